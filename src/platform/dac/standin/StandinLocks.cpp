@@ -333,6 +333,89 @@ void TStandinSession::NoteConflicts(size_t mark)
     }
 }
 
+bool TStandinSession::TransactionAlive(const QString& txn)
+{
+    TStandinLocks& locks = FServer->RowLocks();
+    std::lock_guard<std::mutex> lock(locks.Lock);
+    return locks.Alive(txn);
+}
+
+void TStandinSession::NoteKeyConflicts(size_t mark)
+{
+    if (!FConflict.isEmpty() || mark >= FChanged.size()) return;
+    // The rows written, of tables where others hold rows.
+    std::map<int, std::vector<qint64>> written;
+    {
+        TStandinLocks& locks = FServer->RowLocks();
+        std::lock_guard<std::mutex> lock(locks.Lock);
+        for (size_t i = mark; i < FChanged.size(); ++i)
+            if (locks.Rows.contains(FChangedTables[FChanged[i].first])) written[FChanged[i].first].push_back(FChanged[i].second);
+    }
+    const QString mine = TxnKey();
+    const QByteArray mineU = mine.toUtf8();
+    const auto keyOf = [](sqlite3_stmt* st, int from, QByteArray& out) {
+        out.clear();
+        for (int c = from; c < sqlite3_column_count(st); ++c) {
+            if (sqlite3_column_type(st, c) == SQLITE_NULL) return false;   // NULLs never meet
+            AppendValue(out, sqlite3_column_value(st, c));
+        }
+        return true;
+    };
+    for (const auto& [t, rids] : written) {
+        const QString& table = FChangedTables[t];
+        const QStringList cols = PhysicalColumns(FDb, table);
+        // The table's unique keys, as column positions.
+        std::vector<std::vector<int>> keys;
+        sqlite3_stmt* list = nullptr;
+        const QByteArray tableU = table.toUtf8();
+        sqlite3_prepare_v2(FDb, "SELECT il.name, ii.name FROM pragma_index_list(?1) il, pragma_index_info(il.name) ii WHERE il.\"unique\" = 1 ORDER BY il.name, ii.seqno", -1, &list, nullptr);
+        sqlite3_bind_text(list, 1, tableU.constData(), tableU.size(), SQLITE_TRANSIENT);
+        QString last;
+        while (list && sqlite3_step(list) == SQLITE_ROW) {
+            const QString index = Utf8(sqlite3_column_text(list, 0), sqlite3_column_bytes(list, 0));
+            if (index != last || keys.empty()) keys.emplace_back();
+            last = index;
+            keys.back().push_back(int(cols.indexOf(Utf8(sqlite3_column_text(list, 1), sqlite3_column_bytes(list, 1)))));
+        }
+        sqlite3_finalize(list);
+        for (const std::vector<int>& key : keys) {
+            if (std::find(key.begin(), key.end(), -1) != key.end()) continue;
+            // Others' committed images' keys; then the keys of the rows written.
+            QStringList images, own;
+            for (int c : key) {
+                images << QStringLiteral("KS_UNDO_VALUE(IMG, %1)").arg(c);
+                own << Sql(NameTok(cols[c]));
+            }
+            QHash<QByteArray, QString> held;
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(FDb, QStringLiteral("SELECT TXN, %1 FROM \"KS$UNDO\" WHERE TBL = ?1 AND TXN <> ?2 AND IMG IS NOT NULL").arg(images.join(QStringLiteral(", "))).toUtf8().constData(), -1, &st, nullptr);
+            sqlite3_bind_text(st, 1, tableU.constData(), tableU.size(), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, mineU.constData(), mineU.size(), SQLITE_TRANSIENT);
+            QByteArray k;
+            while (st && sqlite3_step(st) == SQLITE_ROW)
+                if (keyOf(st, 1, k)) held.insert(k, Utf8(sqlite3_column_text(st, 0), sqlite3_column_bytes(st, 0)));
+            sqlite3_finalize(st);
+            if (held.empty()) continue;
+            sqlite3_prepare_v2(FDb, QStringLiteral("SELECT %1 FROM %2 WHERE _ROWID_ = ?1").arg(own.join(QStringLiteral(", ")), Sql(NameTok(table))).toUtf8().constData(), -1, &st, nullptr);
+            for (qint64 rid : rids) {
+                sqlite3_reset(st);
+                sqlite3_bind_int64(st, 1, rid);
+                if (st && sqlite3_step(st) == SQLITE_ROW && keyOf(st, 0, k)) {
+                    // A row of the file with that key now is not the other transaction's any more.
+                    const auto h = held.constFind(k);
+                    // Only a transaction of this server is waited for (another process's is not known here).
+                    if (h != held.cend() && TransactionAlive(h.value())) {
+                        sqlite3_finalize(st);
+                        FConflict = h.value();
+                        return;
+                    }
+                }
+            }
+            sqlite3_finalize(st);
+        }
+    }
+}
+
 void TStandinSession::BeginWrite(bool nowait)
 {
     Q_UNUSED(nowait);
@@ -622,18 +705,19 @@ void TStandinSession::FindKeyHolder(const TToks& toks, TOraBinds& binds)
         std::lock_guard<std::mutex> lock(locks.Lock);
         if (!locks.Rows.contains(FLastTarget)) return;   // nobody else holds rows there: nothing to wait for
     }
-    // INSERT INTO t [alias] [(columns)] VALUES (values): the key's values as the statement gives them.
+    // INSERT INTO t [alias] [(columns)] VALUES (values) | query: the key's values as the statement
+    // gives them, from its one row of values or from each row of its query. UPDATE t [alias] SET
+    // ... [WHERE ...]: the key's values the rows its WHERE matches would have.
     const int n = static_cast<int>(toks.size());
-    int values = -1, columnsAt = -1, depth = 0;
-    for (int i = 0; i < n; ++i) {
+    int values = -1, select = -1, columnsAt = -1, depth = 0;
+    for (int i = 0; i < n && !toks[0].Is("UPDATE"); ++i) {
         if (IsSym(toks, i, "(")) {
             if (depth == 0 && values < 0 && columnsAt < 0) columnsAt = i;
             ++depth;
         } else if (IsSym(toks, i, ")")) --depth;
         else if (depth == 0 && toks[i].Is("VALUES")) { values = i; break; }
-        else if (depth == 0 && (toks[i].Is("SELECT") || toks[i].Is("WITH"))) return;
+        else if (depth == 0 && (toks[i].Is("SELECT") || toks[i].Is("WITH"))) { select = i; break; }
     }
-    if (values < 0 || !IsSym(toks, values + 1, "(")) return;
     const auto split = [&](int open, std::vector<std::pair<int, int>>& parts) {
         int d = 0, start = open + 1;
         for (int i = open; i < n; ++i) {
@@ -645,10 +729,62 @@ void TStandinSession::FindKeyHolder(const TToks& toks, TOraBinds& binds)
         return -1;
     };
     std::vector<std::pair<int, int>> exprs, names;
-    const int valuesEnd = split(values + 1, exprs);
-    if (valuesEnd < 0 || valuesEnd + 1 != n) return;   // one row of values only
+    if (toks[0].Is("UPDATE")) {
+        select = 0;
+    } else if (values >= 0) {
+        if (!IsSym(toks, values + 1, "(")) return;
+        const int valuesEnd = split(values + 1, exprs);
+        if (valuesEnd < 0 || valuesEnd + 1 != n) return;   // one row of values only
+    } else if (select < 0) {
+        return;
+    } else {
+        for (int i = select; i < n; ++i)
+            if (toks[i].Is("LOG") && IsWordAt(toks, i + 1, "ERRORS")) return;   // its rejected rows are not others'
+    }
     QStringList columns;
-    if (columnsAt >= 0) {
+    TToks query;
+    if (toks[0].Is("UPDATE")) {
+        // Each key column's value: the expression SET gives it, else its own.
+        int set = -1, where = -1, end = n;
+        depth = 0;
+        for (int i = 1; i < n; ++i) {
+            if (IsSym(toks, i, "(")) ++depth;
+            else if (IsSym(toks, i, ")")) --depth;
+            else if (depth > 0) continue;
+            else if (set < 0 && toks[i].Is("SET")) set = i;
+            else if (set >= 0 && where < 0 && toks[i].Is("WHERE")) where = i;
+            else if (toks[i].Is("RETURNING") || toks[i].Is("RETURN") || toks[i].Is("LOG")) { end = i; break; }
+        }
+        if (set < 2) return;
+        std::vector<std::pair<int, int>> items;
+        const int setEnd = where >= 0 ? where : end;
+        int start = set + 1;
+        depth = 0;
+        for (int i = set + 1; i <= setEnd; ++i) {
+            if (i == setEnd || (depth == 0 && IsSym(toks, i, ","))) { items.emplace_back(start, i); start = i + 1; continue; }
+            if (IsSym(toks, i, "(")) ++depth;
+            else if (IsSym(toks, i, ")")) --depth;
+        }
+        std::vector<std::pair<int, int>> given(size_t(FUniqueColumns.size()), {-1, -1});
+        for (const auto& [a, b] : items) {
+            // [alias.]column = expression; a column list set from a query is not taken apart.
+            int eq = a;
+            while (eq < b && !IsSym(toks, eq, "=")) ++eq;
+            if (eq >= b || eq == a || !toks[eq - 1].IsName()) return;
+            const qsizetype k = FUniqueColumns.indexOf(toks[eq - 1].Name());
+            if (k >= 0) given[size_t(k)] = {eq + 1, b};
+        }
+        query.push_back(WordTok(QStringLiteral("SELECT")));
+        for (int k = 0; k < FUniqueColumns.size(); ++k) {
+            if (k > 0) query.push_back(SymTok(QStringLiteral(",")));
+            if (given[size_t(k)].first < 0) query.push_back(NameTok(FUniqueColumns[k]));
+            else query.insert(query.end(), toks.begin() + given[size_t(k)].first, toks.begin() + given[size_t(k)].second);
+        }
+        query.push_back(WordTok(QStringLiteral("FROM")));
+        query.insert(query.end(), toks.begin() + 1, toks.begin() + set);
+        if (where >= 0) query.insert(query.end(), toks.begin() + where, toks.begin() + end);
+        columns = FUniqueColumns;
+    } else if (columnsAt >= 0) {
         split(columnsAt, names);
         for (const auto& [a, b] : names) {
             if (b != a + 1 || !toks[a].IsName()) return;
@@ -657,36 +793,56 @@ void TStandinSession::FindKeyHolder(const TToks& toks, TOraBinds& binds)
     } else {
         columns = PhysicalColumns(FDb, FLastTarget);
     }
-    if (columns.size() != static_cast<int>(exprs.size())) return;
-    TToks query{WordTok(QStringLiteral("SELECT"))};
-    for (int k = 0; k < FUniqueColumns.size(); ++k) {
-        const int at = static_cast<int>(columns.indexOf(FUniqueColumns[k]));
-        if (at < 0) return;
-        if (k > 0) query.push_back(SymTok(QStringLiteral(",")));
-        query.insert(query.end(), toks.begin() + exprs[at].first, toks.begin() + exprs[at].second);
+    if (values >= 0 && columns.size() != static_cast<int>(exprs.size())) return;
+    std::vector<int> keyAt;
+    for (const QString& key : std::as_const(FUniqueColumns)) {
+        keyAt.push_back(static_cast<int>(columns.indexOf(key)));
+        if (keyAt.back() < 0) return;
     }
-    query.insert(query.end(), {WordTok(QStringLiteral("FROM")), WordTok(QStringLiteral("DUAL"))});
+    if (values >= 0) {
+        query.push_back(WordTok(QStringLiteral("SELECT")));
+        for (size_t k = 0; k < keyAt.size(); ++k) {
+            if (k > 0) query.push_back(SymTok(QStringLiteral(",")));
+            query.insert(query.end(), toks.begin() + exprs[keyAt[k]].first, toks.begin() + exprs[keyAt[k]].second);
+        }
+        query.insert(query.end(), {WordTok(QStringLiteral("FROM")), WordTok(QStringLiteral("DUAL"))});
+        for (size_t k = 0; k < keyAt.size(); ++k) keyAt[k] = int(k);   // the query gives the key's values only
+    } else if (query.empty()) {
+        query.assign(toks.begin() + select, toks.end());
+    }
     QStringList where;
     for (int k = 0; k < FUniqueColumns.size(); ++k) where << QStringLiteral("%1 = ?%2").arg(Sql(NameTok(FUniqueColumns[k]))).arg(k + 1);
     std::vector<qint64> rids;
+    bool everyRow = false;   // each row of the query was looked up
+    sqlite3_stmt* vals = nullptr;
+    sqlite3_stmt* find = nullptr;
     try {
         const TTranslated tr = TranslateDml(query, Resolver());
-        sqlite3_stmt* vals = Prepare(tr.Sql, TStmtKind::Select);
+        vals = Prepare(tr.Sql, TStmtKind::Select);
         BindAll(vals, tr.BindNames, binds);
-        if (sqlite3_step(vals) == SQLITE_ROW) {
-            sqlite3_stmt* find = nullptr;
-            const QByteArray sql = QStringLiteral("SELECT _ROWID_ FROM %1 WHERE %2").arg(Sql(NameTok(FLastTarget)), where.join(QStringLiteral(" AND "))).toUtf8();
-            if (sqlite3_prepare_v2(FDb, sql.constData(), -1, &find, nullptr) == SQLITE_OK) {
-                for (int k = 0; k < FUniqueColumns.size(); ++k) sqlite3_bind_value(find, k + 1, sqlite3_column_value(vals, k));
+        const QByteArray sql = QStringLiteral("SELECT _ROWID_ FROM %1 WHERE %2").arg(Sql(NameTok(FLastTarget)), where.join(QStringLiteral(" AND "))).toUtf8();
+        if (sqlite3_prepare_v2(FDb, sql.constData(), -1, &find, nullptr) == SQLITE_OK) {
+            const int width = values >= 0 ? static_cast<int>(keyAt.size()) : static_cast<int>(columns.size());
+            int rc = SQLITE_DONE;
+            while (sqlite3_column_count(vals) == width && (rc = sqlite3_step(vals)) == SQLITE_ROW) {
+                sqlite3_reset(find);
+                for (size_t k = 0; k < keyAt.size(); ++k) sqlite3_bind_value(find, int(k) + 1, sqlite3_column_value(vals, keyAt[k]));
                 while (sqlite3_step(find) == SQLITE_ROW) rids.push_back(sqlite3_column_int64(find, 0));
             }
-            sqlite3_finalize(find);
+            everyRow = values < 0 && sqlite3_column_count(vals) == width && rc == SQLITE_DONE;
         }
-        sqlite3_finalize(vals);
     } catch (const rtl::Exception&) {
+        sqlite3_finalize(find);
+        sqlite3_finalize(vals);
         return;   // the values are not to be had apart: as before
     }
-    if (rids.empty()) return;
+    sqlite3_finalize(find);
+    sqlite3_finalize(vals);
+    if (rids.empty()) {
+        // No row of the file has a key the query gives: its rows met each other's key.
+        if (everyRow) FKeyMet = TKeyMet::Committed;
+        return;
+    }
     TStandinLocks& locks = FServer->RowLocks();
     std::lock_guard<std::mutex> lock(locks.Lock);
     const QString mine = TxnKey();
@@ -742,6 +898,7 @@ TExecResult TStandinSession::Locking(const std::function<TExecResult()>& body)
             TExecResult r = body();
             --FLockDepth;
             NoteConflicts(mark);
+            if (others) NoteKeyConflicts(mark);
             if (FConflict.isEmpty()) {
                 if (others) Exec(QStringLiteral("RELEASE \"KS$ROW\""));
                 return r;

@@ -10,6 +10,8 @@
 #include "platform/dac/standin/StandinSqlite.h"
 #include "platform/rtl/TextEncoding.h"
 
+#include <unordered_map>
+
 namespace dac::standin {
 
 namespace {
@@ -260,14 +262,23 @@ public:
         table = S.DmlTarget(toks);
         if (table.isEmpty() || S.TableHasTriggers(table)) return nullptr;
         bindNames = tr.BindNames;
-        return S.Prepare(tr.Sql, info.Kind);
+        sqlite3_stmt* st = S.Prepare(tr.Sql, info.Kind);
+        FPreparedToks[st] = toks;
+        return st;
     }
     qint64 RunPreparedDml(sqlite3_stmt* st, const QStringList& bindNames, TOraBinds& binds, const QString& table) override
     {
         if (S.FMutating.contains(table)) Ora(QStringLiteral("ORA-04091: table %1 is mutating, trigger/function may not see it").arg(table));
         TExecResult r = S.Locking([&] {
             TExecResult one;
-            one.RowsProcessed = RunPrepared(st, bindNames, binds, table);
+            try {
+                one.RowsProcessed = RunPrepared(st, bindNames, binds, table);
+            } catch (const rtl::EOraError& e) {
+                // The key met: another transaction's row (wait for it) or a committed one (fail now).
+                const auto toks = FPreparedToks.find(st);
+                if (e.Code() == 1 && toks != FPreparedToks.end()) S.FindKeyHolder(toks->second, binds);
+                throw;
+            }
             return one;
         });
         return r.RowsProcessed;
@@ -367,6 +378,9 @@ public:
 
 private:
     TStandinSession& S;
+    // The statement each prepared DML came from, to find the row a key collision met (a
+    // statement SQLite gives the same address again is entered anew as it is prepared).
+    std::unordered_map<sqlite3_stmt*, TToks> FPreparedToks;
 };
 
 plsql::TEngine& TStandinSession::Plsql()

@@ -645,6 +645,66 @@ private:
                && !T[m].Is("RIGHT") && !T[m].Is("FULL") && !T[m].Is("CROSS");
     }
 
+    // What "*" at `star` stands for over a join: each item of its query's FROM list as "name.*",
+    // in order; empty when an item has no name or the join merges columns (NATURAL, USING).
+    TToks QualifiedStars(int star) const
+    {
+        int depth = 0, from = -1;
+        for (int m = star + 1; m < Size() && from < 0; ++m) {
+            if (IsSym(T, m, "(")) ++depth;
+            else if (IsSym(T, m, ")")) {
+                if (depth-- == 0) return {};
+            } else if (depth == 0 && T[m].Is("FROM")) from = m;
+        }
+        if (from < 0) return {};
+        TToks list;
+        const auto add = [&](const TTok& name) {
+            if (!list.empty()) list.push_back(SymTok(QStringLiteral(",")));
+            list.insert(list.end(), {name, SymTok(QStringLiteral(".")), SymTok(QStringLiteral("*"))});
+        };
+        // The alias after an item ending at `last`, or -1.
+        const auto aliasAfter = [&](int last) {
+            int a = last + 1;
+            if (IsWordAt(T, a, "AS")) ++a;
+            if (a >= Size()) return -1;
+            if (T[a].Kind == TTokKind::QuotedIdent) return a;
+            if (T[a].Kind == TTokKind::Word && !NotAliasWords().contains(T[a].Upper) && !Keywords().contains(T[a].Upper)) return a;
+            return -1;
+        };
+        bool expect = true;
+        depth = 0;
+        for (int m = from + 1; m < Size(); ++m) {
+            if (IsSym(T, m, "(")) {
+                if (depth > 0 || !expect) { ++depth; continue; }
+                const int close = MatchParen(T, m);
+                const int a = close < 0 ? -1 : aliasAfter(close);
+                if (a < 0) return {};   // a subquery without a name
+                add(T[a]);
+                expect = false;
+                m = a;
+                continue;
+            }
+            if (IsSym(T, m, ")")) {
+                if (depth == 0) break;   // the end of the subquery this query is
+                --depth;
+                continue;
+            }
+            if (depth > 0) continue;
+            if (IsSym(T, m, ",") || T[m].Is("JOIN")) { expect = true; continue; }
+            if (T[m].Is("NATURAL") || T[m].Is("USING")) return {};
+            if (T[m].Kind == TTokKind::Word && ClauseWords().contains(T[m].Upper)) break;
+            if (!expect) continue;
+            if (!T[m].IsName() || T[m].Is("LATERAL") || T[m].Is("TABLE") || T[m].Is("ONLY")) return {};
+            const int last = IsSym(T, m + 1, ".") && m + 2 < Size() && T[m + 2].IsName() ? m + 2 : m;
+            const int a = aliasAfter(last);
+            if (a < 0 && last != m) return {};
+            add(T[a < 0 ? m : a]);
+            expect = false;
+            m = a < 0 ? m : a;
+        }
+        return list;
+    }
+
     // Tables in which other transactions have rows become subqueries of their committed rows.
     void CommittedTables()
     {
@@ -675,9 +735,18 @@ private:
                         if (k - 2 < i) i += static_cast<int>(list.size()) - 3;
                         k += static_cast<int>(list.size()) - 3;
                     } else if (IsWordAt(T, k - 1, "SELECT") || IsWordAt(T, k - 1, "DISTINCT") || IsWordAt(T, k - 1, "ALL")) {
+                        if (!OnlyTableOfSelect(k, i)) {
+                            // Over a join: each item's "name.*", this table's then named column by column.
+                            const TToks stars = QualifiedStars(k);
+                            if (stars.empty())
+                                NotSupported(QStringLiteral("SELECT * with ROWID over a NATURAL or USING join or an unnamed subquery while another session has uncommitted changes in %1").arg(T[i].Text));
+                            T.erase(T.begin() + k);
+                            T.insert(T.begin() + k, stars.begin(), stars.end());
+                            if (k < i) i += static_cast<int>(stars.size()) - 1;
+                            --k;   // the names put in are looked at in turn
+                            continue;
+                        }
                         // A bare "*" over this table alone stands for its columns.
-                        if (!OnlyTableOfSelect(k, i))
-                            NotSupported(QStringLiteral("SELECT * with ROWID while another session has uncommitted changes in %1").arg(T[i].Text));
                         TToks list;
                         const QStringList columns = R.Columns ? R.Columns(T[i].Text) : QStringList();
                         for (const QString& c : columns) {

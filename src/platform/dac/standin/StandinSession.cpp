@@ -1162,7 +1162,7 @@ TExecResult TStandinSession::RunDml(const TToks& toks, const TStmtInfo& info, TO
                 return RunDml(toks, info, binds);
             } catch (const rtl::EOraError& e) {
                 // The key met: another transaction's row (wait for it) or a committed one (fail now).
-                if (e.Code() == 1 && info.Kind == TStmtKind::Insert) FindKeyHolder(toks, binds);
+                if (e.Code() == 1 && (info.Kind == TStmtKind::Insert || info.Kind == TStmtKind::Update)) FindKeyHolder(toks, binds);
                 throw;
             }
         });

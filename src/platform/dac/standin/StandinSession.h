@@ -228,6 +228,11 @@ private:
     static void RowChanging(void* self, sqlite3* db, int op, const char* dbName, const char* table, long long key1, long long key2);
     // Marks the statement (FConflict) when a row it wrote since `mark` of FChanged is held by another transaction.
     void NoteConflicts(size_t mark);
+    // A unique key the statement's rows (FChanged from `mark`) now have that another transaction's
+    // row had as committed and no longer has: Oracle's unique index keeps it for that transaction
+    // (FConflict names it), and its rollback needs it back.
+    void NoteKeyConflicts(size_t mark);
+    bool TransactionAlive(const QString& txn);   // of this server, still open
     // Lock of the server's TStandinLocks held: waits for the writer or takes it from a session between calls.
     void TakeWriter(std::unique_lock<std::mutex>& lock, bool keysOff, bool breakable = true);
     void GiveUpWriter(std::unique_lock<std::mutex>& lock);
@@ -236,8 +241,8 @@ private:
     // Waits for a transaction to end: waitMs -1 up to the server's limit, 0 NOWAIT, else WAIT n.
     void WaitForTransaction(const QString& txn, int waitMs);
     QString UniqueHolder();   // another transaction holding rows of the table the failed statement wrote
-    // For an INSERT ... VALUES that met a unique key: whether the row it met is another
-    // transaction's (FKeyHolder) or committed; unknown for other forms.
+    // For an INSERT ... VALUES, INSERT ... query or UPDATE that met a unique key: whether a row it
+    // met is another transaction's (FKeyHolder) or committed; unknown for other forms.
     void FindKeyHolder(const TToks& toks, TOraBinds& binds);
     // Runs one DML statement under a savepoint, again after waiting when it met another transaction's row.
     TExecResult Locking(const std::function<TExecResult()>& body);
