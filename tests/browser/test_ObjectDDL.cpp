@@ -292,6 +292,28 @@ TEST_F(ObjectDDL, ATablesDDLIsTheTableEditorsCreateScript)
     EXPECT_EQ(GetDDLForObj(igTable, L("SCOTT"), L("NO_SUCH"), QString()), L("\r\n\r\n"));
 }
 
+// A role's and a user's DDL are their editors' CREATE scripts, with the grants they hold.
+TEST_F(ObjectDDL, ARolesAndAUsersDDLAreTheirEditorsCreateScripts)
+{
+    Run({"create table notes (id number)", "create role app_role", "grant select on notes to app_role",
+         "create user app_user identified by secret_1", "grant app_role to app_user"});
+    for (const auto& [kind, name] : {std::pair{igRole, "APP_ROLE"}, std::pair{igUser, "APP_USER"}}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<TFrmTemplateObjectEditor> e(UObjectEditors::GetObjectEditorFrm(kind, QString(), nullptr));
+        ASSERT_NE(e, nullptr);
+        e->ObjectName = L(name);
+        e->ft = kind;
+        e->LoadData(true);
+        ASSERT_TRUE(e->WaitForLoadData());
+        e->bSQLModeClick();
+        QString script = e->SMSQLWin->Text();
+        while (!script.isEmpty() && script.back().isSpace()) script.chop(1);
+        const QString ddl = GetDDLForObj(kind, QString(), L(name), QString());
+        EXPECT_EQ(ddl, script + L("\r\n\r\n"));
+        EXPECT_TRUE(ddl.contains(L("app_role"), Qt::CaseInsensitive)) << ddl.toStdString();
+    }
+}
+
 TEST(ObjectDDLTexts, MetadataTypeNamesAreTheServers)
 {
     const struct {
