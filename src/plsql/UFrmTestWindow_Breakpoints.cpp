@@ -59,6 +59,13 @@ QString TypeText(const QString& Code)
 // The anonymous block: no owner, and no name or "<ANONYMOUS>" (the server lists an empty one).
 bool IsAnonymous(const QString& Owner, const QString& Name) { return Owner.isEmpty() && (Name.isEmpty() || Name == kAnonymous); }
 
+// A unit line as the Breakpoints page lists it: every anonymous block alike, names without
+// regard to case.
+QString HeldKey(const QString& Owner, const QString& Name, const QString& Line)
+{
+    return (IsAnonymous(Owner, Name) ? QString(u'\n') : Owner.toUpper() + u'\n' + Name.toUpper()) + u'\n' + Line;
+}
+
 QString GlobKey(const TGlobBreakPointIg* b)
 {
     return b->ObjType + u'\n' + b->ObjOwner + u'\n' + b->ObjName + u'\n' + QString::number(b->Line) + u'\n'
@@ -322,6 +329,9 @@ void TFrmTestWindow::UpdateBreakpointsWindow()
         t->EnableControls();
     });
     QSet<QString> rows;
+    // The unit lines listed, by the key HeldKey gives, so a breakpoint is looked up once and not
+    // by walking the rows.
+    QSet<QString> held;
     for (const QString& line : listed.split(u'\n', Qt::SkipEmptyParts)) {
         const QStringList v = line.split(u';');
         if (v.size() < 5) continue;
@@ -340,6 +350,7 @@ void TFrmTestWindow::UpdateBreakpointsWindow()
         t->FieldByName(QStringLiteral("Status"))->SetAsInteger(ok ? status : 0);
         check->SetAsBoolean(ok && (status == 1 || status == 2 || status == 17));
         t->Post();
+        held.insert(HeldKey(Field(t, "Owner"), Field(t, "Name"), Field(t, "Line")));
     }
     // 5. What the server does not hold was refused.
     editor::TSyntaxMemo* active = GetActiveSynMemo();
@@ -348,15 +359,7 @@ void TFrmTestWindow::UpdateBreakpointsWindow()
     for (int i = 0; i < FBreakPoints.Count(); ++i) {
         TBreakPointIg* b = FBreakPoints.Items(i);
         if (!b->bActive || b->bForDel || b->bErrPlace) continue;
-        bool held = false;
-        for (t->First(); !t->Eof() && !held; t->Next()) {
-            const QString owner = Field(t, "Owner"), name = Field(t, "Name");
-            const bool unit = IsAnonymous(b->ObjOwner, b->ObjName) ? IsAnonymous(owner, name)
-                                                                    : owner.compare(b->ObjOwner, Qt::CaseInsensitive) == 0
-                                                                          && name.compare(b->ObjName, Qt::CaseInsensitive) == 0;
-            held = unit && Field(t, "Line") == QString::number(b->ServerLine());
-        }
-        if (held) continue;
+        if (held.contains(HeldKey(b->ObjOwner, b->ObjName, QString::number(b->ServerLine())))) continue;
         b->bErrPlace = true;
         if (!touched.contains(b->pSyntaxMemo)) touched << b->pSyntaxMemo;
         repaint = repaint || b->pSyntaxMemo == active;
