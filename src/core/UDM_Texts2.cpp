@@ -347,74 +347,90 @@ where
 order by c.column_id)"},
 
 {"QRefToObjExt", R"(select
-  r.owner || '.' || r.table_name id,
-  :o || '.' || :t parent_id,
-  r.owner,
-  r.table_name,
-  c.constraint_name,
-  c.status,
-  c.delete_rule,
-  c.r_constraint_name,
-  c.validated,
-  t.num_rows
-from
-  sys.all_constraints c,
-  sys.all_constraints r,
-  sys.all_tables t
-where
-  c.owner = :o
-  and c.table_name = :t
-  and c.constraint_type = 'R'
-  and r.owner = c.r_owner
-  and r.constraint_name = c.r_constraint_name
-  and t.owner(+) = r.owner
-  and t.table_name(+) = r.table_name
-union all
-select
-  c.owner || '.' || c.table_name id,
-  r.owner || '.' || r.table_name parent_id,
   c.owner,
   c.table_name,
-  c.constraint_name,
-  c.status,
-  c.delete_rule,
-  c.r_constraint_name,
-  c.validated,
-  t.num_rows
+  c.owner || '.' || c.table_name id,
+  c.owner || '.' || c.table_name pid,
+  t.constraint_name,
+  t.status,
+  t.delete_rule,
+  t.r_constraint_name,
+  t.validated,
+  tb.num_rows
 from
+  sys.all_constraints t,
   sys.all_constraints c,
-  sys.all_constraints r,
-  sys.all_tables t
+  sys.all_tables tb
 where
-  c.constraint_type = 'R'
-  and r.owner = c.r_owner
-  and r.constraint_name = c.r_constraint_name
-  and t.owner(+) = c.owner
-  and t.table_name(+) = c.table_name
-start with r.owner = :o and r.table_name = :t
-connect by nocycle prior c.owner = r.owner and prior c.table_name = r.table_name)"},
+  t.owner = :o
+  and t.table_name = :t
+  and t.constraint_type = 'R'
+  and c.owner(+) = t.r_owner
+  and c.constraint_name(+) = t.r_constraint_name
+  and tb.owner = c.owner
+  and tb.table_name = c.table_name
+union all
+select
+  k.owner,
+  k.table_name,
+  k.id,
+  k.pid,
+  k.constraint_name,
+  k.status,
+  k.delete_rule,
+  k.r_constraint_name,
+  k.validated,
+  k.num_rows
+from
+  (select
+     c.owner,
+     c.table_name,
+     c.owner || '.' || c.table_name id,
+     r.owner || '.' || r.table_name pid,
+     r.owner r_owner,
+     r.table_name r_table_name,
+     c.constraint_name,
+     c.status,
+     c.delete_rule,
+     '-' r_constraint_name,
+     c.validated,
+     tb.num_rows
+   from
+     sys.all_constraints r,
+     sys.all_constraints c,
+     sys.all_tables tb
+   where
+     r.constraint_type in ('P', 'U')
+     and c.r_owner = r.owner
+     and c.r_constraint_name = r.constraint_name
+     and c.constraint_type = 'R'
+     and tb.owner = c.owner
+     and tb.table_name = c.table_name) k
+start with k.r_owner = :o and k.r_table_name = :t
+connect by nocycle prior k.owner = k.r_owner and prior k.table_name = k.r_table_name
+order by 1, 2, 3)"},
 
 {"QRefToObj", R"(select
-  r.owner,
-  r.table_name,
-  c.constraint_name,
-  c.status,
-  c.delete_rule,
-  c.r_constraint_name,
-  c.validated,
-  t.num_rows
+  c.owner,
+  c.table_name,
+  t.constraint_name,
+  t.status,
+  t.delete_rule,
+  t.r_constraint_name,
+  t.validated,
+  tb.num_rows
 from
+  sys.all_constraints t,
   sys.all_constraints c,
-  sys.all_constraints r,
-  sys.all_tables t
+  sys.all_tables tb
 where
-  c.owner = :o
-  and c.table_name = :t
-  and c.constraint_type = 'R'
-  and r.owner = c.r_owner
-  and r.constraint_name = c.r_constraint_name
-  and t.owner(+) = r.owner
-  and t.table_name(+) = r.table_name
+  t.owner = :o
+  and t.table_name = :t
+  and t.constraint_type = 'R'
+  and c.owner(+) = t.r_owner
+  and c.constraint_name(+) = t.r_constraint_name
+  and tb.owner = c.owner
+  and tb.table_name = c.table_name
 union all
 select
   c.owner,
@@ -422,21 +438,23 @@ select
   c.constraint_name,
   c.status,
   c.delete_rule,
-  c.r_constraint_name,
+  '-',
   c.validated,
-  t.num_rows
+  tb.num_rows
 from
-  sys.all_constraints c,
   sys.all_constraints r,
-  sys.all_tables t
+  sys.all_constraints c,
+  sys.all_tables tb
 where
   r.owner = :o
   and r.table_name = :t
+  and r.constraint_type in ('P', 'U')
+  and c.r_constraint_name = r.constraint_name
+  and c.r_owner = :o
   and c.constraint_type = 'R'
-  and r.owner = c.r_owner
-  and r.constraint_name = c.r_constraint_name
-  and t.owner(+) = c.owner
-  and t.table_name(+) = c.table_name)"},
+  and tb.owner = c.owner
+  and tb.table_name = c.table_name
+order by 1, 2, 3)"},
 
 {"dbms_metadata_DDL", R"(declare
   v_ddl clob;

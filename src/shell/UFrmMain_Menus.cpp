@@ -12,6 +12,7 @@
 
 #include "browser/UFrmFindDatabaseObjects.h"
 #include "browser/UFrmInvalidObjects.h"
+#include "browser/UFrmLinksForObject.h"
 #include "browser/UFrmObjects.h"
 #include "core/UDM.h"
 #include "core/UFunc.h"
@@ -107,6 +108,8 @@ void TFrmMain::CreateActions()
             [this] { vcl::RunHandled(this, [] { UFrmEventMonitor::NewEventMonitorWindow(); }); });
     connect(NewAction(this, "TestManager1", QStringLiteral("Test Manager")), &QAction::triggered, this,
             [this] { vcl::RunHandled(this, [] { UFrmTestManager::NewTestManager(); }); });
+    connect(NewAction(this, "Linksforobject1", QStringLiteral("Links for object")), &QAction::triggered, this,
+            [this] { vcl::RunHandled(this, [] { UFrmLinksForObject::NewLinksForObjectWindow(); }); });
     connect(NewAction(this, "actInvalidObjects", QStringLiteral("Compile Invalid Objects")), &QAction::triggered, this,
             [this] { vcl::RunHandled(this, [] { UFrmInvalidObjects::NewInvalidObjectsWindow(); }); });
     // A new window at each use.

@@ -23,8 +23,6 @@ const TNotBuilt kNotBuilt[] = {
     {"NewView", "View"}, {"NewProfile", "Profile"},
     {"NewMaterializedView", "Materialized View"},
     // File
-    // Tools
-    {"Linksforobject1", "Links for object"},
     // Session
     {"Kill1", "Kill"},
     // DBA

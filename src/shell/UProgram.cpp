@@ -1,6 +1,7 @@
 #include "shell/UProgram.h"
 
 #include "browser/UFrmFindUsage.h"
+#include "browser/UFrmLinksForObject.h"
 #include "browser/UFrmObjects.h"
 #include "core/UCheckParamCompletionFunctions.h"
 #include "core/UDM.h"
@@ -69,6 +70,7 @@ void RegisterWindowRoutes()
     UFrmErDiagram::RegisterRoutes();
     UFrmObjects::RegisterRoutes();
     UFrmFindUsage::RegisterRoutes();
+    UFrmLinksForObject::RegisterRoutes();
     UFrmObjects::UsersFilter() = {
         [] { return UFrmFilterUsers::Form()->EDefualtUser->text(); },
         [] { UFrmFilterUsers::Form()->DoChangeUsersFilterForDataSet(); },

@@ -2,6 +2,7 @@
 // disabled whatever the logon and the active window say, and their hot keys do
 // nothing, while the keys of built commands work anywhere in the window.
 
+#include <vector>
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
@@ -81,9 +82,7 @@ protected:
 TEST_F(NotBuiltCommands, ShownDisabledBeforeAndAfterLogonWhateverTheStateLogicSays)
 {
     // The commands on screen whose window is not built.
-    const char* const shown[] = {
-        "Linksforobject1",                                                                // Tools menu
-    };
+    const std::vector<const char*> shown = {};
     const auto check = [&](const char* when) {
         for (const char* name : shown) {
             QObject* command = FrmMain->findChild<QObject*>(QString::fromLatin1(name));
