@@ -33,6 +33,7 @@
 #include "editors/UEditorControls.h"
 #include "editors/UObjectEditors.h"
 #include "editors/UTableParts.h"
+#include "framework/UResultViews.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSession.h"
 #include "platform/data/MemTableEh.h"
@@ -340,15 +341,9 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
              {DBGridSubpartitions, {QStringLiteral("NUM_ROWS")}}})
         for (const QString& f : fields)
             if (grid::TColumnEh* c = g->FindFieldColumn(f)) c->SetReadOnly(true);
-    PM_Indexes = new QMenu(this);
-    PM_Indexes->setObjectName(QStringLiteral("PM_Indexes"));
-    mtableEditorAnalyzeIndex = PM_Indexes->addAction(QStringLiteral("Analyze Index"));
-    mtableEditorAnalyzeIndex->setObjectName(QStringLiteral("mtableEditorAnalyzeIndex"));
-    connect(mtableEditorAnalyzeIndex, &QAction::triggered, this, [this] { vcl::RunHandled(this, [this] { mtableEditorAnalyzeIndexClick(); }); });
-    DBGridIndexes->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGridIndexes, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PM_Indexes->popup(DBGridIndexes->mapToGlobal(at)); });
     BuildEditing();
+    BuildGridMenus();
+    BuildTabs();
     ApplyReadOnly(false);
 }
 

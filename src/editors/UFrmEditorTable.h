@@ -18,6 +18,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <memory>
+
 #include "editors/UFrmTemplateObjectEditor.h"
 
 class QCheckBox;
@@ -31,9 +33,12 @@ class QLineEdit;
 class QMenu;
 class QAction;
 class QToolBar;
+class QStatusBar;
+class QLabel;
+class TSelectResultView;
 namespace db { class TField; class TDataSet; }
 namespace db { class TDataSource; class TMemTableEh; }
-namespace grid { class TDBGridEh; }
+namespace grid { class TDBGridEh; class TDBVertGridEh; }
 namespace vcl { class TPageControl; class TTabSheet; }
 
 class TFrmEditorTable : public TFrmTemplateObjectEditor {
@@ -255,6 +260,40 @@ public:
     // A byte count as the size column shows it: "500 b", "1.5 KB", "1024 MB", "1 GB".
     static QString IndexSizeText(const QString& Bytes);
 
+    // ---- the Stats and Data pages, the grids' menus, rename (UFrmEditorTable_Tabs.cpp)
+    QWidget* PanelStatsFilter;
+    QCheckBox *CBStatsShowTableInfo, *CBStatsShowSizeExtents, *CBStatsIncludeLobs;
+    grid::TDBVertGridEh* DBVertGridStats;
+    // The Stats page's one row: the sizes, the row and block counts grouped, the dictionary row.
+    db::TMemTableEh* MTStats;
+    dac::TOraQuery *QStats, *QStatsLobs;
+    // The Data page's result page, made on its first visit.
+    std::unique_ptr<TSelectResultView> FrmData;
+    QStatusBar* StatusBarSQLWindow;
+    QLabel *LStatusBarTimer, *LStatusBarStatus;
+    QMenu *PM_Columns, *PM_Keys, *PM_Checks, *PM_Privileges, *PM_Part, *PM_Subpart, *PM_Triggers;
+    QAction *mtableEditorRebuildIndex, *mtableEditorKeysOpen1, *mtableEditorKeysQuerydata1;
+    void PCEditTableChange();
+    // The table's rows, queried again at every visit, edited in a transaction the user ends.
+    void OpenDataTab();
+    // The dictionary row and the segment sizes, read again at every visit and filter click.
+    void OpenStatsTab();
+    void SetStatusBarStatus(const QString& text) override;
+    void SetStatusBarTimer(double seconds) override;
+    void mtableEditorPrintGridClick(grid::TDBGridEh* Grid);
+    // Kind: "txt", "csv" or "html"; the whole grid to the file the save dialog names.
+    void ExportGrid(grid::TDBGridEh* Grid, const QString& Kind);
+    // Rebuilds the selected indexes (or the current one) on the window's session.
+    void mtableEditorRebuildIndexClick();
+    // "Open" and "Query data" only on a filled referenced-table cell.
+    void PM_KeysPopup();
+    void mtableEditorKeysOpen1Click();
+    void mtableEditorKeysQuerydata1Click();
+    void PM_TableNameRename();
+    // Opens Menu for Grid: its Print and Export act on that grid.
+    void PopupGridMenu(grid::TDBGridEh* Grid, QMenu* Menu, const QPoint& At);
+    bool SettleBeforeApply() override;
+
     static void Register();
     // A size in bytes as the edit and its unit show it: empty and "KB" for 0; else the largest of
     // GB, MB and KB that divides it, or "Bytes".
@@ -262,6 +301,12 @@ public:
 
 private:
     void BuildEditing();
+    void BuildTabs();
+    void BuildGridMenus();
+    // The referenced table of the current key row: owner (the user's without one) and name.
+    void ReferencedTable(QString& Owner, QString& Table) const;
+    grid::TDBGridEh* FPopupGrid = nullptr;
+    vcl::TTabSheet* FLastPage = nullptr;
     void ApplyReadOnly(bool NewTable);
     void BuildAttributesPage();
     void BuildPartitionsPage();

@@ -309,6 +309,7 @@ void TFrmEditorTable::BuildEditing()
     connect(DBGridColumns, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         grid::TColumnEh* c = DBGridColumns->ColumnOfModelColumn(DBGridColumns->indexAt(at).column());
         if (c && c->FieldName() == QLatin1String("Type")) PopupMenuColumnTypesList->popup(DBGridColumns->viewport()->mapToGlobal(at));
+        else PopupGridMenu(DBGridColumns, PM_Columns, at);
     });
 
     column(DBGridKeys, "CONSTRAINT_TYPE", "Type")
@@ -396,12 +397,13 @@ void TFrmEditorTable::BuildEditing()
     tnLinks1 = item("tnLinks1", QStringLiteral("Links"), [owner, name] { UObjectsOperations::ShowLinksObjectsFor(owner() + u'.' + name()); });
     tnQuery1 = item("tnQuery1", QStringLiteral("Query Data"),
                     [owner, name] { UObjectsOperations::QueryObject(igTable, owner(), name(), false, QString(), QString()); });
-    // Rename, synonyms and copies come with their commands' routes; until then they are disabled.
-    tnRename1 = item("tnRename1", QStringLiteral("Rename"), [] {});
+    tnRename1 = item("tnRename1", QStringLiteral("Rename"), [this] { PM_TableNameRename(); });
     tnCreateSynonym1 = item("tnCreateSynonym1", QStringLiteral("Create synonym"),
                             [owner, name] { UObjectsOperations::CreateNewSynonymForObject(owner(), name()); });
-    tnCopyObject1 = item("tnCopyObject1", QStringLiteral("Copy object"), [] {});
-    tnCopyWithData1 = item("tnCopyWithData1", QStringLiteral("Copy with data"), [] {});
+    tnCopyObject1 = item("tnCopyObject1", QStringLiteral("Copy object"),
+                         [owner, name] { UObjectsOperations::CopyObject(igTable, owner(), name(), false); });
+    tnCopyWithData1 = item("tnCopyWithData1", QStringLiteral("Copy with data"),
+                           [owner, name] { UObjectsOperations::CopyObject(igTable, owner(), name(), true); });
     PM_TableName->addSeparator();
     tnDrop1 = item("tnDrop1", QStringLiteral("Drop"), [this] { PM_TableNameDrop(false); });
     tnDropWithPurge1 = item("tnDropWithPurge1", QStringLiteral("Drop with purge"), [this] { PM_TableNameDrop(true); });
@@ -411,9 +413,14 @@ void TFrmEditorTable::BuildEditing()
         tnLinks1->setEnabled(IsRouted(&TRoutes::ShowLinksObjectsFor));
         tnQuery1->setEnabled(IsRouted(&TRoutes::QueryObject));
         tnCreateSynonym1->setEnabled(IsRouted(&TRoutes::CreateNewSynonymForObject));
-        for (QAction* a : {tnRename1, tnCopyObject1, tnCopyWithData1}) a->setEnabled(false);
+        tnRename1->setEnabled(IsRouted(&TRoutes::RenameObject));
+        tnCopyObject1->setEnabled(IsRouted(&TRoutes::CopyObject));
+        tnCopyWithData1->setEnabled(IsRouted(&TRoutes::CopyObject));
         tnDrop1->setEnabled(IsRouted(&TRoutes::DropObject));
         tnDropWithPurge1->setEnabled(IsRouted(&TRoutes::DropObject));
+        // Purging comes with the server's recycle bin.
+        tnDropWithPurge1->setVisible(IsRouted(&TRoutes::CheckMenuItem)
+                                     && UObjectsOperations::Routes().CheckMenuItem(QStringLiteral("DropWithPurge"), igTable));
     });
     bTableName->setEnabled(true);
 }

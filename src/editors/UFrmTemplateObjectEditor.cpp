@@ -505,6 +505,7 @@ bool TFrmTemplateObjectEditor::RunApply()
     ErrorInScriptEndLine = -1;
     PaintErrorLines();
     if (!WaitForLoadData()) return false;
+    if (!SettleBeforeApply()) return false;
     PostMemTables();
     if (!bSQLCodeMode) {
         CheckBeforeGenerateSQL();

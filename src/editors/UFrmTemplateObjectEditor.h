@@ -80,6 +80,8 @@ public:
     // ---- the editor's hooks, in this order
     // Refuses generation by raising (UFunc::ShowError).
     virtual void CheckBeforeGenerateSQL() {}
+    // Apply's statements are about to run: false sends nothing (an open transaction kept).
+    virtual bool SettleBeforeApply() { return true; }
     // After the script component received the script, before its first statement runs.
     virtual void AfterSetGeneratedSQL() {}
     // Whether the form differs from the loaded object; editors leave their ALTER script in

@@ -449,8 +449,8 @@ TEST_F(TableEditorEditingTest, TheNamesMenuDropsAfterAskingAndOnlyWhenRouted)
     UObjectsOperations::Routes().RefreshObjectType = [&](TObjectTypeIg kind) { refreshed << QString::number(int(kind)); };
     emit e->PM_TableName->aboutToShow();
     EXPECT_TRUE(e->tnDrop1->isEnabled());
-    EXPECT_FALSE(e->tnRename1->isEnabled());
-    EXPECT_FALSE(e->tnCopyObject1->isEnabled());
+    EXPECT_EQ(e->tnRename1->isEnabled(), UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::RenameObject));
+    EXPECT_EQ(e->tnCopyObject1->isEnabled(), UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::CopyObject));
     Ui.Answer(vcl::mrNo);
     e->tnDrop1->trigger();
     Ui.Answer(vcl::mrYes);
@@ -473,8 +473,12 @@ TEST_F(TableEditorEditingTest, TheNamesMenuDropsAfterAskingAndOnlyWhenRouted)
     e->tnDrop1->trigger();
     EXPECT_EQ(Ui.Texts(L("question")).last(), L("Drop table HR.ORDERS?"));
     UObjectsOperations::Routes().DropObject = nullptr;
+    UObjectsOperations::Routes().RenameObject = nullptr;
+    UObjectsOperations::Routes().CopyObject = nullptr;
     emit e->PM_TableName->aboutToShow();
     EXPECT_FALSE(e->tnDrop1->isEnabled());
+    EXPECT_FALSE(e->tnRename1->isEnabled());
+    EXPECT_FALSE(e->tnCopyWithData1->isEnabled());
     e->close();
 }
 

@@ -310,6 +310,22 @@ const TDictView DictViews[] = {
     {"SOURCE", "OWNER", "S.OWNER",
      "S.NAME AS NAME, S.TYPE AS TYPE, S.LINE AS LINE, S.TEXT AS TEXT, 0 AS ORIGIN_CON_ID",
      "FROM \"KS$SOURCE\" S"},
+    // A LOB column's segment and index, named as Oracle names them from the table's object id and
+    // the column's number; no LOB is partitioned here.
+    {"LOBS", "OWNER", "C.OWNER",
+     "C.TABLE_NAME AS TABLE_NAME, C.COLUMN_NAME AS COLUMN_NAME, printf('SYS_LOB%010dC%05d$$', O.OBJECT_ID, C.COLUMN_ID) AS SEGMENT_NAME,"
+     " 'USERS' AS TABLESPACE_NAME, printf('SYS_IL%010dC%05d$$', O.OBJECT_ID, C.COLUMN_ID) AS INDEX_NAME, 8192 AS CHUNK,"
+     " 'YES' AS LOGGING, 'NO' AS CACHE, 'YES' AS IN_ROW, 'NO' AS PARTITIONED, 'NO' AS SECUREFILE, 'YES' AS SEGMENT_CREATED",
+     "FROM \"KS$COLUMNS\" C JOIN \"KS$OBJECTS\" O ON O.OWNER = C.OWNER AND O.OBJECT_NAME = C.TABLE_NAME AND O.OBJECT_TYPE = 'TABLE'"
+     " WHERE C.DATA_TYPE IN ('CLOB', 'BLOB', 'NCLOB')"},
+    {"LOB_PARTITIONS", "TABLE_OWNER", "NULL",
+     "NULL AS TABLE_NAME, NULL AS COLUMN_NAME, NULL AS LOB_NAME, NULL AS PARTITION_NAME, NULL AS LOB_PARTITION_NAME,"
+     " NULL AS LOB_INDPART_NAME, NULL AS PARTITION_POSITION, NULL AS TABLESPACE_NAME",
+     "FROM (SELECT 1) WHERE 0"},
+    {"LOB_SUBPARTITIONS", "TABLE_OWNER", "NULL",
+     "NULL AS TABLE_NAME, NULL AS COLUMN_NAME, NULL AS LOB_NAME, NULL AS SUBPARTITION_NAME, NULL AS LOB_SUBPARTITION_NAME,"
+     " NULL AS LOB_INDSUBPART_NAME, NULL AS SUBPARTITION_POSITION, NULL AS TABLESPACE_NAME",
+     "FROM (SELECT 1) WHERE 0"},
     {"SEQUENCES", "SEQUENCE_OWNER", "Q.SEQUENCE_OWNER",
      "Q.SEQUENCE_NAME AS SEQUENCE_NAME, Q.MIN_VALUE AS MIN_VALUE, Q.MAX_VALUE AS MAX_VALUE, Q.INCREMENT_BY AS INCREMENT_BY,"
      " Q.CYCLE_FLAG AS CYCLE_FLAG, Q.ORDER_FLAG AS ORDER_FLAG, Q.CACHE_SIZE AS CACHE_SIZE, Q.LAST_NUMBER AS LAST_NUMBER,"
@@ -792,12 +808,19 @@ const char* const OtherViews[][2] = {
                          " PCT_INCREASE, MIN_EXTLEN, STATUS, CONTENTS, LOGGING, EXTENT_MANAGEMENT, ALLOCATION_TYPE,"
                          " SEGMENT_SPACE_MANAGEMENT FROM \"SYS.DBA_TABLESPACES\""},
     // A segment per table and index with a b-tree of its own, its bytes the pages SQLite counts
-    // for it (an index a key keeps inside its table's b-tree has none).
-    {"DBA_SEGMENTS", "SELECT O.OWNER AS OWNER, O.OBJECT_NAME AS SEGMENT_NAME, NULL AS PARTITION_NAME, O.OBJECT_TYPE AS SEGMENT_TYPE,"
+    // for it (an index a key keeps inside its table's b-tree has none). An index-organised table's
+    // b-tree is its top index's segment, as Oracle has it; a LOB column has a segment and an
+    // index of one extent each.
+    {"DBA_SEGMENTS", "SELECT O.OWNER AS OWNER, COALESCE(T.INDEX_NAME, O.OBJECT_NAME) AS SEGMENT_NAME, NULL AS PARTITION_NAME,"
+                     " CASE WHEN T.INDEX_NAME IS NULL THEN O.OBJECT_TYPE ELSE 'INDEX' END AS SEGMENT_TYPE,"
                      " COALESCE((SELECT P.TABLESPACE_NAME FROM \"KS$PHYSICAL\" P WHERE P.OWNER = O.OWNER AND P.NAME = O.OBJECT_NAME"
                      " AND P.KIND = O.OBJECT_TYPE), 'USERS') AS TABLESPACE_NAME, json_extract(S.value, '$[1]') AS BYTES,"
                      " json_extract(S.value, '$[2]') AS BLOCKS, 1 AS EXTENTS FROM json_each(KS_SEGMENTS()) S JOIN \"KS$OBJECTS\" O"
-                     " ON O.OWNER || '.' || O.OBJECT_NAME = json_extract(S.value, '$[0]') AND O.OBJECT_TYPE IN ('TABLE', 'INDEX')"},
+                     " ON O.OWNER || '.' || O.OBJECT_NAME = json_extract(S.value, '$[0]') AND O.OBJECT_TYPE IN ('TABLE', 'INDEX')"
+                     " LEFT JOIN \"KS$INDEXES\" T ON O.OBJECT_TYPE = 'TABLE' AND T.TABLE_OWNER = O.OWNER AND T.TABLE_NAME = O.OBJECT_NAME"
+                     " AND T.INDEX_TYPE = 'IOT - TOP'"
+                     " UNION ALL SELECT OWNER, SEGMENT_NAME, NULL, 'LOBSEGMENT', TABLESPACE_NAME, 65536, 8, 1 FROM \"SYS.DBA_LOBS\""
+                     " UNION ALL SELECT OWNER, INDEX_NAME, NULL, 'LOBINDEX', TABLESPACE_NAME, 65536, 8, 1 FROM \"SYS.DBA_LOBS\""},
     {"USER_SEGMENTS", "SELECT SEGMENT_NAME, PARTITION_NAME, SEGMENT_TYPE, TABLESPACE_NAME, BYTES, BLOCKS, EXTENTS"
                       " FROM \"SYS.DBA_SEGMENTS\" WHERE OWNER = KS_USER()"},
     // Partitioned and external tables are not made here (CREATE refuses them): the views exist, empty.

@@ -1,0 +1,460 @@
+// The table editor's Stats and Data pages, its grids' menus (print, export, rebuild, the
+// referenced table of a foreign key) and the name menu's rename and copies, on the stand-in.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "core/UDM.h"
+#include "core/UDM_Dlg.h"
+#include "core/UDM_SPR.h"
+#include "core/UFunc_Strings.h"
+#include "core/UObjectsOperations.h"
+#include "editors/UFrmEditorTable.h"
+#include "editors/UObjectEditors.h"
+#include "framework/UResultViews.h"
+#include "platform/dac/OraDataSet.h"
+#include "platform/dac/OraSession.h"
+#include "platform/dac/standin/StandinServer.h"
+#include "platform/data/MemTableEh.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBVertGridEh.h"
+#include "platform/grid/PrintDBGridEh.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "support/SQLWindowFixture.h"
+
+namespace {
+
+QString L(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+class TableEditorTabsTest : public testsupport::TSQLWindowFixture {
+protected:
+    void SetUp() override
+    {
+        TSQLWindowFixture::SetUp();
+        Saved = UObjectsOperations::Routes();
+        UObjectsOperations::Routes().AddIntoRecentObjects = [](TObjectTypeIg, const QString&, const QString&) {};
+        TFrmEditorTable::Register();
+        for (const char* sql : {"create user hr identified by hr",
+                                "create table hr.employees (id number primary key, code varchar2(10))",
+                                "create table orders (id number primary key, note varchar2(10), emp number, "
+                                "constraint orders_emp foreign key (emp) references hr.employees (id))",
+                                "create index orders_note on orders (note)", "create table docs (id number, body clob, pic blob)",
+                                "insert into orders (id, note) values (1, 'one')", "insert into orders (id, note) values (2, 'two')",
+                                "create table \"Mixed Case\" (id number, txt varchar2(10))",
+                                "insert into \"Mixed Case\" values (7, 'seven')", "commit"})
+            DM->OraSessionMain->ExecSQL(QLatin1String(sql));
+    }
+    void TearDown() override
+    {
+        UObjectEditors::UnregisterEditorClass(igTable);
+        UObjectsOperations::Routes() = Saved;
+        TSQLWindowFixture::TearDown();
+    }
+    TFrmEditorTable* Open(const QString& owner, const QString& name)
+    {
+        auto* e = dynamic_cast<TFrmEditorTable*>(UObjectEditors::OpenObjectEditor(igTable, owner, name, QString(), false, false, QString()));
+        EXPECT_NE(e, nullptr);
+        if (e) EXPECT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+        return e;
+    }
+    static void ShowPage(TFrmEditorTable* e, vcl::TTabSheet* page)
+    {
+        e->PCEditTable->SetActivePage(page);
+        vcl::RunHandled(e, [e] { e->PCEditTableChange(); });
+    }
+    static QString Stat(TFrmEditorTable* e, const char* field) { return e->MTStats->FieldByName(L(field))->AsString(); }
+    static QString One(const QString& sql)
+    {
+        dac::TOraQuery q;
+        q.SetSession(DM->OraSessionMain);
+        q.SetSQL(sql);
+        q.Open();
+        return q.IsEmpty() ? QString() : q.Fields()[0]->AsString();
+    }
+    // The sizes the page shows for a sum of bytes and extents.
+    static QString SizeText(const QString& bytes) { return UFunc::AddSpaceToStrNumbers(UFunc::BytesToStr(bytes.toLongLong())); }
+    static QStringList Items(QMenu* m)
+    {
+        QStringList out;
+        for (QAction* a : m->actions())
+            if (!a->isSeparator() && a->isVisible()) out << a->text();
+        return out;
+    }
+    static QAction* Item(QMenu* m, const QString& path)
+    {
+        for (QAction* a : m->actions()) {
+            if (a->text() == path) return a;
+            if (a->menu())
+                if (QAction* sub = Item(a->menu(), path)) return sub;
+        }
+        return nullptr;
+    }
+    UObjectsOperations::TRoutes Saved;
+};
+
+TEST_F(TableEditorTabsTest, StatsShowTheDictionaryRowAndTheSegmentSums)
+{
+    TFrmEditorTable* e = Open(L("SCOTT"), L("DOCS"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->CBStatsShowTableInfo->text(), L("Show Table Info"));
+    EXPECT_EQ(e->CBStatsShowSizeExtents->text(), L("Show Size/Extents"));
+    EXPECT_EQ(e->CBStatsIncludeLobs->text(), L("Include Lobs"));
+    // The row counts are grouped in threes.
+    e->MTTableInfo->Edit();
+    e->MTTableInfo->FieldByName(L("NUM_ROWS"))->SetAsFloat(1234567);
+    e->MTTableInfo->Post();
+    ShowPage(e, e->TSStats);
+    const QString table = One(L("select sum(bytes) from user_segments where segment_name = 'DOCS' and segment_type = 'TABLE'"));
+    const QString all = One(L("select sum(s.bytes) from user_segments s, user_lobs l where l.table_name = 'DOCS' and "
+                              "(s.segment_name = l.segment_name or s.segment_name = l.index_name)"));
+    ASSERT_FALSE(table.isEmpty());
+    ASSERT_FALSE(all.isEmpty());
+    EXPECT_EQ(One(L("select count(*) from user_lobs where table_name = 'DOCS'")), L("2"));
+    EXPECT_EQ(Stat(e, "NUM_ROWS"), L("1 234 567"));
+    EXPECT_EQ(Stat(e, "TABLE_NAME"), L("DOCS"));
+    EXPECT_EQ(Stat(e, "Size"), SizeText(QString::number(table.toLongLong() + all.toLongLong())));
+    EXPECT_EQ(Stat(e, "Number_Extents"), L("5"));
+    EXPECT_EQ(e->DBVertGridStats->Rows().Items(1)->Title().Caption(), L("Number Extents"));
+    // Without the LOBs only the table's segment; without sizes or the table's row, empty rows.
+    e->CBStatsIncludeLobs->click();
+    EXPECT_EQ(Stat(e, "Size"), SizeText(table));
+    EXPECT_EQ(Stat(e, "Number_Extents"), L("1"));
+    e->CBStatsShowSizeExtents->click();
+    EXPECT_FALSE(e->CBStatsIncludeLobs->isEnabled());
+    EXPECT_EQ(Stat(e, "Size"), QString());
+    EXPECT_EQ(Stat(e, "TABLE_NAME"), L("DOCS"));
+    e->CBStatsShowTableInfo->click();
+    EXPECT_EQ(Stat(e, "TABLE_NAME"), QString());
+    EXPECT_TRUE(Ui.Texts(L("errorwindow")).isEmpty()) << Ui.Texts(L("errorwindow")).join(u'\n').toStdString();
+    e->close();
+}
+
+TEST_F(TableEditorTabsTest, StatsOfAnotherOwnerAndOfIndexOrganisedTablesInTwoSchemas)
+{
+    for (const char* sql : {"create table iot_t (id number primary key, v varchar2(10)) organization index",
+                            "create table hr.iot_t (id number primary key, v varchar2(10)) organization index",
+                            "insert into hr.iot_t select level, 'x' from dual connect by level <= 2000", "commit"})
+        DM->OraSessionMain->ExecSQL(QLatin1String(sql));
+    const struct {
+        const char *Owner, *Table, *Sum;
+    } cases[] = {
+        {"HR", "EMPLOYEES", "select sum(bytes) from dba_segments where owner = 'HR' and segment_name = 'EMPLOYEES' and segment_type = 'TABLE'"},
+        {"SCOTT", "IOT_T", "select sum(s.bytes) from user_segments s, user_indexes i where i.table_name = 'IOT_T' and "
+                           "i.index_type = 'IOT - TOP' and s.segment_name = i.index_name and s.segment_type = 'INDEX'"},
+        {"HR", "IOT_T", "select sum(s.bytes) from dba_segments s, dba_indexes i where i.owner = 'HR' and i.table_name = 'IOT_T' and "
+                        "i.index_type = 'IOT - TOP' and s.owner = 'HR' and s.segment_name = i.index_name and s.segment_type = 'INDEX'"},
+    };
+    EXPECT_EQ(One(L("select count(*) from dba_segments where segment_name = 'IOT_T'")), L("0"));
+    for (const auto& c : cases) {
+        const QString bytes = One(L(c.Sum));
+        ASSERT_FALSE(bytes.isEmpty()) << c.Owner << "." << c.Table;
+        TFrmEditorTable* e = Open(L(c.Owner), L(c.Table));
+        ASSERT_NE(e, nullptr);
+        ShowPage(e, e->TSStats);
+        EXPECT_EQ(Stat(e, "Size"), SizeText(bytes)) << c.Owner << "." << c.Table;
+        EXPECT_EQ(Stat(e, "Number_Extents"), L("1")) << c.Owner << "." << c.Table;
+        EXPECT_EQ(Stat(e, "OWNER"), L(c.Owner));
+        e->close();
+    }
+    EXPECT_TRUE(Ui.Texts(L("errorwindow")).isEmpty()) << Ui.Texts(L("errorwindow")).join(u'\n').toStdString();
+}
+
+TEST_F(TableEditorTabsTest, StatsShowTheGrantMessageOnlyForAViewNotRead)
+{
+    TFrmEditorTable* e = Open(L("HR"), L("EMPLOYEES"));
+    ASSERT_NE(e, nullptr);
+    // A view the server does not have stands for one the user may not read.
+    e->QStats->SetSQL(e->QStats->SQL().replace(L("sys.user_segments"), L("sys.no_such_segments")));
+    ShowPage(e, e->TSStats);
+    EXPECT_EQ(Stat(e, "Size"), L("You need a grant to select sys.dba_segments"));
+    EXPECT_EQ(Stat(e, "Number_Extents"), L("You need a grant to select sys.dba_segments"));
+    EXPECT_EQ(Stat(e, "TABLE_NAME"), L("EMPLOYEES"));
+    // Any other error says itself.
+    e->QStats->SetSQL(L("select sum(bytes), sum(extents) from sys.dba_segments where segment_name in (&sn) and segment_type in (&st) "
+                        "&own and 1/0 = 1"));
+    ShowPage(e, e->TSStats);
+    EXPECT_TRUE(Stat(e, "Size").startsWith(L("ORA-"))) << Stat(e, "Size").toStdString();
+    EXPECT_NE(Stat(e, "Size"), L("You need a grant to select sys.dba_segments"));
+    e->close();
+}
+
+TEST_F(TableEditorTabsTest, TheDataPageEditsTheRowsCommittedWhenTheUserSays)
+{
+    TFrmEditorTable* e = Open(L("SCOTT"), L("ORDERS"));
+    ASSERT_NE(e, nullptr);
+    ShowPage(e, e->TSData);
+    ASSERT_NE(e->FrmData, nullptr);
+    EXPECT_FALSE(e->PanelButtons->isVisible());
+    dac::TOraQuery* q = e->FrmData->Query();
+    ASSERT_TRUE(q->Active());
+    EXPECT_EQ(q->RecordCount(), 2);
+    ASSERT_TRUE(q->Locate(L("ID"), 2));
+    q->Edit();
+    q->FieldByName(L("NOTE"))->SetAsString(L("edited"));
+    q->Post();
+    // Another session sees nothing before the commit.
+    EXPECT_EQ(One(L("select note from orders where id = 2")), L("two"));
+    Ui.Answer(vcl::mrYes);
+    EXPECT_TRUE(e->ResolveOpenTransaction());
+    EXPECT_EQ(One(L("select note from orders where id = 2")), L("edited"));
+    ShowPage(e, e->TSColumns);
+    EXPECT_TRUE(e->PanelButtons->isVisibleTo(e));
+    e->close();
+
+    // A mixed-case name is queried as written; a table that is gone shows the error.
+    TFrmEditorTable* m = Open(L("SCOTT"), L("\"Mixed Case\""));
+    ASSERT_NE(m, nullptr);
+    ShowPage(m, m->TSData);
+    ASSERT_TRUE(m->FrmData->Query()->Active());
+    EXPECT_EQ(m->FrmData->Query()->FieldByName(L("TXT"))->AsString(), L("seven"));
+    DM->OraSessionMain->ExecSQL(L("drop table \"Mixed Case\""));
+    ShowPage(m, m->TSData);
+    EXPECT_FALSE(m->FrmData->Query()->Active());
+    const QStringList errors = Ui.Texts(L("errorwindow"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(L("ORA-00942"))) << errors[0].toStdString();
+    Ui.Messages.clear();
+    m->close();
+}
+
+TEST_F(TableEditorTabsTest, RebuildAndApplySettleTheDataPagesTransactionFirst)
+{
+    DM->OraSessionMain->ExecSQL(L("create index orders_emp_ix on orders (emp)"));
+    TFrmEditorTable* e = Open(L("SCOTT"), L("ORDERS"));
+    ASSERT_NE(e, nullptr);
+    ShowPage(e, e->TSData);
+    dac::TOraQuery* q = e->FrmData->Query();
+    const auto edit = [q](const char* note) {
+        ASSERT_TRUE(q->Locate(L("ID"), 1));
+        q->Edit();
+        q->FieldByName(L("NOTE"))->SetAsString(L(note));
+        q->Post();
+    };
+    // Cancel sends nothing and keeps the change open.
+    edit("cancel");
+    Server->ClearLog();
+    Ui.Answer(vcl::mrCancel);
+    e->mtableEditorRebuildIndex->trigger();
+    EXPECT_TRUE(Ui.Texts(L("information")).isEmpty());
+    EXPECT_EQ(One(L("select note from orders where id = 1")), L("one"));
+    // No rolls back, then rebuilds; the rows selected go one statement each, one message.
+    Ui.Answer(vcl::mrNo);
+    ASSERT_TRUE(e->MT_Indexes->Locate(L("INDEX_NAME"), L("ORDERS_NOTE")));
+    e->DBGridIndexes->SelectedRows().SetCurrentRowSelected(true);
+    ASSERT_TRUE(e->MT_Indexes->Locate(L("INDEX_NAME"), L("ORDERS_EMP_IX")));
+    e->DBGridIndexes->SelectedRows().SetCurrentRowSelected(true);
+    e->mtableEditorRebuildIndex->trigger();
+    EXPECT_EQ(Ui.Texts(L("information")), QStringList({L("Indexes rebuilded")}));
+    EXPECT_EQ(One(L("select note from orders where id = 1")), L("one"));
+    // Yes commits first.
+    q->Refresh();
+    edit("yes");
+    Ui.Answer(vcl::mrYes);
+    e->DBGridIndexes->SelectedRows().Clear();
+    e->mtableEditorRebuildIndex->trigger();
+    EXPECT_EQ(Ui.Texts(L("information")).last(), L("Index rebuilded"));
+    EXPECT_EQ(One(L("select note from orders where id = 1")), L("yes"));
+    EXPECT_TRUE(Ui.Texts(L("errorwindow")).isEmpty()) << Ui.Texts(L("errorwindow")).join(u'\n').toStdString();
+    // Apply asks the same; Cancel applies nothing.
+    q->Refresh();
+    edit("apply");
+    e->ETableComment->setText(L("changed"));
+    Ui.Answer(vcl::mrCancel);
+    e->bApply->click();
+    EXPECT_EQ(One(L("select comments from user_tab_comments where table_name = 'ORDERS'")), QString());
+    Ui.Answer(vcl::mrYes);
+    e->bApply->click();
+    EXPECT_EQ(One(L("select comments from user_tab_comments where table_name = 'ORDERS'")), L("changed"));
+    EXPECT_EQ(One(L("select note from orders where id = 1")), L("apply"));
+    Ui.Messages.clear();
+    e->close();
+}
+
+TEST_F(TableEditorTabsTest, EachGridsMenuClicksItsButtonsAndPrintsAndExportsThatGrid)
+{
+    // The shared save dialog and printer, as the program makes them.
+    std::unique_ptr<TDM_Dlg> dlg(DM_Dlg ? nullptr : (DM_Dlg = new TDM_Dlg()));
+    TFrmEditorTable* e = Open(L("SCOTT"), L("ORDERS"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(Items(e->PM_Columns), QStringList({"New Column", "Drop Column", "Print", "Export"}));
+    EXPECT_EQ(Items(e->PM_Checks), QStringList({"New Check", "Open Check Condition", "Drop Check", "Print", "Export"}));
+    EXPECT_EQ(Items(e->PM_Indexes), QStringList({"New Index", "Drop Index", "Analyze Index", "Rebuild Index", "Print", "Export"}));
+    EXPECT_EQ(Items(e->PM_Privileges), QStringList({"New", "Delete", "Print", "Export"}));
+    EXPECT_EQ(Items(e->PM_Part), QStringList({"New Partition", "Drop Partition", "Print", "Export"}));
+    EXPECT_EQ(Items(e->PM_Subpart), QStringList({"New Subpartition", "Drop Subpartition", "Print", "Export"}));
+    EXPECT_EQ(Items(e->PM_Triggers), QStringList({"New Trigger", "Open Trigger", "Drop Trigger", "Print", "Export"}));
+    EXPECT_EQ(Items(Item(e->PM_Keys, L("Export"))->menu()), QStringList({"TXT file", "CSV file", "HTML file"}));
+    // A menu item is its button's click.
+    int added = 0;
+    QObject::connect(e->tbEditTableAddPrivilege, &QAction::triggered, e, [&added] { ++added; });
+    Item(e->PM_Privileges, L("New"))->trigger();
+    EXPECT_EQ(added, 1);
+    // Export writes the grid the menu was opened on.
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(L("keys.csv"));
+    e->PopupGridMenu(e->DBGridKeys, e->PM_Keys, QPoint(1, 1));
+    e->PM_Keys->close();
+    Ui.AnswerFile(csv);
+    Item(e->PM_Keys, L("CSV file"))->trigger();
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains(L("ORDERS_EMP"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(L("ORDERS_NOTE")));
+    const QString html = dir.filePath(L("indexes.html"));
+    e->PopupGridMenu(e->DBGridIndexes, e->PM_Indexes, QPoint(1, 1));
+    e->PM_Indexes->close();
+    Ui.AnswerFile(html);
+    Item(e->PM_Indexes, L("HTML file"))->trigger();
+    QFile h(html);
+    ASSERT_TRUE(h.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(h.readAll()).contains(L("ORDERS_NOTE")));
+    // Print prints that grid.
+    const QString pdf = dir.filePath(L("indexes.pdf"));
+    DM_Dlg->PrintDBGridEh1->Printer().setOutputFileName(pdf);
+    Item(e->PM_Indexes, L("Print"))->trigger();
+    DM_Dlg->PrintDBGridEh1->Printer().setOutputFileName(QString());
+    EXPECT_EQ(DM_Dlg->PrintDBGridEh1->DBGridEh, e->DBGridIndexes);
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    EXPECT_TRUE(Ui.Texts(L("errorwindow")).isEmpty()) << Ui.Texts(L("errorwindow")).join(u'\n').toStdString();
+    e->close();
+}
+
+TEST_F(TableEditorTabsTest, OpenAndQueryDataOnlyOnAFilledReferencedTable)
+{
+    TFrmEditorTable* e = Open(L("SCOTT"), L("ORDERS"));
+    ASSERT_NE(e, nullptr);
+    QStringList opened, queried;
+    UObjectsOperations::Routes().OpenObjectEditor = [&](TObjectTypeIg, const QString& owner, const QString& name, const QString&, bool, bool,
+                                                        const QString&) { opened << owner + u'.' + name; };
+    UObjectsOperations::Routes().QueryObject = [&](TObjectTypeIg, const QString& owner, const QString& name, bool, const QString&,
+                                                   const QString&) { queried << owner + u'.' + name; };
+    const auto shown = [e](const char* key, const char* column) {
+        EXPECT_TRUE(e->MT_Keys->Locate(L("CONSTRAINT_NAME"), L(key)));
+        e->DBGridKeys->SetSelectedColumn(e->DBGridKeys->FindFieldColumn(L(column)));
+        emit e->PM_Keys->aboutToShow();
+        return Items(e->PM_Keys).contains(L("Open")) && Items(e->PM_Keys).contains(L("Query data"));
+    };
+    EXPECT_TRUE(shown("ORDERS_EMP", "R_TABLE"));
+    EXPECT_FALSE(shown("ORDERS_EMP", "CONSTRAINT_NAME"));
+    const QString primary = e->MT_Keys->Locate(L("CONSTRAINT_TYPE"), L("P")) ? e->MT_Keys->FieldByName(L("CONSTRAINT_NAME"))->AsString() : QString();
+    EXPECT_FALSE(shown(primary.toUtf8().constData(), "R_TABLE"));
+    ASSERT_TRUE(shown("ORDERS_EMP", "R_TABLE"));
+    e->mtableEditorKeysOpen1->trigger();
+    e->mtableEditorKeysQuerydata1->trigger();
+    // Without an owner the connected user's table.
+    e->MT_Keys->Edit();
+    e->MT_Keys->FieldByName(L("R_TABLE"))->SetAsString(L("customers"));
+    e->MT_Keys->Post();
+    e->mtableEditorKeysOpen1->trigger();
+    EXPECT_EQ(opened, QStringList({"HR.EMPLOYEES", "SCOTT.CUSTOMERS"}));
+    EXPECT_EQ(queried, QStringList({"HR.EMPLOYEES"}));
+    Ui.Answer(vcl::mrNo);
+    e->close();
+    Ui.Messages.clear();
+}
+
+TEST_F(TableEditorTabsTest, TheNameMenuRenamesAndCopiesAndTheEditorFollowsTheRename)
+{
+    TFrmEditorTable* e = Open(L("SCOTT"), L("\"Mixed Case\""));
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::CopyObject));
+    emit e->PM_TableName->aboutToShow();
+    EXPECT_TRUE(e->tnRename1->isEnabled());
+    EXPECT_TRUE(e->tnCopyObject1->isEnabled());
+    EXPECT_TRUE(e->tnCopyWithData1->isEnabled());
+    const auto answer = [this](const char* owner, const char* name) {
+        Ui.OnDialog([owner, name](QDialog* d) {
+            EXPECT_EQ(d->windowTitle(), L("New Table Name"));
+            if (owner) d->findChild<QComboBox*>(QStringLiteral("CBOwner"))->setCurrentText(L(owner));
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("ENewTableName"));
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClicks(edit, L(name));
+            d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+        });
+    };
+    DM_SPR->UsersList = {QStringLiteral("HR"), QStringLiteral("SCOTT")};
+    // A mixed-case source ticks "case sensitive": the names are typed as the dictionary spells them.
+    answer("HR", "MIXED_COPY");
+    e->tnCopyWithData1->trigger();
+    answer(nullptr, "EMPTY_COPY");
+    e->tnCopyObject1->trigger();
+    EXPECT_EQ(Ui.Texts(L("information")), QStringList({"Object was copied!", "Object was copied!"}));
+    EXPECT_EQ(One(L("select count(*) from hr.mixed_copy")), L("1"));
+    EXPECT_EQ(One(L("select txt from hr.mixed_copy")), L("seven"));
+    EXPECT_EQ(One(L("select count(*) from empty_copy")), L("0"));
+    // The copy loads equal but for its name.
+    TFrmEditorTable* c = Open(L("HR"), L("MIXED_COPY"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->MT_Columns->RecordCount(), e->MT_Columns->RecordCount());
+    c->close();
+    // Escape copies nothing.
+    Ui.AnswerDialog(vcl::mrCancel);
+    e->tnCopyObject1->trigger();
+    EXPECT_EQ(Ui.Texts(L("information")).size(), 2);
+    // Rename: the editor shows and loads the new name.
+    Ui.OnDialog([](QDialog* d) {
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("EName"));
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, L("RENAMED"));
+        d->findChild<QPushButton*>(QStringLiteral("bOK"))->click();
+    });
+    e->tnRename1->trigger();
+    // The name as the rename dialog wrote it for the statement.
+    EXPECT_EQ(e->ETableName->text(), L("\"RENAMED\""));
+    EXPECT_EQ(One(L("select count(*) from renamed")), L("1"));
+    e->bRefresh->click();
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    EXPECT_EQ(e->MT_Columns->RecordCount(), 2);
+    EXPECT_EQ(e->MTTableInfo->FieldByName(L("TABLE_NAME"))->AsString(), L("RENAMED"));
+    EXPECT_TRUE(Ui.Texts(L("errorwindow")).isEmpty()) << Ui.Texts(L("errorwindow")).join(u'\n').toStdString();
+    e->close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TableEditorTabsTest, TheOrganisationButtonsSetTemporaryAndStorage)
+{
+    auto* e = dynamic_cast<TFrmEditorTable*>(UObjectEditors::OpenObjectEditor(igTable, QString(), QString(), QString(), true, false, QString()));
+    ASSERT_NE(e, nullptr);
+    e->CBTemporary->setChecked(true);
+    e->CBPreserveRowsOnCommit->setChecked(true);
+    e->RBOrganizationExternal->click();
+    EXPECT_FALSE(e->CBTemporary->isChecked());
+    EXPECT_FALSE(e->CBTemporary->isEnabled());
+    EXPECT_FALSE(e->CBPreserveRowsOnCommit->isChecked());
+    EXPECT_FALSE(e->CBPreserveRowsOnCommit->isEnabled());
+    EXPECT_FALSE(e->GBStorage->isEnabled());
+    e->RBOrganizationIndex->click();
+    EXPECT_FALSE(e->CBTemporary->isEnabled());
+    EXPECT_TRUE(e->GBStorage->isEnabled());
+    e->RBOrganizationHeap->click();
+    EXPECT_TRUE(e->CBTemporary->isEnabled());
+    EXPECT_TRUE(e->CBPreserveRowsOnCommit->isEnabled());
+    EXPECT_FALSE(e->CBTemporary->isChecked());
+    EXPECT_TRUE(e->GBStorage->isEnabled());
+    Ui.Answer(vcl::mrNo);
+    e->close();
+}
+
+} // namespace
