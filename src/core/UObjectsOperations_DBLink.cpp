@@ -20,10 +20,11 @@ void CreateNewSynonymForObject(const QString& Owner, const QString& Name)
     if (Routes().CreateNewSynonymForObject) Routes().CreateNewSynonymForObject(Owner, Name);
 }
 
-QString CreateTriggerTemplate(const QString& AOwner, const QString& ATableName)
+QString CreateTriggerTemplate(const QString& AOwner, const QString& ATableName, bool OnView)
 {
+    // Oracle refuses BEFORE and AFTER row triggers on a view.
     return QStringList{QStringLiteral("CREATE OR REPLACE TRIGGER ") + GetFullVariantObjName(AOwner, QStringLiteral("NEW_TRIGGER"), QString()),
-                       QStringLiteral("  before insert or update or delete"),
+                       OnView ? QStringLiteral("  instead of insert or update or delete") : QStringLiteral("  before insert or update or delete"),
                        QStringLiteral("  on ") + GetFullVariantObjName(AOwner, ATableName, QString()),
                        QStringLiteral("  for each row"),
                        QStringLiteral("begin"),
@@ -32,10 +33,10 @@ QString CreateTriggerTemplate(const QString& AOwner, const QString& ATableName)
         .join(u'\n');
 }
 
-void OpenCreateTriggerWnd(const QString& AOwner, const QString& ATableName)
+void OpenCreateTriggerWnd(const QString& AOwner, const QString& ATableName, bool OnView)
 {
     if (Routes().OpenNewUnitWithText)
-        Routes().OpenNewUnitWithText(igTrigger, AOwner, QStringLiteral("NEW_TRIGGER"), CreateTriggerTemplate(AOwner, ATableName));
+        Routes().OpenNewUnitWithText(igTrigger, AOwner, QStringLiteral("NEW_TRIGGER"), CreateTriggerTemplate(AOwner, ATableName, OnView));
 }
 
 QString CheckValidDBLink(const QString& DBLinkName)

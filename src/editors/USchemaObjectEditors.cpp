@@ -9,6 +9,7 @@
 #include "editors/UFrmEditorSynonym.h"
 #include "editors/UFrmMatViewEditor.h"
 #include "editors/UFrmMatViewLogEditor.h"
+#include "editors/UFrmViewEditor.h"
 
 namespace USchemaObjectEditors {
 
@@ -24,6 +25,7 @@ void Register()
     TFrmEditorQueueTable::Register();
     TFrmMatViewEditor::Register();
     TFrmMatViewLogEditor::Register();
+    TFrmViewEditor::Register();
 }
 
 } // namespace USchemaObjectEditors
