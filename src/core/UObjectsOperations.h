@@ -191,11 +191,10 @@ bool BrowserOwnerList(int& Index, QString& Text);
 // A new synonym editor for the object; nothing while no editor takes the route.
 void CreateNewSynonymForObject(const QString& Owner, const QString& Name);
 // The lines of a new row trigger on the table: "CREATE OR REPLACE TRIGGER NEW_TRIGGER", before
-// insert, update or delete (instead of them on a view), for each row, an empty body; names with
-// their owner only when needed.
-QString CreateTriggerTemplate(const QString& AOwner, const QString& ATableName, bool OnView = false);
+// insert, update or delete, for each row, an empty body; names with their owner only when needed.
+QString CreateTriggerTemplate(const QString& AOwner, const QString& ATableName);
 // A new program window holding that template; nothing while no window takes the route.
-void OpenCreateTriggerWnd(const QString& AOwner, const QString& ATableName, bool OnView = false);
+void OpenCreateTriggerWnd(const QString& AOwner, const QString& ATableName);
 // Tests a database link on the main session (inside a savepoint rolled back at the end): a report
 // of lines "DBLink name : ", "Connection  : " Successful or Failed, "Error       : ", "DB Name     : ",
 // "DB Version  : "; empty while not connected. Errors of the savepoint commands are shown and abort.

@@ -20,11 +20,10 @@ void CreateNewSynonymForObject(const QString& Owner, const QString& Name)
     if (Routes().CreateNewSynonymForObject) Routes().CreateNewSynonymForObject(Owner, Name);
 }
 
-QString CreateTriggerTemplate(const QString& AOwner, const QString& ATableName, bool OnView)
+QString CreateTriggerTemplate(const QString& AOwner, const QString& ATableName)
 {
-    // Oracle refuses BEFORE and AFTER row triggers on a view.
     return QStringList{QStringLiteral("CREATE OR REPLACE TRIGGER ") + GetFullVariantObjName(AOwner, QStringLiteral("NEW_TRIGGER"), QString()),
-                       OnView ? QStringLiteral("  instead of insert or update or delete") : QStringLiteral("  before insert or update or delete"),
+                       QStringLiteral("  before insert or update or delete"),
                        QStringLiteral("  on ") + GetFullVariantObjName(AOwner, ATableName, QString()),
                        QStringLiteral("  for each row"),
                        QStringLiteral("begin"),
@@ -33,10 +32,10 @@ QString CreateTriggerTemplate(const QString& AOwner, const QString& ATableName, 
         .join(u'\n');
 }
 
-void OpenCreateTriggerWnd(const QString& AOwner, const QString& ATableName, bool OnView)
+void OpenCreateTriggerWnd(const QString& AOwner, const QString& ATableName)
 {
     if (Routes().OpenNewUnitWithText)
-        Routes().OpenNewUnitWithText(igTrigger, AOwner, QStringLiteral("NEW_TRIGGER"), CreateTriggerTemplate(AOwner, ATableName, OnView));
+        Routes().OpenNewUnitWithText(igTrigger, AOwner, QStringLiteral("NEW_TRIGGER"), CreateTriggerTemplate(AOwner, ATableName));
 }
 
 QString CheckValidDBLink(const QString& DBLinkName)

@@ -25,6 +25,7 @@
 #include "core/UFunc_UIHelpers.h"
 #include "core/UMainWindow.h"
 #include "core/UObjectsOperations.h"
+#include "core/UPreferenceAppliers.h"
 #include "core/UPreferences.h"
 #include "editors/UEditorControls.h"
 #include "editors/UObjectEditors.h"
@@ -72,8 +73,7 @@ const char* const kPrivileges[] = {"Select", "Insert", "Update", "Delete", "Refe
 const std::pair<const char*, int> kKeyFields[] = {
     {"OWNER", 128},      {"CONSTRAINT_NAME", 128}, {"CONSTRAINT_TYPE", 1}, {"COLUMNS", 4000},    {"R_TABLE", 300},
     {"RefColumns", 4000}, {"R_OWNER", 128},        {"R_CONSTRAINT_NAME", 128}, {"DELETE_RULE", 9}, {"STATUS", 8},
-    {"DEFERRABLE", 14},  {"DEFERRED", 9},          {"GENERATED", 14},      {"LAST_CHANGE", 30},  {"RELY", 30},
-    {"VIEW_RELATED", 14}};
+    {"DEFERRABLE", 14},  {"DEFERRED", 9},          {"GENERATED", 14},      {"LAST_CHANGE", 30},  {"RELY", 30}};
 const std::pair<const char*, int> kErrFields[] = {{"ATTRIBUTE", 9}, {"LINE", 10}, {"POSITION", 10}, {"TEXT", 4000}};
 
 template <size_t N>
@@ -275,8 +275,7 @@ TFrmViewEditor::TFrmViewEditor(QWidget* owner, const QString& ACaption)
                           {{"CONSTRAINT_NAME", "Name", 150}, {"CONSTRAINT_TYPE", "Type", 70}, {"COLUMNS", "Columns", 150},
                            {"STATUS", "Enabled", 60}, {"RELY", "RELY", 60}, {"R_TABLE", "Referencing table", 150},
                            {"RefColumns", "Referencing columns", 150}, {"DELETE_RULE", "On delete", 80}, {"DEFERRABLE", "DEFERRABLE", 90},
-                           {"DEFERRED", "DEFERRED", 80}, {"GENERATED", "GENERATED", 90}, {"LAST_CHANGE", "Last change", 120},
-                           {"VIEW_RELATED", "VIEW_RELATED", 90}});
+                           {"DEFERRED", "DEFERRED", 80}, {"GENERATED", "GENERATED", 90}, {"LAST_CHANGE", "Last change", 120}});
     DBGridKeys->FindFieldColumn(QStringLiteral("CONSTRAINT_TYPE"))
         ->SetLookupList({QStringLiteral("P"), QStringLiteral("R"), QStringLiteral("U")},
                         {QStringLiteral("Primary"), QStringLiteral("Foreign"), QStringLiteral("Unique")});
@@ -286,7 +285,7 @@ TFrmViewEditor::TFrmViewEditor(QWidget* owner, const QString& ACaption)
     grid::TColumnEh* enabled = DBGridKeys->FindFieldColumn(QStringLiteral("STATUS"));
     enabled->SetCheckboxes(true);
     enabled->SetCheckboxKeys(QStringLiteral("ENABLED"), QStringLiteral("DISABLED"));
-    for (const char* f : {"R_TABLE", "RefColumns", "DELETE_RULE", "DEFERRABLE", "DEFERRED", "GENERATED", "LAST_CHANGE", "VIEW_RELATED"})
+    for (const char* f : {"R_TABLE", "RefColumns", "DELETE_RULE", "DEFERRABLE", "DEFERRED", "GENERATED", "LAST_CHANGE"})
         DBGridKeys->FindFieldColumn(QLatin1String(f))->SetVisible(false);
     // A view's constraints have no ALTER here: shown only.
     DBGridKeys->SetReadOnly(true);
@@ -382,7 +381,9 @@ editor::TSyntaxMemo* TFrmViewEditor::GetActiveSynMemo()
 
 void TFrmViewEditor::SetNewView()
 {
-    SMQueryHead->SetText(QStringLiteral("CREATE OR REPLACE VIEW NewViewName AS"));
+    // A name given (as the browser's Create does) is the header's at once.
+    if (EViewName->text().isEmpty()) SMQueryHead->SetText(QStringLiteral("CREATE OR REPLACE VIEW NewViewName AS"));
+    else LoadViewHead();
     SMQuery->SetText(QStringLiteral("select\r\n  *\r\nfrom\r\n  "));
 }
 
@@ -460,7 +461,7 @@ void TFrmViewEditor::LoadData(bool bFirst)
             if (!c.Eof()) read->Comment = c.Fields().Fields(0)->AsString();
             c.Close();
             open(&read->Keys, QStringLiteral("select owner, constraint_name, constraint_type, search_condition, r_owner, r_constraint_name,"
-                                             " delete_rule, status, deferrable, deferred, generated, last_change, rely, view_related"
+                                             " delete_rule, status, deferrable, deferred, generated, last_change, rely"
                                              " from sys.all_constraints&DBLink where owner = :o and table_name = :n"
                                              " and constraint_type in ('P', 'U', 'R')"
                                              " order by decode(constraint_type, 'P', 1, 'U', 2, 'R', 3, 4), 1"));
@@ -595,7 +596,7 @@ void TFrmViewEditor::LoadViewHead()
     // Named with its owner as every other statement names it: another user's view stays his.
     const QString owner = UFunc::GetEngNameIgnoreCase(CBOwner->currentText().trimmed());
     if (!owner.isEmpty() && UObjectsOperations::NeedAddOwner(owner)) text += UFunc::AnsiUpperCaseForObjNameIgnoreCase(owner) + u'.';
-    text += UFunc::AnsiUpperCaseForObjNameIgnoreCase(name);
+    text += EViewName->text().isEmpty() ? name : UFunc::AnsiUpperCaseForObjNameIgnoreCase(name);
     if (!Fview_type_text.isEmpty()) {
         text += QStringLiteral("\r\n  OF ") + Fview_type_text.trimmed() + QStringLiteral(" WITH OBJECT OID (") + Fview_oid_text.trimmed() + u')';
     } else if (CBAddFieldsListIntoViewScript->isChecked() && MT_Columns->Active() && !MT_Columns->IsEmpty()) {
@@ -880,7 +881,12 @@ void TFrmViewEditor::tbEditTableDelPrivilegeClick()
 
 void TFrmViewEditor::tbEditTableAddTriggerClick()
 {
-    UObjectsOperations::OpenCreateTriggerWnd(CBOwner->currentText().trimmed(), EViewName->text().trimmed(), true);
+    if (!UObjectsOperations::Routes().OpenNewUnitWithText) return;
+    const QString owner = CBOwner->currentText().trimmed();
+    // Oracle refuses BEFORE and AFTER row triggers on a view: the table's template made INSTEAD OF.
+    QString text = UObjectsOperations::CreateTriggerTemplate(owner, EViewName->text().trimmed());
+    text.replace(QStringLiteral("\n  before insert"), QStringLiteral("\n  instead of insert"));
+    UObjectsOperations::Routes().OpenNewUnitWithText(igTrigger, owner, QStringLiteral("NEW_TRIGGER"), text);
 }
 
 void TFrmViewEditor::tbEditTableDelTriggerClick()

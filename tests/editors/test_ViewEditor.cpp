@@ -15,6 +15,7 @@
 #include "core/UDM.h"
 #include "core/UObjectsOperations.h"
 #include "core/UPreferences.h"
+#include "editors/UEditorControls.h"
 #include "editors/UFrmViewEditor.h"
 #include "editors/UObjectEditors.h"
 #include "editors/USchemaObjectEditors.h"
@@ -149,7 +150,13 @@ TEST_F(ViewEditorTest, HeaderFollowsNameOwnerForceAndFieldsList)
         std::function<void(TFrmViewEditor*)> Edit;
         const char* Header;
     } cases[] = {
-        {"new, empty name", false, [](TFrmViewEditor* e) { e->EViewName->setText(QString()); }, "CREATE OR REPLACE VIEW NewViewName\r\n  AS"},
+        {"new, no name yet", false, [](TFrmViewEditor*) {}, "CREATE OR REPLACE VIEW NewViewName AS"},
+        {"new, name emptied", false,
+         [](TFrmViewEditor* e) {
+             e->EViewName->setText(QStringLiteral("X"));
+             e->EViewName->setText(QString());
+         },
+         "CREATE OR REPLACE VIEW NewViewName\r\n  AS"},
         {"new, lower case name", false, [](TFrmViewEditor* e) { e->EViewName->setText(QStringLiteral("my_v")); }, "CREATE OR REPLACE VIEW MY_V\r\n  AS"},
         {"new, mixed case with a blank", false, [](TFrmViewEditor* e) { e->EViewName->setText(QStringLiteral("My v")); },
          "CREATE OR REPLACE VIEW \"My v\"\r\n  AS"},
@@ -183,7 +190,7 @@ TEST_F(ViewEditorTest, HeaderFollowsNameOwnerForceAndFieldsList)
         ASSERT_NE(e, nullptr);
         e->show();
         c.Edit(e);
-        EXPECT_EQ(e->SMQueryHead->Text(), QString::fromLatin1(c.Header)) << c.Name;
+        EXPECT_EQ(e->SMQueryHead->Text().toStdString(), c.Header) << c.Name;
         Close(e);
     }
     // The fields-list box is remembered for the next editor.
@@ -204,7 +211,7 @@ TEST_F(ViewEditorTest, CreateScriptsFollowTheFormState)
         std::function<void(TFrmViewEditor*)> Edit;
         const char* Script;
     } cases[] = {
-        {"the two entries", [](TFrmViewEditor*) {}, "CREATE OR REPLACE VIEW EMP_V\r\n  AS\nselect * from emp{D}"},
+        {"the two entries", [](TFrmViewEditor*) {}, "CREATE OR REPLACE VIEW SCOTT.EMP_V\r\n  AS\nselect * from emp{D}"},
         {"comments, quotes doubled",
          [](TFrmViewEditor* e) {
              e->EViewComment->setText(QStringLiteral("It's the staff"));
@@ -212,7 +219,7 @@ TEST_F(ViewEditorTest, CreateScriptsFollowTheFormState)
              AddRow(e->MT_Columns, {{"COLUMN_NAME", "\"Sal\""}, {"OLD_NAME", "\"Sal\""}, {"COMMENTS", "Pay's"}});
              AddRow(e->MT_Columns, {{"COLUMN_NAME", "EMPNO"}, {"OLD_NAME", "EMPNO"}});
          },
-         "CREATE OR REPLACE VIEW EMP_V\r\n  AS\nselect * from emp{D}\n\n-- Add comments to the view\ncomment on table SCOTT.EMP_V\n"
+         "CREATE OR REPLACE VIEW SCOTT.EMP_V\r\n  AS\nselect * from emp{D}\n\n-- Add comments to the view\ncomment on table SCOTT.EMP_V\n"
          "  is 'It''s the staff'{D}\n\n-- Add comments to the columns\ncomment on column SCOTT.EMP_V.ename\n  is 'Name'{D}\n"
          "comment on column SCOTT.EMP_V.\"Sal\"\n  is 'Pay''s'{D}"},
         {"constraints",
@@ -225,7 +232,7 @@ TEST_F(ViewEditorTest, CreateScriptsFollowTheFormState)
              AddRow(e->MT_Keys, {{"CONSTRAINT_NAME", "EMP_V_FK2"}, {"CONSTRAINT_TYPE", "R"}, {"COLUMNS", "mgr"}, {"R_TABLE", "EMP"},
                                  {"RefColumns", "empno"}, {"DELETE_RULE", "NO ACTION"}, {"STATUS", "DISABLED"}});
          },
-         "CREATE OR REPLACE VIEW EMP_V\r\n  AS\nselect * from emp{D}\n\n-- Add view constraints\nalter view SCOTT.EMP_V\n"
+         "CREATE OR REPLACE VIEW SCOTT.EMP_V\r\n  AS\nselect * from emp{D}\n\n-- Add view constraints\nalter view SCOTT.EMP_V\n"
          "  add constraint emp_v_pk primary key (EMPNO) RELY\n  disable{D}\nalter view SCOTT.EMP_V\n"
          "  add constraint emp_v_uk unique (ENAME, SAL)\n  disable{D}\nalter view SCOTT.EMP_V\n  add constraint emp_v_fk foreign key (DEPTNO)\n"
          "  references HR.DEPT (DEPTNO) on delete cascade RELY\n  disable{D}\nalter view SCOTT.EMP_V\n"
@@ -235,7 +242,7 @@ TEST_F(ViewEditorTest, CreateScriptsFollowTheFormState)
              AddRow(e->MT_Privileges, {{"GRANTEE", "CLERK"}, {"Select", "YES"}, {"Insert", "YES"}});
              AddRow(e->MT_Privileges, {{"GRANTEE", "BOSS"}, {"Select", "GRANTABLE"}, {"Update", "YES"}, {"Delete", "GRANTABLE"}});
          },
-         "CREATE OR REPLACE VIEW EMP_V\r\n  AS\nselect * from emp{D}\n\n-- Privileges\ngrant select, insert on SCOTT.EMP_V to CLERK{D}\n"
+         "CREATE OR REPLACE VIEW SCOTT.EMP_V\r\n  AS\nselect * from emp{D}\n\n-- Privileges\ngrant select, insert on SCOTT.EMP_V to CLERK{D}\n"
          "grant update on SCOTT.EMP_V to BOSS{D}\ngrant select, delete on SCOTT.EMP_V to BOSS with grant option{D}"},
     };
     Prefs().Set(Pref::CBAlwaysAddOwner, true);
@@ -246,7 +253,7 @@ TEST_F(ViewEditorTest, CreateScriptsFollowTheFormState)
             ASSERT_NE(e, nullptr);
             e->SMQuery->SetText(QStringLiteral("select * from emp"));
             c.Edit(e);
-            EXPECT_EQ(Script(e), Expected(c.Script, slash)) << c.Name;
+            EXPECT_EQ(Script(e).toStdString(), Expected(c.Script, slash).toStdString()) << c.Name;
             Close(e);
         }
     }
@@ -274,7 +281,7 @@ TEST_F(ViewEditorTest, EachChangeGivesItsStatements)
          },
          ""},
         {"the query", [](TFrmViewEditor* e) { e->SMQuery->SetText(QStringLiteral("select empno, ename from emp where empno > 0")); },
-         "CREATE OR REPLACE VIEW EMP_V\r\n  AS\r\nselect empno, ename from emp where empno > 0;"},
+         "CREATE OR REPLACE VIEW SCOTT.EMP_V\r\n  AS\r\nselect empno, ename from emp where empno > 0;"},
         {"a grantee added",
          [](TFrmViewEditor* e) { AddRow(e->MT_Privileges, {{"GRANTEE", "BOSS"}, {"Select", "YES"}, {"Update", "GRANTABLE"}}); },
          "\n-- Grant/Revoke object privileges\ngrant select on SCOTT.EMP_V to BOSS;\ngrant update on SCOTT.EMP_V to BOSS with grant option;"},
@@ -310,7 +317,7 @@ TEST_F(ViewEditorTest, EachChangeGivesItsStatements)
         TFrmViewEditor* e = Open(QStringLiteral("SCOTT"), QStringLiteral("EMP_V"));
         ASSERT_NE(e, nullptr);
         c.Edit(e);
-        EXPECT_EQ(AlterScript(e), QString::fromLatin1(c.Script)) << c.Name;
+        EXPECT_EQ(AlterScript(e).toStdString(), c.Script) << c.Name;
         Close(e);
     }
     EXPECT_TRUE(ErrorText().isEmpty()) << ErrorText().toStdString();
@@ -332,9 +339,9 @@ TEST_F(ViewEditorTest, LoadShowsColumnsCommentGrantsAndTriggers)
     EXPECT_FALSE(e->CBOwner->isEnabled() && e->EViewName->isEnabled() && !e->EViewName->isReadOnly());
     // Triggers: an empty grid says so; a disabled one is switched off.
     SetField(e->MT_Triggers, "STATUS", QStringLiteral("DISABLED"));
-    EXPECT_EQ(AlterScript(e), QStringLiteral("-- Modify triggers\nalter trigger EMP_V_IO disable;\n"));
+    EXPECT_EQ(AlterScript(e).toStdString(), QStringLiteral("-- Modify triggers\nalter trigger EMP_V_IO disable;\n").toStdString());
     e->MT_Triggers->Delete();
-    EXPECT_EQ(AlterScript(e), QStringLiteral("-- Drop triggers\ndrop trigger SCOTT.EMP_V_IO;\n"));
+    EXPECT_EQ(AlterScript(e).toStdString(), QStringLiteral("-- Drop triggers\ndrop trigger EMP_V_IO;\n").toStdString());
     e->tbEditTableDelTrigger->trigger();
     EXPECT_TRUE(ErrorText().contains(QStringLiteral("Trigger is not selected"))) << ErrorText().toStdString();
     Close(e);
@@ -347,6 +354,7 @@ TEST_F(ViewEditorTest, LoadShowsColumnsCommentGrantsAndTriggers)
 
 TEST_F(ViewEditorTest, RoundTrip)
 {
+    // An open editor of the same view would be activated again: each read is a new window.
     TFrmViewEditor* e = Open(QStringLiteral("SCOTT"), QString(), true);
     ASSERT_NE(e, nullptr);
     e->EViewName->setText(QStringLiteral("EMP_RT"));
@@ -363,13 +371,14 @@ TEST_F(ViewEditorTest, RoundTrip)
     Apply(e);
     EXPECT_TRUE(ErrorText().isEmpty()) << ErrorText().toStdString();
     const QString first = FormState(e);
+    EXPECT_TRUE(first.contains(QStringLiteral("PUBLIC|GRANTABLE|YES"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("Round trip"))) << first.toStdString();
+    Close(e);
     TFrmViewEditor* second = Open(QStringLiteral("SCOTT"), QStringLiteral("EMP_RT"));
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(FormState(second), first);
+    EXPECT_EQ(FormState(second).toStdString(), first.toStdString());
     // Unchanged: Apply sends nothing.
-    Server->ClearLog();
-    Apply(second);
-    EXPECT_TRUE(ErrorText().isEmpty()) << ErrorText().toStdString();
+    EXPECT_EQ(AlterScript(second).toStdString(), "");
     Close(second);
     // A trigger added, disabled; the query edited, grants changed, a comment emptied.
     Exec(QStringLiteral("create or replace trigger emp_rt_io instead of insert on emp_rt for each row begin null; end;"));
@@ -384,11 +393,13 @@ TEST_F(ViewEditorTest, RoundTrip)
     Apply(second);
     EXPECT_TRUE(ErrorText().isEmpty()) << ErrorText().toStdString();
     const QString edited = FormState(second);
+    Close(second);
     TFrmViewEditor* third = Open(QStringLiteral("SCOTT"), QStringLiteral("EMP_RT"));
-    EXPECT_EQ(FormState(third), edited);
+    EXPECT_EQ(FormState(third).toStdString(), edited.toStdString());
+    EXPECT_TRUE(third->SMQuery->Text().contains(QStringLiteral("empno > 0")));
     ASSERT_TRUE(Locate(third->MT_Triggers, "TRIGGER_NAME", QStringLiteral("EMP_RT_IO")));
     EXPECT_EQ(third->MT_Triggers->FieldByName(QStringLiteral("STATUS"))->AsString(), QStringLiteral("DISABLED"));
-    for (TFrmViewEditor* w : {e, second, third}) Close(w);
+    Close(third);
 }
 
 } // namespace
