@@ -10,6 +10,7 @@
 #include "editors/UFrmEditorSynonym.h"
 #include "editors/UFrmMatViewEditor.h"
 #include "editors/UFrmMatViewLogEditor.h"
+#include "editors/UFrmViewEditor.h"
 
 namespace USchemaObjectEditors {
 
@@ -26,6 +27,7 @@ void Register()
     TFrmMatViewEditor::Register();
     TFrmMatViewLogEditor::Register();
     TFrmEditorUser::Register();
+    TFrmViewEditor::Register();
 }
 
 } // namespace USchemaObjectEditors

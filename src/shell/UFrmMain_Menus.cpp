@@ -171,7 +171,7 @@ void TFrmMain::CreateActions()
         const char* Caption;
         TObjectTypeIg Kind;
     } objects[] = {{"NewTable", "Table", igTable},            {"NewSequence", "Sequence", igSequence},   {"NewSynonym", "Synonym", igSynonym},
-                   {"NewLibrary", "Library", igLibrary},      {"NewDirectory", "Directory", igDirectory},
+                   {"NewView", "View", igView},               {"NewLibrary", "Library", igLibrary},      {"NewDirectory", "Directory", igDirectory},
                    {"NewDatabaseLink", "Database Link", igDatabase_Link}, {"NewRole", "Role", igRole},
                    {"NewQueue", "Queue", igQueue},            {"NewQueueTable", "Queue Table", igQueue_Table},
                    {"NewUser", "User", igUser}};

@@ -20,7 +20,7 @@ struct TNotBuilt {
 // buttons of these commands follow their action (UFrmMain_Toolbars.cpp).
 const TNotBuilt kNotBuilt[] = {
     // File, New and the "New" menu
-    {"NewView", "View"}, {"NewProfile", "Profile"},
+    {"NewProfile", "Profile"},
     {"NewMaterializedView", "Materialized View"},
     // File
     // Session
