@@ -1,5 +1,6 @@
 #include "tools/UFrmImportTableData.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -10,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -34,12 +36,14 @@
 #include "core/UObjectsOperations.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSession.h"
+#include "platform/data/DbfFile.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextEncoding.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "tools/UImportAccess.h"
 #include "tools/UImportText.h"
 
 namespace {
@@ -82,61 +86,99 @@ TFrmImportTableData::TFrmImportTableData(QWidget* owner) : TFrmMDIChild(owner, Q
     v->addWidget(Header(body, QStringLiteral("  Select Source File")));
     auto* src = new QHBoxLayout;
     RBCSVTXT = Named(new QRadioButton(QStringLiteral("CSV/TXT"), body), "RBCSVTXT");
-    RBCSVTXT->setChecked(true);
-    // DBF files and Access databases are not read yet: their choices stay disabled.
     RBDBF = Named(new QRadioButton(QStringLiteral("DBF"), body), "RBDBF");
-    RBDBF->setEnabled(false);
     RBMDB = Named(new QRadioButton(QStringLiteral("MS Access *.mdb, *.accdb"), body), "RBMDB");
-    RBMDB->setEnabled(false);
     ESelectedFile = Named(new QLineEdit(body), "ESelectedFile");
     ESelectedFile->setReadOnly(true);
     ESelectedFile->setPlaceholderText(QStringLiteral("Select file ..."));
     ESelectedFileButton = Named(new QToolButton(body), "ESelectedFileButton");
     ESelectedFileButton->setText(QStringLiteral("..."));
+    // Each set of choices is a group of its own: radio buttons left to their parent would join
+    // every other set below it.
+    const auto group = [this](std::initializer_list<QRadioButton*> buttons) {
+        auto* g = new QButtonGroup(this);
+        for (QRadioButton* b : buttons) g->addButton(b);
+    };
+    group({RBCSVTXT, RBDBF, RBMDB});
+    RBCSVTXT->setChecked(true);
     for (QWidget* w : {static_cast<QWidget*>(RBCSVTXT), static_cast<QWidget*>(RBDBF), static_cast<QWidget*>(RBMDB),
                        static_cast<QWidget*>(ESelectedFile), static_cast<QWidget*>(ESelectedFileButton)})
         src->addWidget(w);
     v->addLayout(src);
 
-    v->addWidget(Header(body, QStringLiteral("  Text File Data")));
-    SynMemo1 = Named(new QPlainTextEdit(body), "SynMemo1");
+    PanelTextData = Named(new QWidget(body), "PanelTextData");
+    auto* textData = new QVBoxLayout(PanelTextData);
+    textData->setContentsMargins(0, 0, 0, 0);
+    textData->addWidget(Header(PanelTextData, QStringLiteral("  Text File Data")));
+    SynMemo1 = Named(new QPlainTextEdit(PanelTextData), "SynMemo1");
     SynMemo1->setReadOnly(true);
     SynMemo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    v->addWidget(SynMemo1);
+    textData->addWidget(SynMemo1);
+    v->addWidget(PanelTextData);
+
+    PanelFileData = Named(new QWidget(body), "PanelFileData");
+    auto* fileData = new QHBoxLayout(PanelFileData);
+    fileData->setContentsMargins(0, 0, 0, 0);
+    PanelTables = Named(new QWidget(PanelFileData), "PanelTables");
+    auto* tables = new QVBoxLayout(PanelTables);
+    tables->setContentsMargins(0, 0, 0, 0);
+    tables->addWidget(Header(PanelTables, QStringLiteral("  Tables")));
+    LBTables = Named(new QListWidget(PanelTables), "LBTables");
+    tables->addWidget(LBTables);
+    fileData->addWidget(PanelTables);
+    auto* rows = new QVBoxLayout;
+    rows->addWidget(Header(PanelFileData, QStringLiteral("  File Data")));
+    MT_Data = Named(new db::TMemTableEh(this), "MT_Data");
+    DataSource1 = new db::TDataSource(this);
+    DataSource1->SetDataSet(MT_Data);
+    DBGridData = Named(new grid::TDBGridEh(PanelFileData), "DBGridData");
+    DBGridData->SetReadOnly(true);
+    DBGridData->SetSortLocal(true);
+    DBGridData->SetDataSource(DataSource1);
+    rows->addWidget(DBGridData);
+    fileData->addLayout(rows, 1);
+    PanelFileData->setVisible(false);
+    v->addWidget(PanelFileData);
 
     v->addWidget(Header(body, QStringLiteral("  Settings")));
+    // The text's own settings; a DBF file or an Access table keeps the filter and the mapping.
+    PanelTextSettings = Named(new QWidget(body), "PanelTextSettings");
+    auto* textSettings = new QFormLayout(PanelTextSettings);
+    textSettings->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(PanelTextSettings);
     auto* settings = new QFormLayout;
     auto* mode = new QHBoxLayout;
     RBDelimiter = Named(new QRadioButton(QStringLiteral("Delimiter"), body), "RBDelimiter");
-    RBDelimiter->setChecked(true);
     RBFixedWidth = Named(new QRadioButton(QStringLiteral("Fixed width"), body), "RBFixedWidth");
+    group({RBDelimiter, RBFixedWidth});
+    RBDelimiter->setChecked(true);
     mode->addWidget(RBDelimiter);
     mode->addWidget(RBFixedWidth);
-    settings->addRow(mode);
+    textSettings->addRow(mode);
     CBDelimiter = Named(new QComboBox(body), "CBDelimiter");
     CBDelimiter->setEditable(true);
     CBDelimiter->addItems({QStringLiteral("Tab"), QStringLiteral("Semicolon (;)"), QStringLiteral("Comma (,)"), QStringLiteral("Space")});
     CBDelimiter->setCurrentText(QStringLiteral("Semicolon (;)"));
-    settings->addRow(QStringLiteral("Delimiter"), CBDelimiter);
+    textSettings->addRow(QStringLiteral("Delimiter"), CBDelimiter);
     CBQuote = Named(new QComboBox(body), "CBQuote");
     CBQuote->setEditable(true);
     CBQuote->addItems({QStringLiteral("None"), QStringLiteral("\""), QStringLiteral("'")});
     CBQuote->setCurrentText(QStringLiteral("\""));
-    settings->addRow(QStringLiteral("Quote character"), CBQuote);
+    textSettings->addRow(QStringLiteral("Quote character"), CBQuote);
     CBComment = Named(new QComboBox(body), "CBComment");
     CBComment->setEditable(true);
     CBComment->addItems({QString(), QStringLiteral("#"), QStringLiteral("!"), QStringLiteral("rem")});
-    settings->addRow(QStringLiteral("Comment line"), CBComment);
+    textSettings->addRow(QStringLiteral("Comment line"), CBComment);
     CBTrimSpaces = Named(new QComboBox(body), "CBTrimSpaces");
     CBTrimSpaces->addItems({QStringLiteral("No"), QStringLiteral("Right"), QStringLiteral("Left"), QStringLiteral("Both")});
-    settings->addRow(QStringLiteral("Trim spaces"), CBTrimSpaces);
+    textSettings->addRow(QStringLiteral("Trim spaces"), CBTrimSpaces);
     CBNameInHeader = Named(new QCheckBox(QStringLiteral("Name in header"), body), "CBNameInHeader");
     CBNameInHeader->setChecked(true);
     CBSkipEmptyLines = Named(new QCheckBox(QStringLiteral("Skip empty lines"), body), "CBSkipEmptyLines");
     auto* checks = new QHBoxLayout;
     checks->addWidget(CBNameInHeader);
     checks->addWidget(CBSkipEmptyLines);
-    settings->addRow(checks);
+    textSettings->addRow(checks);
     auto* lines = new QHBoxLayout;
     const auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), this);
     EStartImportLines = Named(new QLineEdit(QStringLiteral("1"), body), "EStartImportLines");
@@ -146,15 +188,16 @@ TFrmImportTableData::TFrmImportTableData(QWidget* owner) : TFrmMDIChild(owner, Q
     lines->addWidget(EStartImportLines);
     lines->addWidget(new QLabel(QStringLiteral(".."), body));
     lines->addWidget(EEndImportLines);
-    settings->addRow(QStringLiteral("Import lines"), lines);
+    textSettings->addRow(QStringLiteral("Import lines"), lines);
     auto* nullBox = new QGroupBox(QStringLiteral("If the word NULL is found in a string field "), body);
     auto* nl = new QHBoxLayout(nullBox);
     RBTreatItAsAnEmptyField = Named(new QRadioButton(QStringLiteral("Treat it as an empty field"), nullBox), "RBTreatItAsAnEmptyField");
-    RBTreatItAsAnEmptyField->setChecked(true);
     RBTreatItAsTheWordNULL = Named(new QRadioButton(QStringLiteral("Treat it as the word NULL"), nullBox), "RBTreatItAsTheWordNULL");
+    group({RBTreatItAsAnEmptyField, RBTreatItAsTheWordNULL});
+    RBTreatItAsAnEmptyField->setChecked(true);
     nl->addWidget(RBTreatItAsAnEmptyField);
     nl->addWidget(RBTreatItAsTheWordNULL);
-    settings->addRow(nullBox);
+    textSettings->addRow(nullBox);
     auto* filter = new QHBoxLayout;
     EFilter = Named(new QLineEdit(body), "EFilter");
     bApply = Named(new QPushButton(QStringLiteral("Apply"), body), "bApply");
@@ -212,14 +255,18 @@ TFrmImportTableData::TFrmImportTableData(QWidget* owner) : TFrmMDIChild(owner, Q
     DBGridFileFields->SetDataSource(DS_Fields);
     v->addWidget(DBGridFileFields);
 
-    v->addWidget(Header(body, QStringLiteral("  Result Preview")));
+    PanelPreview = Named(new QWidget(body), "PanelPreview");
+    auto* preview = new QVBoxLayout(PanelPreview);
+    preview->setContentsMargins(0, 0, 0, 0);
+    preview->addWidget(Header(PanelPreview, QStringLiteral("  Result Preview")));
     MT_Temp = Named(new db::TMemTableEh(this), "MT_Temp");
     DS_Temp = new db::TDataSource(this);
     DS_Temp->SetDataSet(MT_Temp);
-    DBGridParams = Named(new grid::TDBGridEh(body), "DBGridParams");
+    DBGridParams = Named(new grid::TDBGridEh(PanelPreview), "DBGridParams");
     DBGridParams->SetReadOnly(true);
     DBGridParams->SetDataSource(DS_Temp);
-    v->addWidget(DBGridParams);
+    preview->addWidget(DBGridParams);
+    v->addWidget(PanelPreview);
 
     v->addWidget(Header(body, QStringLiteral("  Destination Table")));
     auto* dest = new QHBoxLayout;
@@ -231,11 +278,13 @@ TFrmImportTableData::TFrmImportTableData(QWidget* owner) : TFrmMDIChild(owner, Q
     CBObjectName->setEditable(true);
     CBObjectName->installEventFilter(this);
     CBObjectName->lineEdit()->installEventFilter(this);
-    // The table editor, the object windows and the query window are not routed here yet.
+    // Each stays disabled while no window of this build takes its route.
     btnCreateTable = Named(new QPushButton(QStringLiteral("Create"), body), "btnCreateTable");
     btnOpenTable = Named(new QPushButton(QStringLiteral("Open"), body), "btnOpenTable");
     btnQueryTable = Named(new QPushButton(QStringLiteral("Query"), body), "btnQueryTable");
-    for (QPushButton* b : {btnCreateTable, btnOpenTable, btnQueryTable}) b->setEnabled(false);
+    btnCreateTable->setEnabled(UObjectsOperations::OpensInWindow(igTable));
+    btnOpenTable->setEnabled(UObjectsOperations::OpensInWindow(igTable));
+    btnQueryTable->setEnabled(UObjectsOperations::QueriesInWindow(igTable));
     dest->addWidget(new QLabel(QStringLiteral("Owner"), body));
     dest->addWidget(CBUsersList);
     dest->addWidget(new QLabel(QStringLiteral("Table"), body));
@@ -323,6 +372,11 @@ TFrmImportTableData::TFrmImportTableData(QWidget* owner) : TFrmMDIChild(owner, Q
     connect(CBObjectName->lineEdit(), &QLineEdit::editingFinished, this, handled(&TFrmImportTableData::DoChangeDestinationFields));
     connect(CBObjectName, &QComboBox::activated, this, handled(&TFrmImportTableData::DoChangeDestinationFields));
     connect(btnShowSQL, &QPushButton::clicked, this, handled(&TFrmImportTableData::btnShowSQLClick));
+    connect(btnCreateTable, &QPushButton::clicked, this, handled(&TFrmImportTableData::btnCreateTableClick));
+    connect(btnOpenTable, &QPushButton::clicked, this, handled(&TFrmImportTableData::btnOpenTableClick));
+    connect(btnQueryTable, &QPushButton::clicked, this, handled(&TFrmImportTableData::btnQueryTableClick));
+    connect(LBTables, &QListWidget::itemClicked, this, handled(&TFrmImportTableData::LBTablesClick));
+    connect(LBTables, &QListWidget::itemActivated, this, handled(&TFrmImportTableData::LBTablesClick));
     connect(btnExecute, &QPushButton::clicked, this, handled(&TFrmImportTableData::btnExecuteClick));
     connect(CBUseArrayDML, &QCheckBox::toggled, SEDMLArraySize, &QWidget::setEnabled);
     for (QRadioButton* b : {RBDelimiter, RBFixedWidth})
@@ -335,7 +389,9 @@ TFrmImportTableData::~TFrmImportTableData() = default;
 void TFrmImportTableData::ESelectedFileEditButtons0Click()
 {
     vcl::TOpenDialog d;
-    d.Filter = QStringLiteral("|*.csv||*.txt");
+    d.Filter = RBDBF->isChecked() ? QStringLiteral("|*.dbf")
+               : RBMDB->isChecked() ? QStringLiteral("|*.mdb||*.accdb")
+                                    : QStringLiteral("|*.csv||*.txt");
     if (d.Execute()) ChangeSourceFileName(d.FileName);
 }
 
@@ -345,12 +401,163 @@ void TFrmImportTableData::ChangeSourceFileName(const QString& FileName)
     MT_Fields->EmptyTable();
     EFilter->clear();
     MT_Temp->SetFiltered(false);
+    MT_Data->Close();
+    MT_Data->ClearFields();
+    LBTables->clear();
+    FAccessTable.clear();
+    FText.clear();
+    SynMemo1->clear();
+    FImpFileType = iftUnknown;
+    if (RBDBF->isChecked()) {
+        FImpFileType = iftDbf;
+        ShowSourceForDBF();
+        LoadDbf(FileName);
+        return;
+    }
+    if (RBMDB->isChecked()) {
+        FImpFileType = iftMdbAccdb;
+        ShowSourceForMDB();
+        // The rows wait for a table to be chosen, the field list for "Refresh".
+        LBTables->addItems(UImportAccess::Tables(FileName));
+        return;
+    }
     FImpFileType = iftTxtCsv;
+    ShowSourceForTXT();
     FText = rtl::LoadTextFile(FileName);
     // The editor shows the head of a big file; the parse reads all of it.
     SynMemo1->setPlainText(FText.size() > 1000000 ? FText.left(1000000) : FText);
     AnalyseCSSSetControls();
     DoChangeParseTextData();
+}
+
+void TFrmImportTableData::ShowSourceForTXT()
+{
+    PanelTextData->setVisible(true);
+    PanelTextSettings->setVisible(true);
+    PanelPreview->setVisible(true);
+    PanelFileData->setVisible(false);
+    DBGridFileFields->Columns().Items(2)->SetVisible(RBFixedWidth->isChecked());
+}
+
+void TFrmImportTableData::ShowSourceForDBF()
+{
+    PanelTextData->setVisible(false);
+    PanelTextSettings->setVisible(false);
+    PanelPreview->setVisible(false);
+    PanelFileData->setVisible(true);
+    PanelTables->setVisible(false);
+    DBGridFileFields->Columns().Items(2)->SetVisible(false);
+}
+
+void TFrmImportTableData::ShowSourceForMDB()
+{
+    ShowSourceForDBF();
+    PanelTables->setVisible(true);
+}
+
+namespace {
+
+// The memory table's type of a DBF field: numbers and dates keep their kind for the filter.
+db::TFieldType DbfFieldType(const db::TDbfFileField& f)
+{
+    switch (f.Type) {
+    case 'N': case 'F': return f.Width <= 15 ? db::ftFloat : db::ftString;
+    case 'D': return db::ftDate;
+    default: return db::ftString;
+    }
+}
+
+// Fills the file-data table with the given string fields and rows (a null value stays null).
+void LoadRows(db::TMemTableEh* Table, const QStringList& Fields, const QVector<QStringList>& Rows)
+{
+    for (const QString& f : Fields) Table->CreateField(f, db::ftString, 4000);
+    Table->CreateDataSet();
+    Table->ReplaceRecords([&] {
+        for (const QStringList& row : Rows) {
+            Table->Append();
+            for (int i = 0; i < row.size() && i < Fields.size(); ++i)
+                if (!row[i].isNull()) Table->Fields().Fields(i)->SetAsString(row[i]);
+            Table->Post();
+        }
+    });
+}
+
+} // namespace
+
+void TFrmImportTableData::LoadDbf(const QString& FileName)
+{
+    db::TDbfFile dbf;
+    // A damaged or locked file raises before anything is loaded; the reader closes it again.
+    dbf.Open(FileName);
+    const std::vector<db::TDbfFileField>& fields = dbf.Fields();
+    for (const db::TDbfFileField& f : fields) {
+        const db::TFieldType type = DbfFieldType(f);
+        MT_Data->CreateField(f.Name, type, type == db::ftString ? (f.Type == 'M' ? 0 : qMax(1, f.Width)) : 0);
+    }
+    MT_Data->CreateDataSet();
+    MT_Data->DisableControls();
+    const auto enable = qScopeGuard([this] { MT_Data->EnableControls(); });
+    MT_Data->ReplaceRecords([&] {
+        for (int r = 0; r < dbf.RecordCount(); ++r) {
+            // Records marked deleted are not imported.
+            if (dbf.IsDeleted(r)) continue;
+            MT_Data->Append();
+            for (size_t i = 0; i < fields.size(); ++i) {
+                const QVariant v = dbf.Value(r, int(i));
+                if (!v.isValid() || v.isNull()) continue;
+                db::TField* target = MT_Data->Fields().Fields(int(i));
+                if (fields[i].Type == 'L') target->SetAsString(v.toBool() ? QStringLiteral("T") : QStringLiteral("F"));
+                else if (target->DataType() == db::ftFloat) target->SetValue(v.toString().toDouble());
+                else target->SetValue(v);
+            }
+            MT_Data->Post();
+        }
+    });
+    dbf.Close();
+    MT_Data->First();
+    DBGridData->OptimizeAllColsWidth(450);
+    FMatching = true;
+    const auto matched = qScopeGuard([this] { FMatching = false; });
+    if (MT_Fields->RecordCount() == 0)
+        for (const db::TDbfFileField& f : fields) {
+            MT_Fields->Append();
+            MT_Fields->FieldByName(QStringLiteral("FieldNameSource"))->SetAsString(f.Name);
+            MT_Fields->Post();
+        }
+    MT_Fields->First();
+    DoChangeDestinationFields();
+}
+
+void TFrmImportTableData::LBTablesClick()
+{
+    QListWidgetItem* item = LBTables->currentItem();
+    if (FImpFileType != iftMdbAccdb || !item || item->text() == FAccessTable) return;
+    MT_Data->Close();
+    MT_Data->ClearFields();
+    MT_Data->SetFiltered(false);
+    FAccessTable.clear();
+    const UImportText::TTextTable t = UImportAccess::Table(ESelectedFile->text(), item->text());
+    MT_Data->DisableControls();
+    const auto enable = qScopeGuard([this] { MT_Data->EnableControls(); });
+    LoadRows(MT_Data, t.Fields, t.Rows);
+    FAccessTable = item->text();
+    MT_Data->First();
+    DBGridData->OptimizeAllColsWidth(450);
+}
+
+void TFrmImportTableData::btnCreateTableClick()
+{
+    UObjectsOperations::OpenObjectEditor(igTable, QString(), QString(), QString(), true, false, QString());
+}
+
+void TFrmImportTableData::btnOpenTableClick()
+{
+    UObjectsOperations::OpenObjectEditor(igTable, GetTableOwner(), GetTableName(), QString(), false, false, QString());
+}
+
+void TFrmImportTableData::btnQueryTableClick()
+{
+    UObjectsOperations::QueryObject(igTable, GetTableOwner(), GetTableName(), false, QString(), QString());
 }
 
 void TFrmImportTableData::AnalyseCSSSetControls()
@@ -565,13 +772,29 @@ void TFrmImportTableData::tbRefreshClick()
 
 void TFrmImportTableData::bApplyClick()
 {
-    if (FImpFileType != iftTxtCsv || !MT_Temp->Active()) return;
+    if (FImpFileType == iftMdbAccdb && FAccessTable.isEmpty()) {
+        MT_Data->SetFiltered(false);
+        UFunc::ShowErrorMsg(QStringLiteral("Please choose table before set filter."));
+        return;
+    }
+    db::TMemTableEh* source = SourceDataSet();
+    if (!source || !source->Active()) return;
     try {
-        MT_Temp->SetFilter(EFilter->text());
-        MT_Temp->SetFiltered(!EFilter->text().trimmed().isEmpty());
+        source->SetFilter(EFilter->text());
+        source->SetFiltered(!EFilter->text().trimmed().isEmpty());
     } catch (const rtl::Exception& e) {
-        MT_Temp->SetFiltered(false);
+        source->SetFiltered(false);
         UFunc::ShowErrorMsg(e.Message());
+    }
+}
+
+db::TMemTableEh* TFrmImportTableData::SourceDataSet() const
+{
+    switch (FImpFileType) {
+    case iftTxtCsv: return MT_Temp;
+    case iftDbf:
+    case iftMdbAccdb: return MT_Data;
+    default: return nullptr;
     }
 }
 
@@ -589,23 +812,36 @@ QVector<UImportScripts::TMapRow> TFrmImportTableData::MapRows() const
 QStringList TFrmImportTableData::SourceFields() const
 {
     QStringList names;
-    if (MT_Temp->Active())
-        for (int i = 0; i < MT_Temp->FieldCount(); ++i) names << MT_Temp->Fields().Fields(i)->FieldName();
+    const db::TMemTableEh* source = SourceDataSet();
+    if (source && source->Active())
+        for (int i = 0; i < source->FieldCount(); ++i) names << source->Fields().Fields(i)->FieldName();
     return names;
 }
 
 QVector<QStringList> TFrmImportTableData::SourceRows() const
 {
     QVector<QStringList> rows;
-    if (!MT_Temp->Active()) return rows;
-    const int n = MT_Temp->FieldCount();
-    rows.reserve(MT_Temp->ViewRowCount());
-    for (int r = 0; r < MT_Temp->ViewRowCount(); ++r) {
+    db::TMemTableEh* source = SourceDataSet();
+    if (!source || !source->Active()) return rows;
+    const int n = source->FieldCount();
+    rows.reserve(source->ViewRowCount());
+    for (int r = 0; r < source->ViewRowCount(); ++r) {
         QStringList row;
         row.reserve(n);
         for (int i = 0; i < n; ++i) {
-            const QVariant v = MT_Temp->RowValue(r, MT_Temp->Fields().Fields(i));
-            row << (v.isNull() ? QString() : v.toString());
+            const db::TField* field = source->Fields().Fields(i);
+            const QVariant v = source->RowValue(r, field);
+            // A DBF number is written with "." and no grouping or exponent, a date as YYYY-MM-DD.
+            if (v.isNull()) {
+                row << QString();
+            } else if (field->DataType() == db::ftFloat) {
+                row << QString::number(v.toDouble(), 'f', QLocale::FloatingPointShortest);
+            } else if (field->DataType() == db::ftDate) {
+                const QDate d = v.typeId() == QMetaType::QDate ? v.toDate() : v.toDateTime().date();
+                row << (d.isValid() ? d.toString(Qt::ISODate) : v.toString());
+            } else {
+                row << v.toString();
+            }
         }
         rows << row;
     }

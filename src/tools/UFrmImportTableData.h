@@ -1,6 +1,7 @@
 #pragma once
-// "Import Text Data": rows of a delimited text file are parsed into a preview, their fields
-// mapped onto the columns of a table, and inserted statement by statement or by array DML.
+// "Import Text Data": rows of a delimited or fixed-width text file (parsed into a preview), of a
+// DBF file or of an Access table (loaded into a memory table, so one filter language serves all
+// three) are mapped onto the columns of a table and inserted statement by statement or by array DML.
 // The run works on the window's own session on a worker; while it runs the window touches
 // neither the session nor the rows it handed over, and Break stops it between calls.
 
@@ -17,6 +18,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -40,7 +42,16 @@ public:
     QLineEdit* ESelectedFile;
     QToolButton* ESelectedFileButton;
     QPlainTextEdit* SynMemo1;
+    QWidget* PanelTextData;
+    // ---- DBF and Access sources: the tables of an Access file, the rows of the file or table
+    QWidget* PanelFileData;
+    QWidget* PanelTables;
+    QListWidget* LBTables;
+    db::TMemTableEh* MT_Data;
+    db::TDataSource* DataSource1;
+    grid::TDBGridEh* DBGridData;
     // ---- settings
+    QWidget* PanelTextSettings;
     QRadioButton* RBDelimiter;
     QRadioButton* RBFixedWidth;
     QComboBox* CBDelimiter;
@@ -67,6 +78,7 @@ public:
     db::TMemTableEh* MT_Temp;
     db::TDataSource* DS_Temp;
     grid::TDBGridEh* DBGridParams;
+    QWidget* PanelPreview;
     // ---- destination
     QComboBox* CBUsersList;
     QComboBox* CBObjectName;
@@ -99,6 +111,14 @@ public:
     void ESelectedFileEditButtons0Click();
     // Opens the file as the source: loaded, its format guessed, parsed.
     void ChangeSourceFileName(const QString& FileName);
+    // Panel layouts of the three kinds of source.
+    void ShowSourceForTXT();
+    void ShowSourceForDBF();
+    void ShowSourceForMDB();
+    // The chosen Access table's rows into the file-data grid.
+    void LBTablesClick();
+    // The Access table whose rows are loaded (empty before one is chosen).
+    const QString& AccessTable() const { return FAccessTable; }
     void AnalyseCSSSetControls();
     void DoChangeParseTextData();
     // Delimiter or fixed width: the "Length" column shows in fixed-width mode only, the
@@ -111,6 +131,10 @@ public:
     void CBObjectNameEnter();
     // The function editor of the current mapping row.
     void DBGridFileFieldsColumns3EditButtonClick();
+    // The table editor for a new table, the destination in its editor, a query of it.
+    void btnCreateTableClick();
+    void btnOpenTableClick();
+    void btnQueryTableClick();
     QString GetTableOwner() const;
     QString GetTableName() const;
     // Rebuilds the constraint and trigger lists the finalizing script reads.
@@ -129,6 +153,11 @@ public:
     bool FormCloseQuery() override;
 
 private:
+    // The source dataset of the current kind: the preview of a text, the rows of a DBF file or
+    // Access table; nullptr for none.
+    db::TMemTableEh* SourceDataSet() const;
+    void LoadDbf(const QString& FileName);
+    QString FAccessTable;
     QVector<UImportScripts::TMapRow> MapRows() const;
     QStringList SourceFields() const;
     // The preview's rows as the filter shows them.

@@ -8,7 +8,10 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QListWidget>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,10 +21,13 @@
 #include <QToolButton>
 
 #include "core/UFrmSQLTextEditor.h"
+#include "core/UObjectsOperations.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/editor/SyntaxMemo.h"
+#include "platform/data/DbfFile.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/vcl/Forms.h"
 #include "shell/UNotBuiltCommands.h"
 #include "tools/ExportTablesFixture.h"
 #include "tools/UFrmImportTableData.h"
@@ -792,6 +798,282 @@ TEST_F(ImportTableData, SourceNamesThatAreNoBindNamesBindByPosition)
     Ui.OnDialog([&shown](QDialog* d) { shown = d->findChild<editor::TSyntaxMemo*>(QStringLiteral("SynMemo1"))->Text(); });
     QTest::mouseClick(w->btnShowSQL, Qt::LeftButton);
     EXPECT_TRUE(shown.contains(QStringLiteral("values (:id, :P2, :P3)"))) << shown.toStdString();
+    w->close();
+}
+
+// A DBF file: the records marked deleted stay out, a file in code page 866 reads in it, numbers
+// go with "." and dates as YYYY-MM-DD, a filter narrows the rows; both run modes.
+TEST_F(ImportTableData, ADbfFileImportsItsLiveRecords)
+{
+    TFrmImportTableData* w = OpenWindow();
+    const QString file = File(QStringLiteral("src.dbf"));
+    const QString out = Python(QStringLiteral("import dbf, datetime, sys\n"
+                                              "t = dbf.Table(sys.argv[1], 'ID N(6,0); NAME C(20); D D; AMT N(8,2); OK L', dbf_type='db3', codepage='cp866')\n"
+                                              "t.open(dbf.READ_WRITE)\n"
+                                              "t.append((1, '\\u041f\\u0451\\u0442\\u0440', datetime.date(2020, 1, 2), 12.5, True))\n"
+                                              "t.append((2, 'gone', None, 1, None))\n"
+                                              "t.append((3, 'Bo', None, -1234.25, False))\n"
+                                              "t.append((4, 'small', datetime.date(2024, 2, 29), 0.75, None))\n"
+                                              "dbf.delete(t[1])\n"
+                                              "t.close()\n"),
+                               {file});
+    ASSERT_TRUE(QFile::exists(file)) << out.toStdString();
+    // The three sets of choices keep their own: the text source, delimited text, the NULL word.
+    EXPECT_TRUE(w->RBCSVTXT->isChecked());
+    EXPECT_TRUE(w->RBDelimiter->isChecked());
+    EXPECT_TRUE(w->RBTreatItAsAnEmptyField->isChecked());
+    w->RBDBF->click();
+    w->RBDBF->click();
+    EXPECT_TRUE(w->RBDBF->isChecked());
+    EXPECT_FALSE(w->RBCSVTXT->isChecked());
+    EXPECT_TRUE(w->RBDelimiter->isChecked());
+    EXPECT_TRUE(w->RBTreatItAsAnEmptyField->isChecked());
+    Ui.AnswerFile(file);
+    QTest::mouseClick(w->ESelectedFileButton, Qt::LeftButton);
+    EXPECT_TRUE(Said().isEmpty()) << Said().join(u'|').toStdString();
+    EXPECT_EQ(w->FImpFileType, iftDbf);
+    EXPECT_TRUE(w->PanelFileData->isVisibleTo(w));
+    EXPECT_FALSE(w->PanelTables->isVisibleTo(w));
+    EXPECT_FALSE(w->PanelTextData->isVisibleTo(w));
+    EXPECT_FALSE(w->PanelPreview->isVisibleTo(w));
+    EXPECT_EQ(w->MT_Data->RecordCount(), 3);
+    // The reader let the file go: the viewer or another program may open it.
+    db::TDbfFile again;
+    EXPECT_NO_THROW(again.Open(file));
+    again.Close();
+    w->CBObjectName->setEditText(QStringLiteral("imp_t"));
+    w->DoChangeDestinationFields();
+    QStringList pairs;
+    db::TMemTableEh* m = w->MT_Fields;
+    for (m->First(); !m->Eof(); m->Next()) {
+        pairs << m->FieldByName(QStringLiteral("FieldNameSource"))->AsString() + u'>' + m->FieldByName(QStringLiteral("FieldNameDestination"))->AsString();
+        if (m->FieldByName(QStringLiteral("FieldNameSource"))->AsString() == QLatin1String("D")) {
+            m->Edit();
+            m->FieldByName(QStringLiteral("Function"))->SetAsString(QStringLiteral("to_date(D, 'YYYY-MM-DD')"));
+            m->Post();
+        }
+    }
+    EXPECT_EQ(pairs, (QStringList{QStringLiteral("ID>ID"), QStringLiteral("NAME>NAME"), QStringLiteral("D>D"), QStringLiteral("AMT>AMT"),
+                                  QStringLiteral("OK>")}));
+    const QString all = QStringLiteral("select listagg(id || '=' || name || '/' || to_char(d, 'YYYY-MM-DD') || '/' || to_char(amt), ',') "
+                                       "within group (order by id) from imp_t");
+    for (bool array : {true, false}) {
+        Exec(QStringLiteral("delete from imp_t"));
+        Ui.Messages.clear();
+        w->CBUseArrayDML->setChecked(array);
+        QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+        ASSERT_TRUE(RunEnd(w));
+        EXPECT_EQ(Said(), QStringList{QStringLiteral("Successfully complete!")}) << array << Said().join(u'|').toStdString();
+        EXPECT_EQ(Scalar(all), QString::fromUtf8("1=\xD0\x9F\xD1\x91\xD1\x82\xD1\x80/2020-01-02/12.5,3=Bo//-1234.25,4=small/2024-02-29/.75"))
+            << array;
+    }
+    // The filter is the memory table's language, on the file's own types.
+    w->EFilter->setText(QStringLiteral("AMT > 1"));
+    QTest::mouseClick(w->bApply, Qt::LeftButton);
+    EXPECT_EQ(w->MT_Data->ViewRowCount(), 1);
+    Exec(QStringLiteral("delete from imp_t"));
+    Ui.Messages.clear();
+    QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+    ASSERT_TRUE(RunEnd(w));
+    EXPECT_EQ(Scalar(QStringLiteral("select listagg(id, ',') within group (order by id) from imp_t")), QStringLiteral("1"));
+    w->close();
+}
+
+TEST_F(ImportTableData, ADamagedDbfFileIsSaidAndNothingLoaded)
+{
+    TFrmImportTableData* w = OpenWindow();
+    const QString file = File(QStringLiteral("cut.dbf"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(7, '\x03'));
+    }
+    w->RBDBF->click();
+    Ui.AnswerFile(file);
+    QTest::mouseClick(w->ESelectedFileButton, Qt::LeftButton);
+    const QStringList errors = Said();
+    ASSERT_EQ(errors.size(), 1) << Ui.Texts().join(u'|').toStdString();
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("File is damaged: ") + file)) << errors[0].toStdString();
+    EXPECT_FALSE(w->MT_Data->Active());
+    EXPECT_EQ(w->MT_Fields->RecordCount(), 0);
+    w->close();
+}
+
+// Access databases through mdbtools' programs: fakes on the search path stand for them.
+class ImportAccess : public ImportTableData {
+protected:
+    void SetUp() override
+    {
+        ImportTableData::SetUp();
+        SavedPath = qgetenv("PATH");
+        ASSERT_TRUE(QDir(Folder.path()).mkpath(QStringLiteral("bin")));
+        ASSERT_TRUE(QDir(Folder.path()).mkpath(QStringLiteral("none")));
+        // The fakes list and export what mdbtools would for a small database; a file named
+        // bad.mdb is refused as mdbtools refuses a damaged or encrypted one.
+        Fake(QStringLiteral("mdb-tables"), "#!/bin/sh\n"
+                                           "[ \"$1\" = \"-1\" ] || exit 3\n"
+                                           "case \"$2\" in *bad.mdb) echo \"Couldn't open database.\" >&2; exit 1;; esac\n"
+                                           "printf 'MSysObjects\\nPeople\\nMSysACEs\\nOrders\\n'\n");
+        Fake(QStringLiteral("mdb-export"), "#!/bin/sh\n"
+                                           "echo \"$LC_NUMERIC|$*\" >> \"${0%/*}/export.log\"\n"
+                                           "for last; do :; done\n"
+                                           "[ \"$last\" = People ] || exit 1\n"
+                                           "printf 'ID,Name,D,Amt\\n1,\"Ann \"\"A\"\"\",2020-01-02,12.5\\n2,\"Bo, b\",,3\\n3,\"two\\nlines\",2024-02-29,-1.25\\n'\n");
+        for (const char* name : {"db.mdb", "bad.mdb"}) {
+            QFile f(File(QLatin1String(name)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+    }
+    void TearDown() override
+    {
+        qputenv("PATH", SavedPath);
+        ImportTableData::TearDown();
+    }
+    void Fake(const QString& name, const char* script)
+    {
+        QFile f(File(QStringLiteral("bin/") + name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(script);
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    void UsePath(const QString& dir) { qputenv("PATH", File(dir).toUtf8()); }
+    void OpenAccess(TFrmImportTableData* w, const QString& file)
+    {
+        w->RBMDB->click();
+        Ui.AnswerFile(file);
+        QTest::mouseClick(w->ESelectedFileButton, Qt::LeftButton);
+    }
+    QByteArray SavedPath;
+};
+
+TEST_F(ImportAccess, MissingProgramsAndUnreadableFilesAreNamed)
+{
+    TFrmImportTableData* w = OpenWindow();
+    UsePath(QStringLiteral("none"));
+    OpenAccess(w, File(QStringLiteral("db.mdb")));
+    EXPECT_EQ(Said(),
+              QStringList{QStringLiteral("The program mdb-tables was not found on the search path (it comes with the package mdbtools).")});
+    EXPECT_EQ(w->LBTables->count(), 0);
+    Ui.Messages.clear();
+    UsePath(QStringLiteral("bin"));
+    OpenAccess(w, File(QStringLiteral("bad.mdb")));
+    EXPECT_EQ(Said(),
+              QStringList{QStringLiteral("mdb-tables could not read \"%1\": Couldn't open database.").arg(File(QStringLiteral("bad.mdb")))})
+        << Ui.Texts().join(u'|').toStdString() << w->ESelectedFile->text().toStdString() << w->LBTables->count();
+    EXPECT_EQ(w->LBTables->count(), 0);
+    // A table mdb-export refuses loads nothing.
+    Ui.Messages.clear();
+    OpenAccess(w, File(QStringLiteral("db.mdb")));
+    w->LBTables->setCurrentRow(1);
+    vcl::RunHandled(w, [w] { w->LBTablesClick(); });
+    EXPECT_EQ(Said().size(), 1) << Said().join(u'|').toStdString();
+    EXPECT_TRUE(w->AccessTable().isEmpty());
+    EXPECT_FALSE(w->MT_Data->Active());
+    w->close();
+}
+
+TEST_F(ImportAccess, ATableIsListedLoadedFilteredAndImported)
+{
+    TFrmImportTableData* w = OpenWindow();
+    UsePath(QStringLiteral("bin"));
+    OpenAccess(w, File(QStringLiteral("db.mdb")));
+    EXPECT_TRUE(Said().isEmpty()) << Ui.Texts().join(u'|').toStdString();
+    QStringList listed;
+    for (int i = 0; i < w->LBTables->count(); ++i) listed << w->LBTables->item(i)->text();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("People"), QStringLiteral("Orders")}));
+    EXPECT_TRUE(w->PanelTables->isVisibleTo(w));
+    EXPECT_TRUE(w->PanelFileData->isVisibleTo(w));
+    // No table yet: the filter is refused.
+    w->EFilter->setText(QStringLiteral("Amt <> '3'"));
+    QTest::mouseClick(w->bApply, Qt::LeftButton);
+    EXPECT_EQ(Said(), QStringList{QStringLiteral("Please choose table before set filter.")});
+    Ui.Messages.clear();
+    QListWidgetItem* people = w->LBTables->item(0);
+    w->LBTables->setCurrentItem(people);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(w->LBTables->viewport(), Qt::LeftButton, {}, w->LBTables->visualItemRect(people).center());
+    EXPECT_EQ(w->AccessTable(), QStringLiteral("People"));
+    EXPECT_EQ(w->MT_Data->RecordCount(), 3);
+    const QStringList log = QString::fromUtf8(FileBytes(File(QStringLiteral("bin/export.log")))).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0], QStringLiteral("C|--date-format %Y-%m-%d --datetime-format %Y-%m-%d %H:%M:%S --bin hex ") + File(QStringLiteral("db.mdb"))
+                          + QStringLiteral(" People"));
+    // The field list waits for "Refresh".
+    EXPECT_EQ(w->MT_Fields->RecordCount(), 0);
+    w->CBObjectName->setEditText(QStringLiteral("imp_t"));
+    QTest::mouseClick(w->tbRefresh, Qt::LeftButton);
+    db::TMemTableEh* m = w->MT_Fields;
+    QStringList pairs;
+    for (m->First(); !m->Eof(); m->Next()) {
+        pairs << m->FieldByName(QStringLiteral("FieldNameSource"))->AsString() + u'>' + m->FieldByName(QStringLiteral("FieldNameDestination"))->AsString();
+        if (m->FieldByName(QStringLiteral("FieldNameSource"))->AsString() == QLatin1String("D")) {
+            m->Edit();
+            m->FieldByName(QStringLiteral("Function"))->SetAsString(QStringLiteral("to_date(D, 'YYYY-MM-DD')"));
+            m->Post();
+        }
+    }
+    EXPECT_EQ(pairs, (QStringList{QStringLiteral("ID>ID"), QStringLiteral("Name>NAME"), QStringLiteral("D>D"), QStringLiteral("Amt>AMT")}));
+    QTest::mouseClick(w->bApply, Qt::LeftButton);
+    EXPECT_EQ(w->MT_Data->ViewRowCount(), 2);
+    QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+    ASSERT_TRUE(RunEnd(w));
+    EXPECT_EQ(Said(), QStringList{QStringLiteral("Successfully complete!")}) << Said().join(u'|').toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("select listagg(id || '=' || name || '/' || to_char(d, 'YYYY-MM-DD') || '/' || to_char(amt), ',') "
+                                    "within group (order by id) from imp_t")),
+              QStringLiteral("1=Ann \"A\"/2020-01-02/12.5,3=two\nlines/2024-02-29/-1.25"));
+    // Choosing the same table again reads nothing again.
+    vcl::RunHandled(w, [w] { w->LBTablesClick(); });
+    EXPECT_EQ(FileBytes(File(QStringLiteral("bin/export.log"))).count('\n'), 1);
+    w->close();
+}
+
+// "Create", "Open" and "Query" call the routes of the table editor and the query window, and are
+// disabled while no window takes them.
+TEST_F(ImportTableData, DestinationButtonsFollowTheirRoutes)
+{
+    UObjectsOperations::TRoutes& r = UObjectsOperations::Routes();
+    const UObjectsOperations::TRoutes saved = r;
+    const auto restore = qScopeGuard([&r, saved] { r = saved; });
+    r.HasObjectEditor = nullptr;
+    r.QueryObject = nullptr;
+    const auto open = [] {
+        TFrmImportTableData* w = UFrmImportTableData::NewImportTableDataWindow();
+        EXPECT_TRUE(WaitUntil([w] { return !w->SessionConnectRunning(); }));
+        return w;
+    };
+    TFrmImportTableData* unrouted = open();
+    EXPECT_FALSE(unrouted->btnCreateTable->isEnabled());
+    EXPECT_FALSE(unrouted->btnOpenTable->isEnabled());
+    EXPECT_FALSE(unrouted->btnQueryTable->isEnabled());
+    unrouted->close();
+    QStringList calls;
+    r.HasObjectEditor = [](TObjectTypeIg Kind) { return Kind == igTable; };
+    r.QueriesKind = [](TObjectTypeIg Kind) { return Kind == igTable; };
+    r.OpenObjectEditor = [&calls](TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& DBLink, bool NewObject,
+                                  bool ReadOnly, const QString& Page) {
+        calls << QStringLiteral("open %1 [%2].[%3] [%4] new=%5 ro=%6 [%7]")
+                     .arg(int(Kind == igTable))
+                     .arg(Owner, Name, DBLink)
+                     .arg(NewObject)
+                     .arg(ReadOnly)
+                     .arg(Page);
+    };
+    r.QueryObject = [&calls](TObjectTypeIg Kind, const QString& Owner, const QString& Name, bool ReadOnly, const QString& SubObject,
+                             const QString& DBLink) {
+        calls << QStringLiteral("query %1 [%2].[%3] ro=%4 [%5] [%6]").arg(int(Kind == igTable)).arg(Owner, Name).arg(ReadOnly).arg(SubObject, DBLink);
+    };
+    TFrmImportTableData* w = open();
+    for (QPushButton* b : {w->btnCreateTable, w->btnOpenTable, w->btnQueryTable}) EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+    w->CBUsersList->setEditText(QStringLiteral("hr"));
+    w->CBObjectName->setEditText(QStringLiteral("emp "));
+    for (QPushButton* b : {w->btnCreateTable, w->btnOpenTable, w->btnQueryTable}) QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("open 1 [].[] [] new=1 ro=0 []"), QStringLiteral("open 1 [HR].[EMP] [] new=0 ro=0 []"),
+                                  QStringLiteral("query 1 [HR].[EMP] ro=0 [] []")}));
+    // The current user stands for "<CURRENT USER>".
+    calls.clear();
+    w->CBUsersList->setCurrentIndex(0);
+    QTest::mouseClick(w->btnQueryTable, Qt::LeftButton);
+    EXPECT_EQ(calls, QStringList{QStringLiteral("query 1 [SCOTT].[EMP] ro=0 [] []")});
     w->close();
 }
 
