@@ -1,0 +1,111 @@
+// Import Table Data of 1,000,000 CSV rows x 5 columns (number, text, date text, amount, longer text):
+// the window's run with array DML, 5,000 rows a batch (the table emptied by its initializing
+// script), against the sqlite3 shell's .import of the same file into a table of the same shape;
+// and the file parsed into the window's preview against python3's csv module reading it.
+// Memory is the growth while ours ran.
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QSpinBox>
+#include <QCheckBox>
+
+#include "Bench.h"
+#include "BenchSQLWindow.h"
+#include "core/UDM.h"
+#include "platform/dac/OraSession.h"
+#include "platform/data/MemTableEh.h"
+#include "tools/UFrmImportTableData.h"
+
+namespace {
+
+constexpr int kRows = 1000000;
+
+const QString& CsvFile()
+{
+    static const QString file = bench::TempPath("import_rows.csv");
+    return file;
+}
+
+void WriteCsv()
+{
+    if (QFile::exists(CsvFile())) return;
+    QFile f(CsvFile());
+    if (!f.open(QIODevice::WriteOnly)) return;
+    QByteArray chunk;
+    chunk += "a,b,c,d,e\n";
+    for (qint64 i = 1; i <= kRows; ++i) {
+        chunk += QByteArray::number(i) + ",name " + QByteArray::number((i * 7919) % 1000003) + ",2020-"
+                 + QByteArray::number(i % 12 + 101).right(2) + '-' + QByteArray::number(i % 28 + 101).right(2) + ','
+                 + QByteArray::number(i % 100000) + '.' + QByteArray::number(i % 100 + 100).right(2)
+                 + ",a longer description of row number " + QByteArray::number(i) + '\n';
+        if (chunk.size() > (1 << 20)) {
+            f.write(chunk);
+            chunk.clear();
+        }
+    }
+    f.write(chunk);
+}
+
+void WaitLong(const std::function<bool()>& condition)
+{
+    while (!condition()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The window with the file parsed and its fields matched to IMP_B, made once.
+TFrmImportTableData* Window()
+{
+    static TFrmImportTableData* w = [] {
+        bench::SharedSQLWindow();
+        WriteCsv();
+        DM->OraSessionMain->ExecSQL(QStringLiteral("create table imp_b (a number, b varchar2(30), c varchar2(10), d number(10,2), e varchar2(100))"));
+        TFrmImportTableData* window = UFrmImportTableData::NewImportTableDataWindow();
+        WaitLong([window] { return !window->SessionConnectRunning(); });
+        window->ChangeSourceFileName(CsvFile());
+        window->CBObjectName->setEditText(QStringLiteral("imp_b"));
+        window->DoChangeDestinationFields();
+        window->CBUseArrayDML->setChecked(true);
+        window->SEDMLArraySize->setValue(5000);
+        window->CBCommitOnlyOnCompletion->setChecked(true);
+        window->CBInitRecords->setCurrentText(QStringLiteral("Truncate"));
+        return window;
+    }();
+    return w;
+}
+
+void RunImport()
+{
+    TFrmImportTableData* w = Window();
+    w->btnExecuteClick();
+    WaitLong([w] { return !w->Running(); });
+}
+
+void PeerImport()
+{
+    const QString db = bench::TempPath("import_peer.db");
+    QFile::remove(db);
+    bench::RunPeer(QStringLiteral("sqlite3"),
+                   {QStringLiteral("-cmd"), QStringLiteral("create table t (a integer, b text, c text, d real, e text)"), db,
+                    QStringLiteral(".import --csv --skip 1 ") + CsvFile() + QStringLiteral(" t")});
+}
+
+const bench::TRegister rImport(
+    "import table data: 1,000,000 CSV rows x 5 columns by array DML, 5,000 a batch (peer: the sqlite3 shell's .import)",
+    RunImport, PeerImport, [] { Window(); });
+
+const bench::TRegister rParse(
+    "import table data: 1,000,000 CSV rows x 5 columns parsed into the preview (peer: python3's csv module reading them)",
+    [] {
+        TFrmImportTableData* w = Window();
+        w->ChangeSourceFileName(CsvFile());
+        bench::Keep(w->MT_Temp->RecordCount());
+    },
+    [] {
+        bench::RunPeer(QStringLiteral("/usr/bin/python3"),
+                       {QStringLiteral("-c"), QStringLiteral("import csv,sys\nn=sum(1 for _ in csv.reader(open(sys.argv[1],newline='')))"),
+                        CsvFile()});
+    },
+    [] { Window(); });
+
+} // namespace
