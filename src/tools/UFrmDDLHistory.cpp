@@ -251,6 +251,8 @@ TFrmDDLHistory::TFrmDDLHistory(QWidget* owner) : TFrmMDIChild(owner, QStringLite
     column("DDL_DATE", QStringLiteral("DDL Date"));
     grid::TColumnEh* script = column("DDL_SCRIPT", QStringLiteral("DDL Script"));
     script->SetButtonStyle(grid::cbsEllipsis);
+    // Its text is read by the button; the cell would filter a CLOB.
+    script->SetSTFilterVisible(false);
     script->OnEditButtonClick = [this](grid::TColumnEh*) { vcl::RunHandled(this, [this] { DDLScriptEditButtonClick(); }); };
     column("USER_NAME", QStringLiteral("User name"));
     column("OSUSER", QStringLiteral("OSUser"));

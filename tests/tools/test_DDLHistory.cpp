@@ -14,12 +14,14 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QLabel>
+#include <QLineEdit>
 
 #include "core/UDM.h"
 #include "core/UDM_SPR.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSession.h"
 #include "platform/editor/SyntaxMemo.h"
+#include "platform/grid/DBGridEh.h"
 #include "platform/rtl/IniFiles.h"
 #include "support/ScriptedUI.h"
 #include "support/ShellForms.h"
@@ -282,6 +284,13 @@ TEST_F(DDLHistory, DatabaseLevelCapturesEveryonesDDLAndLogons)
     W->DDLScriptEditButtonClick();
     EXPECT_EQ(Ui.Texts(QStringLiteral("dialog")).size(), 1);
     Ui.Messages.clear();
+    // The filter row has a cell over every column but the script's.
+    grid::TDBGridEh* g = W->DBGridDDLHistory;
+    auto* scriptCell = g->findChild<QLineEdit*>(QStringLiteral("STFilter_DDL_SCRIPT"));
+    auto* ownerCell = g->findChild<QLineEdit*>(QStringLiteral("STFilter_OWNER"));
+    ASSERT_TRUE(scriptCell && ownerCell);
+    EXPECT_FALSE(scriptCell->isVisibleTo(g));
+    EXPECT_TRUE(ownerCell->isVisibleTo(g));
     // The second trigger catches the logoff.
     hr->Disconnect();
     W->bRefresh->click();

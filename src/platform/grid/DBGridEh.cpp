@@ -217,6 +217,9 @@ TDBGridEh::~TDBGridEh()
 {
     OnSortMarkingChanged = nullptr;
     OnGetCellParams = nullptr;
+    // The filter row goes first: a cell losing the focus then must not reach a grid half gone.
+    DeleteFilterRowEh(FFilterRow);
+    FFilterRow = nullptr;
     // The model goes before the columns its view model asks about (the frozen views' too).
     DetachFrozenViews(FFrozen);
     setModel(nullptr);

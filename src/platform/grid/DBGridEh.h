@@ -230,6 +230,11 @@ public:
     void SetAlwaysShowEditButton(bool value);
     std::function<void(TColumnEh* Sender)> OnEditButtonClick;
 
+    // --- the column's cell in the filter row (DBGridEh_FilterRow.cpp): shown by default; a
+    // hidden one takes no text, and a text set for the field in code is not applied.
+    bool STFilterVisible() const { return FSTFilterVisible; }
+    void SetSTFilterVisible(bool value);
+
     // --- drop-downs (DBGridEh_PickList.cpp). Values offered by the cell editor;
     // any other text may still be typed.
     QStringList PickList() const { return FPickList; }
@@ -295,6 +300,7 @@ private:
     bool FShowColorValue = false;
     TColumnButtonStyleEh FButtonStyle = cbsNone;
     bool FAlwaysShowEditButton = false;
+    bool FSTFilterVisible = true;
     QStringList FPickList;
     QStringList FLookupKeys;
     QStringList FLookupNames;

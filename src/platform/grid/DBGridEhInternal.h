@@ -26,6 +26,10 @@ inline bool IsBooleanField(const db::TField* field)
 
 } // namespace
 
+// The grid's filter row (DBGridEh_FilterRow.cpp), deleted by the grid's destructor.
+class TDBGridFilterRowEh;
+void DeleteFilterRowEh(TDBGridFilterRowEh* row);
+
 // --- view model ------------------------------------------------------------
 // Sits between the dataset model and the view: column captions, check boxes,
 // alignment, read-only columns and the cell look come from the grid's columns.

@@ -319,7 +319,7 @@ std::vector<TSTFilterExpressionEh> TDBGridEhSTFilter::Expressions() const
     for (const auto& column : FGrid->Columns()) {
         const QString text = ExpressionText(column->FieldName());
         const db::TField* f = column->Field();
-        if (text.isEmpty() || !f) continue;
+        if (text.isEmpty() || !f || !column->STFilterVisible()) continue;
         out.push_back(ParseSTFilterExpression(text, f));
     }
     return out;
@@ -376,6 +376,7 @@ public:
             connect(edit, &QLineEdit::editingFinished, this, [this, modelColumn] { Commit(modelColumn); });
             FEdits.push_back(edit);
         }
+        FHidden.assign(FEdits.size(), false);
         for (int i = 0; i < count; ++i) {
             TColumnEh* column = FGrid->ColumnOfModelColumn(i);
             const QString field = column ? column->FieldName() : QString();
@@ -385,6 +386,7 @@ public:
             TDatasetFeaturesEh* features = GetDatasetFeaturesForDataSet(FGrid->DataSet());
             db::TField* f = column ? column->Field() : nullptr;
             FEdits[size_t(i)]->setEnabled(f && (!features || features->CanFilterField(f)));
+            FHidden[size_t(i)] = column && !column->STFilterVisible();
         }
         Place();
     }
@@ -395,7 +397,7 @@ public:
         QTableView* frozen[] = {FGrid->FrozenView(fsLeftEh), FGrid->FrozenView(fsRightEh)};
         for (size_t i = 0; i < FEdits.size(); ++i) {
             const int logical = int(i);
-            if (titles->isSectionHidden(logical)) {
+            if (titles->isSectionHidden(logical) || FHidden[i]) {
                 FEdits[i]->hide();
                 continue;
             }
@@ -427,7 +429,15 @@ private:
 
     TDBGridEh* FGrid;
     std::vector<QLineEdit*> FEdits;
+    std::vector<bool> FHidden;   // columns whose cell is hidden
 };
+
+void TColumnEh::SetSTFilterVisible(bool value)
+{
+    if (FSTFilterVisible == value) return;
+    FSTFilterVisible = value;
+    if (FGrid->FFilterRow) FGrid->FFilterRow->Rebuild();
+}
 
 void TDBGridEh::FilterRowChanged()
 {
@@ -439,6 +449,11 @@ void TDBGridEh::FilterRowChanged()
     }
     if (FFilterRow) FFilterRow->Rebuild();
     updateGeometries();
+}
+
+void DeleteFilterRowEh(TDBGridFilterRowEh* row)
+{
+    delete row;
 }
 
 int TDBGridEh::FilterRowHeight() const

@@ -192,6 +192,43 @@ TEST_F(FilterRowTest, UserTypesIntoTheRowUnderTheTitles)
     EXPECT_EQ(Grid->viewport()->geometry().top(), Grid->horizontalHeader()->geometry().bottom() + 1);
 }
 
+// A column may go without its cell: none is shown there (also after the titles move), a text
+// set for its field in code filters nothing, and showing it again brings the cell and its text.
+TEST_F(FilterRowTest, AColumnsCellCanBeHidden)
+{
+    Grid->Columns().BeginUpdate();
+    for (const char* field : {"ID", "NAME", "AMOUNT"}) Grid->Columns().Add()->SetFieldName(QLatin1String(field));
+    Grid->Columns().EndUpdate();
+    Grid->STFilter().SetVisible(true);
+    Grid->show();
+    TColumnEh* name = Grid->Columns().Items(1);
+    EXPECT_TRUE(name->STFilterVisible());
+    name->SetSTFilterVisible(false);
+    QCoreApplication::processEvents();
+    const auto cell = [this](const char* field) { return Grid->findChild<QLineEdit*>(QStringLiteral("STFilter_") + QLatin1String(field)); };
+    ASSERT_NE(cell("NAME"), nullptr);
+    EXPECT_FALSE(cell("NAME")->isVisible());
+    EXPECT_TRUE(cell("ID")->isVisible());
+    EXPECT_TRUE(cell("AMOUNT")->isVisible());
+    Grid->Columns().Items(0)->SetWidth(120);
+    Grid->resize(700, 300);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(cell("NAME")->isVisible());
+    EXPECT_TRUE(cell("AMOUNT")->isVisible());
+
+    Grid->STFilter().SetExpressionText(QStringLiteral("NAME"), QStringLiteral("Bob"));
+    Grid->STFilter().SetExpressionText(QStringLiteral("ID"), QStringLiteral("> 1"));
+    Grid->ApplyFilter();
+    EXPECT_EQ(Names(), (QStringList{"Bob", "O'Hara", "Albert"}));
+
+    name->SetSTFilterVisible(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(cell("NAME")->isVisible());
+    EXPECT_EQ(cell("NAME")->text(), QStringLiteral("Bob"));
+    Grid->ApplyFilter();
+    EXPECT_EQ(Names(), QStringList{"Bob"});
+}
+
 // A memory table class of its own, to look the features up through the ancestry.
 class TOwnTable : public db::TMemTableEh {
 public:
