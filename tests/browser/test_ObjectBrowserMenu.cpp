@@ -617,8 +617,9 @@ TEST_F(ObjectBrowserMenu, ItemsOfOtherWindowsCallTheirRoutesWithTheFirstNodeOrSh
     Select({mixed});
     ASSERT_TRUE(Frm->PMObjectsPopup());
     EXPECT_FALSE(Item("miLinks")->isEnabled());
-    // The DDL extraction's utilities are the program's own, always there.
-    for (const char* name : {"miExplainPlan", "miChangeToIOT1", "miCreatedbmsErrLogTable1", "DDL1", "miXML1"})
+    // The DDL extraction's utilities are the program's own, always there (a table has no
+    // "Explain plan": that item shows for views).
+    for (const char* name : {"miChangeToIOT1", "miCreatedbmsErrLogTable1", "DDL1", "miXML1"})
         EXPECT_TRUE(Item(name)->isEnabled()) << name;
     for (const char* name : {"miExportdata1", "miCreateSynonym1", "miRecordCount1", "miAnalyzeAdvanced1", "miCopyObject1", "miCopyWithData1",
                              "miDeleteAllRecords"})

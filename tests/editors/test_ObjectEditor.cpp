@@ -134,7 +134,7 @@ TEST_F(ObjectEditorTest, KindsOpenAsTheirEditorTypeSays)
     // Open follows what this build has: a registered class, a routed program window.
     EXPECT_TRUE(OpensInWindow(igView));
     EXPECT_TRUE(OpensInWindow(igIndex));
-    EXPECT_FALSE(OpensInWindow(igMaterialized_View_Log));
+    EXPECT_FALSE(OpensInWindow(igProfile));   // no profile editor yet
     EXPECT_TRUE(OpensInWindow(igPackage));
     EXPECT_TRUE(QueriesInWindow(igView));
     EXPECT_FALSE(QueriesInWindow(igSequence));

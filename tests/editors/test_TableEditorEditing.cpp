@@ -219,8 +219,9 @@ TEST_F(TableEditorEditingTest, AnExistingTableShowsItsListsAndTriggersAsked)
 {
     TFrmEditorTable* e = Open(L("ORDERS"), false);
     ASSERT_NE(e, nullptr);
-    EXPECT_FALSE(e->tbEditTableAddColumn->isEnabled());
-    EXPECT_FALSE(e->MT_Indexes->CanModify());
+    // An existing table is edited too: its ALTER script writes the changes.
+    EXPECT_TRUE(e->tbEditTableAddColumn->isEnabled());
+    EXPECT_TRUE(e->MT_Indexes->CanModify());
     EXPECT_FALSE(e->DBGridIndexes->FindFieldColumn(L("PARTITIONED"))->Visible());
     // Without a trigger there is nothing to open.
     e->tbEditTableOpenTrigger->trigger();
@@ -333,6 +334,8 @@ TEST_F(TableEditorEditingTest, ReferencedTablesColumnsAndGranteesComeFromTheDict
     QStringList sorted = grantees;
     sorted.sort();
     EXPECT_EQ(grantees, sorted);
+    // The new table's rows are not kept.
+    Ui.Answer(vcl::mrNo);
     e->close();
 }
 

@@ -192,6 +192,7 @@ TEST_F(TShellFixture, RequestsWithoutTheirWindowAreSaidOnceAfterTheWindowShowsAn
     CmdLineTargets.OpenFile = false;
     CmdLineTargets.CommandFile = false;
     CmdLineTargets.OpenObject = false;
+    CmdLineTargets.QueryObject = false;
     CmdLineTargets.InvalidObjects = false;
     CmdLineTargets.Sessions = false;
     ui.AnswerDialog(vcl::mrCancel);   // the logon dialog

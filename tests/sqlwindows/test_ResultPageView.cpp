@@ -353,6 +353,8 @@ TEST_F(ResultPageView, RowAsListPrintsAPreviewAndLinksOpenTheLinksWindow)
     EXPECT_EQ(lines, QStringList({"ID", "3", "NAME", "n3"}));
 
     // Links: disabled while no links window takes them, then opened for owner and table.
+    const auto linksWindow = UObjectsOperations::Routes().ShowLinksObjectsFor;
+    UObjectsOperations::Routes().ShowLinksObjectsFor = nullptr;
     emit page->tbLinks->menu()->aboutToShow();
     ASSERT_EQ(page->tbLinks->menu()->actions().size(), 1);
     EXPECT_FALSE(page->tbLinks->menu()->actions()[0]->isEnabled());
@@ -365,7 +367,7 @@ TEST_F(ResultPageView, RowAsListPrintsAPreviewAndLinksOpenTheLinksWindow)
     EXPECT_TRUE(link->isEnabled());
     link->trigger();
     UObjectsOperations::ShowLinksObjectsFor(QStringLiteral("scott.emp"));
-    UObjectsOperations::Routes().ShowLinksObjectsFor = nullptr;
+    UObjectsOperations::Routes().ShowLinksObjectsFor = linksWindow;
     EXPECT_EQ(opened, QStringList({DM->User + QStringLiteral("|T"), QStringLiteral("SCOTT|EMP")}));
 }
 
