@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QSpinBox>
+#include <QTimer>
 #include <QCheckBox>
 
 #include "Bench.h"
@@ -48,9 +49,12 @@ void WriteCsv()
     f.write(chunk);
 }
 
+// Sleeps between events (a tick wakes it), so the wait takes no core from the run it waits for.
 void WaitLong(const std::function<bool()>& condition)
 {
-    while (!condition()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QTimer tick;
+    tick.start(10);
+    while (!condition()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // The window with the file parsed and its fields matched to IMP_B, made once.

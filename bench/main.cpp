@@ -9,6 +9,7 @@
 #include <malloc.h>
 
 #include "Bench.h"
+#include "platform/vcl/Dialogs.h"
 
 namespace bench {
 
@@ -69,6 +70,53 @@ void ReportMemory(double oursMb, double peerMb)
 
 namespace {
 
+// No one answers a message box in a bench run: one left open would hold the run for ever
+// (an import that met errors asking whether to show its log did). Each is printed and
+// answered as Escape would answer it; dialogs go to the service before.
+class TBenchUI : public vcl::TUIService {
+public:
+    TBenchUI() : FPrevious(vcl::SetUIService(this)) {}
+    ~TBenchUI() override { vcl::SetUIService(FPrevious); }
+    int MessageBox(const QString& text, const QString& caption, int flags) override
+    {
+        std::fprintf(stderr, "bench: message box \"%s\" answered by Escape: %s\n", qPrintable(caption), qPrintable(text));
+        switch (flags & 0xF) {
+        case vcl::MB_OK: return vcl::IDOK;
+        case vcl::MB_YESNO: return vcl::IDNO;
+        case vcl::MB_ABORTRETRYIGNORE: return vcl::IDABORT;
+        default: return vcl::IDCANCEL;
+        }
+    }
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value) override
+    {
+        return FPrevious->InputQuery(caption, prompt, value);
+    }
+    bool PromptForFileName(QString& fileName, const QString& filter, const QString& defaultExt, const QString& title,
+                           const QString& initialDir, bool saveDialog) override
+    {
+        return FPrevious->PromptForFileName(fileName, filter, defaultExt, title, initialDir, saveDialog);
+    }
+    bool PromptForFileNames(QStringList& fileNames, const QString& filter, const QString& title,
+                            const QString& initialDir) override
+    {
+        return FPrevious->PromptForFileNames(fileNames, filter, title, initialDir);
+    }
+    bool SelectDirectory(const QString& caption, QString& directory) override
+    {
+        return FPrevious->SelectDirectory(caption, directory);
+    }
+    bool SelectColor(vcl::TColor& color) override { return FPrevious->SelectColor(color); }
+    bool SelectFont(vcl::TFont& font) override { return FPrevious->SelectFont(font); }
+    bool PrinterSetup(QPrinter& printer) override { return FPrevious->PrinterSetup(printer); }
+    bool PrintDialog(QPrinter& printer) override { return FPrevious->PrintDialog(printer); }
+    int ExecDialog(QDialog* dialog) override { return FPrevious->ExecDialog(dialog); }
+    void Beep() override {}
+    bool OpenUrl(const QUrl& url) override { return FPrevious->OpenUrl(url); }
+
+private:
+    vcl::TUIService* FPrevious;
+};
+
 double Ms(const std::function<void()>& f)
 {
     QElapsedTimer t;
@@ -94,6 +142,7 @@ int main(int argc, char** argv)
     // Some figures run windows' parts, which need the widget application; no screen is used.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    TBenchUI ui;
     const QStringList wanted = app.arguments().mid(1);
     std::printf("what\tours\tpeer\tratio\tmemory\n");
     for (const bench::TFigure& f : bench::Figures()) {

@@ -285,6 +285,39 @@ TEST_F(DriverContract, ArrayDmlReportsFailingRowsAsBatchErrors)
     EXPECT_TRUE(sql.BatchErrors().empty());
 }
 
+// A bound INSERT run again and again keeps its prepared statement: it must still follow the
+// table as DDL changes it, and check every row's values as the first.
+TEST_F(DriverContract, RepeatedBoundInsertFollowsTheTableAndChecksEachRow)
+{
+    Exec(*Conn, QStringLiteral("create table rb (id number primary key, name varchar2(5))"));
+    auto insert = [&](const QVariant& id, const QVariant& name) {
+        auto st = Conn->Prepare(QStringLiteral("insert into rb (id, name) values (:id, :name)"));
+        TOraBinds binds(2);
+        binds[0].Name = QStringLiteral("id");
+        binds[0].TypeCode = OraType::NUMBER;
+        binds[0].Value = id;
+        binds[0].IsNull = id.isNull();
+        binds[1].Name = QStringLiteral("name");
+        binds[1].Value = name;
+        binds[1].IsNull = name.isNull();
+        st->Execute(binds);
+    };
+    insert(1, QStringLiteral("one"));
+    insert(2, QVariant());
+    EXPECT_EQ(Code([&] { insert(3, QStringLiteral("toolong")); }), 12899);
+    EXPECT_EQ(Code([&] { insert(1, QStringLiteral("dup")); }), 1);
+    Exec(*Conn, QStringLiteral("alter table rb add (note varchar2(10) default 'n')"));
+    insert(4, QStringLiteral("four"));
+    Exec(*Conn, QStringLiteral("alter table rb modify (name varchar2(10))"));
+    insert(5, QStringLiteral("toolong"));
+    EXPECT_EQ(Code([&] { insert(6, QStringLiteral("elevenchars")); }), 12899);
+    const auto rows = Query(*Conn, QStringLiteral("select id, name, note from rb order by id"));
+    ASSERT_EQ(rows.Rows.size(), 4);
+    EXPECT_EQ(rows.At(1, 1), QVariant());
+    EXPECT_EQ(rows.At(2, 2).toString(), QStringLiteral("n"));
+    EXPECT_EQ(rows.At(3, 1).toString(), QStringLiteral("toolong"));
+}
+
 TEST_F(DriverContract, ImplicitResultsComeBackInOrder)
 {
     TStandinAnswer answer = TStandinAnswer::Done();

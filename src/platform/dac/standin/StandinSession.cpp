@@ -955,7 +955,14 @@ TExecResult TStandinSession::Run(const QString& text, TOraBinds& binds)
         const TStmtInfo info = ClassifyStatement(text);
         return RunHandler(fn, text, binds, info);
     }
-    const TToks toks = Tokenize(text);
+    // Held here as well as in the cache: a statement run inside this one replaces the cache.
+    std::shared_ptr<const TToks> held = FLastRunToks;
+    if (!held || FLastRunText != text) {
+        held = std::make_shared<const TToks>(Tokenize(text));
+        FLastRunText = text;
+        FLastRunToks = held;
+    }
+    const TToks& toks = *held;
     const TStmtInfo info = ClassifyStatement(toks);
     // As with Oracle, a terminator belongs to the client's script, not to the statement;
     // only PL/SQL ends with one.
@@ -1194,7 +1201,8 @@ TExecResult TStandinSession::RunDml(const TToks& toks, const TStmtInfo& info, TO
     try {
         if (shaped.St) {
             st = shaped.St;
-            BindLifted(st, shape);
+            if (tr.BindNames.isEmpty()) BindLifted(st, shape);
+            else BindAll(st, tr.BindNames, binds);
         } else {
             st = Prepare(tr.Sql, info.Kind);
             BindAll(st, tr.BindNames, binds);
@@ -1251,7 +1259,7 @@ bool TStandinSession::TakeShapedInsert(const TToks& toks, TLiteralShape& shape, 
     try {
         TShapedInsert made;
         made.Tr = TranslateDml(shape.Toks, Resolver());
-        if (!made.Tr.BindNames.isEmpty() || !made.Tr.ReturningInto.isEmpty() || made.Tr.Sql != TranslateDml(LiteralShapeProbe(shape), Resolver()).Sql)
+        if (!made.Tr.ReturningInto.isEmpty() || made.Tr.Sql != TranslateDml(LiteralShapeProbe(shape), Resolver()).Sql)
             return false;
         // A DATE or TIMESTAMP literal held apart as its stored text: only while the statement
         // translates as that text does.
@@ -1262,7 +1270,7 @@ bool TStandinSession::TakeShapedInsert(const TToks& toks, TLiteralShape& shape, 
         }
         const QByteArray u = made.Tr.Sql.toUtf8();
         if (sqlite3_prepare_v2(FDb, u.constData(), u.size(), &made.St, nullptr) != SQLITE_OK
-            || sqlite3_bind_parameter_count(made.St) != static_cast<int>(shape.Lifted.size())) {
+            || sqlite3_bind_parameter_count(made.St) != static_cast<int>(shape.Lifted.size() + made.Tr.BindNames.size())) {
             sqlite3_finalize(made.St);
             return false;
         }

@@ -630,6 +630,9 @@ private:
     int FReadOnlyGeneration = -1;               // when FReadOnlyTables was read
     QSet<QString> FReadOnlyTables;              // physical names of read-only tables
     QHash<QString, TShapedInsert> FShapedInserts;   // by shape and current schema
+    // The tokens of the statement run last: an array DML runs one text for every row.
+    QString FLastRunText;
+    std::shared_ptr<const TToks> FLastRunToks;
     sqlite3_stmt* FRealOfText = nullptr;            // a number's text read as SQLite reads the literal
     // Last, so that what is still queued is freed while the rest of the session is there.
     TOraCallLock FCallLock;

@@ -555,6 +555,7 @@ bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape)
     if (!IsWordAt(toks, i, "VALUES") || !IsSym(toks, i + 1, "(")) return false;
     std::vector<int> lifted;
     std::string kinds;
+    bool binds = false;
     // A DATE or TIMESTAMP literal is held apart as the text it is stored as, which its
     // translation writes in its place.
     TToks work;
@@ -586,12 +587,17 @@ bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape)
         if (kind) {
             lifted.push_back(i);
             kinds.push_back(kind);
+        } else if (t.Kind == TTokKind::Bind) {
+            binds = true;
         } else if (!(t.Kind == TTokKind::String && t.Text.isEmpty()) && !IsWordAt(src, i, "NULL") && !IsWordAt(src, i, "DEFAULT")) {
             return false;
         }
         if (IsSym(src, i + 1, ")") && i + 2 == m) break;
         if (!IsSym(src, i + 1, ",")) return false;
     }
+    // Bind variables take SQLite's parameters by name; held-apart literals beside them would
+    // number theirs apart, so a statement has one or the other.
+    if (binds && !lifted.empty()) return false;
     shape.Toks = src;
     shape.Lifted = lifted;
     shape.Kinds = kinds;

@@ -166,7 +166,8 @@ struct TTranslated {
 TTranslated TranslateDml(const TToks& toks, const TNameResolver& resolver);
 
 // An INSERT of one row whose values are plain literals, "insert into t [(a, b)] values (1, -2.5,
-// 'x', null, default)", held as its shape: the statement whose literals are held apart (Lift),
+// 'x', null, default)", or bind variables instead of the literals (an array DML's statement),
+// held as its shape: the statement whose literals are held apart (Lift),
 // so that its translation is one for every such statement and the literals travel as positional
 // values. Only literals SQLite reads as the statement's text means them are held apart: numbers
 // of no more digits than a double keeps (longer ones are written as their digits) and texts that
