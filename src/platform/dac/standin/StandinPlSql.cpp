@@ -308,7 +308,7 @@ public:
     void EndTransaction(bool commit) override
     {
         S.EndTransaction(commit);
-        if (commit) S.FServer->PersistSequences();
+        if (commit) S.FServer->PersistSequences(S.FDb);
     }
     void Autonomous(const std::function<void(const TRunStatement& run)>& work) override
     {

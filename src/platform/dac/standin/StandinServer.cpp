@@ -1116,22 +1116,23 @@ void TStandinServer::ForgetSequence(const QString& owner, const QString& name)
     FSequences.erase(owner + u'.' + name);
 }
 
-void TStandinServer::PersistSequences()
+void TStandinServer::PersistSequences(sqlite3* via)
 {
     std::lock_guard<std::mutex> lock(FLock);
     if (!FOwner) return;
-    sqlite3_busy_timeout(FOwner, 0);
+    sqlite3* db = via ? via : FOwner;
+    sqlite3_busy_timeout(db, 0);
     for (auto& [key, s] : FSequences) {
         if (!s.Started) continue;
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(FOwner, "UPDATE \"KS$SEQUENCES\" SET LAST_NUMBER = ?1 WHERE SEQUENCE_OWNER || '.' || SEQUENCE_NAME = ?2", -1, &st, nullptr);
+        sqlite3_prepare_v2(db, "UPDATE \"KS$SEQUENCES\" SET LAST_NUMBER = ?1 WHERE SEQUENCE_OWNER || '.' || SEQUENCE_NAME = ?2", -1, &st, nullptr);
         sqlite3_bind_int64(st, 1, s.Last);
         const QByteArray k = key.toUtf8();
         sqlite3_bind_text(st, 2, k.constData(), k.size(), SQLITE_TRANSIENT);
         if (sqlite3_step(st) == SQLITE_DONE) s.Started = false;
         sqlite3_finalize(st);
     }
-    sqlite3_busy_timeout(FOwner, 5000);
+    sqlite3_busy_timeout(db, via ? FLockTimeoutMs : 5000);
 }
 
 } // namespace dac::standin

@@ -433,8 +433,10 @@ public:
 
     // Runs statements on the server's own connection (set-up, demo data).
     void ExecOwner(const QString& sql);
-    // Writes the sequences' high-water marks when the database is free.
-    void PersistSequences();
+    // Writes the sequences' high-water marks when the database is free. A session that has just
+    // committed passes its own connection: the server's own would read the whole schema again
+    // after every DDL of another connection, which made a run of DDL quadratic.
+    void PersistSequences(sqlite3* via = nullptr);
 
 private:
     TStandinServer(QString name, QString file, bool temporary);

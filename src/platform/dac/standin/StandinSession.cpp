@@ -638,7 +638,7 @@ void TStandinSession::Commit()
         throw;
     }
     Log(QStringLiteral("commit"), QString(), nullptr, QStringLiteral("OK"), 0, false);
-    FServer->PersistSequences();
+    FServer->PersistSequences(FDb);
 }
 
 void TStandinSession::Rollback()
@@ -975,7 +975,7 @@ TExecResult TStandinSession::Run(const QString& text, TOraBinds& binds)
     case TStmtKind::Merge: return RunMerge(toks, binds);
     case TStmtKind::Commit: {
         EndTransaction(true);
-        FServer->PersistSequences();
+        FServer->PersistSequences(FDb);
         TExecResult r;
         r.SqlCode = info.SqlFunctionCode;
         return r;
