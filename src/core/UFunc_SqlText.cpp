@@ -3,6 +3,9 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <array>
+#include <iterator>
+
 #include "core/UDM.h"
 #include "core/UDebugExpression.h"
 #include "core/UFunc_Names.h"
@@ -544,15 +547,43 @@ const struct { const char* Key; const char* Field; } kCalendarFields[] = {
     {"ByWeekNo", "ByWeekNumber"}, {"ByYearDay", "ByYearDay"}, {"ByMonthDay", "ByMonthDay"},
     {"ByDay", "ByWeekDay"}, {"ByHour", "ByHour"}, {"ByMinute", "ByMinute"}, {"BySecond", "BySecond"},
 };
+constexpr size_t kCalendarCount = std::size(kCalendarFields);
+
+// The dataset's calendar fields in that order, found in one pass over its fields (a name is
+// compared only where its length matches): ten FieldByName calls would each compare every
+// field's name ignoring case. A missing field raises FieldByName's error.
+std::array<db::TField*, kCalendarCount> CalendarFieldsOf(db::TDataSet* DataSet)
+{
+    std::array<db::TField*, kCalendarCount> found{};
+    for (db::TField* f : DataSet->Fields()) {
+        const QString& name = f->FieldName();
+        for (size_t k = 0; k < kCalendarCount; ++k) {
+            const QLatin1String want(kCalendarFields[k].Field);
+            if (!found[k] && name.size() == want.size() && name.compare(want, Qt::CaseInsensitive) == 0) {
+                found[k] = f;
+                break;
+            }
+        }
+    }
+    for (size_t k = 0; k < kCalendarCount; ++k)
+        if (!found[k]) found[k] = DataSet->FieldByName(QLatin1String(kCalendarFields[k].Field));
+    return found;
+}
 
 } // namespace
 
 QString GetRepeatIntervalString(db::TDataSet* DataSet)
 {
+    const auto fields = CalendarFieldsOf(DataSet);
     QString r;
-    for (const auto& f : kCalendarFields) {
-        const QString value = DataSet->FieldByName(QString::fromLatin1(f.Field))->AsString();
-        if (!value.isEmpty()) r += QString::fromLatin1(f.Key) + u'=' + value + u';';
+    r.reserve(160);
+    for (size_t k = 0; k < kCalendarCount; ++k) {
+        const QString value = fields[k]->AsString();
+        if (value.isEmpty()) continue;
+        r += QLatin1String(kCalendarFields[k].Key);
+        r += u'=';
+        r += value;
+        r += u';';
     }
     r.chop(1);
     return r;
@@ -563,16 +594,16 @@ void ParseRepeatIntervalString(db::TDataSet* DataSet)
     QString text = DataSet->FieldByName(QStringLiteral("REPEAT_INTERVAL"))->AsString();
     if (text.isEmpty()) return;
     text.remove(u' ');
-    const QStringList items = text.split(u';');
+    const auto fields = CalendarFieldsOf(DataSet);
     DataSet->Edit();
-    for (const QString& item : items) {
+    for (QStringView item : QStringView(text).split(u';')) {
         const qsizetype eq = item.indexOf(u'=');
-        const QString key = eq < 0 ? item : item.left(eq);
-        for (const auto& f : kCalendarFields) {
-            if (key.compare(QLatin1String(f.Key), Qt::CaseInsensitive) != 0) continue;
-            QString value = eq < 0 ? QString() : item.mid(eq + 1);
-            value.replace(u',', QStringLiteral(", "));
-            DataSet->FieldByName(QString::fromLatin1(f.Field))->SetAsString(value);
+        const QStringView key = eq < 0 ? item : item.left(eq);
+        for (size_t k = 0; k < kCalendarCount; ++k) {
+            if (key.compare(QLatin1String(kCalendarFields[k].Key), Qt::CaseInsensitive) != 0) continue;
+            QString value = eq < 0 ? QString() : item.mid(eq + 1).toString();
+            if (value.contains(u',')) value.replace(u',', QStringLiteral(", "));
+            fields[k]->SetAsString(value);
         }
     }
     DataSet->Post();

@@ -159,6 +159,10 @@ TFrmDBFViewer::TFrmDBFViewer(QWidget* owner) : TFrmMDIChildWithScript(owner), Db
     DBVertGridSelectResult->setObjectName(QStringLiteral("DBVertGridSelectResult"));
     DBVertGridSelectResult->SetDataSource(DS_SmartQuery);
     DBVertGridSelectResult->setVisible(false);
+    DBVertGridSelectResult->OnRowEnter = [this](grid::TDBVertGridEh*) {
+        const grid::TFieldRowEh* r = DBVertGridSelectResult->SelectedRow();
+        SetFieldStatus(r && DbfDSet->IsOpen() ? DbfDSet->FieldIndex(r->FieldName()) : -1);
+    };
     main->addWidget(DBVertGridSelectResult, 1);
     DBGridSelectResult->SetOnCellClick([this](grid::TColumnEh* c) {
         if (c) CellClicked(c->Field());
@@ -254,6 +258,17 @@ void TFrmDBFViewer::LoadFromFile(const QString& FileName)
     const auto restore = qScopeGuard([this, &before, &after] {
         SmartQuery->BeforePost = before;
         SmartQuery->AfterPost = after;
+    });
+    // "Row as List" offers the grid's buttons on the same fields, for the current record; its rows
+    // follow the fields once the views are told (after the guard below).
+    const auto rowButtons = qScopeGuard([this, &fields] {
+        for (const auto& row : DBVertGridSelectResult->Rows()) {
+            const int i = DbfDSet->FieldIndex(row->FieldName());
+            const db::TDbfFileField* f = i >= 0 ? &fields[size_t(i)] : nullptr;
+            row->OnEditButtonClick = nullptr;
+            if (f && (f->Type == 'M' || (f->Type == 'C' && f->Width >= 20)))
+                row->OnEditButtonClick = [this](grid::TFieldRowEh* r) { OpenFieldEditor(SmartQuery->FindField(r->FieldName())); };
+        }
     });
     SmartQuery->DisableControls();
     const auto enable = qScopeGuard([this] { SmartQuery->EnableControls(); });

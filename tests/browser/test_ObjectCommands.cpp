@@ -202,6 +202,33 @@ TEST_F(ObjectCommands, SchedulerQueueAndJobDropsCallTheirPackagesWithTheNameBoun
     EXPECT_TRUE(Ui.Messages.isEmpty());
 }
 
+// On the stand-in's own DBMS_SCHEDULER (no handler) the browser's drops of a job, a program
+// and a job class go through, each object gone from the dictionary.
+TEST_F(ObjectCommands, SchedulerJobsProgramsAndJobClassesDropOnTheServer)
+{
+    UDM::ExecuteSQLCommandDM(QStringLiteral(
+        "begin\n"
+        "  dbms_scheduler.create_program('DROP_PRG', 'PLSQL_BLOCK', 'null;');\n"
+        "  dbms_scheduler.create_job_class('DROP_CLASS');\n"
+        "  dbms_scheduler.create_job('DROP_JOB', 'PLSQL_BLOCK', 'null;', job_class => 'DROP_CLASS');\n"
+        "end;"));
+    const struct {
+        TObjectTypeIg Kind;
+        const char* Owner;
+        const char* Name;
+        const char* Left;
+    } cases[] = {
+        {igJob, "SCOTT", "DROP_JOB", "select count(*) from all_scheduler_jobs where job_name = 'DROP_JOB'"},
+        {igProgram, "SCOTT", "DROP_PRG", "select count(*) from all_scheduler_programs where program_name = 'DROP_PRG'"},
+        {igJob_Class, "SYS", "DROP_CLASS", "select count(*) from all_scheduler_job_classes where job_class_name = 'DROP_CLASS'"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(DropObject(c.Kind, QLatin1String(c.Owner), QLatin1String(c.Name), QString(), false)) << c.Name;
+        EXPECT_EQ(UDM::SelectSQLCommandDM(QLatin1String(c.Left), {}, {}), QStringLiteral("0")) << c.Name;
+    }
+    EXPECT_TRUE(Ui.Messages.isEmpty()) << Ui.Texts().join(u'|').toStdString();
+}
+
 TEST_F(ObjectCommands, ADroppedNameLeavesTheCodeAssistantCacheOnlyWithItsPreference)
 {
     const auto fill = [] {

@@ -254,3 +254,93 @@ TEST_F(SchedulerObjectsTest, WindowsAndGroupsAreSysObjects)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SchedulerObjectsTest, JobsProgramsJobClassesAndUsedSchedulesDropAsOraclesDo)
+{
+    Exec(QStringLiteral(
+        "begin\n"
+        "  dbms_scheduler.create_program('LOAD_PRG', 'STORED_PROCEDURE', 'loader.run', number_of_arguments => 1);\n"
+        "  dbms_scheduler.define_program_argument(program_name => 'LOAD_PRG', argument_position => 1, argument_type => 'VARCHAR2');\n"
+        "  dbms_scheduler.create_job_class('BATCH_CLASS');\n"
+        "  dbms_scheduler.create_job_class('SWEEP_CLASS');\n"
+        "  dbms_scheduler.create_job(job_name => 'LOAD_JOB', program_name => 'LOAD_PRG', job_class => 'BATCH_CLASS', enabled => true);\n"
+        "  dbms_scheduler.set_job_argument_value('LOAD_JOB', 1, 'inbox');\n"
+        "  dbms_scheduler.create_job('SWEEP_1', 'PLSQL_BLOCK', 'null;', job_class => 'SWEEP_CLASS');\n"
+        "  dbms_scheduler.create_job('SWEEP_2', 'PLSQL_BLOCK', 'null;', job_class => 'SWEEP_CLASS');\n"
+        "  dbms_scheduler.create_job('ONE_JOB', 'PLSQL_BLOCK', 'null;');\n"
+        "  dbms_scheduler.create_job('TWO_JOB', 'PLSQL_BLOCK', 'null;');\n"
+        "end;"));
+    Exec(QStringLiteral("grant alter on two_job to system"));
+    const QString jobs = QStringLiteral("select listagg(job_name, ',') within group (order by job_name) from user_scheduler_jobs");
+    // Refusals, and what each leaves (the drops before a failing name are kept unless the call is
+    // transactional or absorbs errors).
+    const struct {
+        const char* Call;
+        const char* Error;
+        const char* Jobs;
+    } cases[] = {
+        {"dbms_scheduler.drop_program('LOAD_PRG')", "ORA-27479: Cannot drop \"SCOTT\".\"LOAD_PRG\" because other objects depend on it",
+         "LOAD_JOB,ONE_JOB,SWEEP_1,SWEEP_2,TWO_JOB"},
+        {"dbms_scheduler.drop_job_class('BATCH_CLASS')", "ORA-27479: Cannot drop \"SYS\".\"BATCH_CLASS\" because other objects depend on it",
+         "LOAD_JOB,ONE_JOB,SWEEP_1,SWEEP_2,TWO_JOB"},
+        {"dbms_scheduler.drop_job_class('SCOTT.BATCH_CLASS')", "ORA-27476: \"SCOTT\".\"BATCH_CLASS\" does not exist",
+         "LOAD_JOB,ONE_JOB,SWEEP_1,SWEEP_2,TWO_JOB"},
+        {"dbms_scheduler.drop_job_class('DEFAULT_JOB_CLASS')", "ORA-03001", "LOAD_JOB,ONE_JOB,SWEEP_1,SWEEP_2,TWO_JOB"},
+        {"dbms_scheduler.drop_program('NOPE_PRG', force => true)", "ORA-27476: \"SCOTT\".\"NOPE_PRG\" does not exist",
+         "LOAD_JOB,ONE_JOB,SWEEP_1,SWEEP_2,TWO_JOB"},
+        {"dbms_scheduler.drop_job('ONE_JOB', force => true, defer => true)", "ORA-27361", "LOAD_JOB,ONE_JOB,SWEEP_1,SWEEP_2,TWO_JOB"},
+        {"dbms_scheduler.drop_job('ONE_JOB', force => true, commit_semantics => 'TRANSACTIONAL')", "ORA-27361",
+         "LOAD_JOB,ONE_JOB,SWEEP_1,SWEEP_2,TWO_JOB"},
+        {"dbms_scheduler.drop_job('ONE_JOB', commit_semantics => 'NO_SUCH')", "ORA-27361", "LOAD_JOB,ONE_JOB,SWEEP_1,SWEEP_2,TWO_JOB"},
+        {"dbms_scheduler.drop_job('ONE_JOB, NOPE_JOB', commit_semantics => 'TRANSACTIONAL')", "ORA-27476: \"SCOTT\".\"NOPE_JOB\" does not exist",
+         "LOAD_JOB,ONE_JOB,SWEEP_1,SWEEP_2,TWO_JOB"},
+        {"dbms_scheduler.drop_job('ONE_JOB, NOPE_JOB', commit_semantics => 'ABSORB_ERRORS')", "ORA-03001",
+         "LOAD_JOB,ONE_JOB,SWEEP_1,SWEEP_2,TWO_JOB"},
+        {"dbms_scheduler.drop_job('ONE_JOB, NOPE_JOB')", "ORA-27476: \"SCOTT\".\"NOPE_JOB\" does not exist", "LOAD_JOB,SWEEP_1,SWEEP_2,TWO_JOB"},
+        {"dbms_scheduler.drop_job('SYS.NOPE_CLASS')", "ORA-27476: \"SYS\".\"NOPE_CLASS\" does not exist", "LOAD_JOB,SWEEP_1,SWEEP_2,TWO_JOB"},
+    };
+    for (const auto& c : cases) {
+        const QString error = ExecError(QStringLiteral("begin %1; end;").arg(QLatin1String(c.Call)));
+        EXPECT_TRUE(error.startsWith(QLatin1String(c.Error))) << c.Call << ": " << error.toStdString();
+        EXPECT_EQ(One(jobs).toStdString(), c.Jobs) << c.Call;
+    }
+
+    // A job goes with its argument values, grants and object row; a job class given to DROP_JOB
+    // takes its jobs and stays.
+    Exec(QStringLiteral("begin dbms_scheduler.drop_job('TWO_JOB', commit_semantics => 'ABSORB_ERRORS'); dbms_scheduler.drop_job('SYS.SWEEP_CLASS'); end;"));
+    EXPECT_EQ(One(jobs), QStringLiteral("LOAD_JOB"));
+    EXPECT_EQ(One(QStringLiteral("select count(*) from all_tab_privs where table_name = 'TWO_JOB'")), QStringLiteral("0"));
+    EXPECT_EQ(One(QStringLiteral("select count(*) from all_objects where object_name in ('TWO_JOB', 'SWEEP_1', 'SWEEP_2')")), QStringLiteral("0"));
+    EXPECT_EQ(One(QStringLiteral("select count(*) from all_scheduler_job_classes where job_class_name = 'SWEEP_CLASS'")), QStringLiteral("1"));
+
+    // Forced, a program's and a class's jobs are disabled: the job still names its program and
+    // goes to the default class.
+    Exec(QStringLiteral("begin dbms_scheduler.drop_program('LOAD_PRG', force => true); dbms_scheduler.drop_job_class('SYS.BATCH_CLASS, SWEEP_CLASS', true); end;"));
+    EXPECT_EQ(One(QStringLiteral("select program_owner || '.' || program_name || '/' || job_class || '/' || enabled from user_scheduler_jobs")),
+              QStringLiteral("SCOTT.LOAD_PRG/DEFAULT_JOB_CLASS/FALSE"));
+    EXPECT_EQ(One(QStringLiteral("select count(*) from all_scheduler_programs")), QStringLiteral("0"));
+    EXPECT_EQ(One(QStringLiteral("select count(*) from all_scheduler_program_args")), QStringLiteral("0"));
+    EXPECT_EQ(One(QStringLiteral("select listagg(job_class_name, ',') within group (order by 1) from all_scheduler_job_classes")),
+              QStringLiteral("DEFAULT_JOB_CLASS"));
+    EXPECT_EQ(One(QStringLiteral("select count(*) from all_objects where object_type in ('PROGRAM', 'JOB CLASS')")), QStringLiteral("0"));
+    Exec(QStringLiteral("begin dbms_scheduler.drop_job('LOAD_JOB'); end;"));
+    EXPECT_EQ(One(QStringLiteral("select count(*) from all_scheduler_job_args")), QStringLiteral("0"));
+    EXPECT_EQ(One(jobs), QString());
+
+    // A schedule a window is on stays unless forced; forced, the window is disabled.
+    Exec(QStringLiteral("begin\n"
+                        "  dbms_scheduler.create_schedule('NIGHTS', repeat_interval => 'FREQ=DAILY;BYHOUR=22');\n"
+                        "  sys.dbms_scheduler.create_window(window_name => 'NIGHTS_W', resource_plan => null, schedule_name => 'SCOTT.NIGHTS',\n"
+                        "    duration => to_dsinterval('+000 02:00:00'));\n"
+                        "end;"));
+    const QString error = ExecError(QStringLiteral("begin dbms_scheduler.drop_schedule('NIGHTS'); end;"));
+    EXPECT_TRUE(error.startsWith(QLatin1String("ORA-27479: Cannot drop \"SCOTT\".\"NIGHTS\" because other objects depend on it"))) << error.toStdString();
+    EXPECT_EQ(One(QStringLiteral("select count(*) from all_scheduler_schedules")), QStringLiteral("1"));
+    Exec(QStringLiteral("begin dbms_scheduler.drop_schedule('NIGHTS', force => true); end;"));
+    EXPECT_EQ(One(QStringLiteral("select count(*) from all_scheduler_schedules")), QStringLiteral("0"));
+    EXPECT_EQ(One(QStringLiteral("select enabled from all_scheduler_windows where window_name = 'NIGHTS_W'")), QStringLiteral("FALSE"));
+}
+
+} // namespace

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRadioButton>
+#include <QDialog>
+#include <QTest>
 
 #include "core/UDM.h"
 #include "core/UDM_Pref.h"
@@ -388,6 +390,48 @@ TEST_F(DBFViewer, CopyRowByRowAndRectangleAndTheValueEditorByButtonAndDoubleClic
     now += 10;
     w->CellClicked(qty->Field());   // a number opens nothing
     EXPECT_EQ(opened, 2);
+}
+
+// "Row as List" has the value editor's button on the rows whose grid column has it, for the
+// current record; entering a row describes its field in the status bar, " Required" included.
+TEST_F(DBFViewer, RowAsListHasTheValueEditorButtonsAndDescribesTheRowsField)
+{
+    TFrmDBFViewer* w = OpenViewer(Fixture(QStringLiteral("list.dbf")));
+    ASSERT_NE(w, nullptr);
+    w->tbTranspose->trigger();
+    grid::TDBVertGridEh* v = w->DBVertGridSelectResult;
+    QCoreApplication::processEvents();
+    const auto button = [v](const char* field) {
+        grid::TFieldRowEh* row = v->Rows().FindFieldRow(QLatin1String(field));
+        EXPECT_NE(row, nullptr) << field;
+        const QModelIndex cell = row ? v->model()->index(v->ModelRowOf(row), grid::VertGridDataColumn) : QModelIndex();
+        return v->EditButtonRect(cell, v->visualRect(cell));
+    };
+    EXPECT_FALSE(button("NAME").isEmpty());
+    for (const char* other : {"AMOUNT", "QTY", "BORN", "OK"}) EXPECT_TRUE(button(other).isEmpty()) << other;
+
+    ASSERT_TRUE(w->SmartQuery->Locate(QStringLiteral("NAME"), QStringLiteral("Zed"), {}));
+    QString shown;
+    Ui.OnDialog([&shown](QDialog* d) {
+        shown = d->windowTitle();
+        d->reject();
+    });
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, button("NAME").center());
+    EXPECT_EQ(shown, QStringLiteral("Value Editor"));
+    EXPECT_EQ(w->SmartQuery->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Zed"));
+
+    const struct {
+        const char* Field;
+        bool Required;
+        const char* Status;
+    } rows[] = {{"AMOUNT", false, "Number(10, 2)"}, {"NAME", false, "Char(25)"}, {"BORN", false, "Date"}, {"NAME", true, "Char(25) Required"}};
+    for (const auto& r : rows) {
+        w->SmartQuery->FieldByName(QLatin1String(r.Field))->SetRequired(r.Required);
+        v->SetSelectedRow(v->Rows().FindFieldRow(QLatin1String(r.Field)));
+        EXPECT_EQ(w->StatusField->text().toStdString(), r.Status) << r.Field;
+    }
+    w->SmartQuery->FieldByName(QStringLiteral("NAME"))->SetRequired(false);
+    w->tbTranspose->trigger();
 }
 
 TEST_F(DBFViewer, TitleAndGridMenusSortHideShowGroupAndFilter)

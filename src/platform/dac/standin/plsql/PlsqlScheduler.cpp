@@ -62,6 +62,115 @@ bool IsCalendar(const QString& text)
     return text.contains(freq);
 }
 
+// DROP_JOB, DROP_PROGRAM and DROP_JOB_CLASS: a list of names separated by commas, dropped in
+// turn. Each call commits first, as the scheduler's calls do. On a name that fails, the drops
+// before it are kept (STOP_ON_FIRST_ERROR) or none is made (TRANSACTIONAL); ABSORB_ERRORS would
+// go on and list the failures in SCHEDULER_BATCH_ERRORS, which is not kept here.
+template <class TArg, class TFlag>
+void DropJobsProgramsOrClasses(IHost& host, const QString& proc, const TArg& arg, const TFlag& flag)
+{
+    const QString schema = host.Schema();
+    const bool dropJob = proc == QLatin1String("DROP_JOB");
+    const bool dropClass = proc == QLatin1String("DROP_JOB_CLASS");
+    const bool force = flag("FORCE");
+    const bool defer = dropJob && flag("DEFER");
+    QString semantics = QStringLiteral("STOP_ON_FIRST_ERROR");
+    if (dropJob && !arg("COMMIT_SEMANTICS").IsNull()) semantics = ValueText(arg("COMMIT_SEMANTICS").V).trimmed().toUpper();
+    const bool transactional = semantics == QLatin1String("TRANSACTIONAL");
+    const bool absorb = semantics == QLatin1String("ABSORB_ERRORS");
+    if ((force && defer) || (transactional && force) || (!transactional && !absorb && semantics != QLatin1String("STOP_ON_FIRST_ERROR")))
+        Fail(27361, QStringLiteral("ORA-27361: scheduler API invoked with illegal or inconsistent arguments"));
+    const char* formal = dropJob ? "JOB_NAME" : dropClass ? "JOB_CLASS_NAME" : "PROGRAM_NAME";
+    const auto missing = [](const QString& owner, const QString& name) {
+        Fail(27476, QStringLiteral("ORA-27476: %1 does not exist").arg(Quoted(owner, name)));
+    };
+    const auto dependants = [](const QString& owner, const QString& name) {
+        Fail(27479, QStringLiteral("ORA-27479: Cannot drop %1 because other objects depend on it").arg(Quoted(owner, name)));
+    };
+    const auto dropObject = [&](const QString& owner, const QString& name, const char* type) {
+        host.Exec(QStringLiteral("DELETE FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = ?3"),
+                  {owner, name, QLatin1String(type)});
+        host.Exec(QStringLiteral("DELETE FROM \"KS$TAB_PRIVS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"), {owner, name});
+    };
+    const auto dropJobRow = [&](const QString& owner, const QString& name) {
+        host.Exec(QStringLiteral("DELETE FROM \"KS$SCHED_JOB_ARGS\" WHERE OWNER = ?1 AND JOB_NAME = ?2"), {owner, name});
+        host.Exec(QStringLiteral("DELETE FROM \"KS$SCHED_JOBS\" WHERE OWNER = ?1 AND JOB_NAME = ?2"), {owner, name});
+        dropObject(owner, name, "JOB");
+    };
+    const auto isClass = [&](const QString& name) {
+        return !host.Query(QStringLiteral("SELECT 1 FROM \"KS$SCHED_JOB_CLASSES\" WHERE JOB_CLASS_NAME = ?1"), {name}).isEmpty();
+    };
+    // One name of the list: its checks, then (apply) its drop. The checks come before any change,
+    // so a list can be checked whole first.
+    const auto dropOne = [&](const QString& given, bool apply) {
+        if (dropJob) {
+            const auto [owner, name] = SplitSchemaName(given, schema);
+            if (!host.Query(QStringLiteral("SELECT 1 FROM \"KS$SCHED_JOBS\" WHERE OWNER = ?1 AND JOB_NAME = ?2"), {owner, name}).isEmpty()) {
+                if (apply) dropJobRow(owner, name);
+                return;
+            }
+            // A job class (SYS's) names all its jobs; the class itself stays.
+            if (owner != QLatin1String("SYS") || !isClass(name)) missing(owner, name);
+            if (!apply) return;
+            for (const QVariantList& job : host.Query(QStringLiteral("SELECT OWNER, JOB_NAME FROM \"KS$SCHED_JOBS\" WHERE JOB_CLASS = ?1"), {name}))
+                dropJobRow(job.value(0).toString(), job.value(1).toString());
+            return;
+        }
+        if (dropClass) {
+            const auto [owner, name] = SplitSchemaName(given, QStringLiteral("SYS"));
+            if (owner != QLatin1String("SYS") || !isClass(name)) missing(owner, name);
+            if (name == QLatin1String("DEFAULT_JOB_CLASS")) NotSupported(QStringLiteral("DBMS_SCHEDULER.DROP_JOB_CLASS of DEFAULT_JOB_CLASS"));
+            const bool used = !host.Query(QStringLiteral("SELECT 1 FROM \"KS$SCHED_JOBS\" WHERE JOB_CLASS = ?1"), {name}).isEmpty();
+            if (used && !force) dependants(owner, name);
+            if (!apply) return;
+            // Its jobs are disabled and go to the default class.
+            host.Exec(QStringLiteral("UPDATE \"KS$SCHED_JOBS\" SET ENABLED = 'FALSE', JOB_CLASS = 'DEFAULT_JOB_CLASS' WHERE JOB_CLASS = ?1"), {name});
+            host.Exec(QStringLiteral("DELETE FROM \"KS$SCHED_JOB_CLASSES\" WHERE JOB_CLASS_NAME = ?1"), {name});
+            dropObject(owner, name, "JOB CLASS");
+            return;
+        }
+        const auto [owner, name] = SplitSchemaName(given, schema);
+        if (host.Query(QStringLiteral("SELECT 1 FROM \"KS$SCHED_PROGRAMS\" WHERE OWNER = ?1 AND PROGRAM_NAME = ?2"), {owner, name}).isEmpty())
+            missing(owner, name);
+        const bool used = !host.Query(QStringLiteral("SELECT 1 FROM \"KS$SCHED_JOBS\" WHERE PROGRAM_OWNER = ?1 AND PROGRAM_NAME = ?2"), {owner, name}).isEmpty();
+        if (used && !force) dependants(owner, name);
+        if (!apply) return;
+        // Its jobs are disabled; they still name it.
+        host.Exec(QStringLiteral("UPDATE \"KS$SCHED_JOBS\" SET ENABLED = 'FALSE' WHERE PROGRAM_OWNER = ?1 AND PROGRAM_NAME = ?2"), {owner, name});
+        host.Exec(QStringLiteral("DELETE FROM \"KS$SCHED_PROGRAM_ARGS\" WHERE OWNER = ?1 AND PROGRAM_NAME = ?2"), {owner, name});
+        host.Exec(QStringLiteral("DELETE FROM \"KS$SCHED_PROGRAMS\" WHERE OWNER = ?1 AND PROGRAM_NAME = ?2"), {owner, name});
+        dropObject(owner, name, "PROGRAM");
+    };
+    if (arg(formal).IsNull()) missing(schema, QString());
+    QStringList names = ValueText(arg(formal).V).split(u',');
+    for (QString& n : names) n = n.trimmed();
+    host.EndTransaction(true);
+    if (transactional) {
+        // All or nothing: the first failing name's error, before anything is dropped.
+        for (const QString& n : names) dropOne(n, false);
+    } else if (absorb) {
+        bool failed = false;
+        for (const QString& n : names) {
+            try {
+                dropOne(n, false);
+            } catch (...) {
+                failed = true;
+            }
+        }
+        if (failed) NotSupported(QStringLiteral("DBMS_SCHEDULER.DROP_JOB with ABSORB_ERRORS over a name that fails"));
+    }
+    // STOP_ON_FIRST_ERROR keeps the drops before a failing name.
+    for (const QString& n : names) {
+        try {
+            dropOne(n, true);
+        } catch (...) {
+            host.EndTransaction(true);
+            throw;
+        }
+    }
+    host.EndTransaction(true);
+}
+
 } // namespace
 
 void TEngine::DbmsScheduler(const QString& proc, const QStringList& formals, std::vector<TValue>& args)
@@ -203,6 +312,10 @@ void TEngine::DbmsScheduler(const QString& proc, const QStringList& formals, std
             FHost.Exec(QStringLiteral("DELETE FROM \"%1\" WHERE OWNER = ?1 AND CHAIN_NAME = ?2").arg(QLatin1String(table)), {owner, chain});
         dropObject(owner, chain, kChain.ObjectType);
         commit();
+        return;
+    }
+    if (proc == QLatin1String("DROP_JOB") || proc == QLatin1String("DROP_PROGRAM") || proc == QLatin1String("DROP_JOB_CLASS")) {
+        DropJobsProgramsOrClasses(FHost, proc, arg, flag);
         return;
     }
     if (proc == QLatin1String("ENABLE") || proc == QLatin1String("DISABLE")) {
@@ -537,6 +650,16 @@ void TEngine::DbmsScheduler(const QString& proc, const QStringList& formals, std
     }
     if (proc == QLatin1String("DROP_SCHEDULE")) {
         const auto [owner, name] = existing(kSchedule, "SCHEDULE_NAME");
+        // Jobs and windows on it keep it unless forced; forced, they are disabled.
+        const bool used = !FHost.Query(QStringLiteral("SELECT 1 FROM \"KS$SCHED_JOBS\" WHERE SCHEDULE_OWNER = ?1 AND SCHEDULE_NAME = ?2"
+                                                      " UNION ALL SELECT 1 FROM \"KS$SCHED_WINDOWS\" WHERE SCHEDULE_OWNER = ?1 AND SCHEDULE_NAME = ?2"),
+                                       {owner, name})
+                               .isEmpty();
+        if (used && !flag("FORCE"))
+            Fail(27479, QStringLiteral("ORA-27479: Cannot drop %1 because other objects depend on it").arg(Quoted(owner, name)));
+        for (const char* table : {"KS$SCHED_JOBS", "KS$SCHED_WINDOWS"})
+            FHost.Exec(QStringLiteral("UPDATE \"%1\" SET ENABLED = 'FALSE' WHERE SCHEDULE_OWNER = ?1 AND SCHEDULE_NAME = ?2").arg(QLatin1String(table)),
+                       {owner, name});
         FHost.Exec(QStringLiteral("DELETE FROM \"KS$SCHED_SCHEDULES\" WHERE OWNER = ?1 AND SCHEDULE_NAME = ?2"), {owner, name});
         dropObject(owner, name, kSchedule.ObjectType);
         commit();
