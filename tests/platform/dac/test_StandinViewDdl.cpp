@@ -110,6 +110,11 @@ TEST_F(StandinViewDdl, ReplacingAViewDropsItsTriggersAndKeepsItsGrantsAndKeys)
 {
     Run({"create trigger emp_v_io instead of insert on emp_v for each row begin null; end;", "grant select on emp_v to public",
          "alter view emp_v add constraint emp_v_pk primary key (empno) disable novalidate"});
+    // An INSTEAD OF trigger compiles (it never fires here: DML on the view is refused by name).
+    EXPECT_EQ(Value(QStringLiteral("select status from user_objects where object_name = 'EMP_V_IO'")).toString(), QStringLiteral("VALID"));
+    QString message;
+    EXPECT_EQ(CodeOf(QStringLiteral("insert into emp_v values (1, 'A', 10)"), &message), 3001) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("EMP_V_IO"))) << message.toStdString();
     Run({"create or replace view emp_v as select empno, ename, deptno from emp where empno > 0"});
     EXPECT_EQ(Value(QStringLiteral("select count(*) from user_triggers where table_name = 'EMP_V'")).toInt(), 0);
     EXPECT_EQ(Value(QStringLiteral("select count(*) from user_objects where object_name = 'EMP_V_IO'")).toInt(), 0);
