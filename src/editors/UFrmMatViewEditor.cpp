@@ -41,7 +41,10 @@
 #include "core/UPreferenceAppliers.h"
 #include "core/UPreferences.h"
 #include "editors/UEditorControls.h"
+#include "editors/UFrmSelectColumns.h"
+#include "editors/UFrmStorageParameters.h"
 #include "editors/UIndexesFunc.h"
+#include "editors/UTableParts.h"
 #include "editors/UObjectEditors.h"
 #include "framework/UResultViews.h"
 #include "platform/dac/OraDataSet.h"
@@ -81,6 +84,8 @@ const char* const kIndexFields[] = {
     "BUFFER_POOL", "USER_STATS", "DURATION", "PCT_DIRECT_ACCESS", "ITYP_OWNER", "ITYP_NAME", "PARAMETERS", "GLOBAL_STATS",
     "DOMIDX_STATUS", "DOMIDX_OPSTATUS", "FUNCIDX_STATUS", "JOIN_INDEX", "IOT_REDUNDANT_PKEY_ELIM", "DROPPED", "StorageInfo",
     "INDEX_SIZE_ALT"};
+
+const char* const kColumnFields[] = {"COLUMN_ID", "COLUMN_NAME", "COMMENTS"};
 
 const char* const kCompressItems[] = {" ", "Basic", "OLTP", "Archive High", "Archive Low", "Query High", "Query Low"};
 
@@ -277,6 +282,7 @@ TFrmMatViewEditor::TFrmMatViewEditor(QWidget* owner, const QString& ACaption)
     MT_MViewTableInfo = MakeTable(this, "MT_MViewTableInfo", kTableInfoFields);
     MT_Indexes = MakeTable(this, "MT_Indexes", kIndexFields);
     MT_Indexes1 = MakeTable(this, "MT_Indexes1", kIndexFields);
+    MT_Columns = MakeTable(this, "MT_Columns", kColumnFields);
     BuildIndexes();
 
     connect(OpenTable1, &QAction::triggered, this, [this] { OpenTable1Click(); });
@@ -479,7 +485,9 @@ void TFrmMatViewEditor::BuildIndexes()
     column("Type", QStringLiteral("Type"), 80)
         ->SetLookupList({QStringLiteral("NORMAL"), QStringLiteral("UNIQUE"), QStringLiteral("BITMAP")},
                         {QStringLiteral("Normal"), QStringLiteral("Unique"), QStringLiteral("Bitmap")});
-    column("COLUMNS", QStringLiteral("Columns"), 200);
+    grid::TColumnEh* columns = column("COLUMNS", QStringLiteral("Columns"), 200);
+    columns->SetButtonStyle(grid::cbsEllipsis);
+    columns->OnEditButtonClick = [this](grid::TColumnEh*) { DBGridIndexesColumnsButtonClick(); };
     grid::TColumnEh* compress = column("COMPRESSION", QStringLiteral("Compress"), 60);
     compress->SetCheckboxes(true);
     compress->SetCheckboxKeys(QStringLiteral("ENABLED"), QStringLiteral("DISABLED"));
@@ -487,7 +495,10 @@ void TFrmMatViewEditor::BuildIndexes()
     grid::TColumnEh* partitioned = column("PARTITIONED", QStringLiteral("Partitioned"), 70);
     partitioned->SetCheckboxes(true);
     partitioned->SetCheckboxKeys(QStringLiteral("YES"), QStringLiteral("NO"));
-    column("StorageInfo", QStringLiteral("Storage"), 200)->SetReadOnly(true);
+    grid::TColumnEh* storage = column("StorageInfo", QStringLiteral("Storage"), 200);
+    storage->SetReadOnly(true);
+    storage->SetButtonStyle(grid::cbsEllipsis);
+    storage->OnEditButtonClick = [this](grid::TColumnEh*) { DBGridIndexesStorageButtonClick(); };
     tbarIndexes = new QToolBar(TSIndexes);
     tbarIndexes->setObjectName(QStringLiteral("tbarIndexes"));
     tbarIndexes->setOrientation(Qt::Vertical);
@@ -596,7 +607,7 @@ void TFrmMatViewEditor::LoadData(bool bFirst)
     }
     CBOwner->setEditText(!ObjectOwner.isEmpty() ? ObjectOwner : UEditorControls::DefaultOwner());
     ETableName->setText(ObjectName);
-    for (db::TMemTableEh* t : {MT_Indexes, MT_Indexes1, MT_MViewInfo, MT_MViewTableInfo}) TMemTableEhHelper::CloseAndCreateDataSet(t);
+    for (db::TMemTableEh* t : {MT_Indexes, MT_Indexes1, MT_MViewInfo, MT_MViewTableInfo, MT_Columns}) TMemTableEhHelper::CloseAndCreateDataSet(t);
     FMViewComment.clear();
     if (bNewObject) {
         FViewFields.clear();
@@ -1186,6 +1197,77 @@ void TFrmMatViewEditor::tbEditTableAddIndexClick()
     SetF(MT_Indexes, "Type", QStringLiteral("NORMAL"));
     SetF(MT_Indexes, "COMPRESSION", QStringLiteral("DISABLED"));
     SetF(MT_Indexes, "PARTITIONED", QStringLiteral("NO"));
+}
+
+void TFrmMatViewEditor::DBGridIndexesColumnsButtonClick()
+{
+    if (MT_Indexes->ReadOnly() || (MT_Indexes->IsEmpty() && MT_Indexes->State() != db::dsInsert)) return;
+    TMemTableEhHelper::PostIfEdit(MT_Indexes);
+    QString list = F(MT_Indexes, "COLUMNS");
+    // The view's columns, read once on the editor's session away from this thread.
+    if (MT_Columns->IsEmpty() && !bNewObject && !ObjectNameLD.isEmpty()) {
+        auto q = std::make_shared<dac::TOraQuery>();
+        q->SetSession(EditorSession());
+        q->SetSQL(UTableParts::ColumnsSQL().replace(QStringLiteral("&DBLink"), ObjectDBLink));
+        UDM::SetQueryParams(q.get(), {QStringLiteral("o"), QStringLiteral("n")}, {ObjectOwnerLD, ObjectNameLD});
+        auto rows = std::make_shared<QList<QStringList>>();
+        const QString error = RunOnWorker([q, rows] {
+            q->Open();
+            for (; !q->Eof(); q->Next())
+                *rows << QStringList{q->FieldByName(QStringLiteral("COLUMN_ID"))->AsString(), q->FieldByName(QStringLiteral("COLUMN_NAME"))->AsString(),
+                                     q->FieldByName(QStringLiteral("COMMENTS"))->AsString()};
+            q->Close();
+        });
+        if (!error.isEmpty()) {
+            UFunc::ShowErrorMsg(error);
+            return;
+        }
+        MT_Columns->DisableControls();
+        for (const QStringList& r : *rows) {
+            MT_Columns->Append();
+            for (int i = 0; i < 3; ++i) SetF(MT_Columns, kColumnFields[i], r[i]);
+            MT_Columns->Post();
+        }
+        MT_Columns->First();
+        MT_Columns->EnableControls();
+    }
+    if (!UFrmSelectColumns::ShowFrmSelectColumns(MT_Columns, list, scIndexes)) return;
+    MT_Indexes->Edit();
+    SetF(MT_Indexes, "COLUMNS", list);
+    MT_Indexes->Post();
+}
+
+void TFrmMatViewEditor::DBGridIndexesStorageButtonClick()
+{
+    db::TMemTableEh* t = MT_Indexes;
+    if (t->ReadOnly() || (t->IsEmpty() && t->State() != db::dsInsert)) return;
+    TFrmStorageParameters dlg;
+    dlg.CBTablespace->setEditText(F(t, "TABLESPACE_NAME"));
+    dlg.EPctFree->setText(F(t, "PCT_FREE"));
+    dlg.EInitialTrans->setText(F(t, "INI_TRANS"));
+    dlg.EMaxTrans->setText(F(t, "MAX_TRANS"));
+    dlg.EPctIncrease->setText(F(t, "PCT_INCREASE"));
+    dlg.EMinExtent->setText(F(t, "MIN_EXTENTS"));
+    // The row's values are texts here (as the dictionary gives them).
+    TFrmStorageParameters::ShowSize(qint64(F(t, "INITIAL_EXTENT").toDouble()), dlg.EInitialExtent, dlg.CBInitialExtentSize);
+    TFrmStorageParameters::ShowSize(qint64(F(t, "NEXT_EXTENT").toDouble()), dlg.ENextExtent, dlg.CBNextExtentSize);
+    dlg.ShowMaxExtent(F(t, "MAX_EXTENTS"));
+    if (vcl::UI().ExecDialog(&dlg) != vcl::mrOk) return;
+    if (t->State() != db::dsEdit && t->State() != db::dsInsert) t->Edit();
+    SetF(t, "TABLESPACE_NAME", dlg.CBTablespace->currentText().trimmed());
+    for (const auto& [field, edit] : {std::pair{"PCT_FREE", dlg.EPctFree}, {"INI_TRANS", dlg.EInitialTrans}, {"MAX_TRANS", dlg.EMaxTrans},
+                                      {"PCT_INCREASE", dlg.EPctIncrease}, {"MIN_EXTENTS", dlg.EMinExtent}})
+        SetF(t, field, edit->text().trimmed());
+    for (const auto& [field, edit, unit] : {std::tuple{"INITIAL_EXTENT", dlg.EInitialExtent, dlg.CBInitialExtentSize},
+                                            std::tuple{"NEXT_EXTENT", dlg.ENextExtent, dlg.CBNextExtentSize}}) {
+        qint64 bytes = 0;
+        bool empty = false;
+        TFrmStorageParameters::ReadSize(edit, unit, bytes, empty);
+        SetF(t, field, empty ? QString() : QString::number(bytes));
+    }
+    SetF(t, "MAX_EXTENTS", dlg.MaxExtentText());
+    SetF(t, "StorageInfo", StorageInfoText());
+    // The row stays in edit state; the base posts it before the script is written.
 }
 
 void TFrmMatViewEditor::tbEditTableDelIndexClick()

@@ -77,6 +77,9 @@ public:
     QMenu* PM_Indexes;
     QAction *mtableEditorAnalyzeIndex, *mtableEditorRebuildIndex;
     db::TMemTableEh *MT_MViewInfo, *MT_MViewTableInfo, *MT_Indexes, *MT_Indexes1;
+    // The view's columns for the index column picker (COLUMN_ID, COLUMN_NAME, COMMENTS), read when
+    // the picker is first asked for.
+    db::TMemTableEh* MT_Columns;
 
     // The comment as loaded: what ModifyMVComment compares with.
     QString FMViewComment;
@@ -109,6 +112,9 @@ public:
     void tbEditTableAddIndexClick();
     void tbEditTableDelIndexClick();
     void tbEditTableShowIndexSizeClick();
+    // The index grid's cell buttons: the column picker and the storage dialog.
+    void DBGridIndexesColumnsButtonClick();
+    void DBGridIndexesStorageButtonClick();
     void mtableEditorAnalyzeIndexClick();
     void mtableEditorRebuildIndexClick();
     void PCMatViewChange();

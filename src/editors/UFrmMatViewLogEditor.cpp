@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -12,12 +13,16 @@
 
 #include "core/UDM.h"
 #include "core/UDM_SPR.h"
+#include "core/UFunc_DataHelpers.h"
 #include "core/UFunc_Messages.h"
 #include "core/UFunc_Names.h"
 #include "core/UPreferenceAppliers.h"
 #include "editors/UEditorControls.h"
+#include "editors/UFrmSelectColumns.h"
 #include "editors/UObjectEditors.h"
+#include "editors/UTableParts.h"
 #include "platform/dac/OraDataSet.h"
+#include "platform/data/MemTableEh.h"
 #include "platform/rtl/SysUtils.h"
 
 using UEditorControls::TOwnerComboBox;
@@ -44,7 +49,11 @@ struct TLogRow {
     QString Owner, Master, LogTable, Rowids, PrimaryKey, ObjectId, Sequence, NewValues;
     QString Degree, Instances, Logging, Cache, RowMovement;
     QStringList Filter;
+    // The master's columns: id, name, comment.
+    QList<QStringList> Columns;
 };
+
+const char* const kColumnFields[] = {"COLUMN_ID", "COLUMN_NAME", "COMMENTS"};
 
 } // namespace
 
@@ -117,11 +126,25 @@ TFrmMatViewLogEditor::TFrmMatViewLogEditor(QWidget* owner, const QString& ACapti
     with->addWidget(CBPrimaryKey, 0, 1);
     with->addWidget(CBObjectID, 0, 2);
     with->addWidget(CBSequence, 0, 3);
-    UEditorControls::AddRow(with, 1, 0, QStringLiteral("Columns"), EColumns);
+    bColumns = new QPushButton(QStringLiteral("..."), GBWith);
+    bColumns->setObjectName(QStringLiteral("bColumns"));
+    bColumns->setFixedWidth(28);
+    auto* columnsRow = new QWidget(GBWith);
+    auto* columnsLayout = new QHBoxLayout(columnsRow);
+    columnsLayout->setContentsMargins(0, 0, 0, 0);
+    columnsLayout->setSpacing(2);
+    columnsLayout->addWidget(EColumns, 1);
+    columnsLayout->addWidget(bColumns);
+    UEditorControls::AddRow(with, 1, 0, QStringLiteral("Columns"), columnsRow);
+    MT_Columns = new db::TMemTableEh(this);
+    MT_Columns->setObjectName(QStringLiteral("MT_Columns"));
+    for (const char* f : kColumnFields) MT_Columns->CreateField(QLatin1String(f), db::ftString, 4000);
+    TMemTableEhHelper::CloseAndCreateDataSet(MT_Columns);
     body->addWidget(GBWith, 4, 0, 1, 2);
     main->addLayout(body);
     main->addStretch(1);
     connect(CBNewValues, &QCheckBox::toggled, this, [this] { CBNewValuesClick(); });
+    connect(bColumns, &QPushButton::clicked, this, [this] { DBEditEh1EditButtons0Click(); });
     SetUIObjectControl(Panel_MatViewLog);
     FormCreate();
     UDM::SetMainSessionForAllDS(this);
@@ -140,9 +163,17 @@ void TFrmMatViewLogEditor::CBNewValuesClick()
     RBExcluding->setEnabled(CBNewValues->isChecked());
 }
 
+void TFrmMatViewLogEditor::DBEditEh1EditButtons0Click()
+{
+    if (EColumns->isReadOnly()) return;
+    QString list = EColumns->text();
+    if (UFrmSelectColumns::ShowFrmSelectColumns(MT_Columns, list, scIndexes)) EColumns->setText(list);
+}
+
 void TFrmMatViewLogEditor::LoadData(bool bFirst)
 {
     TFrmTemplateObjectEditor::LoadData(bFirst);
+    TMemTableEhHelper::CloseAndCreateDataSet(MT_Columns);
     if (DM_SPR) {
         CBOwner->clear();
         CBOwner->addItems(DM_SPR->UsersList);
@@ -227,6 +258,14 @@ void TFrmMatViewLogEditor::LoadData(bool bFirst)
                 for (const QString& n : names)
                     if (!n.endsWith(QLatin1String("$$")) && n != QLatin1String("SYS_NC_OID$") && !key.contains(n)) row->Filter << n;
             }
+            // The master's columns for the picker.
+            dac::TOraQuery columns;
+            open(columns, UTableParts::ColumnsSQL().replace(QStringLiteral("&DBLink"), link), row->Owner, row->Master);
+            for (; !columns.Eof(); columns.Next())
+                row->Columns << QStringList{columns.FieldByName(QStringLiteral("COLUMN_ID"))->AsString(),
+                                            columns.FieldByName(QStringLiteral("COLUMN_NAME"))->AsString(),
+                                            columns.FieldByName(QStringLiteral("COMMENTS"))->AsString()};
+            columns.Close();
         },
         [this, row] {
             if (!row->Found) {
@@ -251,6 +290,14 @@ void TFrmMatViewLogEditor::LoadData(bool bFirst)
             CBCache->setChecked(row->Cache.trimmed() == QLatin1String("Y"));
             CBEnableRowMovement->setChecked(row->Found && row->RowMovement != QLatin1String("DISABLED"));
             EColumns->setText(row->Filter.join(QStringLiteral(", ")));
+            MT_Columns->DisableControls();
+            for (const QStringList& c : row->Columns) {
+                MT_Columns->Append();
+                for (int i = 0; i < 3; ++i) MT_Columns->FieldByName(QLatin1String(kColumnFields[i]))->SetAsString(c[i]);
+                MT_Columns->Post();
+            }
+            MT_Columns->First();
+            MT_Columns->EnableControls();
         });
 }
 

@@ -10,8 +10,10 @@
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
 namespace UEditorControls { class TOwnerComboBox; }
+namespace db { class TMemTableEh; }
 
 class TFrmMatViewLogEditor : public TFrmTemplateObjectEditor {
     Q_OBJECT
@@ -32,11 +34,16 @@ public:
     QGroupBox* GBWith;
     QCheckBox *CBRowid, *CBPrimaryKey, *CBObjectID, *CBSequence;
     QLineEdit* EColumns;
+    // The ellipsis of EColumns: the column picker over the master's columns.
+    QPushButton* bColumns;
+    // The master's columns as the load read them (COLUMN_ID, COLUMN_NAME, COMMENTS).
+    db::TMemTableEh* MT_Columns;
 
     void LoadData(bool bFirst) override;
     void DisableFormControls() override;
     void GenerateSQL() override;
     void CBNewValuesClick();
+    void DBEditEh1EditButtons0Click();
 
     static void Register();
 };

@@ -79,14 +79,27 @@ protected:
             FailedText = shown;
             action = dac::eaAbort;
         };
+        // A statement that made its object with compilation errors (ORA-24344) is no success:
+        // the run stops there as on an error, so the window shows what failed.
+        FScript.AfterExecute = [this, &shown](dac::TOraScript* s, const QString&) {
+            dac::TOraSession* session = s->Session();
+            if (!session) return;
+            const auto w = session->LastWarning();
+            if (w.Code != 24344) return;
+            FailedStartPos = s->StartPos();
+            FailedMessage = w.Message;
+            FailedText = shown;
+            throw rtl::EOraError(w.Code, w.Message);
+        };
         try {
             FScript.Execute();
         } catch (const rtl::Exception& e) {
             // A failure outside the statements (no session): the run's message.
-            FailedMessage = e.Message();
+            if (FailedStartPos < 0) FailedMessage = e.Message();
         }
         // The handlers hold this run's locals; the window's script outlives them.
         FScript.BeforeExecute = nullptr;
+        FScript.AfterExecute = nullptr;
         FScript.OnError = nullptr;
         FFinished = true;
     }

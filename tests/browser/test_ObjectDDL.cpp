@@ -9,12 +9,15 @@
 
 #include "browser/ObjectBrowserFixture.h"
 #include "browser/UObjectsOperations_DDL.h"
+#include "core/UDM.h"
 #include "core/UFrmDBMS_metadata.h"
 #include "core/UObjectsOperations.h"
 #include "core/UObjectsOperations_Merge.h"
 #include "editors/UFrmEditorSequence.h"
 #include "editors/UFrmTemplateObjectEditor.h"
 #include "editors/UObjectEditors.h"
+#include "platform/dac/OraScript.h"
+#include "platform/dac/OraSession.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "support/FileBytes.h"
 
@@ -312,6 +315,40 @@ TEST_F(ObjectDDL, ARolesAndAUsersDDLAreTheirEditorsCreateScripts)
         EXPECT_EQ(ddl, script + L("\r\n\r\n"));
         EXPECT_TRUE(ddl.contains(L("app_role"), Qt::CaseInsensitive)) << ddl.toStdString();
     }
+}
+
+// A materialized view's and a log's DDL are their editors' CREATE scripts; run after a drop, each
+// makes the same object again.
+TEST_F(ObjectDDL, AMaterializedViewsAndALogsDDLAreTheirEditorsScripts)
+{
+    Run({"create table sales (id number primary key, amount number, time_id date)",
+         "create materialized view mv_sales pctfree 5 nocache logging build immediate refresh complete on demand as select id, amount from sales",
+         "create index mv_sales_amount on mv_sales (amount)", "comment on materialized view mv_sales is 'Sales'",
+         "create materialized view log on sales with rowid, sequence (amount, time_id) including new values"});
+    const auto one = [](const char* sql) { return UDM::SelectSQLCommandDM(L(sql), {}, {}); };
+    const char* mviewRow = "select build_mode || refresh_method || refresh_mode || query from user_mviews where mview_name = 'MV_SALES'";
+    const char* logRow = "select rowids || primary_key || sequence || include_new_values from user_mview_logs where master = 'SALES'";
+    const QString mview = one(mviewRow), log = one(logRow);
+    ASSERT_FALSE(mview.isEmpty());
+    ASSERT_FALSE(log.isEmpty());
+    const QString mviewDdl = GetDDLForObj(igMaterialized_View, L("SCOTT"), L("MV_SALES"), QString());
+    const QString logDdl = GetDDLForObj(igMaterialized_View_Log, L("SCOTT"), L("SALES"), QString());
+    EXPECT_TRUE(mviewDdl.contains(L("CREATE MATERIALIZED VIEW "))) << mviewDdl.toStdString();
+    EXPECT_TRUE(mviewDdl.contains(L("create index MV_SALES_AMOUNT"), Qt::CaseInsensitive)) << mviewDdl.toStdString();
+    EXPECT_TRUE(logDdl.startsWith(L("CREATE MATERIALIZED VIEW LOG ON "))) << logDdl.toStdString();
+    EXPECT_TRUE(logDdl.contains(L("WITH ROWID, SEQUENCE(AMOUNT, TIME_ID)"))) << logDdl.toStdString();
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().toStdString();
+    Run({"drop materialized view log on sales", "drop materialized view mv_sales"});
+    for (const QString& ddl : {mviewDdl, logDdl}) {
+        dac::TOraScript script;
+        script.SetSession(DM->OraSessionMain);
+        script.SetSQL(ddl);
+        script.Execute();
+    }
+    EXPECT_EQ(one(mviewRow), mview);
+    EXPECT_EQ(one(logRow), log);
+    EXPECT_EQ(one("select comments from user_mview_comments where mview_name = 'MV_SALES'"), L("Sales"));
+    EXPECT_EQ(one("select count(*) from user_indexes where index_name = 'MV_SALES_AMOUNT'"), L("1"));
 }
 
 TEST(ObjectDDLTexts, MetadataTypeNamesAreTheServers)

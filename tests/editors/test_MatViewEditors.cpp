@@ -23,12 +23,15 @@
 #include "editors/UEditorControls.h"
 #include "editors/UFrmMatViewEditor.h"
 #include "editors/UFrmMatViewLogEditor.h"
+#include "editors/UFrmSelectColumns.h"
+#include "editors/UFrmStorageParameters.h"
 #include "editors/UObjectEditors.h"
 #include "editors/USchemaObjectEditors.h"
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
+#include "platform/grid/DBGridEh.h"
 #include "platform/rtl/SysUtils.h"
 #include "support/SQLWindowFixture.h"
 
@@ -789,6 +792,94 @@ TEST_F(MatViewEditorTest, ALogLoadsEqualAndItsHiddenEditorsScriptMakesItAgain)
     auto missing = Hidden<TFrmMatViewLogEditor>(igMaterialized_View_Log, QStringLiteral("SCOTT"), QStringLiteral("NOPE"));
     EXPECT_TRUE(Ui.Texts().contains(QStringLiteral("MV Log NOPE not found in database")));
     EXPECT_TRUE(missing->bNewObject);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The index grid's column picker and storage dialog; the log's column picker
+
+TEST_F(MatViewEditorTest, TheIndexGridPicksColumnsAndEditsStorageInDialogs)
+{
+    Exec(QStringLiteral("create materialized view mv_pick as select empno, ename, sal from emp"));
+    auto* e = Open<TFrmMatViewEditor>(igMaterialized_View, QStringLiteral("SCOTT"), QStringLiteral("MV_PICK"));
+    ASSERT_NE(e, nullptr);
+    e->tbEditTableAddIndex->trigger();
+    e->MT_Indexes->FieldByName(QStringLiteral("INDEX_NAME"))->SetAsString(QStringLiteral("MV_PICK_IX"));
+    e->MT_Indexes->Post();
+    int offered = -1;
+    Ui.OnDialog([&offered](QDialog* d) {
+        auto* p = qobject_cast<TFrmSelectColumns*>(d);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->windowTitle(), QStringLiteral("Select index columns"));
+        offered = p->MT_AllCol->RecordCount();
+        QTest::mouseClick(p->bMoveAllToRight, Qt::LeftButton);
+        QTest::mouseClick(p->btnOK, Qt::LeftButton);
+    });
+    e->DBGridIndexes->FindFieldColumn(QStringLiteral("COLUMNS"))->OnEditButtonClick(nullptr);
+    EXPECT_EQ(offered, 3);
+    EXPECT_EQ(e->MT_Indexes->FieldByName(QStringLiteral("COLUMNS"))->AsString(), QStringLiteral("EMPNO, ENAME, SAL"));
+    // The storage dialog fills the row; Cancel changes nothing.
+    Ui.OnDialog([](QDialog* d) {
+        auto* s = qobject_cast<TFrmStorageParameters*>(d);
+        ASSERT_NE(s, nullptr);
+        QTest::mouseClick(s->btnCancel, Qt::LeftButton);
+    });
+    e->DBGridIndexes->FindFieldColumn(QStringLiteral("StorageInfo"))->OnEditButtonClick(nullptr);
+    EXPECT_EQ(e->MT_Indexes->FieldByName(QStringLiteral("StorageInfo"))->AsString(), QString());
+    Ui.OnDialog([](QDialog* d) {
+        auto* s = qobject_cast<TFrmStorageParameters*>(d);
+        ASSERT_NE(s, nullptr);
+        s->CBTablespace->setEditText(QStringLiteral("USERS"));
+        s->EPctFree->setText(QStringLiteral("20"));
+        s->EInitialTrans->setText(QStringLiteral("4"));
+        s->EMaxTrans->setText(QStringLiteral("255"));
+        s->EInitialExtent->setText(QStringLiteral("128"));
+        s->CBInitialExtentSize->setCurrentIndex(1);
+        s->ENextExtent->setText(QStringLiteral("1"));
+        s->CBNextExtentSize->setCurrentIndex(2);
+        s->EMinExtent->setText(QStringLiteral("1"));
+        s->CBMaxExtentUnlimited->setChecked(true);
+        QTest::mouseClick(s->btnOK, Qt::LeftButton);
+    });
+    e->DBGridIndexes->FindFieldColumn(QStringLiteral("StorageInfo"))->OnEditButtonClick(nullptr);
+    const QString storage =
+        QStringLiteral("tablespace users pctfree 20 initrans 4 maxtrans 255 storage ( initial 128K next 1M minextents 1 maxextents unlimited )");
+    EXPECT_EQ(e->MT_Indexes->FieldByName(QStringLiteral("StorageInfo"))->AsString(), storage);
+    EXPECT_EQ(e->MT_Indexes->FieldByName(QStringLiteral("INITIAL_EXTENT"))->AsString(), QStringLiteral("131072"));
+    EXPECT_EQ(e->MT_Indexes->FieldByName(QStringLiteral("MAX_EXTENTS"))->AsString(), QStringLiteral("2147483645"));
+    // Applied and read again by another editor: the same columns and storage.
+    Apply(e);
+    ASSERT_TRUE(ErrorText().isEmpty()) << ErrorText().toStdString() << e->SMSQLWin->Text().toStdString();
+    auto other = Hidden<TFrmMatViewEditor>(igMaterialized_View, QStringLiteral("SCOTT"), QStringLiteral("MV_PICK"));
+    ASSERT_TRUE(Locate(other->MT_Indexes, QStringLiteral("MV_PICK_IX")));
+    EXPECT_EQ(other->MT_Indexes->FieldByName(QStringLiteral("COLUMNS"))->AsString(), QStringLiteral("EMPNO, ENAME, SAL"));
+    EXPECT_EQ(other->MT_Indexes->FieldByName(QStringLiteral("StorageInfo"))->AsString().toStdString(), storage.toStdString());
+    Close(e);
+}
+
+TEST_F(MatViewEditorTest, TheLogsColumnsArePickedFromTheMastersColumns)
+{
+    Exec(QStringLiteral("create materialized view log on emp with rowid"));
+    auto* e = Open<TFrmMatViewLogEditor>(igMaterialized_View_Log, QStringLiteral("SCOTT"), QStringLiteral("EMP"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->EColumns->text(), QString());
+    QStringList offered;
+    Ui.OnDialog([&offered](QDialog* d) {
+        auto* p = qobject_cast<TFrmSelectColumns*>(d);
+        ASSERT_NE(p, nullptr);
+        for (p->MT_AllCol->First(); !p->MT_AllCol->Eof(); p->MT_AllCol->Next())
+            offered << p->MT_AllCol->FieldByName(QStringLiteral("COLUMN_NAME"))->AsString();
+        QTest::mouseClick(p->bMoveAllToRight, Qt::LeftButton);
+        QTest::mouseClick(p->btnOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(e->bColumns, Qt::LeftButton);
+    EXPECT_EQ(offered, (QStringList{"EMPNO", "ENAME", "SAL"}));
+    EXPECT_EQ(e->EColumns->text(), QStringLiteral("EMPNO, ENAME, SAL"));
+    EXPECT_TRUE(Script(e).contains(QStringLiteral("WITH ROWID(EMPNO, ENAME, SAL)"))) << Script(e).toStdString();
+    // A read-only box opens no picker.
+    e->EColumns->setReadOnly(true);
+    QTest::mouseClick(e->bColumns, Qt::LeftButton);
+    EXPECT_EQ(e->EColumns->text(), QStringLiteral("EMPNO, ENAME, SAL"));
+    Close(e);
 }
 
 } // namespace

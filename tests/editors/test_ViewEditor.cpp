@@ -19,6 +19,7 @@
 #include "editors/UFrmViewEditor.h"
 #include "editors/UObjectEditors.h"
 #include "editors/USchemaObjectEditors.h"
+#include "platform/dac/OraScript.h"
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "platform/data/MemTableEh.h"
@@ -131,6 +132,18 @@ protected:
                 s << row.join(u'|');
             }
             s << QStringLiteral("--");
+        }
+        return s.join(u'\n');
+    }
+    // The Keys page as a text: what each key is, not who owns it.
+    static QString KeysState(TFrmViewEditor* e)
+    {
+        QStringList s;
+        for (e->MT_Keys->First(); !e->MT_Keys->Eof(); e->MT_Keys->Next()) {
+            QStringList row;
+            for (const char* f : {"CONSTRAINT_NAME", "CONSTRAINT_TYPE", "COLUMNS", "R_TABLE", "RefColumns", "DELETE_RULE", "STATUS", "RELY"})
+                row << e->MT_Keys->FieldByName(QLatin1String(f))->AsString();
+            s << row.join(u'|');
         }
         return s.join(u'\n');
     }
@@ -400,6 +413,95 @@ TEST_F(ViewEditorTest, RoundTrip)
     ASSERT_TRUE(Locate(third->MT_Triggers, "TRIGGER_NAME", QStringLiteral("EMP_RT_IO")));
     EXPECT_EQ(third->MT_Triggers->FieldByName(QStringLiteral("STATUS"))->AsString(), QStringLiteral("DISABLED"));
     Close(third);
+}
+
+TEST_F(ViewEditorTest, KeysRoundTrip)
+{
+    // A new view with a primary key relied on, a unique key, a foreign key to its table and one
+    // to another owner's table.
+    Exec(QStringLiteral("create user hr identified by hr"));
+    Exec(QStringLiteral("create table hr.grades (grade number primary key)"));
+    TFrmViewEditor* e = Open(QStringLiteral("SCOTT"), QString(), true);
+    ASSERT_NE(e, nullptr);
+    e->EViewName->setText(QStringLiteral("EMP_KV"));
+    e->SMQuery->SetText(QStringLiteral("select empno, ename, sal from emp"));
+    AddRow(e->MT_Keys, {{"CONSTRAINT_NAME", "EMP_KV_PK"}, {"CONSTRAINT_TYPE", "P"}, {"COLUMNS", "EMPNO"}, {"RELY", "RELY"}, {"STATUS", "DISABLED"}});
+    AddRow(e->MT_Keys, {{"CONSTRAINT_NAME", "EMP_KV_UK"}, {"CONSTRAINT_TYPE", "U"}, {"COLUMNS", "ENAME, SAL"}, {"STATUS", "DISABLED"}});
+    AddRow(e->MT_Keys, {{"CONSTRAINT_NAME", "EMP_KV_FK"}, {"CONSTRAINT_TYPE", "R"}, {"COLUMNS", "EMPNO"}, {"R_TABLE", "EMP"},
+                        {"RefColumns", "EMPNO"}, {"DELETE_RULE", "NO ACTION"}, {"STATUS", "DISABLED"}});
+    AddRow(e->MT_Keys, {{"CONSTRAINT_NAME", "EMP_KV_GRADE_FK"}, {"CONSTRAINT_TYPE", "R"}, {"COLUMNS", "SAL"}, {"R_TABLE", "HR.GRADES"},
+                        {"RefColumns", "GRADE"}, {"DELETE_RULE", "NO ACTION"}, {"STATUS", "DISABLED"}});
+    const QString made = KeysState(e);
+    Apply(e);
+    EXPECT_TRUE(ErrorText().isEmpty()) << ErrorText().toStdString();
+    EXPECT_FALSE(e->bNewObject);
+    Close(e);
+    EXPECT_EQ(One(QStringLiteral("select count(*) from user_constraints where table_name = 'EMP_KV' and view_related = 'DEPEND ON VIEW'"
+                                 " and status = 'DISABLED'")),
+              QStringLiteral("4"));
+    TFrmViewEditor* second = Open(QStringLiteral("SCOTT"), QStringLiteral("EMP_KV"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(KeysState(second).toStdString(), made.toStdString());
+    // Unchanged: Apply sends nothing; SQL mode shows the CREATE script with the keys, which
+    // run after a drop gives the same keys again.
+    EXPECT_EQ(AlterScript(second).toStdString(), "");
+    const QString script = Script(second);
+    EXPECT_TRUE(script.contains(QStringLiteral("-- Add view constraints"))) << script.toStdString();
+    Close(second);
+    Exec(QStringLiteral("drop view emp_kv"));
+    {
+        dac::TOraScript run;
+        run.SetSession(DM->OraSessionMain);
+        run.SetSQL(script);
+        run.Execute();
+    }
+    TFrmViewEditor* third = Open(QStringLiteral("SCOTT"), QStringLiteral("EMP_KV"));
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(KeysState(third).toStdString(), made.toStdString());
+    // The query re-created: the keys stay on the view, as Oracle keeps them.
+    third->SMQuery->SetText(QStringLiteral("select empno, ename, sal from emp where sal > 0"));
+    Apply(third);
+    EXPECT_TRUE(ErrorText().isEmpty()) << ErrorText().toStdString();
+    EXPECT_EQ(KeysState(third).toStdString(), made.toStdString());
+    Close(third);
+}
+
+TEST_F(ViewEditorTest, AFailedApplyListsTheViewsCompileErrors)
+{
+    const struct {
+        const char* Name;
+        bool Force;
+        const char* Message;
+        bool Grid;
+    } cases[] = {
+        {"FORCE: the view is made invalid and its errors listed", true, "ORA-24344", true},
+        {"no FORCE: nothing is made, no grid", false, "ORA-00942", false},
+    };
+    for (const auto& c : cases) {
+        const qsizetype before = Ui.Texts(QStringLiteral("errorwindow")).size();
+        TFrmViewEditor* e = Open(QStringLiteral("SCOTT"), QString(), true);
+        ASSERT_NE(e, nullptr);
+        e->show();
+        e->EViewName->setText(QStringLiteral("LATE_V"));
+        if (c.Force) QTest::mouseClick(e->CBForce, Qt::LeftButton, {}, QPoint(5, e->CBForce->height() / 2));
+        ASSERT_EQ(e->CBForce->isChecked(), c.Force) << c.Name;
+        e->SMQuery->SetText(QStringLiteral("select id from late_tab"));
+        Apply(e);
+        const QStringList shown = Ui.Texts(QStringLiteral("errorwindow")).mid(before);
+        EXPECT_TRUE(shown.join(u'\n').contains(QLatin1String(c.Message))) << c.Name << "\n" << shown.join(u'\n').toStdString();
+        EXPECT_TRUE(e->bNewObject) << c.Name;
+        EXPECT_EQ(!e->DBGridErr1->isHidden(), c.Grid) << c.Name;
+        if (c.Grid) {
+            ASSERT_EQ(e->MT_Err->RecordCount(), 1) << c.Name;
+            e->MT_Err->First();
+            EXPECT_EQ(e->MT_Err->FieldByName(QStringLiteral("TEXT"))->AsString(), QStringLiteral("ORA-00942: table or view does not exist"));
+            EXPECT_EQ(One(QStringLiteral("select status from user_objects where object_name = 'LATE_V'")), QStringLiteral("INVALID"));
+        } else {
+            EXPECT_EQ(One(QStringLiteral("select count(*) from user_objects where object_name = 'LATE_V'")), QStringLiteral("0"));
+        }
+        Close(e);
+        if (c.Force) Exec(QStringLiteral("drop view late_v"));
+    }
 }
 
 } // namespace

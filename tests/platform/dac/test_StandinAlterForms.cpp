@@ -25,7 +25,7 @@ const TAlterCase AlterCases[] = {
     {"ViewCompiles", "alter view v compile", 0, ""},
     {"TriggerDisables", "alter trigger tr disable", 0, ""},
     {"ViewReadOnly", "alter view v read only", 3001, "ALTER VIEW ... READ ONLY"},
-    {"ViewConstraint", "alter view v add constraint c unique (a) disable novalidate", 3001, "ALTER VIEW ... ADD CONSTRAINT"},
+    {"ViewConstraintEnabled", "alter view v add constraint c unique (a)", 3001, "DISABLE NOVALIDATE"},
     {"ProcedureEditionable", "alter procedure p editionable", 3001, "ALTER PROCEDURE ... EDITIONABLE"},
     {"FunctionNoneditionable", "alter function f noneditionable", 3001, "ALTER FUNCTION ... NONEDITIONABLE"},
     {"PackageEditionable", "alter package pk editionable", 3001, "ALTER PACKAGE ... EDITIONABLE"},

@@ -227,11 +227,13 @@ void TStandinSession::CreateView(const QString& text, const TToks& toks)
 {
     TCur c{toks};
     c.Expect("CREATE", QStringLiteral("ORA-00901: invalid CREATE command"));
-    bool replace = false;
+    bool replace = false, force = false;
     if (c.Eat("OR")) { c.Expect("REPLACE", QStringLiteral("ORA-00922: missing or invalid option")); replace = true; }
-    while (c.Eat("FORCE") || c.Eat("NOFORCE") || c.Eat("EDITIONING") || c.Eat("EDITIONABLE") || c.Eat("NONEDITIONABLE")
-           || (c.At("NO") && c.At("FORCE", 1) && (c.I += 2)))
-        ;
+    for (;;) {
+        if (c.Eat("FORCE")) force = true;
+        else if (c.Eat("NOFORCE") || (c.At("NO") && c.At("FORCE", 1) && (c.I += 2))) force = false;
+        else if (!(c.Eat("EDITIONING") || c.Eat("EDITIONABLE") || c.Eat("NONEDITIONABLE"))) break;
+    }
     c.Expect("VIEW", QStringLiteral("ORA-00901: invalid CREATE command"));
     QString owner, name;
     c.Qualified(owner, name, FSchema);
@@ -253,18 +255,39 @@ void TStandinSession::CreateView(const QString& text, const TToks& toks)
         }
     }
     if (c.I >= end) Ora(QStringLiteral("ORA-00928: missing SELECT keyword"));
+    // Oracle keeps these as the view's constraints (V, O) and enforces them on DML through the
+    // view; the stand-in does neither, so it refuses them rather than forget them.
+    if (end < static_cast<int>(toks.size()))
+        NotSupported(toks[end + 1].Is("READ") ? QStringLiteral("CREATE VIEW ... WITH READ ONLY") : QStringLiteral("CREATE VIEW ... WITH CHECK OPTION"));
     const QString queryText = Original(text, toks, c.I, end);
     TToks query(toks.begin() + c.I, toks.begin() + end);
     if (ClassifyStatement(query).Kind != TStmtKind::Select) Ora(QStringLiteral("ORA-00928: missing SELECT keyword"));
-    const TTranslated tr = TranslateDml(query, Resolver());
-    if (!tr.BindNames.isEmpty()) Ora(QStringLiteral("ORA-01027: bind variables not allowed for data definition operations"));
+    // FORCE makes the view whatever its query names: one that does not compile is kept INVALID
+    // with its error, and the statement succeeds with ORA-24344. Syntax errors fail it still.
+    static const QSet<int> unresolved = {904, 942, 980, 1031, 4043, 4063};
+    try {
+        const TTranslated tr = TranslateDml(query, Resolver());
+        if (!tr.BindNames.isEmpty()) Ora(QStringLiteral("ORA-01027: bind variables not allowed for data definition operations"));
+    } catch (const rtl::EOraError& e) {
+        if (!force || !unresolved.contains(e.Code())) throw;
+    }
     const QString existing = ObjectType(owner, name);
     if (!existing.isEmpty() && (existing != QLatin1String("VIEW") || !replace))
         Ora(QStringLiteral("ORA-00955: name is already used by an existing object"));
     ExecP(QStringLiteral("INSERT OR REPLACE INTO \"KS$VIEWS\"(OWNER, VIEW_NAME, TEXT, COLUMN_ALIASES) VALUES (?1, ?2, ?3, ?4)"),
           {owner, name, queryText, aliases.isEmpty() ? QVariant() : QVariant(aliases.join(u','))});
+    // Oracle drops a view's INSTEAD OF triggers when the view is re-created; grants and
+    // constraints stay.
+    if (!existing.isEmpty()) DropTableTriggers(owner, name);
     AddObject(owner, name, QStringLiteral("VIEW"));
-    CompileView(owner, name, true);
+    bool valid = true;
+    try {
+        CompileView(owner, name, true);
+    } catch (const rtl::EOraError& e) {
+        if (!force || !unresolved.contains(e.Code())) throw;
+        valid = CompileView(owner, name);
+    }
+    if (!valid) FWarning = {24344, QStringLiteral("ORA-24344: success with compilation error")};
 }
 
 bool TStandinSession::CompileView(const QString& owner, const QString& name, bool raise)
@@ -282,6 +305,8 @@ bool TStandinSession::CompileView(const QString& owner, const QString& name, boo
     FSchema = owner;
     QSet<QString> reads;
     bool valid = true;
+    QString error;
+    int errorCode = 0;
     try {
         TNameResolver r = Resolver();
         const auto table = r.Table;
@@ -298,7 +323,15 @@ bool TStandinSession::CompileView(const QString& owner, const QString& name, boo
     } catch (const rtl::EOraError& e) {
         if (raise || e.Code() == 1013) throw;
         valid = false;
+        error = e.Message();
+        errorCode = e.Code();
     }
+    // ALL_ERRORS holds what the last compile found, at line 0 as Oracle puts a view's.
+    ExecP(QStringLiteral("DELETE FROM \"KS$ERRORS\" WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = 'VIEW'"), {owner, name});
+    if (!valid)
+        ExecP(QStringLiteral("INSERT INTO \"KS$ERRORS\"(OWNER, NAME, TYPE, SEQUENCE, LINE, POSITION, TEXT, ATTRIBUTE, MESSAGE_NUMBER)"
+                             " VALUES (?1, ?2, 'VIEW', 1, 0, 0, ?3, 'ERROR', ?4)"),
+              {owner, name, error, errorCode});
     if (!valid) Exec(QStringLiteral("DROP VIEW IF EXISTS %1").arg(Quote(phys)));
     if (valid) {
         // What it reads: a change to one of them compiles it again (InvalidateDependents).
@@ -634,7 +667,20 @@ void TStandinSession::DropObject(const TToks& toks)
     }
     if (kind == QLatin1String("VIEW")) {
         if (!types.contains(QStringLiteral("VIEW"))) NoSuchTable(toks, nameAt);
+        // Another view's foreign key to one of its keys goes only with CASCADE CONSTRAINTS.
+        const bool cascade = c.Eat("CASCADE");
+        if (cascade) c.Expect("CONSTRAINTS", QStringLiteral("ORA-00905: missing keyword"));
+        if (!c.End()) Ora(QStringLiteral("ORA-00933: SQL command not properly ended"));
+        if (!ReferencingTables(owner, name).isEmpty()) {
+            if (!cascade) Ora(QStringLiteral("ORA-02449: unique/primary keys in table referenced by foreign keys"));
+            ExecP(QStringLiteral("DELETE FROM \"KS$CONS_COLUMNS\" WHERE (OWNER, CONSTRAINT_NAME) IN (SELECT OWNER, CONSTRAINT_NAME FROM \"KS$CONSTRAINTS\""
+                                 " WHERE CONSTRAINT_TYPE = 'R' AND R_OWNER = ?1 AND R_CONSTRAINT_NAME IN"
+                                 " (SELECT CONSTRAINT_NAME FROM \"KS$CONSTRAINTS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2))"), {owner, name});
+            ExecP(QStringLiteral("DELETE FROM \"KS$CONSTRAINTS\" WHERE CONSTRAINT_TYPE = 'R' AND R_OWNER = ?1 AND R_CONSTRAINT_NAME IN"
+                                 " (SELECT CONSTRAINT_NAME FROM \"KS$CONSTRAINTS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2)"), {owner, name});
+        }
         Exec(QStringLiteral("DROP VIEW IF EXISTS %1").arg(Quote(PhysicalName(owner, name))));
+        ExecP(QStringLiteral("DELETE FROM \"KS$ERRORS\" WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = 'VIEW'"), {owner, name});
         DropTableMeta(owner, name);
         return;
     }
@@ -759,6 +805,11 @@ void TStandinSession::AlterOther(const TToks& toks)
     }
     if (kind == QLatin1String("INDEX")) {
         RebuildIndex(owner, name, c);
+        return;
+    }
+    if (kind == QLatin1String("VIEW") && (c.At("ADD") || c.At("DROP") || c.At("MODIFY"))) {
+        AlterViewConstraint(owner, name, c);
+        TouchObject(owner, name, kind);
         return;
     }
     // Any other form (READ ONLY, EDITIONABLE, constraints of a view, ...) would change what the

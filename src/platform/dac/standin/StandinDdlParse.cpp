@@ -171,7 +171,7 @@ void ReadStates(TCur& k, TConstraintDef& def)
         if (k.Eat("DISABLE")) { def.Enabled = false; def.Validate = false; continue; }
         if (k.Eat("VALIDATE")) { def.Validate = true; continue; }
         if (k.Eat("NOVALIDATE")) { def.Validate = false; continue; }
-        if (k.Eat("RELY") || k.Eat("NORELY")) continue;
+        if (k.At("RELY") || k.At("NORELY")) { def.Rely = k.Cur().Upper; ++k.I; continue; }
         if (k.Eat("DEFERRABLE")) { def.Deferrable = true; continue; }
         if (k.At("NOT") && k.At("DEFERRABLE", 1)) { k.I += 2; def.Deferrable = false; continue; }
         if (k.Eat("INITIALLY")) {

@@ -121,6 +121,7 @@ struct TConstraintDef {
     bool Validate = true;
     bool Deferrable = false;
     bool Deferred = false;
+    QString Rely;         // "RELY", "NORELY" as written, or empty
     QString UsingIndex;   // USING INDEX name: the index that enforces a key
     QString NewIndex;     // USING INDEX (CREATE INDEX name ...): the name of the key's own index
 };

@@ -346,6 +346,8 @@ private:
     // Makes the SQLite view of a view from its recorded query (in its owner's schema) and
     // records what it reads; false, with the view INVALID and no SQLite view, when it does not compile.
     bool CompileView(const QString& owner, const QString& name, bool raise = false);
+    // ALTER VIEW ... ADD | MODIFY CONSTRAINT | DROP: the view's declared keys (StandinViewConstraints.cpp).
+    void AlterViewConstraint(const QString& owner, const QString& view, ddl::TCur& c);
     // Sets where the statement names the identifier of an ORA-00904 that has no place yet.
     void MarkInvalidIdentifier(const rtl::EOraError& e);
     void CreateIndex(const TToks& toks);

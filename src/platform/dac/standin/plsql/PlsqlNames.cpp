@@ -61,7 +61,7 @@ bool TCompiler::Reference(int i, int to, TRef& ref, int& k, bool write)
                 } else {
                     ref.Kind = isNew ? TRef::K::TriggerNew : TRef::K::TriggerOld;
                     ref.Slot = idx;
-                    if (write && (isOld || U.Timing == QLatin1String("AFTER")))
+                    if (write && (isOld || U.Timing == QLatin1String("AFTER") || U.Timing == QLatin1String("INSTEAD OF")))
                         Error(i, isOld ? QStringLiteral("PLS-00049: bad bind variable '%1.%2'").arg(t.Upper, col)
                                        : QStringLiteral("ORA-04084: cannot change NEW values for this trigger type"), isOld ? 49 : 4084);
                 }

@@ -73,7 +73,8 @@ void TCompiler::CompileTrigger()
     if (EatS(".")) name = Ident();
     if (EatW("BEFORE")) U.Timing = QStringLiteral("BEFORE");
     else if (EatW("AFTER")) U.Timing = QStringLiteral("AFTER");
-    else if (AtW("INSTEAD")) Restriction(QStringLiteral("INSTEAD OF triggers"));
+    // An INSTEAD OF trigger compiles; the stand-in never fires one (DML on its view is refused).
+    else if (AtW("INSTEAD") && AtW("OF", 1)) { I += 2; U.Timing = QStringLiteral("INSTEAD OF"); }
     else if (AtW("FOR")) Restriction(QStringLiteral("compound triggers"));
     else Syntax(QStringLiteral("BEFORE AFTER"));
     if (IsSystemEventWord(I < N() ? T[size_t(I)].Upper : QString())) {

@@ -1,0 +1,161 @@
+// Views on the stand-in as Oracle keeps them: declared constraints (ALTER VIEW ... ADD, MODIFY,
+// DROP; DISABLE NOVALIDATE only) in ALL_CONSTRAINTS and ALL_CONS_COLUMNS, while WITH CHECK OPTION
+// and READ ONLY are refused (not kept); CREATE OR REPLACE dropping the view's INSTEAD OF triggers
+// and keeping its grants; CREATE FORCE VIEW over a query that does not compile making the view
+// INVALID with its error in ALL_ERRORS and ORA-24344.
+
+#include "test_StandinFixture.h"
+
+using namespace standintest;
+
+namespace {
+
+class StandinViewDdl : public TStandinFixture {
+protected:
+    void SetUp() override
+    {
+        TStandinFixture::SetUp();
+        Run({"create table dept (deptno number primary key, dname varchar2(20))",
+             "create table emp (empno number primary key, ename varchar2(20), deptno number)",
+             "create view emp_v as select empno, ename, deptno from emp", "create view dept_v as select deptno, dname from dept"});
+    }
+    QString Rows(const QString& sql)
+    {
+        QStringList out;
+        for (const auto& r : Query(*Conn, sql).Rows) {
+            QStringList cells;
+            for (const auto& v : r) cells << v.toString();
+            out << cells.join(u'|');
+        }
+        return out.join(u'\n');
+    }
+};
+
+TEST_F(StandinViewDdl, ConstraintsAreListedAsOracleListsThem)
+{
+    Run({"alter view dept_v add constraint dept_v_pk primary key (deptno) rely disable novalidate",
+         "alter view emp_v add constraint emp_v_pk primary key (empno) disable",
+         "alter view emp_v add constraint emp_v_uk unique (ename, deptno) norely disable novalidate",
+         "alter view emp_v add constraint emp_v_fk foreign key (deptno) references dept_v (deptno) rely disable novalidate"});
+    EXPECT_EQ(Rows(QStringLiteral("select constraint_name, constraint_type, table_name, r_owner, r_constraint_name, status, validated, rely,"
+                                  " view_related, generated, index_name from user_constraints where table_name in ('EMP_V', 'DEPT_V')"
+                                  " order by constraint_name"))
+                  .toStdString(),
+              "DEPT_V_PK|P|DEPT_V|||DISABLED|NOT VALIDATED|RELY|DEPEND ON VIEW|USER NAME|\n"
+              "EMP_V_FK|R|EMP_V|SCOTT|DEPT_V_PK|DISABLED|NOT VALIDATED|RELY|DEPEND ON VIEW|USER NAME|\n"
+              "EMP_V_PK|P|EMP_V|||DISABLED|NOT VALIDATED||DEPEND ON VIEW|USER NAME|\n"
+              "EMP_V_UK|U|EMP_V|||DISABLED|NOT VALIDATED||DEPEND ON VIEW|USER NAME|");
+    EXPECT_EQ(Rows(QStringLiteral("select constraint_name, table_name, column_name, position from all_cons_columns"
+                                  " where owner = 'SCOTT' and table_name = 'EMP_V' order by constraint_name, position"))
+                  .toStdString(),
+              "EMP_V_FK|EMP_V|DEPTNO|1\nEMP_V_PK|EMP_V|EMPNO|1\nEMP_V_UK|EMP_V|ENAME|1\nEMP_V_UK|EMP_V|DEPTNO|2");
+    // The table's own keys stay as they were: enabled, no view relation.
+    EXPECT_EQ(Rows(QStringLiteral("select status, rely, view_related from user_constraints where table_name = 'EMP'")).toStdString(), "ENABLED||");
+    // Nothing is enforced: a duplicate through the view's base table goes in.
+    Run({"insert into emp values (1, 'A', 99)", "insert into emp values (2, 'A', 99)"});
+
+    // RELY and NORELY change; a referenced key stays until its foreign key goes.
+    Run({"alter view emp_v modify constraint emp_v_pk rely"});
+    EXPECT_EQ(Value(QStringLiteral("select rely from user_constraints where constraint_name = 'EMP_V_PK'")).toString(), QStringLiteral("RELY"));
+    QString message;
+    EXPECT_EQ(CodeOf(QStringLiteral("alter view dept_v drop constraint dept_v_pk"), &message), 2273) << message.toStdString();
+    EXPECT_EQ(CodeOf(QStringLiteral("drop view dept_v"), &message), 2449) << message.toStdString();
+    Run({"alter view emp_v drop constraint emp_v_fk", "alter view emp_v drop unique (deptno, ename)", "alter view emp_v drop primary key",
+         "alter view dept_v drop constraint dept_v_pk"});
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from user_constraints where view_related is not null")).toInt(), 0);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from user_cons_columns where table_name in ('EMP_V', 'DEPT_V')")).toInt(), 0);
+
+    // DROP VIEW ... CASCADE CONSTRAINTS takes the other view's foreign key with it.
+    Run({"alter view dept_v add constraint dept_v_pk primary key (deptno) disable novalidate",
+         "alter view emp_v add constraint emp_v_fk foreign key (deptno) references dept_v disable novalidate",
+         "drop view dept_v cascade constraints"});
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from user_constraints where constraint_name in ('EMP_V_FK', 'DEPT_V_PK')")).toInt(), 0);
+}
+
+TEST_F(StandinViewDdl, ConstraintFormsOracleRefusesAreRefused)
+{
+    Run({"alter view dept_v add constraint dept_v_pk primary key (deptno) disable novalidate"});
+    const struct {
+        const char* Sql;
+        int Code;
+        const char* Text;
+    } cases[] = {
+        {"alter view emp_v add constraint c1 unique (ename)", 3001, "DISABLE NOVALIDATE"},
+        {"alter view emp_v add constraint c1 unique (ename) enable novalidate", 3001, "DISABLE NOVALIDATE"},
+        {"alter view emp_v add constraint c1 unique (ename) disable validate", 3001, "DISABLE NOVALIDATE"},
+        {"alter view emp_v add constraint c1 check (empno > 0) disable novalidate", 3001, "CHECK"},
+        {"alter view emp_v add constraint c1 unique (ename) deferrable disable novalidate", 3001, "DEFERRABLE"},
+        {"alter view emp_v add constraint c1 foreign key (deptno) references dept_v on delete cascade disable novalidate", 3001, "ON DELETE"},
+        {"alter view emp_v add constraint c1 unique (nope) disable novalidate", 904, "NOPE"},
+        {"alter view emp_v add constraint c1 foreign key (ename) references dept_v (dname) disable novalidate", 2270, "no matching"},
+        {"alter view emp_v add constraint c1 foreign key (deptno) references dept (deptno) rely disable novalidate", 25158, "NORELY"},
+        {"alter view emp_v add constraint dept_v_pk unique (ename) disable novalidate", 2264, "name already used"},
+        {"alter view dept_v add constraint c2 unique (deptno) disable novalidate", 2261, "already exists"},
+        {"alter view emp_v drop constraint nope", 2443, "nonexistent"},
+        {"alter view emp_v drop primary key", 2441, "nonexistent primary key"},
+        {"create view v2 as select empno from emp with check option", 3001, "WITH CHECK OPTION"},
+        {"create view v2 as select empno from emp with read only", 3001, "WITH READ ONLY"},
+    };
+    for (const auto& c : cases) {
+        QString message;
+        EXPECT_EQ(CodeOf(QString::fromUtf8(c.Sql), &message), c.Code) << c.Sql << "\n" << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.Text))) << c.Sql << "\n" << message.toStdString();
+    }
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from user_constraints where table_name = 'EMP_V'")).toInt(), 0);
+    // A foreign key to a table's key without RELY is taken.
+    Run({"alter view emp_v add constraint c1 foreign key (deptno) references dept (deptno) disable novalidate"});
+}
+
+TEST_F(StandinViewDdl, ReplacingAViewDropsItsTriggersAndKeepsItsGrantsAndKeys)
+{
+    Run({"create trigger emp_v_io instead of insert on emp_v for each row begin null; end;", "grant select on emp_v to public",
+         "alter view emp_v add constraint emp_v_pk primary key (empno) disable novalidate"});
+    // An INSTEAD OF trigger compiles (it never fires here: DML on the view is refused by name).
+    EXPECT_EQ(Value(QStringLiteral("select status from user_objects where object_name = 'EMP_V_IO'")).toString(), QStringLiteral("VALID"));
+    QString message;
+    EXPECT_EQ(CodeOf(QStringLiteral("insert into emp_v values (1, 'A', 10)"), &message), 3001) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("EMP_V_IO"))) << message.toStdString();
+    Run({"create or replace view emp_v as select empno, ename, deptno from emp where empno > 0"});
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from user_triggers where table_name = 'EMP_V'")).toInt(), 0);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from user_objects where object_name = 'EMP_V_IO'")).toInt(), 0);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from all_tab_privs where table_name = 'EMP_V' and grantee = 'PUBLIC'")).toInt(), 1);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from user_constraints where table_name = 'EMP_V'")).toInt(), 1);
+    // A trigger on another view stays.
+    Run({"create trigger dept_v_io instead of insert on dept_v for each row begin null; end;",
+         "create or replace view emp_v as select empno, ename, deptno from emp"});
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from user_triggers where table_name = 'DEPT_V'")).toInt(), 1);
+}
+
+TEST_F(StandinViewDdl, ForceViewOverAFailingQueryIsMadeInvalid)
+{
+    // Without FORCE the statement fails and nothing is made.
+    QString message;
+    EXPECT_EQ(CodeOf(QStringLiteral("create view late_v as select id from late"), &message), 942) << message.toStdString();
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from user_objects where object_name = 'LATE_V'")).toInt(), 0);
+    // With FORCE: made INVALID, its error listed, the statement succeeds with ORA-24344.
+    Exec(*Conn, QStringLiteral("create or replace force view late_v as select id from late"));
+    EXPECT_EQ(Conn->LastWarning().Code, 24344);
+    EXPECT_EQ(Value(QStringLiteral("select status from user_objects where object_name = 'LATE_V'")).toString(), QStringLiteral("INVALID"));
+    EXPECT_EQ(Rows(QStringLiteral("select name, type, line, position, text, attribute, message_number from user_errors where name = 'LATE_V'"))
+                  .toStdString(),
+              "LATE_V|VIEW|0|0|ORA-00942: table or view does not exist|ERROR|942");
+    EXPECT_EQ(Value(QStringLiteral("select text from user_views where view_name = 'LATE_V'")).toString(), QStringLiteral("select id from late"));
+    EXPECT_EQ(CodeOf(QStringLiteral("select * from late_v"), &message), 4063) << message.toStdString();
+    // A syntax error fails even with FORCE.
+    EXPECT_EQ(CodeOf(QStringLiteral("create force view bad_v as select id frm late"), &message), 933) << message.toStdString();
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from user_objects where object_name = 'BAD_V'")).toInt(), 0);
+    // Once what it reads exists, a compile makes it valid and clears its errors.
+    Run({"create table late (id number)", "alter view late_v compile"});
+    EXPECT_EQ(Conn->LastWarning().Code, 0);
+    EXPECT_EQ(Value(QStringLiteral("select status from user_objects where object_name = 'LATE_V'")).toString(), QStringLiteral("VALID"));
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from user_errors where name = 'LATE_V'")).toInt(), 0);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from late_v")).toInt(), 0);
+    // A missing column found by FORCE as well; dropped, the view takes its errors with it.
+    Exec(*Conn, QStringLiteral("create or replace force view late_v as select nope from late"));
+    EXPECT_EQ(Conn->LastWarning().Code, 24344);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from user_errors where name = 'LATE_V'")).toInt(), 1);
+    Run({"drop view late_v"});
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from user_errors where name = 'LATE_V'")).toInt(), 0);
+}
+
+} // namespace
