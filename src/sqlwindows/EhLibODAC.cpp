@@ -6,6 +6,7 @@
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/grid/DBGridEh_Grouping.h"
+#include "sqlwindows/UFrmQuerySelectResult.h"
 
 namespace EhLibODAC {
 
@@ -231,6 +232,19 @@ void TMY_MTEDatasetFeaturesEh::ApplyFilter(QObject* Sender, db::TDataSet* DataSe
     // rows already read would show twice.
     auto* table = qobject_cast<db::TMemTableEh*>(DataSet);
     if (!table) return;
+    // A result page's query belongs to the run that reads it, or waits while its window's session
+    // runs another statement: the GUI thread never waits on that session's lock.
+    for (QObject* o = grid; o; o = o->parent()) {
+        auto* page = qobject_cast<TFrmQuerySelectResult*>(o);
+        if (!page) continue;
+        if (page->RunOwnsPage()) return;
+        const QPointer<grid::TDBGridEh> again(grid);
+        if (page->WaitForSession(QStringLiteral("Filter"), [again] {
+                if (again) again->ApplyFilter();
+            }))
+            return;
+        break;
+    }
     db::TDataSetDriverEh* driver = table->DataDriver();
     if (!driver) throw db::EDatabaseError(QStringLiteral("MemTableEh.DataDriver is empty"));
     db::TDataSet* provider = driver->ProviderDataSet();

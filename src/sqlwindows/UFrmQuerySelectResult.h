@@ -189,6 +189,8 @@ public:
     bool SessionBusy() const { return FSessionBusy; }
     // The names of the commands waiting for the session, in order.
     QStringList CommandsWaitingForSession() const;
+    // True while the session is busy: `command` then waits for it (once per name).
+    bool WaitForSession(const QString& name, std::function<void()> command);
 
     // ---- commands
     void tbFetchNextPageClick();
@@ -373,8 +375,6 @@ private:
     // A REF CURSOR or collection value in a cursor window.
     void OpenCursorWindow(db::TField* providerField);
 
-    // True while the session is busy: `command` then waits for it (once per name).
-    bool WaitForSession(const QString& name, std::function<void()> command);
     void RunCommandsWaitingForSession();
     bool FSessionBusy = false;
     // A read of the rows waited for the session: the table's rows were ended for now.

@@ -23,9 +23,11 @@
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBGridEh_FilterRow.h"
 #include "shell/UFrmMain.h"
 #include "core/UPreferences.h"
 #include "platform/vcl/Dialogs.h"
+#include "sqlwindows/EhLibODAC.h"
 #include "sqlwindows/UFrmGridExportSettings.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
 #include "sqlwindows/UFrmSQLWindow.h"
@@ -420,6 +422,21 @@ TEST_F(SQLWindowRunTest, TheSessionCommandsOfEarlierTabsWaitForTheRunningStateme
              EXPECT_TRUE(said[0].contains(QLatin1String("executing a statement"))) << said[0].toStdString();
          },
          [](TFrmQuerySelectResult* p, int before) { EXPECT_EQ(p->SmartQuery->RecordCount(), before); }},
+        // The filter row on the server runs the page's query again with the condition.
+        {"Filter on the server", 0, true,
+         [](TFrmQuerySelectResult* p) {
+             EhLibODAC::Initialize();   // as the program's start-up does
+             p->QSGridFilterOnServerwithsql1Click();
+             p->DBGridSelectResult->STFilter().SetExpressionText(QStringLiteral("NAME"), QStringLiteral("r7"));
+             p->DBGridSelectResult->ApplyFilter();
+         },
+         [&](TFrmQuerySelectResult* p, int) {
+             int filtered = 0;
+             for (const QString& s : Server->Statements()) filtered += s.contains(QLatin1String("'r7'")) ? 1 : 0;
+             EXPECT_EQ(filtered, 1);
+             EXPECT_EQ(p->SmartQuery->RecordCount(), 1);
+             p->QSGridFilterNone1Click();
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Command);
