@@ -28,6 +28,7 @@
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSession.h"
 #include "platform/data/DB.h"
+#include "platform/data/DataDriverEh.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/grid/DBGridEh_Grouping.h"
@@ -267,6 +268,13 @@ TFrmSessions::TFrmSessions(QWidget* owner) : TFrmMDIChild(owner, QStringLiteral(
     QSessions->setObjectName(QStringLiteral("QSessions"));
     QSessions->Options().RawAsString = true;
     QSessions->SetFetchAll(true);
+    // The list reads the rows where the worker's fetch put them: a refresh copies no value on
+    // this thread, and its columns are the query's as they come (one the server lacks is absent).
+    auto* driver = new db::TDataSetDriverEh(this);
+    driver->setObjectName(QStringLiteral("DD_Sessions"));
+    driver->SetProviderDataSet(QSessions);
+    MT_Sessions->SetDataDriver(driver);
+    MT_Sessions->SetFetchAllOnOpen(true);
     FKill = std::make_shared<dac::TOraQuery>();
     FTrace = std::make_shared<dac::TOraQuery>();
 
@@ -410,6 +418,8 @@ void TFrmSessions::Refresh()
     FRememberedSid = MT_Sessions->Active() && !MT_Sessions->IsEmpty() ? MT_Sessions->FieldByName(QStringLiteral("SID"))->Value()
                                                                        : QVariant(-10000);
     MT_Sessions->Close();
+    // The rows of the last list go with it; the query is the worker's until it comes back.
+    QSessions->Close();
     MT_SessionsAfterScroll();
     UDM::CheckMainSessionConn_Abort();
     QSessions->SetSession(OraSession1);
@@ -441,17 +451,8 @@ void TFrmSessions::RefreshEnded(const QString& error)
     DBGridSesseions->SelectedRows().Clear();
     MT_Sessions->DisableControls();
     try {
-        // The list takes the query's columns as they come, so a column the server lacks is absent.
-        MT_Sessions->FieldDefs().Clear();
-        const db::TFieldDefs& defs = QSessions->FieldDefs();
-        for (int i = 0; i < defs.Count(); ++i) {
-            db::TFieldDef& d = MT_Sessions->FieldDefs().Add(defs[i].Name, defs[i].DataType, defs[i].Size);
-            d.Precision = defs[i].Precision;
-            d.Scale = defs[i].Scale;
-        }
-        MT_Sessions->CreateDataSet();
-        MT_Sessions->LoadFromDataSet(QSessions, -1, db::lmCopy);
-        QSessions->Close();
+        // Every row at once, shared with the query that fetched them.
+        MT_Sessions->Open();
         MT_Sessions->First();
         if (recNo > 0 && recNo <= MT_Sessions->RecordCount()) MT_Sessions->SetRecNo(recNo);
         else MT_Sessions->Locate(QStringLiteral("SID"), FRememberedSid);

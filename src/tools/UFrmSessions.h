@@ -66,7 +66,7 @@ public:
     grid::TDBGridEh* DBGridStatistics;
     grid::TDBGridEh* DBGridLocks;
     grid::TDBGridEh* DBGridSesLongOps;
-    dac::TOraQuery* QSessions;   // the list's query; its rows are copied into MT_Sessions
+    dac::TOraQuery* QSessions;   // the list's query; MT_Sessions reads its rows where they lie
     // The detail queries, each shown once the worker has handed it back.
     dac::TOraQuery* QCursors;
     dac::TOraQuery* QSQLText;

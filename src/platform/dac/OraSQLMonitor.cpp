@@ -5,6 +5,9 @@
 #include <QThread>
 
 #include <map>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace dac {
 
@@ -14,8 +17,19 @@ namespace {
 struct THooks {
     QMutex Lock;
     std::map<int, THook> Items;
+    // The hooks in their order, made again on each change: a report takes this list as it is
+    // instead of a copy of every hook.
+    std::shared_ptr<const std::vector<THook>> Current = std::make_shared<const std::vector<THook>>();
     int NextId = 1;
     std::atomic<int> Count{0};
+
+    void Changed()
+    {
+        auto list = std::make_shared<std::vector<THook>>();
+        for (const auto& [id, hook] : Items) list->push_back(hook);
+        Current = std::move(list);
+        Count = int(Items.size());
+    }
 };
 THooks& Hooks()
 {
@@ -48,7 +62,7 @@ int AddHook(THook hook)
     QMutexLocker lock(&h.Lock);
     const int id = h.NextId++;
     h.Items[id] = std::move(hook);
-    h.Count = int(h.Items.size());
+    h.Changed();
     return id;
 }
 
@@ -57,7 +71,7 @@ void RemoveHook(int id)
     auto& h = Hooks();
     QMutexLocker lock(&h.Lock);
     h.Items.erase(id);
-    h.Count = int(h.Items.size());
+    h.Changed();
 }
 
 bool Active()
@@ -68,13 +82,13 @@ bool Active()
 void Notify(const TOraSQLTrace& trace)
 {
     if (!Active()) return;
-    std::vector<THook> copy;
+    std::shared_ptr<const std::vector<THook>> hooks;
     {
         auto& h = Hooks();
         QMutexLocker lock(&h.Lock);
-        for (const auto& [id, hook] : h.Items) copy.push_back(hook);
+        hooks = h.Current;
     }
-    for (const auto& hook : copy) hook(trace);
+    for (const auto& hook : *hooks) hook(trace);
 }
 
 QString BindsText(const TOraBinds& binds)
@@ -94,6 +108,10 @@ QString BindsText(const TOraBinds& binds)
 struct TOraSQLMonitor::TState {
     QMutex Lock;
     TOraSQLMonitor* Monitor = nullptr;
+    // Reports from other threads waiting for the monitor's thread, and whether a call to hand
+    // them over is on its way: a sender by the thousand wakes that thread once a batch.
+    std::vector<std::pair<QString, unsigned>> Queued;
+    bool Posted = false;
 };
 
 TOraSQLMonitor::TOraSQLMonitor(QObject* owner) : QObject(owner), FState(std::make_shared<TState>())
@@ -128,14 +146,24 @@ void TOraSQLMonitor::SetActive(bool value)
             flag = tfError;
         }
         if (!(mon->FTraceFlags & flag)) return;
-        const QString text = mon->TraceText(trace);
+        QString text = mon->TraceText(trace);
         if (QThread::currentThread() == mon->thread()) {
             lock.unlock();
             mon->Deliver(text, flag);
-        } else {
-            QMetaObject::invokeMethod(mon, [mon, text, flag] { mon->Deliver(text, flag); },
-                                      Qt::QueuedConnection);
+            return;
         }
+        state->Queued.emplace_back(std::move(text), flag);
+        if (std::exchange(state->Posted, true)) return;
+        QMetaObject::invokeMethod(mon, [state] {
+            std::vector<std::pair<QString, unsigned>> batch;
+            {
+                QMutexLocker lock(&state->Lock);
+                batch.swap(state->Queued);
+                state->Posted = false;
+            }
+            for (auto& [text, flag] : batch)
+                if (state->Monitor) state->Monitor->Deliver(text, flag);
+        }, Qt::QueuedConnection);
     });
 }
 
@@ -144,7 +172,8 @@ QString TOraSQLMonitor::TraceText(const TOraSQLTrace& trace) const
     // A password after IDENTIFIED BY (users, roles, database links) is never shown.
     static const QRegularExpression password(QStringLiteral("(\\bidentified\\s+by\\s+)(\"[^\"]*\"|[^\\s;]+)"),
                                              QRegularExpression::CaseInsensitiveOption);
-    QString text = QString(trace.Text).replace(password, QStringLiteral("\\1********"));
+    QString text = trace.Text;
+    if (text.contains(QLatin1String("identified"), Qt::CaseInsensitive)) text.replace(password, QStringLiteral("\\1********"));
     if (trace.Finished && trace.Failed)
         text = trace.ErrorMessage + QStringLiteral("\n") + text;
     if ((FTraceFlags & tfParams) && !trace.Binds.empty())

@@ -180,7 +180,8 @@ TOraSQLTrace TOraSession::TraceStart(QObject* component, unsigned flag, const QS
     t.Flag = flag;
     t.Text = text;
     t.Binds = binds;
-    t.StartTime = QDateTime::currentDateTime();
+    // In UTC: the local time would look at the zone file on every statement.
+    t.StartTime = QDateTime::currentDateTimeUtc();
     OraSQLTrace::Notify(t);
     return t;
 }

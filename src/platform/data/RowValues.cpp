@@ -41,6 +41,13 @@ enum TTag : unsigned char {
 constexpr int kHeader = 8;            // u32 bytes, u16 count, u8 flags, u8 unused
 constexpr unsigned char kHasBoxed = 1;
 constexpr unsigned char kInArena = 2;   // the block lies in a TRowArena's chunk: not freed alone
+// A wide row's block ends with the offset of each cell from the block's start (two bytes each
+// while the cells end below 64 KiB, else four), so that a value is found in one step instead of
+// a walk over the cells before it; a row of fewer values is walked.
+constexpr unsigned char kIndex16 = 4;
+constexpr unsigned char kIndex32 = 8;
+constexpr unsigned char kIndexFlags = kIndex16 | kIndex32;
+constexpr int kIndexFrom = 16;
 // Chunks of a row arena grow from the first size to the last as rows come, so that a small
 // result holds little and a big one few chunks. The last size asks for huge pages
 // (rtl::AdviseLargeBuffer): a million rows then take a few hundred page faults instead of tens
@@ -418,6 +425,70 @@ unsigned char* Allocate(qsizetype bytes)
     return b;
 }
 
+int IndexWidth(const unsigned char* b) { return (b[6] & kIndex16) ? 2 : (b[6] & kIndex32) ? 4 : 0; }
+
+// Where the cells end: the block's end, or the start of its offsets.
+qsizetype CellsEnd(const unsigned char* b) { return qsizetype(BlockBytes(b)) - qsizetype(IndexWidth(b)) * BlockCount(b); }
+
+// The offsets' width for count cells ending at cellsEnd, and its flag.
+int IndexWidthFor(int count, qsizetype cellsEnd)
+{
+    if (count < kIndexFrom) return 0;
+    return cellsEnd <= 0xffff ? 2 : 4;
+}
+unsigned char IndexFlag(int width) { return width == 2 ? kIndex16 : width == 4 ? kIndex32 : 0; }
+
+// Writes the offsets of count cells of b (its cells ending at cellsEnd) after them.
+void WriteIndex(unsigned char* b, qsizetype cellsEnd, int count, int width)
+{
+    unsigned char* out = b + cellsEnd;
+    const unsigned char* p = b + kHeader;
+    for (int k = 0; k < count; ++k) {
+        const quint32 at = quint32(p - b);
+        if (width == 2) {
+            const quint16 at16 = quint16(at);
+            std::memcpy(out + k * 2, &at16, 2);
+        } else {
+            std::memcpy(out + k * 4, &at, 4);
+        }
+        p += CellSize(p);
+    }
+}
+
+// The cell at i (0 <= i < count): by its offset when the block has them.
+const unsigned char* CellAt(const unsigned char* b, int i)
+{
+    const int width = IndexWidth(b);
+    if (width == 2) {
+        quint16 at;
+        std::memcpy(&at, b + CellsEnd(b) + i * 2, 2);
+        return b + at;
+    }
+    if (width == 4) {
+        quint32 at;
+        std::memcpy(&at, b + CellsEnd(b) + i * 4, 4);
+        return b + at;
+    }
+    const unsigned char* p = b + kHeader;
+    for (int k = 0; k < i; ++k) p += CellSize(p);
+    return p;
+}
+
+// A new block of the header's count and flags (kInArena and the offsets' width replaced) with
+// the cells given and their offsets when wide.
+unsigned char* NewBlock(const unsigned char* cells, qsizetype cellBytes, int count, unsigned char flags, int nullsAfter = 0)
+{
+    const qsizetype cellsEnd = kHeader + cellBytes + nullsAfter;
+    const int width = IndexWidthFor(count, cellsEnd);
+    const qsizetype bytes = cellsEnd + qsizetype(width) * count;
+    auto* b = Allocate(bytes);
+    if (cellBytes > 0) std::memcpy(b + kHeader, cells, size_t(cellBytes));
+    std::memset(b + kHeader + cellBytes, tNull, size_t(nullsAfter));
+    SetHeader(b, quint32(bytes), quint16(count), (flags & ~(kInArena | kIndexFlags)) | IndexFlag(width));
+    if (width) WriteIndex(b, cellsEnd, count, width);
+    return b;
+}
+
 } // namespace
 
 TRowValues::TRowValues(const QVariant* values, int count)
@@ -426,9 +497,12 @@ TRowValues::TRowValues(const QVariant* values, int count)
     TBuffer cells;
     bool boxed = false;
     for (int i = 0; i < count; ++i) boxed |= Encode(cells, values[i]);
-    FBlock = Allocate(kHeader + cells.size());
-    SetHeader(FBlock, quint32(kHeader + cells.size()), quint16(count), boxed ? kHasBoxed : 0);
-    std::memcpy(Cells(FBlock), cells.constData(), size_t(cells.size()));
+    try {
+        FBlock = NewBlock(cells.constData(), cells.size(), count, boxed ? kHasBoxed : 0);
+    } catch (...) {
+        if (boxed) DeleteBoxed(cells.data(), cells.data() + cells.size());
+        throw;
+    }
 }
 
 TRowValues::TRowValues(const TRowValues& other)
@@ -439,7 +513,7 @@ TRowValues::TRowValues(const TRowValues& other)
     std::memcpy(FBlock, other.FBlock, bytes);
     FBlock[6] &= ~kInArena;
     if (FBlock[6] & kHasBoxed)
-        for (unsigned char* p = Cells(FBlock); p < FBlock + bytes; p += CellSize(p))
+        for (unsigned char* p = Cells(FBlock); p < FBlock + CellsEnd(FBlock); p += CellSize(p))
             if (*p == tBoxed) {
                 const unsigned char* q = p + 1;
                 auto* copy = new QVariant(*GetRaw<QVariant*>(q));
@@ -465,7 +539,7 @@ TRowValues& TRowValues::operator=(TRowValues&& other) noexcept
 
 void TRowValues::Release()
 {
-    if (FBlock[6] & kHasBoxed) DeleteBoxed(Cells(FBlock), FBlock + BlockBytes(FBlock));
+    if (FBlock[6] & kHasBoxed) DeleteBoxed(Cells(FBlock), FBlock + CellsEnd(FBlock));
     if (!(FBlock[6] & kInArena)) std::free(FBlock);
     FBlock = nullptr;
 }
@@ -492,57 +566,38 @@ void TRowValues::resize(int count)
     const int n = size();
     if (count == n) return;
     if (count > 0xffff) throw rtl::Exception(QStringLiteral("Too many fields in one record: %1").arg(count));
-    const quint32 bytes = FBlock ? BlockBytes(FBlock) : quint32(kHeader);
     const unsigned char flags = FBlock ? FBlock[6] : 0;
+    unsigned char* b = nullptr;
     if (count > n) {
-        auto* b = Allocate(bytes + (count - n));
-        if (FBlock) std::memcpy(b, FBlock, bytes);
-        std::memset(b + bytes, tNull, size_t(count - n));
-        SetHeader(b, bytes + quint32(count - n), quint16(count), flags & ~kInArena);
-        if (!(flags & kInArena)) std::free(FBlock);
-        FBlock = b;
-        return;
+        b = NewBlock(FBlock ? Cells(FBlock) : nullptr, FBlock ? CellsEnd(FBlock) - kHeader : 0, count, flags, count - n);
+    } else {
+        // A block in an arena may be shared, and a shorter row's offsets differ: the row gets a
+        // block of its own.
+        unsigned char* p = const_cast<unsigned char*>(CellAt(FBlock, count));
+        b = NewBlock(Cells(FBlock), p - Cells(FBlock), count, flags);
+        // The kept boxed values move with the row; the dropped ones go.
+        if (flags & kHasBoxed) DeleteBoxed(p, FBlock + CellsEnd(FBlock));
     }
-    unsigned char* p = Cells(FBlock);
-    for (int i = 0; i < count; ++i) p += CellSize(p);
-    const quint32 keep = quint32(p - FBlock);
-    if (flags & kInArena) {
-        // A block in an arena may be shared: the shorter row gets a block of its own.
-        auto* b = Allocate(keep);
-        std::memcpy(b, FBlock, keep);
-        if (flags & kHasBoxed) {
-            // The kept boxed values move with the row; the dropped ones go.
-            DeleteBoxed(p, FBlock + bytes);
-        }
-        SetHeader(b, keep, quint16(count), flags & ~kInArena);
-        FBlock = b;
-        return;
-    }
-    if (flags & kHasBoxed) DeleteBoxed(p, FBlock + bytes);
-    SetHeader(FBlock, keep, quint16(count), flags);
+    if (FBlock && !(flags & kInArena)) std::free(FBlock);
+    FBlock = b;
 }
 
 QVariant TRowValues::value(int i) const
 {
     if (i < 0 || i >= size()) return QVariant();
-    const unsigned char* p = Cells(FBlock);
-    for (int k = 0; k < i; ++k) p += CellSize(p);
-    return Decode(p);
+    return Decode(CellAt(FBlock, i));
 }
 
 TCellView TRowValues::cell(int i) const
 {
     if (i < 0 || i >= size()) return TCellView();
-    const unsigned char* p = Cells(FBlock);
-    for (int k = 0; k < i; ++k) p += CellSize(p);
-    return View(p);
+    return View(CellAt(FBlock, i));
 }
 
 bool TRowValues::isNull(int i) const
 {
     if (i < 0 || i >= size()) return true;
-    const unsigned char* p = Cells(FBlock);
-    for (int k = 0; k < i; ++k) p += CellSize(p);
+    const unsigned char* p = CellAt(FBlock, i);
     if (*p == tNull) return true;
     if (*p != tBoxed) return false;
     const unsigned char* q = p + 1;
@@ -556,8 +611,7 @@ void TRowValues::set(int i, const QVariant& value)
         if (!value.isValid()) return;
         resize(i + 1);
     }
-    unsigned char* p = Cells(FBlock);
-    for (int k = 0; k < i; ++k) p += CellSize(p);
+    unsigned char* p = const_cast<unsigned char*>(CellAt(FBlock, i));
     if (*p == tNull && !value.isValid()) return;
     TBuffer cell;
     const bool boxed = Encode(cell, value);
@@ -567,18 +621,21 @@ void TRowValues::set(int i, const QVariant& value)
         const unsigned char* q = p + 1;
         oldBoxed = GetRaw<QVariant*>(q);
     }
-    const quint32 bytes = BlockBytes(FBlock);
     const unsigned char flags = FBlock[6] | (boxed ? kHasBoxed : 0);
-    // A block in an arena may be shared: it is never written in place.
+    // A block in an arena may be shared: it is never written in place. A cell of the same size
+    // leaves the offsets as they are.
     if (cell.size() == oldSize && !(flags & kInArena)) {
         std::memcpy(p, cell.constData(), size_t(oldSize));
         FBlock[6] = flags;
         delete oldBoxed;
         return;
     }
-    const qsizetype before = p - FBlock;
-    const qsizetype after = qsizetype(bytes) - before - oldSize;
-    const quint32 newBytes = quint32(before + cell.size() + after);
+    const int count = BlockCount(FBlock);
+    const qsizetype before = (p - FBlock) - kHeader;
+    const qsizetype after = CellsEnd(FBlock) - (p - FBlock) - oldSize;
+    const qsizetype cellsEnd = kHeader + before + cell.size() + after;
+    const int width = IndexWidthFor(count, cellsEnd);
+    const qsizetype newBytes = cellsEnd + qsizetype(width) * count;
     unsigned char* b = nullptr;
     try {
         b = Allocate(newBytes);
@@ -587,10 +644,11 @@ void TRowValues::set(int i, const QVariant& value)
         throw;
     }
     delete oldBoxed;
-    std::memcpy(b, FBlock, size_t(before));
-    std::memcpy(b + before, cell.constData(), size_t(cell.size()));
-    std::memcpy(b + before + cell.size(), p + oldSize, size_t(after));
-    SetHeader(b, newBytes, BlockCount(FBlock), flags & ~kInArena);
+    std::memcpy(b + kHeader, FBlock + kHeader, size_t(before));
+    std::memcpy(b + kHeader + before, cell.constData(), size_t(cell.size()));
+    std::memcpy(b + kHeader + before + cell.size(), p + oldSize, size_t(after));
+    SetHeader(b, quint32(newBytes), quint16(count), (flags & ~(kInArena | kIndexFlags)) | IndexFlag(width));
+    if (width) WriteIndex(b, cellsEnd, count, width);
     if (!(flags & kInArena)) std::free(FBlock);
     FBlock = b;
 }
@@ -750,8 +808,14 @@ TRowValues TRowArena::EndRow()
         AbandonRow();
         throw rtl::Exception(QStringLiteral("Too many fields in one record: %1").arg(count));
     }
+    const int width = IndexWidthFor(FCells, FRowBytes);
+    if (width) {
+        const qsizetype cellsEnd = FRowBytes;
+        resize(cellsEnd + qsizetype(width) * FCells);
+        WriteIndex(data(), cellsEnd, FCells, width);
+    }
     unsigned char* b = data();
-    SetHeader(b, quint32(FRowBytes), quint16(FCells), (FBoxed ? kHasBoxed : 0) | kInArena);
+    SetHeader(b, quint32(FRowBytes), quint16(FCells), (FBoxed ? kHasBoxed : 0) | kInArena | IndexFlag(width));
     FUsed += FRowBytes;
     FRowBytes = 0;
     FCells = 0;

@@ -559,6 +559,33 @@ TEST_F(OraSessionTest, MonitorComponentReportsWhileActiveOnItsOwnThread)
     for (Qt::HANDLE h : threads) EXPECT_EQ(h, QThread::currentThreadId());
 }
 
+// Reports from another thread wait for the monitor's thread in one batch: those still waiting
+// when the monitor is switched off are dropped, and the next batch after it is on again arrives.
+TEST_F(OraSessionTest, MonitorDropsReportsQueuedWhileSwitchedOffAndTakesTheNextBatch)
+{
+    TOraSQLMonitor monitor;
+    QStringList texts;
+    monitor.OnSQL = [&](TOraSQLMonitor*, const QString& text, unsigned) { texts << text; };
+    monitor.SetTraceFlags(monitor.TraceFlags() & ~tfParams);
+    session.Connect();
+    const auto fromWorker = [&](const QStringList& statements) {
+        testsupport::TWorker worker([&] {
+            for (const QString& s : statements) session.ExecSQL(s);
+        });
+        worker.Join();
+    };
+    monitor.SetActive(true);
+    fromWorker({QStringLiteral("begin first; end;"), QStringLiteral("begin second; end;")});
+    monitor.SetActive(false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(texts.isEmpty());
+    monitor.SetActive(true);
+    fromWorker({QStringLiteral("begin third; end;"), QStringLiteral("begin fourth; end;")});
+    QCoreApplication::processEvents();
+    monitor.SetActive(false);
+    EXPECT_EQ(texts, QStringList({QStringLiteral("begin third; end;"), QStringLiteral("begin fourth; end;")}));
+}
+
 TEST_F(OraSessionTest, DisconnectFreesTheSessionWhenAHookRaises)
 {
     const int id = OraSQLTrace::AddHook([&](const TOraSQLTrace& t) {

@@ -4,6 +4,11 @@
 #include "test_StandinFixture.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
+
+#include <optional>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace standintest;
 
@@ -141,4 +146,26 @@ TEST_F(StandinSessionViews, TraceLevelsShowInTheSessionsTraceColumns)
     // The client program is this process.
     EXPECT_EQ(Value(QStringLiteral("select process from v$session where sid = %1").arg(sid)).toString(),
               QString::number(QCoreApplication::applicationPid()));
+}
+
+// The client's OSUSER is the account of its user id, as Oracle's client reports it: a process
+// started without USER or LOGNAME in its environment (a service, cron) still names it.
+TEST_F(StandinSessionViews, TheClientsOsUserIsItsAccountWithoutUserInTheEnvironment)
+{
+    const passwd* pw = getpwuid(getuid());
+    ASSERT_NE(pw, nullptr);
+    const QString account = QString::fromLocal8Bit(pw->pw_name);
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved;
+    for (const char* name : {"USER", "LOGNAME"}) {
+        saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
+        qunsetenv(name);
+    }
+    const auto restore = qScopeGuard([&saved] {
+        for (const auto& [name, value] : saved)
+            if (value) qputenv(name, *value);
+    });
+    auto other = Logon(QStringLiteral("hr"), QStringLiteral("hr"));
+    const int sid = Sid(*other);
+    EXPECT_EQ(Value(QStringLiteral("select osuser from v$session where sid = %1").arg(sid)).toString(), account);
+    EXPECT_EQ(Query(*other, QStringLiteral("select sys_context('USERENV', 'OS_USER') from dual")).At(0, 0).toString(), account);
 }

@@ -277,3 +277,82 @@ TEST(RowStorage, RowsPackedInAnArenaReadBackAsThePackedValuesWould)
     EXPECT_EQ(keep.value(1), QStringLiteral("7"));
     for (size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(copy.value(int(i)), cells[i].Expected) << i;
 }
+
+// A wide row finds a value by its offset, a narrow one by walking; either way every value reads
+// back at any place, through edits that change a cell's size, resizes across the width where the
+// offsets begin, copies, rows packed in an arena, and rows whose cells pass 64 KiB.
+TEST(RowStorage, ValuesOfRowsOfEveryWidthReadBackAtAnyPlaceThroughEditsAndResizes)
+{
+    const struct {
+        int Count;
+        int TextLength;   // of each text value
+    } cases[] = {{1, 5}, {15, 5}, {16, 5}, {17, 5}, {97, 20}, {97, 500}, {600, 500}, {2000, 3}};
+    const auto valueAt = [](int i, int length) -> QVariant {
+        switch (i % 4) {
+        case 0: return i;
+        case 1: return QString(length, QChar(u'a' + i % 26));
+        case 2: return QVariant();
+        default: return QStringLiteral("%1.5").arg(i);
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Count << " values of text " << c.TextLength);
+        std::vector<QVariant> values;
+        for (int i = 0; i < c.Count; ++i) values.push_back(valueAt(i, c.TextLength));
+        const auto expectRow = [&values](const TRowValues& row) {
+            ASSERT_EQ(row.size(), int(values.size()));
+            for (int i = int(values.size()) - 1; i >= 0; --i) {
+                ASSERT_EQ(row.value(i), values[size_t(i)]) << i;
+                ASSERT_EQ(row.isNull(i), values[size_t(i)].isNull()) << i;
+            }
+            EXPECT_FALSE(row.value(int(values.size())).isValid());
+            EXPECT_EQ(row.toList(), QVariantList(values.begin(), values.end()));
+        };
+        TRowValues row(values.data(), c.Count);
+        expectRow(row);
+        // Packed in an arena, as a fetch packs it.
+        TRowArena arena;
+        arena.BeginRow();
+        for (const QVariant& v : values) arena.AddValue(v);
+        const TRowValues packed = arena.EndRow();
+        expectRow(packed);
+        expectRow(TRowValues::Share(packed));
+        // Edits that grow, shrink and keep a cell's size, in the middle and at both ends.
+        for (int at : {c.Count / 2, 0, c.Count - 1}) {
+            values[size_t(at)] = QString(c.TextLength * 3 + 1, u'z');
+            row.set(at, values[size_t(at)]);
+            expectRow(row);
+            values[size_t(at)] = 7;
+            row.set(at, values[size_t(at)]);
+            expectRow(row);
+            row.set(at, 8);
+            values[size_t(at)] = 8;
+            expectRow(row);
+        }
+        TRowValues fromArena = packed;   // a copy of its own, edited
+        values = std::vector<QVariant>();
+        for (int i = 0; i < c.Count; ++i) values.push_back(valueAt(i, c.TextLength));
+        values[size_t(c.Count - 1)] = QStringLiteral("last");
+        fromArena.set(c.Count - 1, values.back());
+        expectRow(fromArena);
+        expectRow(TRowValues(fromArena));
+        // Grown past the width where the offsets begin and cut back below it.
+        values.resize(size_t(c.Count + 20));
+        fromArena.resize(c.Count + 20);
+        expectRow(fromArena);
+        values.resize(3);
+        fromArena.resize(3);
+        expectRow(fromArena);
+    }
+}
+
+// A wide row's offsets take two bytes a value while its cells end below 64 KiB.
+TEST(RowStorage, AWideRowsOffsetsAreSmall)
+{
+    std::vector<QVariant> values;
+    for (int i = 0; i < 97; ++i) values.push_back(QStringLiteral("value %1").arg(i));
+    const TRowValues row(values.data(), 97);
+    qsizetype cells = 8;   // the block's header
+    for (const QVariant& v : values) cells += 2 + v.toString().size();   // tag, length, letters
+    EXPECT_LE(row.blockSize(), cells + 2 * 97);
+}

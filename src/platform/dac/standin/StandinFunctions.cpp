@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <cmath>
 #include <limits>
+#include <pwd.h>
+#include <unistd.h>
 #include "platform/dac/standin/StandinSqlite.h"
 
 
@@ -86,7 +88,7 @@ QString ContextValue(sqlite3_context* c, const QString& param)
     if (p == QLatin1String("NLS_SORT")) return QStringLiteral("BINARY");
     if (p == QLatin1String("NLS_TERRITORY")) return QStringLiteral("AMERICA");
     if (p == QLatin1String("HOST") || p == QLatin1String("SERVER_HOST") || p == QLatin1String("TERMINAL")) return QStringLiteral("localhost");
-    if (p == QLatin1String("OS_USER")) return QString::fromLocal8Bit(qgetenv("USER"));
+    if (p == QLatin1String("OS_USER")) return ClientOsUser();
     if (p == QLatin1String("IP_ADDRESS")) return QStringLiteral("127.0.0.1");
     if (p == QLatin1String("MODULE")) return x->Module;
     if (p == QLatin1String("ACTION")) return x->Action;
@@ -962,6 +964,13 @@ const TReg regs[] = {
 const size_t regCount = sizeof(regs) / sizeof(regs[0]);
 
 } // namespace
+
+QString ClientOsUser()
+{
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name) return QString::fromLocal8Bit(pw->pw_name);
+    // An id without an account: what the environment names.
+    return qEnvironmentVariable("USER", qEnvironmentVariable("LOGNAME"));
+}
 
 const char* fn::NameOf(TFn f)
 {

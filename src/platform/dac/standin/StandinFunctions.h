@@ -79,6 +79,10 @@ void RegisterExplainFunctions(sqlite3* db, TFunctionContext* ctx);
 // KS_HPATH, KS_HSEEN and KS_CBPATH, which hierarchical queries read (StandinHierarchy.cpp).
 void RegisterHierarchyFunctions(sqlite3* db);
 
+// The operating-system account of the client process (every session's, as the server is in
+// it), as Oracle's client reports it: the account of the process's user id, whatever USER says.
+QString ClientOsUser();
+
 // English day names, Monday first, as the date format models and NEXT_DAY read them.
 extern const char* const OraDayNames[7];
 

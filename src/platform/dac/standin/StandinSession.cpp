@@ -8,6 +8,7 @@
 #include "platform/dac/OraCollection.h"
 #include "platform/dac/standin/StandinAnswerValues.h"
 #include "platform/dac/standin/StandinDriver.h"
+#include "platform/dac/standin/StandinFunctions.h"
 #include "platform/dac/standin/plsql/PlsqlEngine.h"
 #include "platform/dac/standin/StandinValues.h"
 #include "platform/rtl/SysUtils.h"
@@ -35,7 +36,7 @@ struct TClientProcess {
 TClientProcess ThisClient()
 {
     TClientProcess c;
-    c.OsUser = qEnvironmentVariable("USER", qEnvironmentVariable("LOGNAME"));
+    c.OsUser = ClientOsUser();
     c.Machine = QSysInfo::machineHostName();
     c.Program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     c.Process = QString::number(qint64(::getpid()));
