@@ -659,6 +659,8 @@ private:
     bool FCallStackRead = false;
     // Runs a stop's reads (values, call stack, breakpoints) as part of the command.
     void ReadStop(const std::function<void()>& Read);
+    // A step's calls and its stop's reads: DebugCall waits for them briefly without events first.
+    bool FQuietCalls = false;
     void ProcessStop();
     void CreateDebugComponents();
     void InitDebugEditor(editor::TSyntaxMemo* Memo);

@@ -154,7 +154,7 @@ void TFrmTestWindow::DebugCall(const std::function<void()>& Fn, const std::funct
     FDebugWorker->Post(job);
     // Most calls end within a moment: waited for here, the window neither paints a half-done
     // state nor takes a queued hand-over to learn of the end. Break waits at most this long.
-    if (!job->WaitFor(kQuietWaitMs)) {
+    if (!FQuietCalls || !job->WaitFor(kQuietWaitMs)) {
         if (OnLongWait) OnLongWait();
         if (!job->Done.load()) loop.exec();
     }
@@ -505,8 +505,10 @@ bool TFrmTestWindow::ContinueAndWait(bool ThenStack)
     dac::TOraSQL* stack = ThenStack && !DBGridCallStack->isHidden() ? OraSQL_CallStack : nullptr;
     FCallStackRead = false;
     bool stackRead = false;
-    // A target that runs on: the commands show disabled while the window waits for it.
+    // A target that runs on: the commands show disabled while the window waits for it, and the
+    // synchronizes that follow are waited for in the event loop from their start.
     const auto busy = [this] {
+        FQuietCalls = false;
         if (FCommandRunning) UpdateDebugActions(true);
     };
     DebugCall([c, stack, &stackRead] {
@@ -599,6 +601,8 @@ void TFrmTestWindow::DebugCommand(TDebugCmd Cmd)
     // window's pages. Until then they are inert (FCommandRunning).
     bool stop = false;
     try {
+        FQuietCalls = true;
+        const auto loud = qScopeGuard([this] { FQuietCalls = false; });
         stop = ContinueAndWait(Cmd != TDebugCmd::Run) && !CheckForTeminatedInsideServer();
         while (stop && Cmd != TDebugCmd::Run && Int(c, "interpreterdepth", 0) > 0)
             stop = ContinueAndWait(true) && !CheckForTeminatedInsideServer();
@@ -622,6 +626,8 @@ void TFrmTestWindow::ReadStop(const std::function<void()>& Read)
     // and Break there ends the run as it ends a command's wait.
     FCommandRunning = true;
     try {
+        FQuietCalls = true;
+        const auto loud = qScopeGuard([this] { FQuietCalls = false; });
         Read();
     } catch (const rtl::Exception&) {
         FCommandRunning = false;
