@@ -242,6 +242,26 @@ struct TReader {
 
 bool IsCountRow(const QString& Settings) { return Settings == kCountRow; }
 
+// The keys of an index list: each ends with ";", and a ";" within a key comes doubled.
+QStringList IndexList(const QString& List)
+{
+    QStringList keys;
+    QString key;
+    for (qsizetype i = 0; i < List.size(); ++i) {
+        if (List.at(i) != u';') {
+            key += List.at(i);
+        } else if (i + 1 < List.size() && List.at(i + 1) == u';') {
+            key += u';';
+            ++i;
+        } else {
+            keys << key;
+            key.clear();
+        }
+    }
+    if (!key.isEmpty()) keys << key;
+    return keys;
+}
+
 bool IsCollectionRow(const QString& Settings, TCollectionSettings& Out)
 {
     Out = TCollectionSettings();
@@ -550,6 +570,7 @@ void TFrmTestWindow::RefreshVariablesValues()
         QString Name, Settings;
     };
     QHash<qint64, QList<TChild>> wanted;
+    QStringList aloneElements;
     QHash<qint64, QString> counts;
     for (const TCollectionRow& c : collectionRows) {
         QString list;
@@ -562,8 +583,7 @@ void TFrmTestWindow::RefreshVariablesValues()
         }
         // An error of an earlier stop does not stay beside the elements.
         if (t->Locate(kID, c.Id, {})) setValue(QString());
-        if (list.endsWith(u';')) list.chop(1);
-        QStringList indexes = list.isEmpty() ? QStringList() : list.split(u';');
+        QStringList indexes = IndexList(list);
         if (c.Settings.ACount) {
             rows << TChild{c.Name + QStringLiteral(".Count"), kCountRow};
             counts.insert(c.Id, QString::number(indexes.size()));
@@ -627,7 +647,9 @@ void TFrmTestWindow::RefreshVariablesValues()
         for (const QString& index : chosen.mid(0, kMaxElementRows)) {
             const QString element = c.Name + u'(' + index + u')';
             rows << TChild{element, QString()};
-            main << element + u';';
+            // A key holding the batch's separator is read alone, as such a name is.
+            if (element.contains(u';')) aloneElements << element;
+            else main << element + u';';
         }
     }
     // Collections whose rows differ (or that show none now) lose theirs and take the new ones.
@@ -665,6 +687,11 @@ void TFrmTestWindow::RefreshVariablesValues()
         const QStringList texts = reader.Texts(main);
         values.reserve(main.size());
         for (int i = 0; i < main.size(); ++i) values.insert(main.at(i), texts.at(i));
+    }
+    for (const QString& e : aloneElements) {
+        QString text;
+        reader.One(e, QString(), text);
+        values.insert(e + u';', text);
     }
     QHash<qint64, QString> aloneValues;
     for (const auto& [id, what] : alone) aloneValues.insert(id, GetVariableValueFromScript(what.first, what.second));

@@ -383,7 +383,7 @@ TEST_F(TestWindowWatchesTest, StringKeysDifferingInCaseAreOtherElementsAndAStepK
                                         "  type map_t is table of number index by varchar2(10);\n"   // 2
                                         "  m map_t;\n"                                               // 3
                                         "begin\n"                                                    // 4
-                                        "  m('a') := 1; m('A') := 2; m('b') := 3;\n"                 // 5
+                                        "  m('a') := 1; m('A') := 2; m('b;c') := 3;\n"               // 5
                                         "  m('a') := 4;\n"                                           // 6
                                         "  m('B') := 5;\n"                                           // 7
                                         "  :res := m.count;\n"                                       // 8
@@ -391,25 +391,26 @@ TEST_F(TestWindowWatchesTest, StringKeysDifferingInCaseAreOtherElementsAndAStepK
     w->actStartDebugger->trigger();
     for (int i = 0; i < 6 && w->Debugging() && w->CurrDebugLine != 6; ++i) w->actStepOver->trigger();
     ASSERT_EQ(w->CurrDebugLine, 6);
-    // The keys in the server's (binary) order, each with its own value.
+    // The keys in the server's (binary) order, each with its own value; the one holding the
+    // batch's separator read alone.
     const auto names = [](const QList<std::pair<QString, qint64>>& rows) {
         QStringList out;
         for (const auto& r : rows) out << r.first;
         return out;
     };
     const QList<std::pair<QString, qint64>> first = Elements(w);
-    EXPECT_EQ(names(first), QStringList({"m.Count=3", "m('A')=2", "m('a')=1", "m('b')=3"}));
+    EXPECT_EQ(names(first), QStringList({"m.Count=3", "m('A')=2", "m('a')=1", "m('b;c')=3"}));
     // The same keys at the next stop: the rows stay, only the changed value changes.
     w->actStepOver->trigger();
     ASSERT_EQ(w->CurrDebugLine, 7);
     const QList<std::pair<QString, qint64>> second = Elements(w);
-    EXPECT_EQ(names(second), QStringList({"m.Count=3", "m('A')=2", "m('a')=4", "m('b')=3"}));
+    EXPECT_EQ(names(second), QStringList({"m.Count=3", "m('A')=2", "m('a')=4", "m('b;c')=3"}));
     ASSERT_EQ(second.size(), first.size());
     for (qsizetype i = 0; i < first.size(); ++i) EXPECT_EQ(second.at(i).second, first.at(i).second) << i;
     // A new key: the rows follow the list.
     w->actStepOver->trigger();
     ASSERT_EQ(w->CurrDebugLine, 8);
-    EXPECT_EQ(names(Elements(w)), QStringList({"m.Count=4", "m('A')=2", "m('B')=5", "m('a')=4", "m('b')=3"}));
+    EXPECT_EQ(names(Elements(w)), QStringList({"m.Count=4", "m('A')=2", "m('B')=5", "m('a')=4", "m('b;c')=3"}));
     End(w);
 }
 
