@@ -342,8 +342,9 @@ const bench::TRegister rFirstStop(
         gPlainSourceMs = double(t.nsecsElapsed()) / 1e6;
     },
     [] {
-        MakeBigBody();
+        // The window first: it makes the shared forms the body's session belongs to.
         TFrmTestWindow* w = RunWindow();
+        MakeBigBody();
         StartDebugged(w, QStringLiteral("begin\n  bench_big.p;\nend;"));
     },
     [] {

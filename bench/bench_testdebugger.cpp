@@ -1,9 +1,15 @@
 // The test window's debugger: 1,000 Step Over commands in a unit's loop with the call stack
 // shown (each a continue on the debug worker, the stop's page, marker and call stack), against
 // gdb's 1,000 "next" over a C loop in batch mode; the same with 100 watches, 5 of them
-// collections of 1,000 elements read again at each stop, against gdb with 100 "display"s.
+// collections of 1,000 elements read again at each stop, against gdb with 100 "display"s; value
+// hints while paused, against gdb's "print"s; a query's 10,000 rows run in the debugged session
+// and shown in "Dataset viewer", against Fetch all of the same query in a SQL window.
 
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
 
 #include <map>
@@ -14,7 +20,14 @@
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "platform/data/MemTableEh.h"
+#include "platform/editor/SyntResults.h"
+#include "platform/editor/SyntaxMemo.h"
+#include "platform/vcl/Dialogs.h"
+#include "plsql/UFrmSQLTextEditorExecuteInDebugSession.h"
 #include "plsql/UFrmTestWindow.h"
+#include "shell/UFrmMain.h"
+#include "sqlwindows/UFrmCursorResult.h"
+#include "sqlwindows/UFrmQuerySelectResult.h"
 
 namespace {
 
@@ -61,6 +74,23 @@ QStringList GdbArgs(int displays = 0)
         g.write(text);
         return QStringList{QStringLiteral("-batch"), QStringLiteral("-nx"), QStringLiteral("-x"), commands + QString::number(displays),
                            program};
+    }();
+    return args;
+}
+
+// gdb printing a variable `prints` times at a stop in the C loop (the program GdbArgs made).
+QStringList GdbPrintArgs(int prints)
+{
+    static QStringList args = [prints] {
+        const QStringList steps = GdbArgs();
+        const QString commands = bench::TempPath("debug_print.gdb");
+        QFile g(commands);
+        g.open(QIODevice::WriteOnly);
+        QByteArray text = "break main\nrun\nnext\n";
+        for (int i = 0; i < prints; ++i) text += "print s\n";
+        text += "kill\n";
+        g.write(text);
+        return QStringList{QStringLiteral("-batch"), QStringLiteral("-nx"), QStringLiteral("-x"), commands, steps.last()};
     }();
     return args;
 }
@@ -130,7 +160,11 @@ const bench::TRegister rSteps(
     "test window debugger: 1,000 Step Over in a unit's loop, call stack shown (vs gdb's 1,000 next over a C loop, batch)",
     [] {
         TFrmTestWindow* w = Window();
-        for (int i = 0; i < kSteps && w->Debugging(); ++i) w->actStepOver->trigger();
+        // Each step is shown (painted) before the next, as a user sees it.
+        for (int i = 0; i < kSteps && w->Debugging(); ++i) {
+            w->actStepOver->trigger();
+            QCoreApplication::processEvents();
+        }
         bench::Keep(w->CurrDebugLine);
     },
     [] { bench::RunPeer(QStringLiteral("gdb"), GdbArgs()); },
@@ -149,8 +183,12 @@ const bench::TRegister rWatched(
         TFrmTestWindow* w = Window();
         ValueCalls();
         w->actStepOver->trigger();
+        QCoreApplication::processEvents();
         const int calls = ValueCalls();
-        for (int i = 1; i < kSteps && w->Debugging(); ++i) w->actStepOver->trigger();
+        for (int i = 1; i < kSteps && w->Debugging(); ++i) {
+            w->actStepOver->trigger();
+            QCoreApplication::processEvents();
+        }
         bench::ReportNote(QStringLiteral("value calls in one refresh: %1 (goal: 1 batch + %2 index lists)").arg(calls).arg(kCollections));
         bench::Keep(w->CurrDebugLine);
     },
@@ -168,6 +206,170 @@ const bench::TRegister rWatched(
         TFrmTestWindow* w = Window();
         w->BreakSQL();
         w->MT_WatchList->EmptyTable();
+    });
+
+// ---------------------------------------------------------------------------------------------
+// Value hints
+
+constexpr int kHints = 100;
+
+// The index of the first token of `text` on an editor's line.
+int TokenAt(editor::TSyntaxMemo* m, int line, const QString& text)
+{
+    editor::TSyntResults* r = m->SyntResults();
+    if (!r->Complete()) r->AnalyzeToCompletion();
+    const int start = int(m->ByteToCharPos(long(m->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, long(line)))));
+    return r->TokenAt(start + int(m->LineText(line).indexOf(text)));
+}
+
+const bench::TRegister rHints(
+    "test window watches: 100 value hints while paused, each from the request to the hint shown (goal 50 ms each; vs gdb's 100 print at a stop, batch)",
+    [] {
+        TFrmTestWindow* w = Window();
+        const int token = TokenAt(w->SMSQLWin, 1, QStringLiteral("x number"));
+        double longest = 0, total = 0;
+        for (int i = 0; i < kHints; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            w->SMSQLWinGetTokenHint(w->SMSQLWin, token);
+            bench::WaitFor([w] { return !w->TokenHintPending(); });
+            const double ms = double(clock.nsecsElapsed()) / 1e6;
+            longest = std::max(longest, ms);
+            total += ms;
+        }
+        bench::ReportNote(QStringLiteral("a hint in %1 ms on average, %2 ms at most (goal 50 ms); shown: \"%3\"")
+                              .arg(total / kHints, 0, 'f', 2)
+                              .arg(longest, 0, 'f', 2)
+                              .arg(w->LastTokenHint));
+    },
+    [] { bench::RunPeer(QStringLiteral("gdb"), GdbPrintArgs(kHints)); },
+    [] {
+        // Untimed: paused at the script's first statement, its variable in the editor.
+        TFrmTestWindow* w = Window();
+        w->SMSQLWin->SetText(QStringLiteral("declare\n  x number := 5;\nbegin\n  :res := bench_looper(10) + x;\nend;"));
+        w->actStartDebugger->trigger();
+    },
+    [] { Window()->BreakSQL(); });
+
+// ---------------------------------------------------------------------------------------------
+// "Dataset viewer"
+
+constexpr int kViewerRows = 10000;
+
+const QString kViewerQuery = QStringLiteral("select * from bench_dataset_rows");
+
+void MakeViewerRows()
+{
+    static const bool made = [] {
+        Window();
+        DM->OraSessionMain->ExecSQL(QStringLiteral("create table bench_dataset_rows (id number, name varchar2(30), d date, "
+                                                   "amount number(10,2), note varchar2(100))"));
+        DM->OraSessionMain->ExecSQL(QStringLiteral("begin\n"
+                                                   "  for i in 1 .. %1 loop\n"
+                                                   "    insert into bench_dataset_rows values (i, 'name ' || i, date '2026-01-01' + mod(i, 365),\n"
+                                                   "      i / 100, 'a note of row ' || i);\n"
+                                                   "  end loop;\n"
+                                                   "  commit;\n"
+                                                   "end;")
+                                        .arg(kViewerRows));
+        return true;
+    }();
+    bench::Keep(made);
+}
+
+void Check(bool ok, const char* what)
+{
+    if (!ok) qFatal("dataset viewer figure: %s", what);
+}
+
+// Answers the statement dialog with the query and OK; everything else goes to the service before.
+class TStatementUI : public vcl::TUIService {
+public:
+    explicit TStatementUI(const QString& text) : FText(text), FPrevious(vcl::SetUIService(this)) {}
+    ~TStatementUI() override { vcl::SetUIService(FPrevious); }
+    int MessageBox(const QString& text, const QString& caption, int flags) override { return FPrevious->MessageBox(text, caption, flags); }
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value) override
+    {
+        return FPrevious->InputQuery(caption, prompt, value);
+    }
+    bool PromptForFileName(QString& fileName, const QString& filter, const QString& defaultExt, const QString& title,
+                           const QString& initialDir, bool saveDialog) override
+    {
+        return FPrevious->PromptForFileName(fileName, filter, defaultExt, title, initialDir, saveDialog);
+    }
+    bool PromptForFileNames(QStringList& fileNames, const QString& filter, const QString& title, const QString& initialDir) override
+    {
+        return FPrevious->PromptForFileNames(fileNames, filter, title, initialDir);
+    }
+    bool SelectDirectory(const QString& caption, QString& directory) override { return FPrevious->SelectDirectory(caption, directory); }
+    bool SelectColor(vcl::TColor& color) override { return FPrevious->SelectColor(color); }
+    bool SelectFont(vcl::TFont& font) override { return FPrevious->SelectFont(font); }
+    bool PrinterSetup(QPrinter& printer) override { return FPrevious->PrinterSetup(printer); }
+    bool PrintDialog(QPrinter& printer) override { return FPrevious->PrintDialog(printer); }
+    void Beep() override {}
+    bool OpenUrl(const QUrl& url) override { return FPrevious->OpenUrl(url); }
+    int ExecDialog(QDialog* dialog) override
+    {
+        auto* editor = qobject_cast<TFrmSQLTextEditorExecuteInDebugSession*>(dialog);
+        if (!editor) return FPrevious->ExecDialog(dialog);
+        editor->SynMemo1->SetText(FText);
+        return QDialog::Accepted;
+    }
+
+private:
+    QString FText;
+    vcl::TUIService* FPrevious;
+};
+
+TFrmCursorResult* Viewer()
+{
+    for (QMdiSubWindow* s : FrmMain->MdiArea()->subWindowList())
+        if (auto* c = qobject_cast<TFrmCursorResult*>(s->widget()); c && c->windowTitle().contains(QLatin1String("Dataset viewer"))) return c;
+    return nullptr;
+}
+
+void CloseViewers()
+{
+    while (TFrmCursorResult* v = Viewer()) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(v->parentWidget());
+        if (!sub) break;
+        sub->close();
+        delete sub;
+    }
+}
+
+const bench::TRegister rViewer(
+    "test window: a query of 10,000 rows x 5 columns run in the debug session and shown in \"Dataset viewer\" "
+    "(goal 1 s and 3 times; vs Execute and Fetch all of it in a SQL window)",
+    [] {
+        TFrmTestWindow* w = Window();
+        TStatementUI ui(kViewerQuery);
+        w->actExecuteSQLInDebugSession->trigger();
+        TFrmCursorResult* v = Viewer();
+        Check(v != nullptr, "the viewer opens");
+        if (v) v->repaint();
+        QCoreApplication::processEvents();
+    },
+    [] {
+        TFrmSQLWindow* sql = bench::SharedSQLWindow();
+        sql->SMSQLWin->SetText(kViewerQuery);
+        FrmMain->actExecute->trigger();
+        bench::WaitFor([sql] { return !sql->SessionConnectRunning(); });
+        sql->FrmQuerySelectResult->tbFetchAllRecordsClick();
+        sql->FrmQuerySelectResult->repaint();
+        QCoreApplication::processEvents();
+        Check(sql->FrmQuerySelectResult->SmartQuery->RecordCount() == kViewerRows, "Fetch all reads every row");
+    },
+    [] {
+        // Untimed: the rows, and the run paused at its first statement.
+        MakeViewerRows();
+        TFrmTestWindow* w = Window();
+        w->SMSQLWin->SetText(QStringLiteral("begin\n  :res := bench_looper(10);\nend;"));
+        w->actStartDebugger->trigger();
+    },
+    [] {
+        CloseViewers();
+        Window()->BreakSQL();
     });
 
 } // namespace

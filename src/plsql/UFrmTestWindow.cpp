@@ -489,6 +489,12 @@ bool TFrmTestWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == DBGridWatchList && event->type() == QEvent::FocusOut && !FCommandRunning)
         vcl::RunHandled(this, [this] { PostWatchEdit(); });
     if (watched == DBGridWatchList->viewport()) {
+        // Rows do not move while a command or a refresh walks them.
+        if ((event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop)
+            && (FCommandRunning || FWatchPosting)) {
+            event->ignore();
+            return true;
+        }
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
             auto* e = static_cast<QDropEvent*>(event);
             if (e->source() && qobject_cast<editor::TSyntaxMemo*>(e->source()->parent()) && e->mimeData()->hasText()

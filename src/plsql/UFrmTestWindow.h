@@ -131,7 +131,8 @@ public:
 
 // The one thread that makes a window's DEBUG_SESSION calls, in the order they are posted; the
 // window waits for each in a local event loop (TFrmTestWindow::DebugCall), so painting, Break and
-// other windows go on meanwhile.
+// other windows go on meanwhile. A call that ends at once (a step, a value read) is waited for a
+// few milliseconds without the loop: nothing repaints between a command and its stop.
 class TDebugCallWorker : public QThread {
 public:
     struct TJob {
@@ -141,6 +142,10 @@ public:
         std::atomic<bool> Done{false};
         // Window's thread only: the loop waiting for the job.
         QEventLoop* Loop = nullptr;
+        // The end as the worker signals it, for the short wait without the loop.
+        std::mutex M;
+        std::condition_variable Ended;
+        bool WaitFor(int Ms);
     };
     // Notify: an object of the window's thread that the end of each job is queued to.
     explicit TDebugCallWorker(QObject* Notify);
@@ -639,16 +644,23 @@ private:
     // The target session was put into debug mode in this run (debug_on returned).
     bool FTargetInDebugMode = false;
     QString FDebugSessionId;
-    // Runs Fn on the debug worker and waits for it in a local event loop; its error is raised here.
-    void DebugCall(const std::function<void()>& Fn);
+    // Runs Fn on the debug worker and waits for it, a few milliseconds without events, then in a
+    // local event loop (OnLongWait first); its error is raised here.
+    void DebugCall(const std::function<void()>& Fn, const std::function<void()>& OnLongWait = {});
     // Posts Fn to the debug worker without waiting.
     void DebugPost(const std::function<void()>& Fn);
     // The kinds of continue: Run, Step Into, Step Over, Step Out, Goto Next Exception.
     enum class TDebugCmd { Run, StepInto, StepOver, StepOut, NextException };
     void DebugCommand(TDebugCmd Cmd);
     // Sends the continue as bound and, after a timeout (31), synchronizes until a stop, the end,
-    // Break or the target's end; false when the run must end without a stop.
-    bool ContinueAndWait();
+    // Break or the target's end; false when the run must end without a stop. ThenStack: a stop
+    // found by the continue itself has its call stack read in the same job (FCallStackRead).
+    bool ContinueAndWait(bool ThenStack = false);
+    bool FCallStackRead = false;
+    // Runs a stop's reads (values, call stack, breakpoints) as part of the command.
+    void ReadStop(const std::function<void()>& Read);
+    // A step's calls and its stop's reads: DebugCall waits for them briefly without events first.
+    bool FQuietCalls = false;
     void ProcessStop();
     void CreateDebugComponents();
     void InitDebugEditor(editor::TSyntaxMemo* Memo);

@@ -71,6 +71,8 @@ void Pump(int ms)
 }
 
 constexpr int kContinueTimedOut = 31;
+// How long a debug call is waited for before the window's events run (DebugCall).
+constexpr int kQuietWaitMs = 20;
 
 } // namespace
 
@@ -126,21 +128,36 @@ void TDebugCallWorker::run()
         } catch (...) {
             job->Error = QStringLiteral("Unknown error");
         }
-        job->Done.store(true);
+        {
+            std::lock_guard<std::mutex> l(job->M);
+            job->Done.store(true);
+        }
+        job->Ended.notify_all();
         QMetaObject::invokeMethod(FNotify, [job] {
             if (job->Loop) job->Loop->quit();
         }, Qt::QueuedConnection);
     }
 }
 
-void TFrmTestWindow::DebugCall(const std::function<void()>& Fn)
+bool TDebugCallWorker::TJob::WaitFor(int Ms)
+{
+    std::unique_lock<std::mutex> l(M);
+    return Ended.wait_for(l, std::chrono::milliseconds(Ms), [this] { return Done.load(); });
+}
+
+void TFrmTestWindow::DebugCall(const std::function<void()>& Fn, const std::function<void()>& OnLongWait)
 {
     auto job = std::make_shared<TDebugCallWorker::TJob>();
     job->Fn = Fn;
     QEventLoop loop;
     job->Loop = &loop;
     FDebugWorker->Post(job);
-    if (!job->Done.load()) loop.exec();
+    // Most calls end within a moment: waited for here, the window neither paints a half-done
+    // state nor takes a queued hand-over to learn of the end. Break waits at most this long.
+    if (!FQuietCalls || !job->WaitFor(kQuietWaitMs)) {
+        if (OnLongWait) OnLongWait();
+        if (!job->Done.load()) loop.exec();
+    }
     job->Loop = nullptr;
     if (job->Error.isEmpty()) return;
     if (job->Code > 0) throw rtl::EOraError(job->Code, job->Error);
@@ -310,7 +327,8 @@ void TFrmTestWindow::UpdateExecutionMarker()
 void TFrmTestWindow::EnableDebugBtn(bool Value)
 {
     UpdateDebugActions(Value);
-    DBGridParams->SetReadOnly(Value);
+    // Set again, the grid's options lay out the page anew.
+    if (DBGridParams->ReadOnly() != Value) DBGridParams->SetReadOnly(Value);
     if (Value) PCVariables->setCurrentWidget(TSWatchList);
 }
 
@@ -469,25 +487,45 @@ void TFrmTestWindow::actStartDebuggerExecute()
     started = true;
     FCommandRunning = false;
     EnableDebugBtn(true);
-    if (CurrDebugLine > 0) {
-        RefreshVariablesValues();
-        Show_CallStack();
-        UpdateBreakpointsWindow();
-    }
-    GotoCursor(CurrDebugLine);
+    ReadStop([this] {
+        if (CurrDebugLine > 0) {
+            RefreshVariablesValues();
+            Show_CallStack();
+            UpdateBreakpointsWindow();
+        }
+        GotoCursor(CurrDebugLine);
+    });
 }
 
-bool TFrmTestWindow::ContinueAndWait()
+bool TFrmTestWindow::ContinueAndWait(bool ThenStack)
 {
     dac::TOraSQL* c = OraSQL_synch_continue;
-    DebugCall([c] { c->Execute(); });
+    // A stop's call stack is read by the same job as the continue that reached it: one hand-over
+    // between the window and the worker per step, not two.
+    dac::TOraSQL* stack = ThenStack && !DBGridCallStack->isHidden() ? OraSQL_CallStack : nullptr;
+    FCallStackRead = false;
+    bool stackRead = false;
+    // A target that runs on: the commands show disabled while the window waits for it, and the
+    // synchronizes that follow are waited for in the event loop from their start.
+    const auto busy = [this] {
+        FQuietCalls = false;
+        if (FCommandRunning) UpdateDebugActions(true);
+    };
+    DebugCall([c, stack, &stackRead] {
+        c->Execute();
+        if (!stack || Int(c, "cont_result") != 0 || Int(c, "terminated") == 1 || Int(c, "interpreterdepth", 0) > 0) return;
+        Set(stack, "l", QVariant());
+        stack->Execute();
+        stackRead = true;
+    }, busy);
+    FCallStackRead = stackRead;
     int result = Int(c, "cont_result");
     // The block gives the target a second: one that runs longer is waited for with a
     // synchronize of the window's own, a second at a time, until it stops, ends or Break comes.
     while (result == kContinueTimedOut) {
         if (FDebugBreak || !FDebugTreadExecuting) return false;
         dac::TOraSQL* s = OraSQL_synchronize;
-        DebugCall([s] { s->Execute(); });
+        DebugCall([s] { s->Execute(); }, busy);
         result = Int(s, "sync_result");
         if (result == 0)
             for (const char* name : kRunInfo) c->ParamByName(QLatin1String(name))->SetValue(s->ParamByName(QLatin1String(name))->Value());
@@ -558,12 +596,16 @@ void TFrmTestWindow::DebugCommand(TDebugCmd Cmd)
     Set(c, "cont_result", 0);
     Set(c, "do_sync", 0);
     FCommandRunning = true;
-    EnableDebugBtn(true);
+    // The commands show disabled only when the wait lasts (ContinueAndWait): a step that stops at
+    // once leaves the tool bar as it is, as each change of an action lays out and repaints the
+    // window's pages. Until then they are inert (FCommandRunning).
     bool stop = false;
     try {
-        stop = ContinueAndWait() && !CheckForTeminatedInsideServer();
+        FQuietCalls = true;
+        const auto loud = qScopeGuard([this] { FQuietCalls = false; });
+        stop = ContinueAndWait(Cmd != TDebugCmd::Run) && !CheckForTeminatedInsideServer();
         while (stop && Cmd != TDebugCmd::Run && Int(c, "interpreterdepth", 0) > 0)
-            stop = ContinueAndWait() && !CheckForTeminatedInsideServer();
+            stop = ContinueAndWait(true) && !CheckForTeminatedInsideServer();
     } catch (const rtl::Exception& e) {
         if (!FDebugBreak && !e.Message().contains(QLatin1String("ORA-01013"))) UFunc::ShowErrorMsg(e.Message());
         stop = false;
@@ -575,7 +617,33 @@ void TFrmTestWindow::DebugCommand(TDebugCmd Cmd)
         return;
     }
     EnableDebugBtn(true);
-    ProcessStop();
+    ReadStop([this] { ProcessStop(); });
+}
+
+void TFrmTestWindow::ReadStop(const std::function<void()>& Read)
+{
+    // The stop's reads wait in event loops of their own: no command or watch edit starts there,
+    // and Break there ends the run as it ends a command's wait.
+    FCommandRunning = true;
+    try {
+        FQuietCalls = true;
+        const auto loud = qScopeGuard([this] { FQuietCalls = false; });
+        Read();
+    } catch (const rtl::Exception&) {
+        FCommandRunning = false;
+        if (!FDebugBreak) {
+            UpdateDebugActions(FDebugging);
+            throw;
+        }
+    }
+    FCommandRunning = false;
+    if (FDebugBreak) {
+        Debug_off();
+        PCDebug->setCurrentWidget(TS_Script);
+        return;
+    }
+    // An activation meanwhile showed the commands as busy.
+    UpdateDebugActions(FDebugging);
 }
 
 void TFrmTestWindow::ProcessStop()
@@ -846,8 +914,11 @@ void TFrmTestWindow::Show_CallStack()
     // 1.
     t->EmptyTable();
     dac::TOraSQL* s = OraSQL_CallStack;
-    Set(s, "l", QVariant());
-    DebugCall([s] { s->Execute(); });
+    // Read already when the continue's job found the stop.
+    if (!std::exchange(FCallStackRead, false)) {
+        Set(s, "l", QVariant());
+        DebugCall([s] { s->Execute(); });
+    }
     // 2. The units (the innermost 100 frames, outermost first) pair with the listing's lines
     // (innermost first) in reverse order, so a stack deeper than the units keeps its top rows.
     QStringList listing = Text(s, "l").split(u'\n');

@@ -122,11 +122,19 @@ struct TReader {
         return out;
     }
 
-    // Each entry's text by its name, or (ByEntry) by the whole entry, name and format.
-    void Values(const QStringList& Request, TMyDictionary& Out, bool ByEntry = false) const
+    // Each entry's text by its name (without regard to case, as PL/SQL names go).
+    void Values(const QStringList& Request, TMyDictionary& Out) const
     {
         Out.Clear();
-        if (Request.isEmpty()) return;
+        const QStringList texts = Texts(Request);
+        for (int i = 0; i < Request.size(); ++i) Out.Add(Request.at(i).section(u';', 0, 0), texts.at(i));
+    }
+
+    // Each entry's text, in the order asked.
+    QStringList Texts(const QStringList& Request) const
+    {
+        QStringList out;
+        if (Request.isEmpty()) return out;
         QList<QPair<int, QString>> results;
         QList<int> ask;
         for (int i = 0; i < Request.size(); ++i) ask << i;
@@ -150,9 +158,9 @@ struct TReader {
             const QList<QPair<int, QString>> got = Batch(S->GetValues, text(ask));
             for (int i = 0; i < ask.size() && i < got.size(); ++i) results[ask.at(i)] = got.at(i);
         }
-        for (int i = 0; i < Request.size(); ++i)
-            Out.Add(ByEntry ? Request.at(i) : Request.at(i).section(u';', 0, 0),
-                    TFrmTestWindow::GetValueOrMsgForVariable(results.at(i).first, results.at(i).second));
+        out.reserve(Request.size());
+        for (int i = 0; i < Request.size(); ++i) out << TFrmTestWindow::GetValueOrMsgForVariable(results.at(i).first, results.at(i).second);
+        return out;
     }
 
     int Indexes(const QString& Variable, QString& List) const
@@ -233,6 +241,26 @@ struct TReader {
 };
 
 bool IsCountRow(const QString& Settings) { return Settings == kCountRow; }
+
+// The keys of an index list: each ends with ";", and a ";" within a key comes doubled.
+QStringList IndexList(const QString& List)
+{
+    QStringList keys;
+    QString key;
+    for (qsizetype i = 0; i < List.size(); ++i) {
+        if (List.at(i) != u';') {
+            key += List.at(i);
+        } else if (i + 1 < List.size() && List.at(i + 1) == u';') {
+            key += u';';
+            ++i;
+        } else {
+            keys << key;
+            key.clear();
+        }
+    }
+    if (!key.isEmpty()) keys << key;
+    return keys;
+}
 
 bool IsCollectionRow(const QString& Settings, TCollectionSettings& Out)
 {
@@ -342,8 +370,10 @@ void TFrmTestWindow::CreateWatchComponents()
                        QStringLiteral("yyyy-mm-dd"), QStringLiteral("yyyy-mm-dd_hh24:mi"), QStringLiteral("yyyy-mm-dd_hh24:mi:ss"),
                        QStringLiteral("mm/dd/yyyy"), QStringLiteral("mm/dd/yyyy_hh24:mi"), QStringLiteral("mm/dd/yyyy_hh24:mi:ss")});
     g->Columns().EndUpdate();
-    // Several rows can be selected, for Delete variable.
+    // Several rows can be selected, for Delete variable; rows are dragged to another place.
     g->SetOptions(g->Options() | grid::dgMultiSelect);
+    g->SetRowsDraggable(true);
+    g->SetRowsMovable(true);
     g->viewport()->setAcceptDrops(true);
     g->viewport()->installEventFilter(this);
     g->installEventFilter(this);
@@ -473,7 +503,7 @@ void TFrmTestWindow::RefreshVariablesValues()
         t->Post();
     };
     QStringList main, idents, exprs;
-    TMyDictionary identValues, values;
+    TMyDictionary identValues;
     QSet<qint64> collections;
     struct TCollectionRow {
         qint64 Id;
@@ -482,8 +512,9 @@ void TFrmTestWindow::RefreshVariablesValues()
     };
     QList<TCollectionRow> collectionRows;
     QList<QPair<qint64, QPair<QString, QString>>> alone;
-    // 2.
+    // 2. Element rows (those with a parent) are the refresh's own: the steps below look at them.
     for (t->First(); !t->Eof(); t->Next()) {
+        if (!t->FieldByName(kParent)->IsNull()) continue;
         const QString name = RightTrimmed(t->FieldByName(kName)->AsString());
         const bool checked = t->FieldByName(kChecked)->AsBoolean();
         if (name.isEmpty() || !checked) {
@@ -498,14 +529,15 @@ void TFrmTestWindow::RefreshVariablesValues()
             if (checked && !name.isEmpty() && !name.contains(u':')) collectionRows << TCollectionRow{id, name, settings};
         }
     }
-    // 3. The previous expansion goes.
-    for (t->First(); !t->Eof();) {
-        const db::TField* parent = t->FieldByName(kParent);
-        if (!parent->IsNull() && collections.contains(parent->AsLargeInt())) t->Delete();
-        else t->Next();
-    }
+    // 3. The previous expansion, each collection's rows in order: kept where a stop lists the
+    // same rows again, so a step changes only the values that changed.
+    QHash<qint64, QStringList> shown;
+    for (t->First(); !t->Eof(); t->Next())
+        if (const db::TField* parent = t->FieldByName(kParent); !parent->IsNull())
+            shown[parent->AsLargeInt()] << t->FieldByName(kName)->AsString() + u'\n' + t->FieldByName(kSettings)->AsString();
     // 4.
     for (t->First(); !t->Eof(); t->Next()) {
+        if (!t->FieldByName(kParent)->IsNull()) continue;
         const QString name = RightTrimmed(t->FieldByName(kName)->AsString());
         const QString settings = t->FieldByName(kSettings)->AsString();
         if (!t->FieldByName(kChecked)->AsBoolean() || name.isEmpty() || name.contains(u':') || IsCountRow(settings)) continue;
@@ -533,9 +565,17 @@ void TFrmTestWindow::RefreshVariablesValues()
     reader.S = FValueSQL.get();
     ProgramLevel(reader.Owner, reader.Name, reader.Namespace);
     reader.Run = [this](dac::TOraSQL* s) { DebugCall([s] { s->Execute(); }); };
+    // The rows each collection shows now: name and settings, and the count row's value.
+    struct TChild {
+        QString Name, Settings;
+    };
+    QHash<qint64, QList<TChild>> wanted;
+    QStringList aloneElements;
+    QHash<qint64, QString> counts;
     for (const TCollectionRow& c : collectionRows) {
         QString list;
         const int code = reader.Indexes(c.Name, list);
+        QList<TChild>& rows = wanted[c.Id];
         if (code != 0) {
             if (t->Locate(kID, c.Id, {}))
                 setValue(code == 3 ? QStringLiteral("error: no such object") : QStringLiteral("unknown error ") + QString::number(code));
@@ -543,18 +583,11 @@ void TFrmTestWindow::RefreshVariablesValues()
         }
         // An error of an earlier stop does not stay beside the elements.
         if (t->Locate(kID, c.Id, {})) setValue(QString());
-        if (list.endsWith(u';')) list.chop(1);
-        QStringList indexes = list.isEmpty() ? QStringList() : list.split(u';');
-        const auto child = [t, &c](const QString& name, const QString& value, const QString& settings) {
-            t->Append();
-            t->FieldByName(kName)->SetAsString(name);
-            t->FieldByName(kParent)->SetAsLargeInt(c.Id);
-            t->FieldByName(kChecked)->SetAsBoolean(true);
-            if (!value.isNull()) t->FieldByName(kValue)->SetAsString(value);
-            if (!settings.isEmpty()) t->FieldByName(kSettings)->SetAsString(settings);
-            t->Post();
-        };
-        if (c.Settings.ACount) child(c.Name + QStringLiteral(".Count"), QString::number(indexes.size()), kCountRow);
+        QStringList indexes = IndexList(list);
+        if (c.Settings.ACount) {
+            rows << TChild{c.Name + QStringLiteral(".Count"), kCountRow};
+            counts.insert(c.Id, QString::number(indexes.size()));
+        }
         if (indexes.isEmpty()) continue;
         const int n = c.Settings.sItem, m = c.Settings.eItem;
         QStringList chosen;
@@ -613,19 +646,69 @@ void TFrmTestWindow::RefreshVariablesValues()
         }
         for (const QString& index : chosen.mid(0, kMaxElementRows)) {
             const QString element = c.Name + u'(' + index + u')';
-            child(element, QString(), QString());
-            main << element + u';';
+            rows << TChild{element, QString()};
+            // A key holding the batch's separator is read alone, as such a name is.
+            if (element.contains(u';')) aloneElements << element;
+            else main << element + u';';
         }
     }
-    // 7. By the whole entry: one name watched in several formats keeps each.
+    // Collections whose rows differ (or that show none now) lose theirs and take the new ones.
+    QSet<qint64> replaced;
+    for (const qint64 id : collections) {
+        const QList<TChild> rows = wanted.value(id);
+        const QStringList& before = shown[id];
+        bool same = before.size() == rows.size();
+        for (qsizetype i = 0; same && i < rows.size(); ++i) same = before.at(i) == rows.at(i).Name + u'\n' + rows.at(i).Settings;
+        if (!same) replaced << id;
+    }
+    if (!replaced.isEmpty()) {
+        for (t->First(); !t->Eof();) {
+            const db::TField* parent = t->FieldByName(kParent);
+            if (!parent->IsNull() && replaced.contains(parent->AsLargeInt())) t->Delete();
+            else t->Next();
+        }
+        for (const TCollectionRow& c : collectionRows) {
+            if (!replaced.contains(c.Id)) continue;
+            for (const TChild& r : wanted.value(c.Id)) {
+                t->Append();
+                t->FieldByName(kName)->SetAsString(r.Name);
+                t->FieldByName(kParent)->SetAsLargeInt(c.Id);
+                t->FieldByName(kChecked)->SetAsBoolean(true);
+                if (!r.Settings.isEmpty()) t->FieldByName(kSettings)->SetAsString(r.Settings);
+                t->Post();
+            }
+        }
+    }
+    // 7. By the whole entry, as written: one name watched in several formats keeps each, and
+    // string keys that differ only in case are other elements.
     main.removeDuplicates();
-    reader.Values(main, values, true);
+    QHash<QString, QString> values;
+    {
+        const QStringList texts = reader.Texts(main);
+        values.reserve(main.size());
+        for (int i = 0; i < main.size(); ++i) values.insert(main.at(i), texts.at(i));
+    }
+    for (const QString& e : aloneElements) {
+        QString text;
+        reader.One(e, QString(), text);
+        values.insert(e + u';', text);
+    }
     QHash<qint64, QString> aloneValues;
     for (const auto& [id, what] : alone) aloneValues.insert(id, GetVariableValueFromScript(what.first, what.second));
     // 8.
     for (t->First(); !t->Eof(); t->Next()) {
-        if (!t->FieldByName(kParent)->IsNull()) children = true;
+        const db::TField* parent = t->FieldByName(kParent);
         const QString name = RightTrimmed(t->FieldByName(kName)->AsString());
+        if (!parent->IsNull()) {
+            children = true;
+            // An element was asked as listed (a string key may hold anything); a count as counted.
+            if (IsCountRow(t->FieldByName(kSettings)->AsString())) {
+                if (const auto n = counts.constFind(parent->AsLargeInt()); n != counts.constEnd()) setValue(*n);
+            } else if (const auto found = values.constFind(name + u';'); found != values.constEnd()) {
+                setValue(*found);
+            }
+            continue;
+        }
         if (!t->FieldByName(kChecked)->AsBoolean() || name.isEmpty() || name.contains(u':')
             || IsCountRow(t->FieldByName(kSettings)->AsString()))
             continue;
@@ -640,8 +723,7 @@ void TFrmTestWindow::RefreshVariablesValues()
         QStringList names, unused;
         if (IsCollectionVariableWithExpr2(name, names, unused) && !names.isEmpty())
             key = UFunc::UnWrapVariablesToExpr(name, identValues) + u';';
-        QString text;
-        if (values.TryGetValue(key, text)) setValue(text);
+        if (const auto found = values.constFind(key); found != values.constEnd()) setValue(*found);
     }
 }
 

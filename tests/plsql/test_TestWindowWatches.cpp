@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QFile>
 #include <QScopeGuard>
@@ -18,6 +20,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <gtest/gtest.h>
 
@@ -356,6 +359,122 @@ TEST_F(TestWindowWatchesTest, CollectionsExpandByTheirSettings)
     w->actStepInto->trigger();
     EXPECT_EQ(ValueCalls(), 0);
     EXPECT_EQ(Rows(w).join(u'\n'), expected.join(u'\n'));
+    End(w);
+}
+
+// The element rows of a collection with their record ids.
+QList<std::pair<QString, qint64>> Elements(TFrmTestWindow* w)
+{
+    QList<std::pair<QString, qint64>> rows;
+    db::TMemTableEh* t = w->MT_WatchList;
+    for (t->First(); !t->Eof(); t->Next())
+        if (!t->FieldByName(QStringLiteral("Parent_ID"))->IsNull())
+            rows.push_back({t->FieldByName(QStringLiteral("VarName"))->AsString() + u'=' + t->FieldByName(QStringLiteral("VarValue"))->AsString(),
+                            t->FieldByName(QStringLiteral("ID"))->AsLargeInt()});
+    return rows;
+}
+
+TEST_F(TestWindowWatchesTest, StringKeysDifferingInCaseAreOtherElementsAndAStepKeepsRowsItListsAgain)
+{
+    TFrmTestWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    Watch(w, QStringLiteral("m"), QString(), Collection(0, 0, 0, true, false));
+    w->SMSQLWin->SetText(QStringLiteral("declare\n"                                                  // 1
+                                        "  type map_t is table of number index by varchar2(10);\n"   // 2
+                                        "  m map_t;\n"                                               // 3
+                                        "begin\n"                                                    // 4
+                                        "  m('a') := 1; m('A') := 2; m('b;c') := 3;\n"               // 5
+                                        "  m('a') := 4;\n"                                           // 6
+                                        "  m('B') := 5;\n"                                           // 7
+                                        "  :res := m.count;\n"                                       // 8
+                                        "end;"));
+    w->actStartDebugger->trigger();
+    for (int i = 0; i < 6 && w->Debugging() && w->CurrDebugLine != 6; ++i) w->actStepOver->trigger();
+    ASSERT_EQ(w->CurrDebugLine, 6);
+    // The keys in the server's (binary) order, each with its own value; the one holding the
+    // batch's separator read alone.
+    const auto names = [](const QList<std::pair<QString, qint64>>& rows) {
+        QStringList out;
+        for (const auto& r : rows) out << r.first;
+        return out;
+    };
+    const QList<std::pair<QString, qint64>> first = Elements(w);
+    EXPECT_EQ(names(first), QStringList({"m.Count=3", "m('A')=2", "m('a')=1", "m('b;c')=3"}));
+    // The same keys at the next stop: the rows stay, only the changed value changes.
+    w->actStepOver->trigger();
+    ASSERT_EQ(w->CurrDebugLine, 7);
+    const QList<std::pair<QString, qint64>> second = Elements(w);
+    EXPECT_EQ(names(second), QStringList({"m.Count=3", "m('A')=2", "m('a')=4", "m('b;c')=3"}));
+    ASSERT_EQ(second.size(), first.size());
+    for (qsizetype i = 0; i < first.size(); ++i) EXPECT_EQ(second.at(i).second, first.at(i).second) << i;
+    // A new key: the rows follow the list.
+    w->actStepOver->trigger();
+    ASSERT_EQ(w->CurrDebugLine, 8);
+    EXPECT_EQ(names(Elements(w)), QStringList({"m.Count=4", "m('A')=2", "m('B')=5", "m('a')=4", "m('b;c')=3"}));
+    End(w);
+}
+
+TEST_F(TestWindowWatchesTest, WatchRowsMoveWhereTheyAreDraggedAndKeepTheirValues)
+{
+    TFrmTestWindow* w = PausedAt19({{QStringLiteral("n"), QString(), QString()},
+                                    {QStringLiteral("s"), QString(), QString()},
+                                    {QStringLiteral("va"), QString(), Collection(0, 0, 0, false, false)},
+                                    {QStringLiteral("i"), QString(), QString()}});
+    ASSERT_NE(w, nullptr);
+    grid::TDBGridEh* g = w->DBGridWatchList;
+    ASSERT_TRUE(g->RowsDraggable());
+    EXPECT_EQ(Rows(w), QStringList({"n=5", "s=it's", "va=", "  va(1)=a", "  va(2)=b", "i=4"}));
+    // "i" dropped on the upper half of the first row: before "n", as a drag of the row carries it.
+    db::TMemTableEh* t = w->MT_WatchList;
+    ASSERT_TRUE(t->Locate(QStringLiteral("VarName"), QStringLiteral("i"), {}));
+    const std::vector<db::TBookmark> dragged = g->DragRowsFor(t->RowOfBookmark(t->GetBookmark()));
+    ASSERT_EQ(dragged.size(), 1u);
+    const QRect first = g->visualRect(g->model()->index(0, 1));
+    ASSERT_TRUE(first.isValid());
+    const QPoint at(first.center().x(), first.top() + 2);
+    std::unique_ptr<QMimeData> data(g->RowsMimeData(dragged));
+    QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(g->viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(g->viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(Rows(w), QStringList({"i=4", "n=5", "s=it's", "va=", "  va(1)=a", "  va(2)=b"}));
+    // The next stop reads each row's own value again.
+    w->actStepOver->trigger();
+    EXPECT_EQ(Rows(w), QStringList({"i=4", "n=5", "s=it's", "va=", "  va(1)=a", "  va(2)=b"}));
+    End(w);
+}
+
+TEST_F(TestWindowWatchesTest, CommandsWaitingForAStopsValuesDoNothing)
+{
+    TFrmTestWindow* w = PausedAt19({{QStringLiteral("n"), QString(), QString()}});
+    ASSERT_NE(w, nullptr);
+    // The next stop's values held on the server: Step Over and Run clicked meanwhile.
+    auto latch = Server->BlockNextCall(QStringLiteral("dbms_debug\\.get_value"));
+    bool clicked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (clicked || !latch->IsBlocked()) return;
+        clicked = true;
+        w->actStepOver->trigger();
+        w->tbRun->trigger();
+        latch->Release();
+    });
+    poll.start(5);
+    Server->ClearLog();
+    w->actStepOver->trigger();
+    poll.stop();
+    ASSERT_TRUE(clicked);
+    // One continue, one stop, its value read once.
+    int continues = 0;
+    for (const auto& e : Server->Log())
+        if (e.Kind == QLatin1String("execute") && e.Text.contains(QLatin1String("sys.dbms_debug.continue"))) ++continues;
+    EXPECT_EQ(continues, 1);
+    EXPECT_EQ(w->CurrDebugLine, 20);
+    EXPECT_TRUE(w->Debugging());
+    EXPECT_TRUE(w->actStepOver->isEnabled());
+    EXPECT_EQ(Rows(w), QStringList({"n=5"}));
     End(w);
 }
 

@@ -225,12 +225,14 @@ void TEngine::DebugStop(TFrame* f, int line, int reason, int breakpoint)
     if (!t.On || t.DebuggerGone || t.Ended) return;
     t.Info = info;
     t.Stopped = true;
+    t.StoppedRun = &d;
     ++t.Seq;
     const qint64 resume = t.ResumeSeq;
     t.Changed.notify_all();
     auto waited = std::chrono::steady_clock::now();
     auto leave = [&]() {
         t.Stopped = false;
+        t.StoppedRun = nullptr;
         t.Changed.notify_all();
     };
     for (;;) {
@@ -314,6 +316,7 @@ void TEngine::DebugCallEnded()
     info.Reason = kReasonExit;
     t.Info = info;
     t.Stopped = false;
+    t.StoppedRun = nullptr;
     ++t.Seq;
     t.Changed.notify_all();
 }
@@ -335,6 +338,20 @@ bool TEngine::DebugRequest(const TDebugRequest& fn)
     const bool done = t.DoneSeq >= seq;
     if (!done && t.RequestSeq == seq) t.Request = nullptr;
     return done;
+}
+
+bool TEngine::DebugRead(const TDebugRequest& fn)
+{
+    if (!FAttached) return false;
+    TDebugTarget& t = *FAttached;
+    std::lock_guard<std::mutex> l(t.M);
+    // A request the target is running has the frames: the read waits its turn as a request.
+    if (!t.Stopped || t.Ended || !t.StoppedRun || (t.Request && t.RequestSeq != t.DoneSeq)) return false;
+    try {
+        fn(*t.StoppedRun);
+    } catch (...) {
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------

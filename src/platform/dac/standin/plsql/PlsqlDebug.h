@@ -83,6 +83,8 @@ public:
     // A request the stopped target runs on its own thread.
     TDebugRequest Request;
     qint64 RequestSeq = 0, DoneSeq = 0;
+    // The stopped target's run: its frames hold still while Stopped and M is held.
+    TDebugRun* StoppedRun = nullptr;
     // Breakpoints (numbered from 1 per target); the version tells the target to copy them again.
     std::vector<TDebugBreakpoint> Breakpoints;
     int NextBreakpoint = 1;

@@ -1,7 +1,9 @@
 // DBMS_DEBUG's questions to a stopped target: GET_VALUE, GET_INDEXES and SET_VALUE of a variable
-// (of a frame, or of a package by its PROGRAM_INFO), PRINT_BACKTRACE and EXECUTE. Each runs on
-// the target's own thread as a request (TEngine::DebugRequest), so it sees the target's frames,
-// package state and uncommitted data; only units with debug information show their values.
+// (of a frame, or of a package by its PROGRAM_INFO), PRINT_BACKTRACE and EXECUTE. SET_VALUE and
+// EXECUTE run statements in the target's session, so they run on the target's own thread as a
+// request (TEngine::DebugRequest); the reads look at the still frames from the debugger's thread
+// under the target's lock (TEngine::DebugRead), so a batch of values costs no hand-over each.
+// Only units with debug information show their values.
 
 #include "platform/dac/standin/plsql/PlsqlDebugValues.h"
 #include "platform/dac/standin/plsql/PlsqlRun.h"
@@ -222,7 +224,7 @@ TValue TEngine::DbmsDebugValues(const TSubprogram& sp, std::vector<TValue>& args
         const TTypeRef handleType = sp.Params[1].Type;
         const QString format = args.size() > 3 ? ValueText(args[3].V) : QString();
         auto result = std::make_shared<std::pair<int, QVariant>>(kCommunication, QVariant());
-        DebugRequest([=, this](TDebugRun& d) {
+        DebugRead([=, this](TDebugRun& d) {
             TPlace p;
             int rc = d.E->DebugLocate(d, variable, frame, byHandle ? &handle : nullptr, handleType, p);
             if (rc == 0) {
@@ -250,7 +252,7 @@ TValue TEngine::DbmsDebugValues(const TSubprogram& sp, std::vector<TValue>& args
         const TTypeRef handleType = sp.Params[2].Type;
         const bool program = !ValueText(DebugField(handle, handleType, "NAME")).isEmpty();
         auto result = std::make_shared<std::pair<int, QVariantList>>(kCommunication, QVariantList());
-        DebugRequest([=, this](TDebugRun& d) {
+        DebugRead([=, this](TDebugRun& d) {
             TPlace p;
             int rc = d.E->DebugLocate(d, variable, frame, program ? &handle : nullptr, handleType, p);
             if (rc == 0 && (!p.Type || p.Type->Kind != TType::K::Collection)) rc = kUnknownType;
@@ -324,7 +326,7 @@ TValue TEngine::DbmsDebugValues(const TSubprogram& sp, std::vector<TValue>& args
         const bool table = type && type->Kind == TType::K::Collection;
         auto result = std::make_shared<std::pair<QStringList, TValue>>();
         result->second.Coll = std::make_shared<TCollection>();
-        DebugRequest([=, this](TDebugRun& d) {
+        DebugRead([=, this](TDebugRun& d) {
             const int n = static_cast<int>(d.Frames.size());
             for (int i = 0; i < n; ++i) {
                 const TFrame& f = *d.Frames[size_t(i)];
