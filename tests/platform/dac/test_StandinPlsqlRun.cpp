@@ -95,6 +95,18 @@ TEST_F(StandinPlsqlRun, BlocksGiveTheirBinds)
         {"declare type rec is record (a number, b varchar2(5)); type tab is table of rec index by binary_integer; l tab;\n"
          "begin l(2).a := 4; l(2).b := 'x'; :r := l(2).b || l(2).a || l.count; end;", "x41"},
         {"declare p sys.dbms_debug_vc2coll := sys.dbms_debug_vc2coll('a', 'b'); begin p.extend; p(3) := 'c'; :r := p(1) || p(3) || p.count; end;", "ac3"},
+        // A cursor loop's record is filled again for each row; the copies taken of it keep theirs.
+        {"declare type tt is table of t%rowtype index by pls_integer; l tt;\n"
+         "begin for r in (select id, v from t order by id) loop l(r.id) := r; end loop; :r := l(1).v || l(2).v || l(3).v; end;", "abc"},
+        // SUBSTR of a variable by whole literals, as SQL computes it.
+        {"declare v varchar2(20) := 'abcdef'; a varchar2(20); b varchar2(20); c varchar2(20); d varchar2(20); e varchar2(20);\n"
+         "begin a := substr(v, 2, 3); b := substr(v, 0, 2); c := substr(v, 4); d := substr(v, 7); e := substr(v, 2, 0);\n"
+         "  :r := a || '|' || b || '|' || c || '|' || nvl(d, 'N') || '|' || nvl(e, 'N'); end;", "bcd|ab|def|N|N"},
+        {"declare n number := 12345; x number := 0.5; y number := -2; a varchar2(20); b varchar2(20); c varchar2(20);\n"
+         "begin a := substr(n, 2, 3); b := substr(x, 1, 5); c := substr(y, 1, 1000); :r := a || '|' || b || '|' || c; end;", "234|.5|-2"},
+        {"declare d date := date '2026-03-04'; v varchar2(5); a varchar2(30); b varchar2(30);\n"
+         "begin a := substr(d, 1, 1000); select substr(d, 1, 1000) into b from dual; :r := a || '|' || b || '|' || nvl(substr(v, 1, 2), 'N'); end;",
+         "04-MAR-26|04-MAR-26|N"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Block);

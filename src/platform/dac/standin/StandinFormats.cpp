@@ -8,6 +8,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <QRegularExpression>
+#include <array>
 #include <QTimeZone>
 #include <QStringList>
 #include <cmath>
@@ -41,7 +42,7 @@ struct TFmtElem {
     QString Literal;
 };
 
-std::vector<TFmtElem> SplitDateFormat(const QString& format)
+std::vector<TFmtElem> SplitDateFormatText(const QString& format)
 {
     static const char* const elems[] = {"SYYYY", "YYYY", "RRRR", "MONTH", "SSSSS", "HH24", "HH12", "A.M.", "P.M.", "YYY",
                                         "MON", "DDD", "DAY", "FF1", "FF2", "FF3", "FF4", "FF5", "FF6", "FF7", "FF8", "FF9",
@@ -81,6 +82,30 @@ std::vector<TFmtElem> SplitDateFormat(const QString& format)
         ++i;
     }
     return out;
+}
+
+// A format's elements, split once: a query or a loop formats every row's date with the same
+// few formats. The entries stay until the thread has used eight others since.
+const std::vector<TFmtElem>& SplitDateFormat(const QString& format)
+{
+    struct TEntry {
+        QString Format;
+        std::vector<TFmtElem> Elems;
+    };
+    thread_local std::array<TEntry, 8> cache;
+    thread_local size_t next = 0;
+    for (const TEntry& e : cache)
+        if (!e.Elems.empty() && e.Format == format) return e.Elems;
+    std::vector<TFmtElem> elems = SplitDateFormatText(format);
+    if (elems.empty()) {
+        static const std::vector<TFmtElem> none;
+        return none;
+    }
+    TEntry& e = cache[next];
+    next = (next + 1) % cache.size();
+    e.Format = format;
+    e.Elems = std::move(elems);
+    return e.Elems;
 }
 
 QString Pad(int value, int width) { return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0')); }

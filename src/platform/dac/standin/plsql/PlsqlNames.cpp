@@ -33,6 +33,28 @@ bool IsPseudo(const QString& w)
     return words.contains(w) || IsOraEventName(w);
 }
 
+// SUBSTR ( KS$Pn , m [, n] ) with whole, unsigned literals.
+void SubstrForm(const TToks& t, TExpr& e)
+{
+    const size_t n = t.size();
+    if ((n != 6 && n != 8) || t[0].Kind != TTokKind::Word || t[0].Upper != QLatin1String("SUBSTR") || t[1].Text != QLatin1String("(")
+        || t[2].Kind != TTokKind::Bind || !t[2].Upper.startsWith(QLatin1String("KS$P")) || t[3].Text != QLatin1String(",")
+        || t[4].Kind != TTokKind::Number || t[n - 1].Text != QLatin1String(")"))
+        return;
+    if (n == 8 && (t[5].Text != QLatin1String(",") || t[6].Kind != TTokKind::Number)) return;
+    bool ok = false;
+    const qint64 pos = t[4].Text.toLongLong(&ok);
+    if (!ok) return;
+    qint64 len = -1;
+    if (n == 8) {
+        len = t[6].Text.toLongLong(&ok);
+        if (!ok) return;
+    }
+    e.Substr = true;
+    e.SubstrPos = pos;
+    e.SubstrLen = len;
+}
+
 } // namespace
 
 void TCompiler::Use(const QString& owner, const QString& name, const QString& type)
@@ -498,6 +520,7 @@ TExprRef TCompiler::Expr(int from, int to, TTypeRef want)
             return e;
         }
     }
+    SubstrForm(out, *e);
     QStringList names;
     try {
         const TToks rewritten = RewritePlsqlArithmetic(out, e->Params);

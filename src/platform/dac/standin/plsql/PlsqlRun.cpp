@@ -320,7 +320,8 @@ TFlow TRun::ExecOne(const TStmt& s, TFrame& f)
                 const qint64 add = n < 0 ? 1 : n;
                 const int limit = base.Type && base.Type->Kind == TType::K::Collection ? base.Type->Limit : 0;
                 if (limit > 0 && last + add > limit) Raise(6532);
-                for (qint64 i = 1; i <= add; ++i) items[QVariant::fromValue<qint64>(last + i)] = TValue();
+                // The new keys follow the last one: each goes in at the end without a search.
+                for (qint64 i = 1; i <= add; ++i) items.emplace_hint(items.end(), QVariant::fromValue<qint64>(last + i), TValue());
             } else if (s.Target.Method == QLatin1String("TRIM")) {
                 for (qint64 i = 0; i < (n < 0 ? 1 : n); ++i) {
                     if (items.empty()) Raise(6533);
@@ -412,16 +413,19 @@ bool TRun::FetchRow(TCursorState& c, TValue& row, int fields)
     }
     c.Found = 1;
     ++c.Count;
-    row.Fields = std::make_shared<std::vector<TValue>>();
     if (c.RowidLast && !rows[0].empty()) {
         c.Rowid = rows[0].back();
         rows[0].pop_back();
     }
-    for (const QVariant& v : rows[0]) {
-        TValue x;
-        x.V = v;
-        if (db::IsCalendarValue(v)) x.V = v;
-        row.Fields->push_back(std::move(x));
+    // The loop's record is made once and its fields are overwritten row by row, unless a copy
+    // of it is still held elsewhere.
+    if (!row.Fields || row.Fields.use_count() != 1) row.Fields = std::make_shared<std::vector<TValue>>();
+    std::vector<TValue>& values = *row.Fields;
+    values.resize(rows[0].size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        TValue& x = values[i];
+        if (x.Fields || x.Coll || x.Cursor) x = TValue();
+        x.V = std::move(rows[0][i]);
     }
     return true;
 }
@@ -444,9 +448,7 @@ TFlow TRun::ForCursor(const TStmt& s, TFrame& f)
         }
     } close{c};
     for (;;) {
-        TValue row;
-        if (!FetchRow(*c, row, -1)) return {};
-        f.Slots[size_t(s.LoopSlot)] = std::move(row);
+        if (!FetchRow(*c, f.Slots[size_t(s.LoopSlot)], -1)) return {};
         const TFlow r = Exec(s.Body, f);
         if (r.Kind == TFlow::K::Exit) {
             if (r.Label.isEmpty() || r.Label == s.Label) return {};

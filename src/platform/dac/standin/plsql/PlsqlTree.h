@@ -127,6 +127,11 @@ struct TExpr {
     };
     std::vector<TNode> Native;
     std::vector<TRef> NativeRefs;
+    // SUBSTR(reference, m[, n]) with whole-number literals: taken by the interpreter itself when
+    // the reference holds a text or an integer (a query's rows copied into a text collection
+    // take one per cell); SQLite evaluates it otherwise. SubstrLen < 0: no length given.
+    bool Substr = false;
+    qint64 SubstrPos = 0, SubstrLen = -1;
     sqlite3_stmt* St = nullptr;        // prepared at compile (units are compiled per session)
     TExpr() = default;
     TExpr(const TExpr&) = delete;

@@ -31,8 +31,10 @@ TSqlStmt::~TSqlStmt()
 
 bool TCollection::KeyLess(const QVariant& a, const QVariant& b)
 {
-    const bool an = a.typeId() == QMetaType::LongLong, bn = b.typeId() == QMetaType::LongLong;
-    if (an && bn) return a.toLongLong() < b.toLongLong();
+    // Whole-number keys read in place: every element's look-up compares a key with some twenty.
+    static const QMetaType whole = QMetaType::fromType<qint64>();
+    const bool an = a.metaType() == whole, bn = b.metaType() == whole;
+    if (an && bn) return *static_cast<const qint64*>(a.constData()) < *static_cast<const qint64*>(b.constData());
     if (an != bn) return an;
     return a.toString() < b.toString();
 }
@@ -102,6 +104,43 @@ bool ValueEquals(const QVariant& a, const QVariant& b)
     if (an && bn) return a.toDouble() == b.toDouble();
     return ValueText(a) == ValueText(b);
 }
+
+namespace {
+
+// SQL's SUBSTR of a text or a number SQLite keeps, as StandinFunctions computes it; false for a
+// value whose text needs the session (dates, texts in a date's stored form) or a blob.
+bool SubstrOf(const QVariant& v, qint64 pos, qint64 len, QVariant& out)
+{
+    QString s;
+    if (!v.isValid() || v.isNull()) {
+        out = QVariant();
+        return true;
+    }
+    if (v.typeId() == QMetaType::LongLong) {
+        s = NumberText(v.toLongLong());
+    } else if (v.typeId() == QMetaType::Double) {
+        s = OracleNumberText(v.toDouble());
+    } else if (v.typeId() == QMetaType::QString) {
+        s = v.toString();
+        if (s.isEmpty()) {
+            out = QVariant();
+            return true;
+        }
+        if (LooksLikeDate(s) || LooksLikeTimestamp(s)) return false;
+    } else {
+        return false;
+    }
+    const qint64 size = s.size();
+    if (pos == 0) pos = 1;
+    if (pos < 1 || pos > size || len == 0) {
+        out = QVariant();
+        return true;
+    }
+    out = len < 0 || pos - 1 + len >= size ? (pos == 1 ? s : s.mid(qsizetype(pos - 1))) : s.mid(qsizetype(pos - 1), qsizetype(len));
+    return true;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Errors
@@ -517,6 +556,10 @@ TValue TRun::Eval(const TExpr& e, TFrame& f)
         return v;
     }
     case TExpr::TFast::None: break;
+    }
+    if (e.Substr) {
+        TValue out;
+        if (SubstrOf(Read(e.Params[0], f).V, e.SubstrPos, e.SubstrLen, out.V)) return out;
     }
     if (!e.Native.empty()) {
         qint64 n = 0;
