@@ -223,3 +223,94 @@ TEST_F(StandinPlsqlCompile, ArgumentsAndProceduresComeFromTheCompiledUnits)
 }
 
 } // namespace
+
+namespace {
+
+// A session keeps its compiled units through DDL of another session on objects they do not
+// name, and compiles again those that name what the DDL changed (or what depends on it).
+class StandinPlsqlKeptUnits : public StandinPlsqlCompile {
+protected:
+    void SetUp() override
+    {
+        StandinPlsqlCompile::SetUp();
+        Run({"create table t (id number)", "create table u (id number)", "create table x (id number)", "create table log (id number)",
+             "insert into u values (1)", "commit", "create public synonym zz for u",
+             "create or replace procedure p is begin insert into t (id) values (1); end;",
+             "create or replace procedure q is begin p; end;",
+             "create or replace function f return number is n number; begin select count(*) into n from zz; return n; end;"});
+        Other = Logon();
+        Use();
+    }
+    void TearDown() override
+    {
+        Other.reset();
+        StandinPlsqlCompile::TearDown();
+    }
+    // Runs Q (so P) and F, committed; F's answer.
+    QString Use()
+    {
+        Exec(*Conn, QStringLiteral("begin q; end;"));
+        const QString n = Value(QStringLiteral("select f() from dual")).toString();
+        Conn->Commit();
+        return n;
+    }
+    std::unique_ptr<IOraConnection> Other;
+};
+
+TEST_F(StandinPlsqlKeptUnits, DdlElsewhereKeepsThemAndDdlOnWhatTheyNameCompilesThemAgain)
+{
+    const struct {
+        const char* Ddl;
+        bool Compiled;   // some unit compiled again at its next use
+        const char* F;   // F's answer then
+    } cases[] = {
+        {"create table y (id number)", false, "1"},
+        {"create or replace view v as select id from x", false, "1"},
+        {"create sequence s", false, "1"},
+        {"alter table x add (v number)", false, "1"},
+        {"comment on table x is 'x'", false, "1"},
+        {"create or replace procedure r is begin null; end;", false, "1"},
+        {"drop table y", false, "1"},
+        {"alter table t add (v varchar2(10))", true, "1"},
+        {"create or replace procedure p is begin insert into t (id, v) values (2, 'b'); end;", true, "1"},
+        {"alter table u add (w number)", true, "1"},
+        // A table of the unit's own schema now takes the name the public synonym gave it.
+        {"create table zz (id number)", true, "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Ddl);
+        Exec(*Other, QString::fromLatin1(c.Ddl));
+        const int before = Server->UnitCompiles();
+        EXPECT_EQ(Use(), c.F);
+        EXPECT_EQ(Server->UnitCompiles() > before, c.Compiled);
+    }
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from t where v = 'b'")).toString(), "3");
+    // Gone: its users are invalid and say so.
+    Exec(*Other, QStringLiteral("drop table t"));
+    EXPECT_EQ(Status(QStringLiteral("P"), QStringLiteral("PROCEDURE")), "INVALID");
+    QString message;
+    EXPECT_EQ(CodeOf(QStringLiteral("begin p; end;"), &message), 6550);
+    EXPECT_TRUE(message.contains(QLatin1String("PLS-00905: object SCOTT.P is invalid"))) << message.toStdString();
+}
+
+TEST_F(StandinPlsqlKeptUnits, ATriggerMadeOrDisabledElsewhereChangesWhatAKeptInsertFires)
+{
+    Exec(*Other, QStringLiteral("create or replace trigger t_log after insert on t for each row begin insert into log values (:new.id); end;"));
+    Use();
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from log")).toString(), "1");
+    Exec(*Other, QStringLiteral("alter trigger t_log disable"));
+    Use();
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from log")).toString(), "1");
+    Exec(*Other, QStringLiteral("alter table t enable all triggers"));
+    Use();
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from log")).toString(), "2");
+}
+
+TEST_F(StandinPlsqlKeptUnits, ASessionBehindMoreDdlThanTheServerKeepsCompilesAllAgain)
+{
+    Exec(*Other, QStringLiteral("create table zz (id number)"));
+    for (int i = 0; i < 300; ++i) Exec(*Other, QStringLiteral("comment on table x is '%1'").arg(i));
+    EXPECT_EQ(Use(), "0");
+}
+
+} // namespace

@@ -170,7 +170,8 @@ TExecResult TStandinSession::RunDdl(const QString& text, const TToks& toksIn, co
         default: NotSupported(QStringLiteral("this statement (%1)").arg(StatementHead(text)));
         }
         InvalidateDependents(toks, info);
-        EndDdl(true);
+        const std::optional<QSet<QString>> changed = DdlChangedNames(toks, info, event);
+        EndDdl(true, changed ? &*changed : nullptr);
     } catch (...) {
         EndDdl(false);
         throw;
@@ -558,6 +559,64 @@ void TStandinSession::InvalidateDependents(const TToks& toks, const TStmtInfo& i
             todo.append({dOwner, dName});
         }
     }
+}
+
+std::optional<QSet<QString>> TStandinSession::DdlChangedNames(const TToks& toks, const TStmtInfo& info, const TSystemEvent& event)
+{
+    QSet<QString> names;
+    TCur c{toks};
+    switch (info.Kind) {
+    case TStmtKind::CreateUnit: case TStmtKind::CreateView: case TStmtKind::CreateTable: case TStmtKind::CreateSynonym:
+    case TStmtKind::CreateSequence: case TStmtKind::Drop: {
+        c.I = 1;
+        while (c.Eat("OR") || c.Eat("REPLACE") || c.Eat("FORCE") || c.Eat("NOFORCE") || c.Eat("NO") || c.Eat("EDITIONABLE")
+               || c.Eat("NONEDITIONABLE") || c.Eat("EDITIONING") || c.Eat("PUBLIC") || c.Eat("GLOBAL") || c.Eat("TEMPORARY") || c.Eat("PRIVATE")) {}
+        // A trigger changes what the statements on its table do, and the other kinds (types,
+        // users, roles, materialized views, ...) reach past their own name.
+        static const QSet<QString> named = {QStringLiteral("TABLE"), QStringLiteral("VIEW"), QStringLiteral("SEQUENCE"), QStringLiteral("SYNONYM"),
+                                            QStringLiteral("PROCEDURE"), QStringLiteral("FUNCTION"), QStringLiteral("PACKAGE"), QStringLiteral("INDEX")};
+        if (c.End() || !named.contains(c.Cur().Upper)) return std::nullopt;
+        ++c.I;
+        c.Eat("BODY");
+        if (c.End() || !c.Cur().IsName()) return std::nullopt;
+        QString owner, name;
+        c.Qualified(owner, name, FSchema);
+        names.insert(name);
+        // A new table's foreign keys change what deleting from their parents does.
+        if (info.Kind == TStmtKind::CreateTable)
+            for (size_t k = 0; k + 1 < toks.size(); ++k)
+                if (toks[k].Is("REFERENCES"))
+                    for (size_t n = k + 1; n < toks.size() && (toks[n].IsName() || IsSym(toks, int(n), ".")); ++n)
+                        if (toks[n].IsName()) names.insert(toks[n].Name());
+        break;
+    }
+    case TStmtKind::Truncate: case TStmtKind::Comment: case TStmtKind::Analyze: case TStmtKind::Grant: case TStmtKind::Revoke:
+        // Their object as the system event names it; a system privilege or a role reaches further.
+        if (event.ObjName.isEmpty() || event.ObjType == QLatin1String("SYSTEM PRIVILEGE")) return std::nullopt;
+        names.insert(event.ObjName);
+        break;
+    case TStmtKind::AlterTable: case TStmtKind::Rename: case TStmtKind::CreateIndex:
+        // The table (or index) and the names it takes: RENAME ... TO, REFERENCES, ON.
+        if (!event.ObjName.isEmpty()) names.insert(event.ObjName);
+        for (size_t k = 0; k + 1 < toks.size(); ++k)
+            if (toks[k].Is("TO") || toks[k].Is("REFERENCES") || toks[k].Is("ON") || (info.Kind == TStmtKind::Rename && k == 0))
+                for (size_t n = k + 1; n < toks.size() && (toks[n].IsName() || IsSym(toks, int(n), ".")); ++n)
+                    if (toks[n].IsName()) names.insert(toks[n].Name());
+        break;
+    default: return std::nullopt;
+    }
+    // What uses them, directly or through views and units.
+    QStringList todo(names.cbegin(), names.cend());
+    while (!todo.isEmpty()) {
+        const QString name = todo.takeLast();
+        for (const QVariantList& d : QueryP(QStringLiteral("SELECT DISTINCT NAME FROM \"KS$DEPENDENCIES\" WHERE REFERENCED_NAME = ?1"), {name})) {
+            const QString dependent = d[0].toString();
+            if (names.contains(dependent)) continue;
+            names.insert(dependent);
+            todo << dependent;
+        }
+    }
+    return names;
 }
 
 // A file server keeps its accounts: a user's password set by a statement holds after a

@@ -365,6 +365,8 @@ public:
     }
     qint64 NowStamp() override { return QDateTime::currentMSecsSinceEpoch(); }
     int Generation() override { return S.FServer->SchemaGeneration(); }
+    bool ChangedSince(int since, int upTo, QSet<QString>& names) override { return S.FServer->SchemaChangedNames(since, upTo, names); }
+    void CountCompile() override { S.FServer->CountUnitCompile(); }
     qint64 UnitStamp(const QString& owner, const QString& name, const QString& type) override
     {
         return S.FServer->UnitStamp(owner + u'\n' + name + u'\n' + type);

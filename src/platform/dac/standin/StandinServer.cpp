@@ -1116,6 +1116,29 @@ void TStandinServer::ForgetSequence(const QString& owner, const QString& name)
     FSequences.erase(owner + u'.' + name);
 }
 
+void TStandinServer::SchemaChanged(const QSet<QString>* changed)
+{
+    // A session that last looked further back than the log reaches compiles all again.
+    constexpr size_t kKept = 256;
+    std::lock_guard<std::mutex> lock(FSchemaLogLock);
+    const int generation = FSchemaGeneration.load() + 1;
+    FSchemaLog.emplace_back(generation, changed ? std::optional<QSet<QString>>(*changed) : std::nullopt);
+    if (FSchemaLog.size() > kKept) FSchemaLog.pop_front();
+    FSchemaGeneration.store(generation);
+}
+
+bool TStandinServer::SchemaChangedNames(int since, int upTo, QSet<QString>& names) const
+{
+    std::lock_guard<std::mutex> lock(FSchemaLogLock);
+    if (FSchemaLog.empty() || FSchemaLog.front().first > since + 1) return since == upTo;
+    for (const auto& [generation, changed] : FSchemaLog) {
+        if (generation <= since || generation > upTo) continue;
+        if (!changed) return false;
+        names.unite(*changed);
+    }
+    return true;
+}
+
 void TStandinServer::PersistSequences(sqlite3* via)
 {
     std::lock_guard<std::mutex> lock(FLock);

@@ -62,6 +62,7 @@
 #include "platform/data/CalendarValue.h"
 #include <QList>
 #include <QRegularExpression>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -74,6 +75,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -339,6 +341,10 @@ public:
     void ClearLog();
     // LOB content reads (of any LOB, LONG or BFILE locator) since the server
     // began or the counter was cleared.
+    // Stored units compiled at their use (after DDL made them stale), so that tests can show
+    // which DDL keeps them.
+    int UnitCompiles() const { return FUnitCompiles.load(); }
+    void CountUnitCompile() { ++FUnitCompiles; }
     int LobReads() const { return FLobReads.load(); }
     void ClearLobReads() { FLobReads = 0; }
     void CountLobRead() { ++FLobReads; }
@@ -416,9 +422,15 @@ public:
 
     // A counter for generated names ("SYS_C000123").
     int NextGeneratedNumber();
-    // Raised after every DDL, so that sessions refresh what they cache of the dictionary.
+    // Raised after every DDL, so that sessions refresh what they cache of the dictionary. The
+    // last changes keep the names each DDL made, changed or dropped (with what depends on them),
+    // so that compiled PL/SQL that names none of them can be kept; changed: null when a DDL's
+    // reach is not known by names.
     int SchemaGeneration() const { return FSchemaGeneration.load(); }
-    void SchemaChanged() { ++FSchemaGeneration; }
+    void SchemaChanged(const QSet<QString>* changed = nullptr);
+    // The names changed after generation `since` up to `upTo`; false when a change there is not
+    // known by names or is no longer kept.
+    bool SchemaChangedNames(int since, int upTo, QSet<QString>& names) const;
     // The PLAN_ID of the next EXPLAIN PLAN (Oracle takes it from a sequence of its own).
     qint64 NextPlanId() { return ++FPlanIds; }
 
@@ -499,6 +511,10 @@ private:
     TStandinSessionStats FSessionStats;
     TStandinMessaging FMessaging;
     TStandinWorkload FWorkload;
+    // The names of the last DDL (SchemaChanged) and the units compiled at their use.
+    mutable std::mutex FSchemaLogLock;
+    std::deque<std::pair<int, std::optional<QSet<QString>>>> FSchemaLog;   // generation, names (none: everything)
+    std::atomic<int> FUnitCompiles{0};
 };
 
 } // namespace dac::standin

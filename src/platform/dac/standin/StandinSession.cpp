@@ -670,7 +670,7 @@ void TStandinSession::BeginDdl()
     FTrackOff = true;
 }
 
-void TStandinSession::EndDdl(bool ok)
+void TStandinSession::EndDdl(bool ok, const QSet<QString>* changed)
 {
     bool violated = false;
     if (ok && FCheckKeys) {
@@ -690,7 +690,7 @@ void TStandinSession::EndDdl(bool ok)
         if (locks.Writer == this) locks.Writer = nullptr;
         locks.Changed.notify_all();
     }
-    FServer->SchemaChanged();
+    FServer->SchemaChanged(ok && !violated ? changed : nullptr);
     if (violated) Ora(QStringLiteral("ORA-02298: cannot validate - parent keys not found"));
 }
 

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -275,7 +276,8 @@ private:
     static rtl::EOraError AnswerError(const TStandinAnswer& a);
     void EndTransaction(bool commit);
     void BeginDdl();
-    void EndDdl(bool ok);
+    // changed: the names the DDL made, changed or dropped (null: not known by names).
+    void EndDdl(bool ok, const QSet<QString>* changed = nullptr);
 
     TNameResolver Resolver();
     // The target of a synonym visible to owner (private first, then public); false when none.
@@ -371,6 +373,10 @@ private:
     void RecordTypeMembers(const TToks& toks, int from, const QString& owner, const QString& name);
     // Marks INVALID what depends on the object a DDL statement made, changed or dropped.
     void InvalidateDependents(const TToks& toks, const TStmtInfo& info);
+    // The names whose compiled users a DDL statement may change: its object's (and the names it
+    // gives or refers to), with what depends on them; none when its reach is not known by names
+    // (triggers, users, roles, system privileges, ...).
+    std::optional<QSet<QString>> DdlChangedNames(const TToks& toks, const TStmtInfo& info, const TSystemEvent& event);
     // Triggers (StandinTriggers.cpp): kept with their table and status, never run.
     void RecordTrigger(ddl::TCur& c, const QString& owner, const QString& name, const QString& text, int nameAt);
     void RecordSystemTrigger(ddl::TCur& c, const QString& owner, const QString& name, const QString& text, int nameAt,

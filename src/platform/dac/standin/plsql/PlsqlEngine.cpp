@@ -614,17 +614,85 @@ void TEngine::CheckGeneration()
 {
     const int g = FHost.Generation();
     if (g == FGeneration) return;
+    QSet<QString> changed;
+    const bool known = FGeneration >= 0 && FHost.ChangedSince(FGeneration, g, changed);
     FGeneration = g;
-    for (auto& [k, u] : FUnits) FRetired.push_back(u);
-    FUnits.clear();
-    for (auto& [k, s] : FSqlSites) FRetiredSites.push_back(s.first);
-    FSqlSites.clear();
-    for (auto& [k, b] : FBlocks) FRetired.push_back(b);
-    FBlocks.clear();
+    if (known) {
+        RetireNaming(std::move(changed));
+    } else {
+        for (auto& [k, u] : FUnits) FRetired.push_back(u);
+        FUnits.clear();
+        for (auto& [k, s] : FSqlSites) FRetiredSites.push_back(s.first);
+        FSqlSites.clear();
+        for (auto& [k, b] : FBlocks) FRetired.push_back(b);
+        FBlocks.clear();
+    }
+    // What stays is compiled for this generation as well.
+    for (auto& [k, u] : FUnits)
+        if (u) u->Generation = g;
+    for (auto& [k, b] : FBlocks) b->Generation = g;
     if (FDepth == 0) {
         FRetired.clear();
         FRetiredSites.clear();
     }
+}
+
+void TEngine::RetireNaming(QSet<QString> names)
+{
+    // A unit depends on what it names (a new object may take a name it resolved elsewhere) and
+    // on what its names led to (a table behind a synonym); a unit that calls a retired one
+    // names it.
+    const auto mentions = [](TUnit& u) -> const QSet<QString>& {
+        if (u.Mentions.isEmpty()) {
+            u.Mentions.insert(u.Name);
+            for (const TTok& t : u.Toks)
+                if (t.IsName()) u.Mentions.insert(t.Name());
+            for (const QString& used : u.Uses) u.Mentions.insert(used.section(u'\n', 1, 1));
+        }
+        return u.Mentions;
+    };
+    QSet<QString> all = names;
+    while (!names.isEmpty()) {
+        QSet<QString> next;
+        for (auto it = FUnits.begin(); it != FUnits.end();) {
+            const QString name = it->first.section(u'\n', 1, 1);
+            if (!names.contains(name) && !(it->second && mentions(*it->second).intersects(names))) {
+                ++it;
+                continue;
+            }
+            if (!all.contains(name)) next.insert(name);
+            FRetired.push_back(it->second);
+            it = FUnits.erase(it);
+        }
+        for (auto it = FBlocks.begin(); it != FBlocks.end();) {
+            if (!mentions(*it->second).intersects(names)) {
+                ++it;
+                continue;
+            }
+            FRetired.push_back(it->second);
+            it = FBlocks.erase(it);
+        }
+        all.unite(next);
+        names = std::move(next);
+    }
+    // SQL's calls of stored functions, by the name called ("PKG.F/2").
+    for (auto it = FSqlSites.begin(); it != FSqlSites.end();) {
+        const QString called = it->first.section(u'/', 0, 0);
+        bool hit = all.contains(called);
+        for (const QString& part : called.split(u'.')) hit = hit || all.contains(part);
+        if (!hit) {
+            ++it;
+            continue;
+        }
+        FRetiredSites.push_back(it->second.first);
+        it = FSqlSites.erase(it);
+    }
+}
+
+int TEngine::StatementGeneration(const TUnit* unit)
+{
+    CheckGeneration();
+    return unit && unit->Generation == FGeneration ? unit->CompiledGeneration : FGeneration;
 }
 
 TUnit* TEngine::Unit(const QString& owner, const QString& name, const QString& type)
@@ -643,6 +711,7 @@ std::shared_ptr<TUnit> TEngine::Load(const QString& owner, const QString& name, 
     u->Owner = owner;
     u->Name = name;
     u->Type = type;
+    u->CompiledGeneration = u->Generation = FGeneration;
     FUnits[key] = u;   // a unit that names itself finds itself
     bool builtin = false;
     if (owner == QLatin1String("SYS") && type == QLatin1String("PACKAGE"))
@@ -670,6 +739,7 @@ std::shared_ptr<TUnit> TEngine::Load(const QString& owner, const QString& name, 
         }
         u->Stamp = qint64(quint64(FHost.UnitStamp(owner, name, type)) * 1000003u + quint64(qHash(source)));
         u->Debug = status[0].value(2).toString() == QLatin1String("T");
+        FHost.CountCompile();
     }
     Lines(*u);
     try {
@@ -820,6 +890,7 @@ qint64 TEngine::RunBlockHere(const QString& text, const TToks& toks, TOraBinds& 
     if (!isCall)
         if (const auto it = FBlocks.find(key); it != FBlocks.end() && !it->second->Running) return RunCompiled(it->second, binds);
     auto u = std::make_shared<TUnit>();
+    u->CompiledGeneration = u->Generation = FGeneration;
     u->Owner = FHost.Schema();
     if (isCall) {
         // CALL name(args): a block of one call

@@ -15,9 +15,11 @@
 // error also marks its statement "ignored"; a form outside the subset is PLS-00999 naming it),
 // status VALID / INVALID and ORA-24344; a test's `SetCompileErrors` replaces the compiler's. A
 // block that does not compile is ORA-06550 at its first error (`ParseErrorOffset`), one using a
-// form outside the subset ORA-03001. Each session compiles the units it uses once per schema
-// change (PlsqlEngine), and an anonymous block sent again runs as it compiled the first time (kept
-// by schema, date format and text, 64 at most, unless it is running); the interpreter (PlsqlRun,
+// form outside the subset ORA-03001. Each session compiles the units it uses once, and again
+// after DDL changed a name the unit has or uses or what depends on it (the server keeps the names
+// of its last DDL; a DDL not known by names, or one further back, compiles all again:
+// PlsqlEngine), and an anonymous block sent again runs as it compiled the first time (kept by
+// schema, date format and text, 64 at most, unless it is running); the interpreter (PlsqlRun,
 // PlsqlValues, PlsqlInvoke) keeps values as SQLite keeps them (NUMBER exact: integers, short
 // decimals, else the blob of its digits, as SQL keeps them; PlsqlArith: "**", PLS_INTEGER's 32-bit
 // arithmetic with ORA-01426, SIMPLE_INTEGER's wrap, and expressions of 64-bit integers evaluated
@@ -34,8 +36,8 @@
 // ALL_DEPENDENCIES, PUBLIC_DEPENDENCY), its arguments and subprograms (ALL_ARGUMENTS,
 // ALL_PROCEDURES) and DEBUGINFO (ALL_PROBE_OBJECTS); DDL marks what depends on its object INVALID,
 // and the next use compiles it again (VALID, or PLS-00905 to a caller, ORA-06575 to SQL, ORA-04098
-// for a trigger). DML inside PL/SQL on a table without triggers is prepared once per schema
-// change. `target := f(...)` of a function with OUT or record/collection parameters runs as a call
+// for a trigger). DML inside PL/SQL on a table without triggers is prepared once while its unit
+// stays compiled. `target := f(...)` of a function with OUT or record/collection parameters runs as a call
 // (an expression through SQLite passes scalars only).
 
 #include "platform/dac/OraDriver.h"
@@ -45,6 +47,7 @@
 #include "platform/dac/standin/plsql/PlsqlTree.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <atomic>
@@ -100,7 +103,7 @@ public:
     // A bind's value in the form SQLite keeps it (numbers, texts, calendar texts, blobs).
     virtual QVariant NaturalOf(const TOraBind& bind) = 0;
     virtual qint64 NowStamp() = 0;
-    // Changes with every DDL: compiled units are compiled again after it.
+    // Changes with every DDL: compiled units that name what it changed are compiled again after it.
     virtual int Generation() = 0;
     // Changes each time the unit is compiled (package state lives as long as it stays).
     virtual qint64 UnitStamp(const QString& owner, const QString& name, const QString& type) = 0;
@@ -113,6 +116,11 @@ public:
     virtual bool PlsqlDebug() = 0;
     // DBMS_ALERT and DBMS_PIPE: the server's alerts and pipes.
     virtual TStandinMessaging& Messaging() = 0;
+    // The names DDL changed after generation `since` up to `upTo` (and what depends on them);
+    // false when that is not known by names.
+    virtual bool ChangedSince(int since, int upTo, QSet<QString>& names) = 0;
+    // A stored unit is being compiled at its use (counted for tests).
+    virtual void CountCompile() = 0;
 };
 
 // An error raised in PL/SQL: its code and message, and the "ORA-06512: at" lines so far.
@@ -165,6 +173,10 @@ public:
                                  const QStringList& setColumns);
     // Runs a trigger (its WHEN first) for the statement or a row; :NEW changes go to newRow.
     void Fire(TUnit* trigger, const QString& event, std::vector<QVariant>* newRow, std::vector<QVariant>* oldRow, const QStringList& changed);
+
+    // The schema generation for the prepared statements of a unit: the one it was compiled in
+    // while it stays compiled (DDL since named nothing it names), else the current one.
+    int StatementGeneration(const TUnit* unit);
 
     // Where the last block's compile error is (characters into its text); 0 for none.
     int ErrorOffset() const { return FErrorOffset; }
@@ -233,6 +245,9 @@ private:
     std::shared_ptr<TUnit> Load(const QString& owner, const QString& name, const QString& type);
     std::vector<TCompileError> CompileSource(TUnit& u);
     void CheckGeneration();
+    // Retires the compiled units, blocks and SQL call sites that name any of `names`, and in turn
+    // those that name a retired unit.
+    void RetireNaming(QSet<QString> names);
     void RecordErrors(const QString& owner, const QString& name, const QString& type, const std::vector<TCompileError>& errors);
     // Its dependencies, arguments and subprograms (PlsqlDictionary.cpp).
     void RecordUnit(const TUnit& u);

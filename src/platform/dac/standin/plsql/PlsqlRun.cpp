@@ -500,10 +500,11 @@ void TRun::RunSql(const TSqlStmt& s, TFrame& f)
         SqlRowCount = E.Host().RunStatement(JoinTokens(s.Toks), binds, nullptr);
         return;
     }
-    // The statement prepared once while the schema stays as it is.
+    // The statement prepared once while its unit stays compiled (SQLite prepares it again for
+    // DDL on what it does not name).
     if (!s.Returning && (s.Kind == TStmtKind::Insert || s.Kind == TStmtKind::Update || s.Kind == TStmtKind::Delete)) {
         auto& cached = const_cast<TSqlStmt&>(s);
-        const int generation = E.Host().Generation();
+        const int generation = E.StatementGeneration(f.Sp ? f.Sp->Unit : nullptr);
         if (cached.PreparedGeneration != generation) {
             if (cached.Prepared) sqlite3_finalize(cached.Prepared);
             cached.Prepared = nullptr;

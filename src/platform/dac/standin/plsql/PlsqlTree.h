@@ -196,7 +196,7 @@ struct TSqlStmt {
     bool IntoRecord = false;
     bool Returning = false;
     QStringList ParamNames;           // "KS$Pn", made once
-    // DML prepared once per schema generation by the session (null: it runs the long way).
+    // DML prepared once while its unit stays compiled (TEngine::StatementGeneration; null: it runs the long way).
     sqlite3_stmt* Prepared = nullptr;
     QStringList PreparedBinds;
     QString Table;
@@ -352,6 +352,11 @@ struct TUnit {
     QSet<QString> Uses;   // "OWNER\nNAME\nTYPE"
     std::vector<std::shared_ptr<TCallSite>> Sites;
     std::vector<std::shared_ptr<TExpr>> Exprs;
+    // The schema generation it was compiled in, and the latest one whose DDL named nothing it
+    // names (PlsqlEngine); the names it has and uses, gathered when DDL first asks.
+    int CompiledGeneration = -1;
+    int Generation = -1;
+    QSet<QString> Mentions;
 };
 
 // A compile error at Oracle's line and position.
