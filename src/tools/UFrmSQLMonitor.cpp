@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -120,9 +119,10 @@ void TFrmSQLMonitor::UpdateSQLHighlight()
 void TFrmSQLMonitor::OraSQLMonitor1SQL(dac::TOraSQLMonitor*, const QString& text, unsigned)
 {
     // A statement from a worker by the thousand must not cost a repaint each: entries wait here
-    // and go into the editor together.
-    FPending += QLatin1Char('\n') + QString(53, QLatin1Char('-')) + QLatin1Char('\n')
-                + UFrmSQLMonitor::MaskPasswords(text);
+    // and go into the editor together. The component has masked the passwords already.
+    static const QLatin1String separator("\n-----------------------------------------------------\n");
+    FPending += separator;
+    FPending += text;
     if (FFlushTimer->isActive()) return;
     const qint64 since = FSinceFlush.isValid() ? FSinceFlush.elapsed() : kBatchMs;
     if (since >= kBatchMs)
@@ -173,16 +173,6 @@ void ShowSQLMonitor()
     FrmSQLMonitor->show();
     FrmSQLMonitor->raise();
     FrmSQLMonitor->activateWindow();
-}
-
-QString MaskPasswords(const QString& text)
-{
-    if (!text.contains(QLatin1String("identified"), Qt::CaseInsensitive)) return text;
-    static const QRegularExpression re(QStringLiteral(R"((\bIDENTIFIED\s+BY\s+)("[^"]*"?|[^\s;,]+))"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    QString out = text;
-    out.replace(re, QStringLiteral("\\1********"));
-    return out;
 }
 
 } // namespace UFrmSQLMonitor

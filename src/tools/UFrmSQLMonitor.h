@@ -55,6 +55,4 @@ extern TFrmSQLMonitor* FrmSQLMonitor;
 namespace UFrmSQLMonitor {
 // Creates the window at its first use, then shows it and brings it to the front.
 void ShowSQLMonitor();
-// The text with the word after each IDENTIFIED BY replaced by "********".
-QString MaskPasswords(const QString& text);
 } // namespace UFrmSQLMonitor

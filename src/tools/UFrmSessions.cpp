@@ -263,17 +263,19 @@ TFrmSessions::TFrmSessions(QWidget* owner) : TFrmMDIChild(owner, QStringLiteral(
     for (dac::TOraQuery* q : {QCursors, QStatistics, QLocks, QSesLongOps}) q->ParamByName(QStringLiteral("sid"))->SetDataType(db::ftFloat);
     main->addWidget(SplitterSessions, 1);
 
-    FSessions = std::make_shared<dac::TOraQuery>();
+    for (auto* q : {&FSessions, &FNextSessions}) {
+        *q = std::make_shared<dac::TOraQuery>();
+        (*q)->setObjectName(QStringLiteral("QSessions"));
+        (*q)->Options().RawAsString = true;
+        (*q)->SetFetchAll(true);
+    }
     QSessions = FSessions.get();
-    QSessions->setObjectName(QStringLiteral("QSessions"));
-    QSessions->Options().RawAsString = true;
-    QSessions->SetFetchAll(true);
     // The list reads the rows where the worker's fetch put them: a refresh copies no value on
     // this thread, and its columns are the query's as they come (one the server lacks is absent).
-    auto* driver = new db::TDataSetDriverEh(this);
-    driver->setObjectName(QStringLiteral("DD_Sessions"));
-    driver->SetProviderDataSet(QSessions);
-    MT_Sessions->SetDataDriver(driver);
+    FSessionsDriver = new db::TDataSetDriverEh(this);
+    FSessionsDriver->setObjectName(QStringLiteral("DD_Sessions"));
+    FSessionsDriver->SetProviderDataSet(QSessions);
+    MT_Sessions->SetDataDriver(FSessionsDriver);
     MT_Sessions->SetFetchAllOnOpen(true);
     FKill = std::make_shared<dac::TOraQuery>();
     FTrace = std::make_shared<dac::TOraQuery>();
@@ -323,7 +325,7 @@ TFrmSessions::~TFrmSessions()
     MT_Sessions->AfterScroll = nullptr;
     // A statement still running on its worker is broken; the worker keeps its query until then.
     TimerRefresh->stop();
-    for (const auto& q : {FSessions, FKill, FTrace})
+    for (const auto& q : {FSessions, FNextSessions, FKill, FTrace})
         if (q->Session()) q->Session()->BreakExec(q.get());
     for (const TDetail& d : FDetails)
         if (d.Query->Session()) d.Query->Session()->BreakExec(d.Query.get());
@@ -415,18 +417,16 @@ void TFrmSessions::tbRefreshClick()
 
 void TFrmSessions::Refresh()
 {
-    FRememberedSid = MT_Sessions->Active() && !MT_Sessions->IsEmpty() ? MT_Sessions->FieldByName(QStringLiteral("SID"))->Value()
-                                                                       : QVariant(-10000);
-    MT_Sessions->Close();
-    // The rows of the last list go with it; the query is the worker's until it comes back.
-    QSessions->Close();
-    MT_SessionsAfterScroll();
     UDM::CheckMainSessionConn_Abort();
-    QSessions->SetSession(OraSession1);
-    QSessions->SetSQL(QStringLiteral("select * from v$session where username is not null order by username, sid"));
+    // The list on screen stays; the other query is the worker's until it comes back.
+    FNextSessions->Close();
+    FNextSessions->SetSession(OraSession1);
+    FNextSessions->SetSQL(QStringLiteral("select * from v$session where username is not null order by username, sid"));
     FRefreshing = true;
-    DBGridSesseions->StartLoadingStatus();
-    UAWRQueryWorker::Open(this, FSessions, {}, [this](const QString& error) {
+    // Only an empty window says it is loading: a list kept on screen would flicker under it.
+    FLoadingShown = !MT_Sessions->Active();
+    if (FLoadingShown) DBGridSesseions->StartLoadingStatus();
+    UAWRQueryWorker::Open(this, FNextSessions, {}, [this](const QString& error) {
         vcl::RunHandled(this, [this, error] { RefreshEnded(error); });
     });
 }
@@ -434,9 +434,13 @@ void TFrmSessions::Refresh()
 void TFrmSessions::RefreshEnded(const QString& error)
 {
     FRefreshing = false;
-    DBGridSesseions->FinishLoadingStatus();
+    if (std::exchange(FLoadingShown, false)) DBGridSesseions->FinishLoadingStatus();
     const int recNo = std::exchange(FRecNoAfterRefresh, -1);
     if (!error.isEmpty()) {
+        FNextSessions->Close();
+        // The list of before is no longer the server's: it goes rather than stay as if current.
+        MT_Sessions->Close();
+        MT_SessionsAfterScroll();
         if (error.startsWith(QLatin1String("ORA-00942")))
             UFunc::ShowErrorMsg(QStringLiteral("To view session information you must have access to the v$session view."));
         if (TimerRefresh->isActive()) {
@@ -446,12 +450,22 @@ void TFrmSessions::RefreshEnded(const QString& error)
         UFunc::ShowErrorMsg(error);
         return;
     }
+    // The session current now is looked for in the new list, as the user may have moved.
+    FRememberedSid = MT_Sessions->Active() && !MT_Sessions->IsEmpty() ? MT_Sessions->FieldByName(QStringLiteral("SID"))->Value()
+                                                                       : QVariant(-10000);
     MT_Sessions->AfterScroll = nullptr;
     // The rows chosen before are other records now.
     DBGridSesseions->SelectedRows().Clear();
     MT_Sessions->DisableControls();
+    // The closed list's rows go once the table reads the new ones.
+    const auto freeOld = qScopeGuard([this] { FNextSessions->Close(); });
     try {
-        // Every row at once, shared with the query that fetched them.
+        // Every row at once, shared with the query that fetched them; the grid is told once,
+        // when the controls come back.
+        MT_Sessions->Close();
+        std::swap(FSessions, FNextSessions);
+        QSessions = FSessions.get();
+        FSessionsDriver->SetProviderDataSet(QSessions);
         MT_Sessions->Open();
         MT_Sessions->First();
         if (recNo > 0 && recNo <= MT_Sessions->RecordCount()) MT_Sessions->SetRecNo(recNo);

@@ -22,7 +22,7 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 namespace dac { class TOraQuery; }
-namespace db { class TDataSource; class TMemTableEh; }
+namespace db { class TDataSetDriverEh; class TDataSource; class TMemTableEh; }
 namespace grid { class TDBGridEh; }
 
 class TFrmSessions : public TFrmMDIChild {
@@ -67,6 +67,8 @@ public:
     grid::TDBGridEh* DBGridLocks;
     grid::TDBGridEh* DBGridSesLongOps;
     dac::TOraQuery* QSessions;   // the list's query; MT_Sessions reads its rows where they lie
+    // A refresh reads into the other query while the list stays on screen, then the two change
+    // places: the grid is laid out anew once, at the end, and never shows an empty list.
     // The detail queries, each shown once the worker has handed it back.
     dac::TOraQuery* QCursors;
     dac::TOraQuery* QSQLText;
@@ -128,11 +130,14 @@ private:
     void SaveLayout();
 
     std::shared_ptr<dac::TOraQuery> FSessions;
+    std::shared_ptr<dac::TOraQuery> FNextSessions;   // the worker's during a refresh
+    db::TDataSetDriverEh* FSessionsDriver;
     std::vector<TDetail> FDetails;
     std::shared_ptr<dac::TOraQuery> FKill;
     std::shared_ptr<dac::TOraQuery> FTrace;
     db::TDataSource* DS_Sessions;
     bool FRefreshing = false;
+    bool FLoadingShown = false;
     bool FRefreshAfterConnect = false;
     bool FDetailLoading = false;
     bool FDetailAgain = false;

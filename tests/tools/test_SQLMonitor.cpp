@@ -14,6 +14,7 @@
 #include "core/UDM.h"
 #include "core/UDM_Dlg.h"
 #include "platform/dac/OraSQL.h"
+#include "platform/dac/OraSQLMonitor.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "support/ScriptedUI.h"
 #include "support/ShellForms.h"
@@ -208,7 +209,7 @@ TEST(SQLMonitorMask, WordsAfterIdentifiedBy)
         {"select identified from t", "select identified from t"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(UFrmSQLMonitor::MaskPasswords(QString::fromUtf8(c.In)), QString::fromUtf8(c.Out)) << c.In;
+        EXPECT_EQ(dac::OraSQLTrace::MaskPasswords(QString::fromUtf8(c.In)), QString::fromUtf8(c.Out)) << c.In;
 }
 
 TEST_F(SQLMonitor, SaveWritesTheLogAndCancelWritesNothing)

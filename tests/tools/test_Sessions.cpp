@@ -235,12 +235,15 @@ TEST_F(Sessions, ARefusedListShowsWhyAndLeavesItEmpty)
 TEST_F(Sessions, TheWindowStaysLiveWhileItsSessionIsHeld)
 {
     Open();
+    const int rows = M->MT_Sessions->RecordCount();
     auto latch = Server->BlockNextCall(QStringLiteral("from v\\$session where"));
     QTest::mouseClick(M->tbRefresh, Qt::LeftButton);
     ASSERT_TRUE(latch->WaitUntilBlocked());
-    // The click came back at once: the list is being read.
+    // The click came back at once: the list is being read, the one before stays on screen.
     EXPECT_TRUE(M->Busy());
-    EXPECT_FALSE(M->MT_Sessions->Active());
+    EXPECT_TRUE(M->MT_Sessions->Active());
+    EXPECT_EQ(M->MT_Sessions->RecordCount(), rows);
+    EXPECT_GE(rows, 1);
     // Another refresh meanwhile is not needed.
     QTest::mouseClick(M->tbRefresh, Qt::LeftButton);
     latch->Release();

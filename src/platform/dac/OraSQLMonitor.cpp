@@ -103,6 +103,16 @@ QString BindsText(const TOraBinds& binds)
     return lines.join(u'\n');
 }
 
+QString MaskPasswords(const QString& text)
+{
+    if (!text.contains(QLatin1String("identified"), Qt::CaseInsensitive)) return text;
+    static const QRegularExpression re(QStringLiteral(R"((\bIDENTIFIED\s+BY\s+)("[^"]*"?|[^\s;,]+))"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    QString out = text;
+    out.replace(re, QStringLiteral("\\1********"));
+    return out;
+}
+
 } // namespace OraSQLTrace
 
 struct TOraSQLMonitor::TState {
@@ -136,15 +146,13 @@ void TOraSQLMonitor::SetActive(bool value)
     }
     auto state = FState;
     FHookId = OraSQLTrace::AddHook([state](const TOraSQLTrace& trace) {
+        // Statements are logged when sent; failures when their call returns. A call that
+        // returned well is let go before the lock every sender shares.
+        if (trace.Finished && !trace.Failed) return;
+        const unsigned flag = trace.Finished ? unsigned(tfError) : trace.Flag;
         QMutexLocker lock(&state->Lock);
         TOraSQLMonitor* mon = state->Monitor;
         if (!mon) return;
-        // Statements are logged when sent; failures when their call returns.
-        unsigned flag = trace.Flag;
-        if (trace.Finished) {
-            if (!trace.Failed) return;
-            flag = tfError;
-        }
         if (!(mon->FTraceFlags & flag)) return;
         QString text = mon->TraceText(trace);
         if (QThread::currentThread() == mon->thread()) {
@@ -169,11 +177,8 @@ void TOraSQLMonitor::SetActive(bool value)
 
 QString TOraSQLMonitor::TraceText(const TOraSQLTrace& trace) const
 {
-    // A password after IDENTIFIED BY (users, roles, database links) is never shown.
-    static const QRegularExpression password(QStringLiteral("(\\bidentified\\s+by\\s+)(\"[^\"]*\"|[^\\s;]+)"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    QString text = trace.Text;
-    if (text.contains(QLatin1String("identified"), Qt::CaseInsensitive)) text.replace(password, QStringLiteral("\\1********"));
+    // A password after IDENTIFIED BY is never shown.
+    QString text = OraSQLTrace::MaskPasswords(trace.Text);
     if (trace.Finished && trace.Failed)
         text = trace.ErrorMessage + QStringLiteral("\n") + text;
     if ((FTraceFlags & tfParams) && !trace.Binds.empty())

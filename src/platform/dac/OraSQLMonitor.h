@@ -59,6 +59,9 @@ void Notify(const TOraSQLTrace& trace); // called by the layer
 // The text of a bind list as the monitor shows it: one line per bind,
 // ":NAME(TYPE,IN)=value" (values of LOBs and cursors as "<CLOB>", "<CURSOR>").
 QString BindsText(const TOraBinds& binds);
+// The text with the word after each IDENTIFIED BY (users, roles, database links) replaced by
+// "********"; a text without the word is given back as it is.
+QString MaskPasswords(const QString& text);
 } // namespace OraSQLTrace
 
 // The SQL monitor component: while Active, reports each statement sent (and connects, commits,

@@ -139,6 +139,19 @@ int TMemoryRowSource::Fetch(int maxRows, std::vector<TOraRow>& rows)
     return n;
 }
 
+int TMemoryRowSource::FetchInto(int maxRows, IOraRowSink& sink)
+{
+    int n = 0;
+    while (n < maxRows && Next < Rows.size()) {
+        for (const QVariant& v : Rows[Next]) sink.Value(v);
+        sink.EndRow();
+        ++Next;
+        ++n;
+    }
+    Fetched += n;
+    return n;
+}
+
 // ---------------------------------------------------------------------------
 // Types and values
 

@@ -1069,19 +1069,26 @@ TExecResult TStandinSession::RunHandler(const TStandinHandlerFn& fn, const QStri
     std::function<std::shared_ptr<TMemoryRowSource>(const TStandinAnswer&)> rowsOf = [this, &rowsOf](const TStandinAnswer& answer) {
         auto rows = std::make_shared<TMemoryRowSource>();
         for (const TStandinCol& c : answer.Columns) rows->Columns.push_back(ColumnOfType(c.Name, c.Type));
+        const int columns = static_cast<int>(rows->Columns.size());
+        const std::weak_ptr<TStandinSession> self = weak_from_this();
+        static const QVariant none;
+        rows->Rows.reserve(size_t(answer.Rows.size()));
         for (const QVariantList& src : answer.Rows) {
-            TOraRow row;
-            for (int i = 0; i < static_cast<int>(rows->Columns.size()); ++i) {
-                const QVariant v = i < src.size() ? src[i] : QVariant();
-                const auto nested = v.value<std::shared_ptr<TStandinAnswer>>();
-                if (rows->Columns[i].TypeCode == OraType::CURSOR && nested)
-                    row.push_back(QVariant::fromValue<TOraCursorRef>(MakeCursorStatement(weak_from_this(), rowsOf(*nested))));
-                else if (rows->Columns[i].TypeCode == OraType::NAMED_COLLECTION)
-                    row.push_back(CollectionOf(v, answer.Columns[size_t(i)].Type, weak_from_this()));
+            TOraRow& row = rows->Rows.emplace_back();
+            row.reserve(size_t(columns));
+            for (int i = 0; i < columns; ++i) {
+                const QVariant& v = i < src.size() ? src[i] : none;
+                const int type = rows->Columns[size_t(i)].TypeCode;
+                // Only a cursor column's value is looked at as a nested answer: the look-up
+                // is a conversion attempt, too dear for every cell of a large answer.
+                const auto nested = type == OraType::CURSOR ? v.value<std::shared_ptr<TStandinAnswer>>() : nullptr;
+                if (nested)
+                    row.push_back(QVariant::fromValue<TOraCursorRef>(MakeCursorStatement(self, rowsOf(*nested))));
+                else if (type == OraType::NAMED_COLLECTION)
+                    row.push_back(CollectionOf(v, answer.Columns[size_t(i)].Type, self));
                 else
-                    row.push_back(ValueForColumn(v, rows->Columns[i], weak_from_this()));
+                    row.push_back(ValueForColumn(v, rows->Columns[size_t(i)], self));
             }
-            rows->Rows.push_back(row);
         }
         return rows;
     };

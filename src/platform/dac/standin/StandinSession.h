@@ -64,6 +64,8 @@ public:
     std::vector<TOraRow> Rows;
     size_t Next = 0;
     int Fetch(int maxRows, std::vector<TOraRow>& rows) override;
+    // Hands the held values where they lie, without copying the rows first.
+    int FetchInto(int maxRows, IOraRowSink& sink) override;
     bool Eof() const override { return Next >= Rows.size(); }
     void Close() override { Rows.clear(); Next = 0; }
 };
