@@ -182,6 +182,9 @@ public:
     // Partitions and subpartitions dropped, renamed and added.
     void DropPartitions();
     void ModifyPartitions();
+    // Existing partitions' and subpartitions' bounds, tablespaces and storage (part of
+    // ModifyPartitions).
+    void ModifyPartitionBounds();
     void AddPartitions();
     // Keys dropped, added (a changed or renamed one is dropped and added again), enabled or
     // disabled. Other tables' foreign keys to a key dropped with CASCADE are added again after

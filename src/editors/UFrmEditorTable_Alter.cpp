@@ -6,6 +6,8 @@
 #include "editors/UFrmEditorTable.h"
 
 #include <array>
+#include <cstring>
+#include <vector>
 #include <functional>
 
 #include <QCheckBox>
@@ -20,6 +22,7 @@
 #include "core/UFunc_Strings.h"
 #include "core/UObjectsOperations.h"
 #include "core/UPreferenceAppliers.h"
+#include "editors/UFrmStorageParameters.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
@@ -140,6 +143,77 @@ struct TDetached {
         for (db::TMemTableEh* m : Tables) m->EnableControls();
     }
 };
+
+} // namespace
+
+namespace {
+
+// A list of bound values split where a comma stands outside quotes and parentheses, each trimmed.
+QStringList BoundValues(const QString& text)
+{
+    QStringList values;
+    int depth = 0, from = 0;
+    bool quoted = false;
+    for (int i = 0; i <= text.size(); ++i) {
+        const QChar c = i < text.size() ? text[i] : QChar(u',');
+        if (c == u'\'') quoted = !quoted;
+        else if (quoted) continue;
+        else if (c == u'(') ++depth;
+        else if (c == u')') --depth;
+        else if (c == u',' && depth == 0) {
+            if (const QString v = text.mid(from, i - from).trimmed(); !v.isEmpty()) values << v;
+            from = i + 1;
+        }
+    }
+    return values;
+}
+
+// What is in the first list and not in the second, in the first's order.
+QStringList Missing(const QStringList& in, const QStringList& from)
+{
+    QStringList out;
+    for (const QString& v : in)
+        if (!from.contains(v)) out << v;
+    return out;
+}
+
+// What of a row's physical attributes differs from its twin's; an emptied value writes nothing
+// (the server keeps it). Numbers compare as 64-bit numbers.
+struct TPhysicalChanges {
+    QStringList Attributes;   // pctfree, pctused, initrans, maxtrans
+    QStringList Extents;      // initial, minextents: only a rebuild or a move takes them
+    QStringList Storage;      // next, maxextents, pctincrease
+};
+
+TPhysicalChanges PhysicalChanges(db::TDataSet* row, db::TDataSet* twin, bool partition)
+{
+    TPhysicalChanges p;
+    const auto field = [](db::TDataSet* t, const char* f) { return t->FieldByName(QLatin1String(f)); };
+    const auto changed = [&](const char* f) {
+        db::TField* now = field(row, f);
+        db::TField* was = field(twin, f);
+        return !now->IsNull() && (was->IsNull() || now->AsLargeInt() != was->AsLargeInt());
+    };
+    const auto number = [&](const char* f) { return QString::number(field(row, f)->AsLargeInt()); };
+    const auto bytes = [&](const char* f) { return UFunc::BytesToStr(field(row, f)->AsLargeInt()); };
+    for (const auto& [word, f] : {std::pair{"pctfree ", "PCT_FREE"}, {"pctused ", "PCT_USED"}, {"initrans ", "INI_TRANS"}, {"maxtrans ", "MAX_TRANS"}})
+        if ((partition || qstrcmp(f, "PCT_USED") != 0) && changed(f)) p.Attributes << QLatin1String(word) + number(f);
+    const char* min = partition ? "MIN_EXTENT" : "MIN_EXTENTS";
+    const char* max = partition ? "MAX_EXTENT" : "MAX_EXTENTS";
+    if (changed("INITIAL_EXTENT")) p.Extents << QStringLiteral("initial ") + bytes("INITIAL_EXTENT");
+    if (changed(min)) p.Extents << QStringLiteral("minextents ") + number(min);
+    if (changed("NEXT_EXTENT")) p.Storage << QStringLiteral("next ") + bytes("NEXT_EXTENT");
+    if (changed(max))
+        p.Storage << QStringLiteral("maxextents ")
+                         + (field(row, max)->AsLargeInt() == TFrmStorageParameters::UnlimitedExtents ? QStringLiteral("unlimited") : number(max));
+    if (changed("PCT_INCREASE")) p.Storage << QStringLiteral("pctincrease ") + number("PCT_INCREASE");
+    return p;
+}
+
+QString StorageClause(const QStringList& words)
+{
+    return words.isEmpty() ? QString() : QStringLiteral("storage (") + words.join(u' ') + u')';
+}
 
 } // namespace
 
@@ -304,9 +378,47 @@ void TFrmEditorTable::ModifyAttributes()
     if (out != before) SMSQLWin->SetText(out);
 }
 
+namespace {
+
+// A grantee row's values as they lie in its packed block: the grantee and its seven privileges.
+constexpr int kPrivilegeCells = 8;
+constexpr const char* kPrivilegeFields[kPrivilegeCells] = {"GRANTEE", "Select", "Insert", "Update", "Delete", "References", "Alter", "Index"};
+
+bool EmptyCell(const db::TCellView& c)
+{
+    return c.Form == db::TCellView::Null || c.Form == db::TCellView::NullText
+           || ((c.Form == db::TCellView::Latin1 || c.Form == db::TCellView::Utf16) && c.Size == 0);
+}
+
+// Whether two stored texts are surely the same without making either; false may still be equal
+// (a value of another form), which the caller then compares as text.
+bool SameCell(const db::TCellView& a, const db::TCellView& b)
+{
+    if (EmptyCell(a) || EmptyCell(b)) return EmptyCell(a) && EmptyCell(b);
+    if (a.Form != b.Form || a.Size != b.Size || (a.Form != db::TCellView::Latin1 && a.Form != db::TCellView::Utf16)) return false;
+    return std::memcmp(a.Data, b.Data, size_t(a.Form == db::TCellView::Utf16 ? a.Size * 2 : a.Size)) == 0;
+}
+
+// The text of a row's value: a plain text straight from its cell, anything else through the field.
+QString CellText(db::TDataSet* t, int row, const db::TField* field, const db::TCellView& c)
+{
+    switch (c.Form) {
+    case db::TCellView::Null:
+    case db::TCellView::NullText: return QString();
+    case db::TCellView::Latin1: return QString::fromLatin1(reinterpret_cast<const char*>(c.Data), c.Size);
+    case db::TCellView::Utf16: {
+        QString s(c.Size, Qt::Uninitialized);
+        std::memcpy(s.data(), c.Data, size_t(c.Size) * 2);
+        return s;
+    }
+    default: return t->RowText(row, field, false);
+    }
+}
+
+} // namespace
+
 void TFrmEditorTable::Add_Modify_Drop_Privileges()
 {
-    static const char* const privileges[] = {"Select", "Insert", "Update", "Delete", "References", "Alter", "Index"};
     const QString Q = ObjectOwner + u'.' + ObjectName, term = Term();
     const auto grant = [&](const QString& what, const QString& grantee, const QString& value) {
         return QStringLiteral("grant ") + what + QStringLiteral(" on ") + Q + QStringLiteral(" to ") + grantee
@@ -315,38 +427,76 @@ void TFrmEditorTable::Add_Modify_Drop_Privileges()
     const auto revoke = [&](const QString& what, const QString& grantee) {
         return QStringLiteral("revoke ") + what + QStringLiteral(" on ") + Q + QStringLiteral(" from ") + grantee + term;
     };
-    QHash<QString, int> loaded, kept;
-    for (MT_Privileges1->First(); !MT_Privileges1->Eof(); MT_Privileges1->Next()) loaded.insert(NameKey(F(MT_Privileges1, "GRANTEE")), MT_Privileges1->RecNo());
-    for (MT_Privileges->First(); !MT_Privileges->Eof(); MT_Privileges->Next()) kept.insert(NameKey(F(MT_Privileges, "GRANTEE")), MT_Privileges->RecNo());
-    QStringList statements;
-    for (MT_Privileges1->First(); !MT_Privileges1->Eof(); MT_Privileges1->Next())
-        if (!kept.contains(NameKey(F(MT_Privileges1, "GRANTEE"))))
-            for (const char* p : privileges)
-                if (!F(MT_Privileges1, p).isEmpty())
-                    statements << revoke(QString::fromLatin1(p).toLower(), UFunc::GetEngName(F(MT_Privileges1, "GRANTEE")));
-    for (MT_Privileges->First(); !MT_Privileges->Eof(); MT_Privileges->Next()) {
-        const auto at = loaded.constFind(NameKey(F(MT_Privileges, "GRANTEE")));
-        const bool existed = at != loaded.constEnd();
-        if (existed) MT_Privileges1->SetRecNo(at.value());
+    // Every close and refresh compares thousands of grantees: one pass over both tables' packed
+    // rows, a row paired with the snapshot's row at its place while the grantees agree there
+    // (the load's order), else by name; texts are made only for what changed.
+    db::TMemTableEh* const rows = MT_Privileges;
+    db::TMemTableEh* const twins = MT_Privileges1;
+    for (db::TMemTableEh* t : {rows, twins}) t->CheckBrowseMode();
+    std::array<const db::TField*, kPrivilegeCells> fields{}, twinFields{};
+    for (int k = 0; k < kPrivilegeCells; ++k) {
+        fields[size_t(k)] = rows->FieldByName(QLatin1String(kPrivilegeFields[k]));
+        twinFields[size_t(k)] = twins->FieldByName(QLatin1String(kPrivilegeFields[k]));
+        // The cells are read by the fields' places, which the tables' one definition gives.
+        Q_ASSERT(fields[size_t(k)]->Index() == k && twinFields[size_t(k)]->Index() == k);
+    }
+    const int count = rows->ViewRowCount(), twinCount = twins->ViewRowCount();
+    std::vector<char> matched(size_t(twinCount), 0);
+    QHash<QString, int> byName;
+    const auto twinByName = [&](const QString& key) {
+        if (byName.isEmpty())
+            for (int r = 0; r < twinCount; ++r) {
+                db::TCellView c[1];
+                twins->RowCells(r, c, 1);
+                byName.insert(NameKey(CellText(twins, r, twinFields[0], c[0])), r);
+            }
+        return byName.value(key, -1);
+    };
+    QStringList changes;
+    db::TCellView now[kPrivilegeCells], was[kPrivilegeCells];
+    for (int r = 0; r < count; ++r) {
+        rows->RowCells(r, now, kPrivilegeCells);
+        int twin = -1;
+        if (r < twinCount) {
+            twins->RowCells(r, was, kPrivilegeCells);
+            if (SameCell(now[0], was[0])) twin = r;
+        }
+        if (twin < 0) {
+            twin = twinByName(NameKey(CellText(rows, r, fields[0], now[0])));
+            if (twin >= 0) twins->RowCells(twin, was, kPrivilegeCells);
+        }
+        if (twin >= 0) matched[size_t(twin)] = 1;
         // The grantee as a statement names it, made only for a row that writes one.
         QString grantee;
-        for (const char* p : privileges) {
-            const QString now = F(MT_Privileges, p), before = existed ? F(MT_Privileges1, p) : QString();
-            if (now == before) continue;
-            if (grantee.isEmpty()) grantee = UFunc::GetEngName(F(MT_Privileges, "GRANTEE"));
-            const QString what = QString::fromLatin1(p).toLower();
-            if (now.isEmpty()) {
-                statements << revoke(what, grantee);
+        for (int k = 1; k < kPrivilegeCells; ++k) {
+            if (twin >= 0 && SameCell(now[k], was[k])) continue;
+            const QString after = CellText(rows, r, fields[size_t(k)], now[k]);
+            const QString before = twin >= 0 ? CellText(twins, twin, twinFields[size_t(k)], was[k]) : QString();
+            if (after == before) continue;
+            if (grantee.isEmpty()) grantee = UFunc::GetEngName(CellText(rows, r, fields[0], now[0]));
+            const QString what = QString::fromLatin1(kPrivilegeFields[k]).toLower();
+            if (after.isEmpty()) {
+                changes << revoke(what, grantee);
             } else if (before == QLatin1String("GRANTABLE")) {
                 // Oracle takes no grant option back alone: revoked and granted again.
-                statements << QStringLiteral("-- The revoke also takes back what ") + grantee + QStringLiteral(" granted of ") + what
-                                  + QStringLiteral(" with the grant option")
-                           << revoke(what, grantee) << grant(what, grantee, now);
+                changes << QStringLiteral("-- The revoke also takes back what ") + grantee + QStringLiteral(" granted of ") + what
+                               + QStringLiteral(" with the grant option")
+                        << revoke(what, grantee) << grant(what, grantee, after);
             } else {
-                statements << grant(what, grantee, now);
+                changes << grant(what, grantee, after);
             }
         }
     }
+    // The grantees the form no longer lists lose everything, before the other changes.
+    QStringList statements;
+    for (int r = 0; r < twinCount; ++r) {
+        if (matched[size_t(r)]) continue;
+        twins->RowCells(r, was, kPrivilegeCells);
+        const QString name = CellText(twins, r, twinFields[0], was[0]);
+        for (int k = 1; k < kPrivilegeCells; ++k)
+            if (!EmptyCell(was[k])) statements << revoke(QString::fromLatin1(kPrivilegeFields[k]).toLower(), UFunc::GetEngName(name));
+    }
+    statements << changes;
     if (statements.isEmpty()) return;
     const QString before = SMSQLWin->Text();
     QStringList lines{QString(), QStringLiteral("-- Grant/Revoke object privileges")};
@@ -464,6 +614,11 @@ void TFrmEditorTable::ModifyIndexes()
         // A new tablespace is taken by a rebuild, not left out.
         if (F(MT_Indexes1, "TABLESPACE_NAME") != F(MT_Indexes, "TABLESPACE_NAME") && !F(MT_Indexes, "TABLESPACE_NAME").isEmpty())
             statements << QStringLiteral("alter index ") + name + QStringLiteral(" rebuild tablespace ") + F(MT_Indexes, "TABLESPACE_NAME") + term;
+        // So is the rest of its storage.
+        const TPhysicalChanges p = PhysicalChanges(MT_Indexes, MT_Indexes1, false);
+        if (!p.Attributes.isEmpty() || !p.Extents.isEmpty() || !p.Storage.isEmpty())
+            statements << (QStringLiteral("alter index ") + name + QStringLiteral(" rebuild ") + p.Attributes.join(u' ') + u' '
+                           + StorageClause(p.Extents + p.Storage)).simplified() + term;
     }
     AppendBlock("-- Modify indexes", statements);
 }
@@ -589,6 +744,97 @@ void TFrmEditorTable::ModifyPartitions()
     rename(MT_Subpart, MT_Subpart1, "SUBPARTITION_NAME", "OLD_SUBPARTITION_NAME", "  rename subpartition ");
     rename(MT_Part, MT_Part1, "PARTITION_NAME", "OLD_PARTITION_NAME", "  rename partition ");
     AppendBlock("-- Rename partitions", renames);
+    ModifyPartitionBounds();
+}
+
+
+void TFrmEditorTable::ModifyPartitionBounds()
+{
+    const TDetached detached{MT_Part, MT_Subpart};
+    const QString T = FullObjectName();
+    // Oracle keeps every row through these: a bound moves by merging a range partition with the
+    // next one and splitting the result at the new bound, a list bound gains and loses values,
+    // a segment moves to its new tablespace, and the indexes are kept usable on the way.
+    QStringList statements;
+    const auto statement = [&](const QString& clause) { statements << EndStatement({QStringLiteral("alter table ") + T, QStringLiteral("  ") + clause}); };
+    const auto listChange = [&](const QString& what, const QString& now, const QString& was) {
+        const QStringList after = BoundValues(now), before = BoundValues(was);
+        if (const QStringList added = Missing(after, before); !added.isEmpty())
+            statement(what + QStringLiteral(" add values (") + added.join(QStringLiteral(", ")) + u')');
+        if (const QStringList dropped = Missing(before, after); !dropped.isEmpty())
+            statement(what + QStringLiteral(" drop values (") + dropped.join(QStringLiteral(", ")) + u')');
+    };
+    const int type = CBPartitionsType->currentIndex();
+    const bool bound = DBGridPartitions->FindFieldColumn(QStringLiteral("HIGH_VALUE"))->Visible();
+    // The form's rows that were loaded, in the form's order, with their snapshot rows.
+    QHash<QString, int> loaded;
+    for (MT_Part1->First(); !MT_Part1->Eof(); MT_Part1->Next()) loaded.insert(NameKey(F(MT_Part1, "PARTITION_NAME")), MT_Part1->RecNo());
+    QList<std::pair<int, int>> kept;
+    for (MT_Part->First(); !MT_Part->Eof(); MT_Part->Next())
+        if (const auto at = loaded.constFind(NameKey(F(MT_Part, "OLD_PARTITION_NAME"))); !F(MT_Part, "OLD_PARTITION_NAME").isEmpty() && at != loaded.constEnd())
+            kept << std::pair{MT_Part->RecNo(), at.value()};
+    // Partitions a split made again with the form's attributes.
+    QSet<int> remade;
+    for (int i = 0; i < kept.size(); ++i) {
+        MT_Part->SetRecNo(kept[i].first);
+        MT_Part1->SetRecNo(kept[i].second);
+        const QString name = UIC(F(MT_Part, "PARTITION_NAME")), high = F(MT_Part, "HIGH_VALUE").trimmed();
+        if (!bound || high == F(MT_Part1, "HIGH_VALUE").trimmed()) continue;
+        if (type == 2) {
+            listChange(QStringLiteral("modify partition ") + name, high, F(MT_Part1, "HIGH_VALUE"));
+            continue;
+        }
+        const QString description = QStringLiteral("partition ") + name + u' ' + StorageText(MT_Part, true);
+        if (i + 1 < kept.size()) {
+            // The next partition takes this one's rows, and gives back those below the new bound.
+            MT_Part->SetRecNo(kept[i + 1].first);
+            const QString next = UIC(F(MT_Part, "PARTITION_NAME"));
+            statement(QStringLiteral("merge partitions ") + name + QStringLiteral(", ") + next + QStringLiteral(" into partition ") + next
+                      + QStringLiteral(" update indexes"));
+            statement(QStringLiteral("split partition ") + next + QStringLiteral(" at (") + high + QStringLiteral(") into (")
+                      + description.trimmed() + QStringLiteral(", ") + (QStringLiteral("partition ") + next + u' ' + StorageText(MT_Part, true)).trimmed()
+                      + QStringLiteral(") update indexes"));
+            remade << kept[i].first << kept[i + 1].first;
+        } else {
+            // The last partition grows by a partition added up to the new bound and merged into it
+            // (a lower bound the server refuses there: the rows above it would have no place).
+            const QString added = QStringLiteral("BOUND$") + QString::number(kept[i].first);
+            statement(QStringLiteral("add partition ") + added + QStringLiteral(" values less than (") + high + u')');
+            statement(QStringLiteral("merge partitions ") + name + QStringLiteral(", ") + added + QStringLiteral(" into ") + description.trimmed()
+                      + QStringLiteral(" update indexes"));
+            remade << kept[i].first;
+        }
+    }
+    for (const auto& [row, twin] : std::as_const(kept)) {
+        if (remade.contains(row)) continue;
+        MT_Part->SetRecNo(row);
+        MT_Part1->SetRecNo(twin);
+        const QString name = UIC(F(MT_Part, "PARTITION_NAME")), tablespace = F(MT_Part, "TABLESPACE_NAME");
+        const TPhysicalChanges p = PhysicalChanges(MT_Part, MT_Part1, true);
+        const bool moved = !tablespace.isEmpty() && NameKey(tablespace) != NameKey(F(MT_Part1, "TABLESPACE_NAME"));
+        if (moved || !p.Extents.isEmpty())
+            statement(QStringLiteral("move partition ") + name + (moved ? QStringLiteral(" tablespace ") + tablespace : QString())
+                      + (p.Extents.isEmpty() ? QString() : u' ' + StorageClause(p.Extents)) + QStringLiteral(" update indexes"));
+        if (!p.Attributes.isEmpty() || !p.Storage.isEmpty())
+            statement((QStringLiteral("modify partition ") + name + u' ' + p.Attributes.join(u' ') + u' ' + StorageClause(p.Storage)).simplified());
+    }
+    // Subpartitions: list values, tablespace.
+    const bool subBound = DBGridSubpartitions->FindFieldColumn(QStringLiteral("HIGH_VALUE"))->Visible();
+    QHash<QString, int> subLoaded;
+    for (MT_Subpart1->First(); !MT_Subpart1->Eof(); MT_Subpart1->Next())
+        subLoaded.insert(NameKey(F(MT_Subpart1, "SUBPARTITION_NAME")), MT_Subpart1->RecNo());
+    for (MT_Subpart->First(); !MT_Subpart->Eof(); MT_Subpart->Next()) {
+        const QString old = F(MT_Subpart, "OLD_SUBPARTITION_NAME");
+        const auto at = subLoaded.constFind(NameKey(old));
+        if (old.isEmpty() || at == subLoaded.constEnd()) continue;
+        MT_Subpart1->SetRecNo(at.value());
+        const QString name = UIC(F(MT_Subpart, "SUBPARTITION_NAME")), tablespace = F(MT_Subpart, "TABLESPACE_NAME");
+        if (subBound && F(MT_Subpart, "HIGH_VALUE").trimmed() != F(MT_Subpart1, "HIGH_VALUE").trimmed())
+            listChange(QStringLiteral("modify subpartition ") + name, F(MT_Subpart, "HIGH_VALUE"), F(MT_Subpart1, "HIGH_VALUE"));
+        if (!tablespace.isEmpty() && NameKey(tablespace) != NameKey(F(MT_Subpart1, "TABLESPACE_NAME")))
+            statement(QStringLiteral("move subpartition ") + name + QStringLiteral(" tablespace ") + tablespace + QStringLiteral(" update indexes"));
+    }
+    AppendBlock("-- Modify partitions", statements);
 }
 
 void TFrmEditorTable::AddPartitions()

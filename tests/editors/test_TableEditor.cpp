@@ -1509,6 +1509,40 @@ TEST_F(TableEditorTest, TheAlterScriptOfIndexChanges)
                        "ORDERS_QD|QTY|DISABLED|USERS\nORDERS_UK|NOTE, QTY|DISABLED|USERS");
 }
 
+TEST_F(TableEditorTest, AnIndexsOtherStorageIsRebuiltAndKept)
+{
+    std::unique_ptr<TFrmTemplateObjectEditor> hidden(UObjectEditors::GetObjectEditorFrm(igTable, QString(), nullptr));
+    auto* e = dynamic_cast<TFrmEditorTable*>(hidden.get());
+    ASSERT_NE(e, nullptr);
+    e->ObjectOwner = QStringLiteral("SCOTT");
+    e->ObjectName = QStringLiteral("ORDERS");
+    e->ft = igTable;
+    e->LoadData(true);
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    const QStringList fields{QStringLiteral("INDEX_NAME"), QStringLiteral("PCT_FREE"), QStringLiteral("INI_TRANS"), QStringLiteral("MAX_TRANS"),
+                             QStringLiteral("INITIAL_EXTENT"), QStringLiteral("NEXT_EXTENT"), QStringLiteral("MIN_EXTENTS"),
+                             QStringLiteral("PCT_INCREASE")};
+    e->MT_Indexes->SetReadOnly(false);
+    ASSERT_TRUE(e->MT_Indexes->Locate(QStringLiteral("OLD_NAME"), L("ORDERS_QD")));
+    e->MT_Indexes->Edit();
+    // An emptied value writes nothing: the server keeps its own.
+    for (const auto& [field, value] : {std::pair{"PCT_FREE", "20"}, {"INI_TRANS", "4"}, {"MAX_TRANS", "100"}, {"INITIAL_EXTENT", "131072"},
+                                       {"NEXT_EXTENT", "2147483648"}, {"MIN_EXTENTS", "2"}, {"PCT_INCREASE", "0"}, {"MAX_EXTENTS", ""}})
+        e->MT_Indexes->FieldByName(QLatin1String(field))->SetAsString(QLatin1String(value));
+    e->MT_Indexes->Post();
+    e->GenerateSQL2();
+    const QString script = e->SMSQLWin->Text();
+    EXPECT_EQ(script.toStdString(), "-- Modify indexes\nalter index ORDERS_QD rebuild pctfree 20 initrans 4 maxtrans 100 storage "
+                                    "(initial 128K minextents 2 next 2G pctincrease 0);\n");
+    const QStringList edited = Rows(e->MT_Indexes, fields);
+    // The statement runs on the server, which then holds what the form shows, and nothing is left to write.
+    DM->OraSessionMain->ExecSQL(script.section(u'\n', 1, 1).chopped(1));
+    e->LoadData(false);
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    EXPECT_EQ(J(Rows(e->MT_Indexes, fields)), J(edited));
+    EXPECT_FALSE(e->DataOnFormIsChanged());
+}
+
 namespace {
 
 // A hidden editor loaded with the named table of SCOTT.
@@ -1619,6 +1653,51 @@ TEST_F(TableEditorTest, TheAlterScriptOfKeyAndPartitionEdits)
          },
          "-- Add new partitions\nalter table ORDERS\n  add partition P4 values ('X', 'Y');\nalter table ORDERS\n  modify partition P1\n"
          "    add subpartition P1_B values ('B') tablespace USERS;\n"},
+        {"a range bound moved: the partition merged with the next and split again at the new bound",
+         [&partitions](TFrmEditorTable* e) {
+             partitions(e, 0);
+             EditRow(e->MT_Part, "PARTITION_NAME", "P1", {{"HIGH_VALUE", L("15")}, {"TABLESPACE_NAME", L("USERS")}});
+         },
+         "-- Modify partitions\nalter table ORDERS\n  merge partitions P1, P2 into partition P2 update indexes;\nalter table ORDERS\n"
+         "  split partition P2 at (15) into (partition P1 tablespace users, partition P2) update indexes;\n"},
+        {"the last range partition's bound: a partition added up to it and merged",
+         [&partitions](TFrmEditorTable* e) {
+             partitions(e, 0);
+             EditRow(e->MT_Part, "PARTITION_NAME", "P3", {{"PARTITION_NAME", L("P3A")}, {"HIGH_VALUE", L("MAXVALUE")}});
+         },
+         "-- Rename partitions\nalter table ORDERS\n  rename partition P3 to P3A;\n\n-- Modify partitions\nalter table ORDERS\n"
+         "  add partition BOUND$3 values less than (MAXVALUE);\nalter table ORDERS\n"
+         "  merge partitions P3A, BOUND$3 into partition P3A update indexes;\n"},
+        {"list bounds gain and lose values",
+         [&partitions](TFrmEditorTable* e) {
+             partitions(e, 2);
+             EditRow(e->MT_Part, "PARTITION_NAME", "P1", {{"HIGH_VALUE", L("10, 'a,b', f(1, 2)")}});
+             EditRow(e->MT_Part, "PARTITION_NAME", "P2", {{"HIGH_VALUE", L("25")}});
+         },
+         "-- Modify partitions\nalter table ORDERS\n  modify partition P1 add values ('a,b', f(1, 2));\nalter table ORDERS\n"
+         "  modify partition P2 add values (25);\nalter table ORDERS\n  modify partition P2 drop values (20);\n"},
+        {"a partition moved to another tablespace with a new initial extent; its other storage modified in place",
+         [&partitions](TFrmEditorTable* e) {
+             partitions(e, 0);
+             EditRow(e->MT_Part, "PARTITION_NAME", "P2",
+                     {{"TABLESPACE_NAME", L("SYSAUX")}, {"INITIAL_EXTENT", L("131072")}, {"PCT_FREE", L("20")}, {"INI_TRANS", L("4")},
+                      {"NEXT_EXTENT", L("1048576")}, {"MAX_EXTENT", L("2147483645")}});
+             EditRow(e->MT_Part, "PARTITION_NAME", "P3", {{"PCT_USED", L("60")}});
+         },
+         "-- Modify partitions\nalter table ORDERS\n  move partition P2 tablespace SYSAUX storage (initial 128K) update indexes;\n"
+         "alter table ORDERS\n  modify partition P2 pctfree 20 initrans 4 storage (next 1M maxextents unlimited);\nalter table ORDERS\n"
+         "  modify partition P3 pctused 60;\n"},
+        {"a list subpartition's values and tablespace",
+         [&partitions](TFrmEditorTable* e) {
+             partitions(e, 0);
+             e->CBSubpartitionsType->setCurrentIndex(1);
+             for (db::TMemTableEh* t : {e->MT_Subpart, e->MT_Subpart1})
+                 AddRow(t, {{"PARTITION_NAME", L("P1")}, {"SUBPARTITION_NAME", L("P1_A")}, {"OLD_SUBPARTITION_NAME", L("P1_A")},
+                            {"HIGH_VALUE", L("'A'")}, {"TABLESPACE_NAME", L("USERS")}});
+             EditRow(e->MT_Subpart, "SUBPARTITION_NAME", "P1_A", {{"HIGH_VALUE", L("'B'")}, {"TABLESPACE_NAME", L("SYSAUX")}});
+         },
+         "-- Modify partitions\nalter table ORDERS\n  modify subpartition P1_A add values ('B');\nalter table ORDERS\n"
+         "  modify subpartition P1_A drop values ('A');\nalter table ORDERS\n  move subpartition P1_A tablespace SYSAUX update indexes;\n"},
         {"a partition's name in other letters is no rename",
          [&partitions](TFrmEditorTable* e) {
              partitions(e, 0);
