@@ -1,6 +1,7 @@
 // The table editor's Stats and Data pages, the grids' menus (their buttons, print and export,
 // index rebuild, the referenced table of a foreign key) and the name menu's rename and copies.
 
+#include "editors/UColumnPicker.h"
 #include "editors/UFrmEditorTable.h"
 
 #include <QApplication>
@@ -44,23 +45,7 @@
 
 namespace {
 
-// Runs Work on a worker while this thread goes on with its events; the error's message, or empty.
-QString RunOnWorker(const std::function<void()>& Work)
-{
-    auto error = std::make_shared<QString>();
-    QFutureWatcher<void> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([Work, error] {
-        try {
-            Work();
-        } catch (const rtl::Exception& e) {
-            *error = e.Message();
-        }
-    }));
-    if (!watcher.isFinished()) loop.exec();
-    return *error;
-}
+using UColumnPicker::RunOnWorker;
 
 // The dictionary rows of the Stats page after the sizes, in the order they show.
 const char* const kStatsInfoRows[] = {

@@ -1,3 +1,4 @@
+#include "editors/UColumnPicker.h"
 #include "editors/UFrmMatViewEditor.h"
 
 #include <QCheckBox>
@@ -150,23 +151,7 @@ QCheckBox* Check(QWidget* parent, const char* name, const QString& caption)
     return c;
 }
 
-// Runs Work on a worker while this thread goes on with its events; the error's message, or empty.
-QString RunOnWorker(const std::function<void()>& Work)
-{
-    auto error = std::make_shared<QString>();
-    QFutureWatcher<void> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([Work, error] {
-        try {
-            Work();
-        } catch (const rtl::Exception& e) {
-            *error = e.Message();
-        }
-    }));
-    if (!watcher.isFinished()) loop.exec();
-    return *error;
-}
+using UColumnPicker::RunOnWorker;
 
 // An index column as the grid shows it: the name in identifier form, or a function-based
 // column's expression with quotes taken off plain upper-case names only.
@@ -609,6 +594,7 @@ void TFrmMatViewEditor::LoadData(bool bFirst)
     ETableName->setText(ObjectName);
     for (db::TMemTableEh* t : {MT_Indexes, MT_Indexes1, MT_MViewInfo, MT_MViewTableInfo, MT_Columns}) TMemTableEhHelper::CloseAndCreateDataSet(t);
     FMViewComment.clear();
+    FPickerQuery.clear();
     if (bNewObject) {
         FViewFields.clear();
         EndLoadData();
@@ -1132,8 +1118,7 @@ void TFrmMatViewEditor::tbValidateClick()
     UDM::CheckMainSessionConn_Abort();
     ClearUserRangesErrorSQL();
     // The server runs DDL as it parses it: only a query is handed to the parser.
-    static const QRegularExpression query(QStringLiteral("^\\s*(\\(\\s*)*(select|with)\\b"), QRegularExpression::CaseInsensitiveOption);
-    if (!query.match(text).hasMatch()) UFunc::ShowError(QStringLiteral("Error in query:\r\n\r\nOnly a query beginning with SELECT or WITH is validated."));
+    if (!UColumnPicker::IsQueryText(text)) UFunc::ShowError(QStringLiteral("Error in query:\r\n\r\nOnly a query beginning with SELECT or WITH is validated."));
     auto q = std::make_shared<dac::TOraQuery>();
     q->SetSession(EditorSession());
     q->SetSQL(text);
@@ -1204,32 +1189,28 @@ void TFrmMatViewEditor::DBGridIndexesColumnsButtonClick()
     if (MT_Indexes->ReadOnly() || (MT_Indexes->IsEmpty() && MT_Indexes->State() != db::dsInsert)) return;
     TMemTableEhHelper::PostIfEdit(MT_Indexes);
     QString list = F(MT_Indexes, "COLUMNS");
-    // The view's columns, read once on the editor's session away from this thread.
-    if (MT_Columns->IsEmpty() && !bNewObject && !ObjectNameLD.isEmpty()) {
-        auto q = std::make_shared<dac::TOraQuery>();
-        q->SetSession(EditorSession());
-        q->SetSQL(UTableParts::ColumnsSQL().replace(QStringLiteral("&DBLink"), ObjectDBLink));
-        UDM::SetQueryParams(q.get(), {QStringLiteral("o"), QStringLiteral("n")}, {ObjectOwnerLD, ObjectNameLD});
-        auto rows = std::make_shared<QList<QStringList>>();
-        const QString error = RunOnWorker([q, rows] {
-            q->Open();
-            for (; !q->Eof(); q->Next())
-                *rows << QStringList{q->FieldByName(QStringLiteral("COLUMN_ID"))->AsString(), q->FieldByName(QStringLiteral("COLUMN_NAME"))->AsString(),
-                                     q->FieldByName(QStringLiteral("COMMENTS"))->AsString()};
-            q->Close();
-        });
-        if (!error.isEmpty()) {
-            UFunc::ShowErrorMsg(error);
-            return;
+    // An existing view's columns are read once from the dictionary; a new view's are those of its
+    // query as the server describes it, read again when the query changed.
+    dac::TOraSession* session = EditorSession();
+    QString error;
+    if (bNewObject) {
+        const QString query = SMQuery->Text();
+        if (query != FPickerQuery) {
+            FPickerQuery = query;
+            if (UColumnPicker::IsQueryText(query))
+                error = UColumnPicker::Fill(MT_Columns, [session, query] { return UColumnPicker::DescribeQueryColumns(session, query); });
+            else
+                TMemTableEhHelper::CloseAndCreateDataSet(MT_Columns);
         }
-        MT_Columns->DisableControls();
-        for (const QStringList& r : *rows) {
-            MT_Columns->Append();
-            for (int i = 0; i < 3; ++i) SetF(MT_Columns, kColumnFields[i], r[i]);
-            MT_Columns->Post();
-        }
-        MT_Columns->First();
-        MT_Columns->EnableControls();
+    } else if (MT_Columns->IsEmpty() && !ObjectNameLD.isEmpty()) {
+        const QString owner = ObjectOwnerLD, name = ObjectNameLD, link = ObjectDBLink;
+        error = UColumnPicker::Fill(MT_Columns, [session, owner, name, link] { return UColumnPicker::ReadTableColumns(session, owner, name, link); });
+    }
+    if (!error.isEmpty()) {
+        // Asked again at the next click.
+        FPickerQuery.clear();
+        UFunc::ShowErrorMsg(error);
+        return;
     }
     if (!UFrmSelectColumns::ShowFrmSelectColumns(MT_Columns, list, scIndexes)) return;
     MT_Indexes->Edit();

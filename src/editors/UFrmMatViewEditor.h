@@ -78,11 +78,14 @@ public:
     QAction *mtableEditorAnalyzeIndex, *mtableEditorRebuildIndex;
     db::TMemTableEh *MT_MViewInfo, *MT_MViewTableInfo, *MT_Indexes, *MT_Indexes1;
     // The view's columns for the index column picker (COLUMN_ID, COLUMN_NAME, COMMENTS), read when
-    // the picker is first asked for.
+    // the picker is first asked for: an existing view's from the dictionary, a new view's described
+    // from its query (again when the query changed).
     db::TMemTableEh* MT_Columns;
 
     // The comment as loaded: what ModifyMVComment compares with.
     QString FMViewComment;
+    // The query a new view's picker columns were described from.
+    QString FPickerQuery;
 
     // ---- the base's hooks
     void LoadData(bool bFirst) override;

@@ -17,10 +17,10 @@
 #include "core/UFunc_Messages.h"
 #include "core/UFunc_Names.h"
 #include "core/UPreferenceAppliers.h"
+#include "editors/UColumnPicker.h"
 #include "editors/UEditorControls.h"
 #include "editors/UFrmSelectColumns.h"
 #include "editors/UObjectEditors.h"
-#include "editors/UTableParts.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/rtl/SysUtils.h"
@@ -166,6 +166,29 @@ void TFrmMatViewLogEditor::CBNewValuesClick()
 void TFrmMatViewLogEditor::DBEditEh1EditButtons0Click()
 {
     if (EColumns->isReadOnly()) return;
+    // A new log offers the columns of the master chosen in the form, read again when it changed.
+    if (bNewObject) {
+        const QString owner = UFunc::DeleteKavichki(UFunc::AnsiUpperCaseForObjNameIgnoreCase(CBOwner->currentText().trimmed()));
+        const QString master = UFunc::DeleteKavichki(UFunc::AnsiUpperCaseForObjNameIgnoreCase(ETableName->text().trimmed()));
+        const std::pair<QString, QString> chosen{owner, master};
+        if (chosen != FPickerMaster) {
+            FPickerMaster = chosen;
+            QString error;
+            if (master.isEmpty()) {
+                UColumnPicker::SetRows(MT_Columns, {});
+            } else {
+                dac::TOraSession* session = EditorSession();
+                const QString link = ObjectDBLink;
+                error = UColumnPicker::Fill(MT_Columns, [session, owner, master, link] { return UColumnPicker::ReadTableColumns(session, owner, master, link); });
+            }
+            if (!error.isEmpty()) {
+                // Asked again at the next click.
+                FPickerMaster = {};
+                UFunc::ShowErrorMsg(error);
+                return;
+            }
+        }
+    }
     QString list = EColumns->text();
     if (UFrmSelectColumns::ShowFrmSelectColumns(MT_Columns, list, scIndexes)) EColumns->setText(list);
 }
@@ -174,6 +197,7 @@ void TFrmMatViewLogEditor::LoadData(bool bFirst)
 {
     TFrmTemplateObjectEditor::LoadData(bFirst);
     TMemTableEhHelper::CloseAndCreateDataSet(MT_Columns);
+    FPickerMaster = {};
     if (DM_SPR) {
         CBOwner->clear();
         CBOwner->addItems(DM_SPR->UsersList);
@@ -259,13 +283,7 @@ void TFrmMatViewLogEditor::LoadData(bool bFirst)
                     if (!n.endsWith(QLatin1String("$$")) && n != QLatin1String("SYS_NC_OID$") && !key.contains(n)) row->Filter << n;
             }
             // The master's columns for the picker.
-            dac::TOraQuery columns;
-            open(columns, UTableParts::ColumnsSQL().replace(QStringLiteral("&DBLink"), link), row->Owner, row->Master);
-            for (; !columns.Eof(); columns.Next())
-                row->Columns << QStringList{columns.FieldByName(QStringLiteral("COLUMN_ID"))->AsString(),
-                                            columns.FieldByName(QStringLiteral("COLUMN_NAME"))->AsString(),
-                                            columns.FieldByName(QStringLiteral("COMMENTS"))->AsString()};
-            columns.Close();
+            row->Columns = UColumnPicker::ReadTableColumns(session, row->Owner, row->Master, link);
         },
         [this, row] {
             if (!row->Found) {
@@ -290,14 +308,8 @@ void TFrmMatViewLogEditor::LoadData(bool bFirst)
             CBCache->setChecked(row->Cache.trimmed() == QLatin1String("Y"));
             CBEnableRowMovement->setChecked(row->Found && row->RowMovement != QLatin1String("DISABLED"));
             EColumns->setText(row->Filter.join(QStringLiteral(", ")));
-            MT_Columns->DisableControls();
-            for (const QStringList& c : row->Columns) {
-                MT_Columns->Append();
-                for (int i = 0; i < 3; ++i) MT_Columns->FieldByName(QLatin1String(kColumnFields[i]))->SetAsString(c[i]);
-                MT_Columns->Post();
-            }
-            MT_Columns->First();
-            MT_Columns->EnableControls();
+            UColumnPicker::SetRows(MT_Columns, row->Columns);
+            FPickerMaster = {row->Owner, row->Master};
         });
 }
 

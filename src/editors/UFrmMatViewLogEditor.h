@@ -7,6 +7,8 @@
 
 #include "editors/UFrmTemplateObjectEditor.h"
 
+#include <utility>
+
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
@@ -36,7 +38,8 @@ public:
     QLineEdit* EColumns;
     // The ellipsis of EColumns: the column picker over the master's columns.
     QPushButton* bColumns;
-    // The master's columns as the load read them (COLUMN_ID, COLUMN_NAME, COMMENTS).
+    // The master's columns (COLUMN_ID, COLUMN_NAME, COMMENTS): as the load read them, or for a new
+    // log those of the master chosen, read when the picker is asked for.
     db::TMemTableEh* MT_Columns;
 
     void LoadData(bool bFirst) override;
@@ -46,4 +49,8 @@ public:
     void DBEditEh1EditButtons0Click();
 
     static void Register();
+
+private:
+    // The master (owner, name in dictionary spelling) MT_Columns holds the columns of.
+    std::pair<QString, QString> FPickerMaster;
 };

@@ -1,3 +1,4 @@
+#include "editors/UColumnPicker.h"
 #include "editors/UFrmViewEditor.h"
 
 #include <QCheckBox>
@@ -149,23 +150,7 @@ void PlaceWithToolBar(QWidget* page, QWidget* grid, QToolBar* bar)
     }
 }
 
-// Runs Work on a worker while this thread goes on with its events; the error's message, or empty.
-QString RunOnWorker(const std::function<void()>& Work)
-{
-    auto error = std::make_shared<QString>();
-    QFutureWatcher<void> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([Work, error] {
-        try {
-            Work();
-        } catch (const rtl::Exception& e) {
-            *error = e.Message();
-        }
-    }));
-    if (!watcher.isFinished()) loop.exec();
-    return *error;
-}
+using UColumnPicker::RunOnWorker;
 
 constexpr int kPairsPerStatement = 1000;
 

@@ -856,6 +856,93 @@ TEST_F(MatViewEditorTest, TheIndexGridPicksColumnsAndEditsStorageInDialogs)
     Close(e);
 }
 
+// What the picker offers, its left-hand column names, when the button is clicked (Cancel).
+QStringList Offered(testsupport::TScriptedUI& ui, const std::function<void()>& click)
+{
+    QStringList offered;
+    bool asked = false;
+    ui.OnDialog([&offered, &asked](QDialog* d) {
+        auto* p = qobject_cast<TFrmSelectColumns*>(d);
+        ASSERT_NE(p, nullptr);
+        asked = true;
+        for (p->MT_AllCol->First(); !p->MT_AllCol->Eof(); p->MT_AllCol->Next())
+            offered << p->MT_AllCol->FieldByName(QStringLiteral("COLUMN_NAME"))->AsString();
+        QTest::mouseClick(p->btnCancel, Qt::LeftButton);
+    });
+    click();
+    if (!asked) return {QStringLiteral("(no picker)")};
+    return offered;
+}
+
+TEST_F(MatViewEditorTest, ANewViewsPickerOffersTheColumnsOfItsQueryDescribedNotRun)
+{
+    auto* e = Open<TFrmMatViewEditor>(igMaterialized_View, QStringLiteral("SCOTT"), QStringLiteral("MV_NEW"), true);
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->bNewObject);
+    e->tbEditTableAddIndex->trigger();
+    e->MT_Indexes->FieldByName(QStringLiteral("INDEX_NAME"))->SetAsString(QStringLiteral("MV_NEW_IX"));
+    e->MT_Indexes->Post();
+    const auto pick = [this, e] { return Offered(Ui, [e] { e->DBGridIndexes->FindFieldColumn(QStringLiteral("COLUMNS"))->OnEditButtonClick(nullptr); }); };
+    struct TCase {
+        const char* Query;
+        QStringList Offered;
+        int Describes;   // describe calls sent for it
+    } cases[] = {
+        // No query, or a text that is no query (the server would run DDL as it parses it): nothing asked.
+        {"", {}, 0},
+        {"create table t_picked (x number)", {}, 0},
+        {"select empno, ename as name, sal * 12 annual from emp", {"EMPNO", "NAME", "ANNUAL"}, 1},
+        // The same text again: the columns already read.
+        {"select empno, ename as name, sal * 12 annual from emp", {"EMPNO", "NAME", "ANNUAL"}, 0},
+        {"with e as (select * from emp) select e.sal, e.\"ENAME\" from e", {"SAL", "ENAME"}, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Query);
+        e->SMQuery->SetText(QString::fromLatin1(c.Query));
+        const qsizetype mark = Server->Log().size();
+        EXPECT_EQ(pick(), c.Offered);
+        int describes = 0, executes = 0;
+        const auto log = Server->Log();
+        for (qsizetype i = mark; i < log.size(); ++i) {
+            describes += log[i].Kind == QLatin1String("describe") ? 1 : 0;
+            executes += log[i].Kind == QLatin1String("execute") ? 1 : 0;
+        }
+        EXPECT_EQ(describes, c.Describes);
+        EXPECT_EQ(executes, 0);
+    }
+    EXPECT_EQ(One(QStringLiteral("select count(*) from user_tables where table_name = 'T_PICKED'")), QStringLiteral("0"));
+    // A query the server refuses shows its error and no picker; fixed, the picker comes.
+    e->SMQuery->SetText(QStringLiteral("select nosuch from emp"));
+    EXPECT_EQ(pick(), QStringList{QStringLiteral("(no picker)")});
+    EXPECT_TRUE(ErrorText().contains(QStringLiteral("ORA-00904"))) << ErrorText().toStdString();
+    e->SMQuery->SetText(QStringLiteral("select ename from emp"));
+    EXPECT_EQ(pick(), QStringList{QStringLiteral("ENAME")});
+    Close(e);
+}
+
+TEST_F(MatViewEditorTest, ANewLogsPickerOffersTheColumnsOfTheMasterChosen)
+{
+    Exec(QStringLiteral("create table dept (deptno number(2) primary key, dname varchar2(14))"));
+    auto* e = Open<TFrmMatViewLogEditor>(igMaterialized_View_Log, QStringLiteral("SCOTT"), QString(), true);
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->bNewObject);
+    const auto pick = [this, e] { return Offered(Ui, [e] { QTest::mouseClick(e->bColumns, Qt::LeftButton); }); };
+    EXPECT_EQ(pick(), QStringList{});
+    e->ETableName->setText(QStringLiteral("emp"));
+    EXPECT_EQ(pick(), (QStringList{"EMPNO", "ENAME", "SAL"}));
+    // Another master: its columns; the same one again reads nothing more.
+    e->ETableName->setText(QStringLiteral("DEPT"));
+    EXPECT_EQ(pick(), (QStringList{"DEPTNO", "DNAME"}));
+    const qsizetype mark = Server->Log().size();
+    EXPECT_EQ(pick(), (QStringList{"DEPTNO", "DNAME"}));
+    EXPECT_EQ(Server->Log().size(), mark);
+    // A master that is not there offers nothing.
+    e->ETableName->setText(QStringLiteral("NOPE"));
+    EXPECT_EQ(pick(), QStringList{});
+    EXPECT_TRUE(ErrorText().isEmpty()) << ErrorText().toStdString();
+    Close(e);
+}
+
 TEST_F(MatViewEditorTest, TheLogsColumnsArePickedFromTheMastersColumns)
 {
     Exec(QStringLiteral("create materialized view log on emp with rowid"));

@@ -1,4 +1,4 @@
-// The stand-in's rows: values read from SQLite, rows held in memory, and
+// The stand-in's rows: values read from SQLite, a handler's rows, and
 // the Oracle types a column is described with and its values travel in.
 
 #include "platform/dac/OraCollection.h"
@@ -126,24 +126,24 @@ void TSqliteRowSource::HandCell(int i, IOraRowSink& sink)
 }
 
 // ---------------------------------------------------------------------------
-// Rows in memory
+// A handler's rows
 
-int TMemoryRowSource::Fetch(int maxRows, std::vector<TOraRow>& rows)
+int TAnswerRowSource::Fetch(int maxRows, std::vector<TOraRow>& rows)
 {
     int n = 0;
-    while (n < maxRows && Next < Rows.size()) {
-        rows.push_back(Rows[Next++]);
+    while (n < maxRows && Next < Source.size()) {
+        rows.push_back(Convert(Source[Next++]));
         ++n;
     }
     Fetched += n;
     return n;
 }
 
-int TMemoryRowSource::FetchInto(int maxRows, IOraRowSink& sink)
+int TAnswerRowSource::FetchInto(int maxRows, IOraRowSink& sink)
 {
     int n = 0;
-    while (n < maxRows && Next < Rows.size()) {
-        for (const QVariant& v : Rows[Next]) sink.Value(v);
+    while (n < maxRows && Next < Source.size()) {
+        for (const QVariant& v : Convert(Source[Next])) sink.Value(v);
         sink.EndRow();
         ++Next;
         ++n;

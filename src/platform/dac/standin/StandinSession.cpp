@@ -1058,50 +1058,52 @@ static QVariant CollectionOf(const QVariant& elements, const QString& collection
     return QVariant::fromValue<TOraCollectionRef>(coll);
 }
 
+// The rows of a scripted answer, each put into the forms of its columns' types as a fetch reaches
+// it; a cursor column's answer becomes a cursor of its own rows.
+static std::shared_ptr<TAnswerRowSource> AnswerRows(const TStandinAnswer& answer, const std::weak_ptr<TStandinSession>& session)
+{
+    auto rows = std::make_shared<TAnswerRowSource>();
+    for (const TStandinCol& c : answer.Columns) rows->Columns.push_back(ColumnOfType(c.Name, c.Type));
+    rows->Source = answer.Rows;
+    QStringList types;
+    for (const TStandinCol& c : answer.Columns) types << c.Type;
+    rows->Convert = [columns = rows->Columns, types, session](const QVariantList& src) {
+        TOraRow row;
+        row.reserve(columns.size());
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const QVariant v = qsizetype(i) < src.size() ? src[qsizetype(i)] : QVariant();
+            if (columns[i].TypeCode == OraType::CURSOR) {
+                if (const auto nested = v.value<std::shared_ptr<TStandinAnswer>>()) {
+                    row.push_back(QVariant::fromValue<TOraCursorRef>(MakeCursorStatement(session, AnswerRows(*nested, session))));
+                    continue;
+                }
+            }
+            if (columns[i].TypeCode == OraType::NAMED_COLLECTION)
+                row.push_back(CollectionOf(v, types[qsizetype(i)], session));
+            else
+                row.push_back(ValueForColumn(v, columns[i], session));
+        }
+        return row;
+    };
+    return rows;
+}
+
 TExecResult TStandinSession::RunHandler(const TStandinHandlerFn& fn, const QString& text, TOraBinds& binds, const TStmtInfo& info)
 {
     const TStandinAnswer a = fn(CallOf(text, binds));
     for (const QString& line : a.Output) Plsql().AddOutputLine(line);
     if (a.ErrorCode) throw AnswerError(a);
     for (auto it = a.OutValues.begin(); it != a.OutValues.end(); ++it) SetOut(binds, it.key(), it.value());
-    // The rows of a scripted answer, in the forms of their columns' types; a cursor column's
-    // answer becomes a cursor of its own rows.
-    std::function<std::shared_ptr<TMemoryRowSource>(const TStandinAnswer&)> rowsOf = [this, &rowsOf](const TStandinAnswer& answer) {
-        auto rows = std::make_shared<TMemoryRowSource>();
-        for (const TStandinCol& c : answer.Columns) rows->Columns.push_back(ColumnOfType(c.Name, c.Type));
-        const int columns = static_cast<int>(rows->Columns.size());
-        const std::weak_ptr<TStandinSession> self = weak_from_this();
-        static const QVariant none;
-        rows->Rows.reserve(size_t(answer.Rows.size()));
-        for (const QVariantList& src : answer.Rows) {
-            TOraRow& row = rows->Rows.emplace_back();
-            row.reserve(size_t(columns));
-            for (int i = 0; i < columns; ++i) {
-                const QVariant& v = i < src.size() ? src[i] : none;
-                const int type = rows->Columns[size_t(i)].TypeCode;
-                // Only a cursor column's value is looked at as a nested answer: the look-up
-                // is a conversion attempt, too dear for every cell of a large answer.
-                const auto nested = type == OraType::CURSOR ? v.value<std::shared_ptr<TStandinAnswer>>() : nullptr;
-                if (nested)
-                    row.push_back(QVariant::fromValue<TOraCursorRef>(MakeCursorStatement(self, rowsOf(*nested))));
-                else if (type == OraType::NAMED_COLLECTION)
-                    row.push_back(CollectionOf(v, answer.Columns[size_t(i)].Type, self));
-                else
-                    row.push_back(ValueForColumn(v, rows->Columns[size_t(i)], self));
-            }
-        }
-        return rows;
-    };
     for (const auto& [name, cursor] : a.OutCursors)
-        SetOut(binds, name, QVariant::fromValue<TOraCursorRef>(MakeCursorStatement(weak_from_this(), rowsOf(*cursor))));
+        SetOut(binds, name, QVariant::fromValue<TOraCursorRef>(MakeCursorStatement(weak_from_this(), AnswerRows(*cursor, weak_from_this()))));
     TExecResult r;
     r.Handled = true;
     r.SqlCode = info.SqlFunctionCode;
-    for (const auto& result : a.ImplicitResults) r.ImplicitResults.push_back(rowsOf(*result));
+    for (const auto& result : a.ImplicitResults) r.ImplicitResults.push_back(AnswerRows(*result, weak_from_this()));
     if (a.WarningCode)
         FWarning = {a.WarningCode, QStringLiteral("ORA-%1: %2").arg(a.WarningCode, 5, 10, QLatin1Char('0')).arg(a.WarningText)};
     if (!a.Columns.empty()) {
-        r.Rows = rowsOf(a);
+        r.Rows = AnswerRows(a, weak_from_this());
         if (r.SqlCode == 0) r.SqlCode = SqlCode::Select;
     } else {
         r.RowsProcessed = a.RowsProcessed < 0 ? 0 : a.RowsProcessed;

@@ -58,16 +58,20 @@ public:
     virtual void Close() = 0;
 };
 
-// Rows held in memory (handler answers, drained queries).
-class TMemoryRowSource : public TRowSource {
+// The rows of a handler's answer, kept as the handler gave them (a shared copy of its list) and
+// put into their columns' forms only as a fetch reaches them: an answer of many rows costs its
+// execute nothing per row, and a fetch only the rows it returns.
+class TAnswerRowSource : public TRowSource {
 public:
-    std::vector<TOraRow> Rows;
-    size_t Next = 0;
+    QList<QVariantList> Source;
+    // One given row in the columns' forms.
+    std::function<TOraRow(const QVariantList&)> Convert;
+    qsizetype Next = 0;
     int Fetch(int maxRows, std::vector<TOraRow>& rows) override;
-    // Hands the held values where they lie, without copying the rows first.
+    // Hands each row's values as they are converted, without a row list between.
     int FetchInto(int maxRows, IOraRowSink& sink) override;
-    bool Eof() const override { return Next >= Rows.size(); }
-    void Close() override { Rows.clear(); Next = 0; }
+    bool Eof() const override { return Next >= Source.size(); }
+    void Close() override { Source.clear(); Next = 0; }
 };
 
 // A LOB value: content held by the stand-in. Selected LOBs are read only (as
