@@ -1,15 +1,17 @@
 #include "browser/UFrmFindUsage.h"
 
-#include <QCoreApplication>
-#include <functional>
-#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
-#include <QScopeGuard>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <functional>
 
 #include "browser/UMenuOperationForObjectType.h"
 #include "core/UDM.h"
+#include "core/UFunc_Messages.h"
 #include "core/UFunc_Strings.h"
 #include "core/UMainWindow.h"
 #include "core/UObjectsOperations.h"
@@ -22,63 +24,6 @@
 
 namespace {
 
-const char* const kDependencies = "select &owner owner, name, type\n"
-                                  "from sys.&view\n"
-                                  "where\n"
-                                  "  referenced_owner = :o\n"
-                                  "  and referenced_name = :n\n"
-                                  "  and referenced_type = :t\n"
-                                  "order by 1,2,3";
-const char* const kDependSynonyms = "select referenced_owner, referenced_name, &owner owner, name, type\n"
-                                    "from sys.&view\n"
-                                    "where\n"
-                                    "  (referenced_owner, referenced_name) in (&on)\n"
-                                    "  and referenced_type = 'SYNONYM'\n"
-                                    "order by 1,2,3,4,5";
-// Ordered, so the lines of a unit come together and in their order.
-const char* const kSources = "select\n"
-                             "  &owner owner,\n"
-                             "  name,\n"
-                             "  type,\n"
-                             "  text,\n"
-                             "  line\n"
-                             "from\n"
-                             "  sys.&view_source\n"
-                             "where\n"
-                             "  (owner,name,type) in (&objects)\n"
-                             "order by owner, name, type, line";
-
-QString Lit(const QString& s)
-{
-    QString d = s;
-    d.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + d + u'\'';
-}
-
-bool Separator(QChar c, bool after)
-{
-    static const QString before = QStringLiteral("\t\n\r (*+-./<=>|");
-    static const QString more = QStringLiteral("),;%@");
-    if (c.unicode() > 255) return false;
-    return before.contains(c) || (after && more.contains(c));
-}
-
-// Opens the query on the DBA view when allowed; a failure there clears the flag and reads the
-// ALL_ view instead.
-void OpenWithFallback(dac::TOraQuery* q, const QString& macro, const QString& dba, const QString& all, bool& flag, bool useDba)
-{
-    q->MacroByName(macro)->SetValue(useDba ? dba : all);
-    try {
-        q->Open();
-    } catch (const rtl::Exception&) {
-        if (!useDba) throw;
-        flag = false;
-        q->Close();
-        q->MacroByName(macro)->SetValue(all);
-        q->Open();
-    }
-}
-
 QPointer<TFrmFindUsage> GForm;
 
 // A node of the tree with its data.
@@ -86,49 +31,82 @@ struct TFindUsageItem : QTreeWidgetItem {
     TfuData D;
 };
 
+QString UnitKey(const QString& Owner, const QString& Name, const QString& Type) { return Owner + u';' + Name + u';' + Type; }
+
+// Whether the window's session must log on (again) as the main session is logged on.
+bool NeedsLogon(dac::TOraSession* Own, dac::TOraSession* Main)
+{
+    return !Own->Connected() || Own->Username() != Main->Username() || Own->Server() != Main->Server()
+           || Own->HomeName() != Main->HomeName() || Own->Direct() != Main->Direct() || Own->ConnectMode() != Main->ConnectMode();
+}
+
 } // namespace
 
-bool FindObjInStr(const QString&, const QString& FindObjectName, const QString& Text)
-{
-    const QString name = FindObjectName.toUpper();
-    const QString text = Text.toUpper();
-    if (name.isEmpty()) return false;
-    for (qsizetype at = text.indexOf(name); at >= 0; at = text.indexOf(name, at + 1)) {
-        const QChar before = at == 0 ? QChar(u' ') : Text[at - 1];
-        const qsizetype end = at + name.size();
-        const bool afterOk = end >= Text.size() || Separator(Text[end], true);
-        if (Separator(before, false) && afterOk) return true;
-    }
-    return false;
-}
+struct TFrmFindUsage::TStop {
+    std::atomic<bool> Stop{false};
+};
 
 TFrmFindUsage::TFrmFindUsage(QWidget* owner) : QDockWidget(owner)
 {
     setObjectName(QStringLiteral("FrmFindUsage"));
     setWindowTitle(QStringLiteral("Find Usage"));
-    VSTFindUsage = new QTreeWidget(this);
+    auto* body = new QWidget(this);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new QToolBar(body);
+    bar->setObjectName(QStringLiteral("ToolBarFindUsage"));
+    bar->setIconSize(QSize(16, 16));
+    tbBreak = new QToolButton(bar);
+    tbBreak->setObjectName(QStringLiteral("tbBreak"));
+    tbBreak->setText(QStringLiteral("Break"));
+    tbBreak->setToolTip(QStringLiteral("Break the search"));
+    tbBreak->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tbBreak->setEnabled(false);
+    bar->addWidget(tbBreak);
+    column->addWidget(bar);
+    VSTFindUsage = new QTreeWidget(body);
     VSTFindUsage->setObjectName(QStringLiteral("VSTFindUsage"));
     VSTFindUsage->setHeaderHidden(true);
     VSTFindUsage->setSelectionMode(QAbstractItemView::ExtendedSelection);
     VSTFindUsage->setFrameShape(QFrame::NoFrame);
-    setWidget(VSTFindUsage);
-    const auto query = [this](const char* name, const char* sql, int fetch) {
+    column->addWidget(VSTFindUsage, 1);
+    setWidget(body);
+
+    OraSessionFindUsage = new dac::TOraSession(this);
+    OraSessionFindUsage->setObjectName(QStringLiteral("OraSessionFindUsage"));
+    OraSessionFindUsage->SetAllowImplicitConnect(false);
+    OraSessionFindUsage->SetAutoCommit(false);
+    // The search only reads: after a lost connection it logs on again and reads again.
+    OraSessionFindUsage->SetLocalFailover(true);
+    OraSessionFindUsage->OnConnectionLost = [](dac::TOraSession*, QObject*, dac::TConnLostCause, dac::TRetryMode& mode) {
+        mode = dac::rmReconnectExecute;
+    };
+    const auto query = [this](const char* name, const char* sql, int fetch, bool all) {
         auto* q = new dac::TOraQuery(this);
         q->setObjectName(QLatin1String(name));
         q->SetSQL(QLatin1String(sql));
         q->SetFetchRows(fetch);
-        q->SetFetchAll(true);
-        if (DM) q->SetSession(DM->OraSessionMain);
+        q->SetFetchAll(all);
+        q->SetAutoCommit(false);
+        q->SetSession(OraSessionFindUsage);
         return q;
     };
-    Q_Dependencies = query("Q_Dependencies", kDependencies, 200);
-    Q_Depend_Synonyms = query("Q_Depend_Synonyms", kDependSynonyms, 200);
-    Q_Sources = query("Q_Sources", kSources, 30000);
+    Q_Dependencies = query("Q_Dependencies", UFindUsage::kDependencies, 200, true);
+    Q_Depend_Synonyms = query("Q_Depend_Synonyms", UFindUsage::kDependSynonyms, 200, true);
+    // Read page by page, so the lines found show while the rest is fetched.
+    Q_Sources = query("Q_Sources", UFindUsage::kSources, 30000, false);
     connect(VSTFindUsage, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem*, int) { vcl::RunHandled(this, [this] { VSTFindUsageDblClick(); }); });
+    connect(tbBreak, &QToolButton::clicked, this, [this] { BreakSearch(); });
 }
 
-TFrmFindUsage::~TFrmFindUsage() = default;
+TFrmFindUsage::~TFrmFindUsage()
+{
+    // The worker uses the window's queries and session: it is broken and waited for.
+    BreakSearch();
+    FTask.waitForFinished();
+}
 
 TfuData& TFrmFindUsage::Data(QTreeWidgetItem* Node)
 {
@@ -155,8 +133,7 @@ TfuData TFrmFindUsage::ObjectData(const QString& Owner, const QString& Name, con
     d.ObjectTypeStr = Type;
     d.ObjectType = UObjectTypes::GetObjectTypeFromText(Type);
     d.ImageIndex = UObjectTypes::GetObjectDefImageIndex(d.ObjectType, osigNormal);
-    const QString user = DM ? DM->User : QString();
-    d.Caption = u'(' + UFunc::AnsiInitCapsCase(Type) + QStringLiteral(") ") + (Owner != user ? Owner + u'.' + Name : Name);
+    d.Caption = u'(' + UFunc::AnsiInitCapsCase(Type) + QStringLiteral(") ") + (Owner != FUser ? Owner + u'.' + Name : Name);
     return d;
 }
 
@@ -171,123 +148,141 @@ QStringList TFrmFindUsage::Captions() const
     return out;
 }
 
+void TFrmFindUsage::SetSearching(bool Value)
+{
+    FSearching = Value;
+    tbBreak->setEnabled(Value);
+}
+
 void TFrmFindUsage::FindUsageObject(TObjectTypeIg otIg, const QString& ObjectOwner, const QString& ObjectName,
                                     const QString& ObjectProcFunc, editor::TSyntaxMemo* pSynMemo)
 {
-    // The search pumps messages: a second one asked for meanwhile is not started.
     if (FSearching) return;
-    FSearching = true;
-    const QPointer<TFrmFindUsage> self(this);
-    const auto done = qScopeGuard([self] {
-        if (!self) return;
-        self->FSearching = false;
-        for (dac::TOraQuery* q : {self->Q_Dependencies, self->Q_Depend_Synonyms, self->Q_Sources}) q->Close();
-        if (self->VSTFindUsage->topLevelItemCount() == 0) {
-            TfuData none;
-            none.Caption = QStringLiteral("Not found.");
-            none.ImageIndex = 218;
-            self->AddNode(nullptr, none);
-        }
-    });
-    for (dac::TOraQuery* q : {Q_Dependencies, Q_Depend_Synonyms, Q_Sources}) q->Close();
     VSTFindUsage->clear();
+    FUnits.clear();
+    FSynonyms.clear();
     TfuData wait;
     wait.Caption = QStringLiteral("Search ... (Please wait)");
     wait.ImageIndex = 77;
-    AddNode(nullptr, wait);
+    FWaitNode = AddNode(nullptr, wait);
     show();
     raise();
-    QCoreApplication::processEvents();
-    if (!self) return;
-    if (UMenuOperationForObjectType::CheckMenuItem_Open(otIg)) {
-        DBObject(otIg, ObjectOwner, ObjectName);
-    } else {
-        ProcedureObject(otIg, ObjectOwner, ObjectName, ObjectProcFunc, pSynMemo);
-        VSTFindUsage->clear();
-    }
+    if (UMenuOperationForObjectType::CheckMenuItem_Open(otIg)) DBObject(otIg, ObjectOwner, ObjectName);
+    else ProcedureObject(otIg, ObjectOwner, ObjectName, ObjectProcFunc, pSynMemo);
+    if (!FSearching) SearchEnded(QString());
 }
 
 void TFrmFindUsage::DBObject(TObjectTypeIg otIg, const QString& ObjectOwner, const QString& ObjectName)
 {
-    if (!DM || !DM->OraSessionMain->Connected()) {
-        VSTFindUsage->clear();
-        return;
+    if (FSearching || !DM || !DM->OraSessionMain->Connected()) return;
+    UFindUsage::TSearch search;
+    search.Owner = ObjectOwner;
+    search.Name = ObjectName;
+    search.Type = UObjectTypes::GetObjectTypeAsTextUpper(otIg);
+    search.DbaDependencies = UseDBAViews.GetDBA_Dependencies_available();
+    search.DbaSource = UseDBAViews.GetDBA_Source_available();
+    FUser = DM->User;
+    dac::TOraSession* session = OraSessionFindUsage;
+    const bool logon = NeedsLogon(session, DM->OraSessionMain);
+    if (logon) {
+        // The new logon takes effect at the worker's connect; the date format only applies
+        // without a call while no connection is held.
+        UDM::CopySessionParams(DM->OraSessionMain, session);
+        if (!session->Connected()) UDM::UpdateSessionNLSOptions(session);
     }
-    const QString type = UObjectTypes::GetObjectTypeAsTextUpper(otIg);
-    dac::TOraQuery* q = Q_Dependencies;
-    q->Close();
-    q->ParamByName(QStringLiteral("o"))->SetAsString(ObjectOwner);
-    q->ParamByName(QStringLiteral("n"))->SetAsString(ObjectName);
-    q->ParamByName(QStringLiteral("t"))->SetAsString(type);
-    OpenWithFallback(q, QStringLiteral("view"), QStringLiteral("dba_dependencies"), QStringLiteral("all_dependencies"),
-                     UseDBAViews.FDBA_Dependencies_available, UseDBAViews.GetDBA_Dependencies_available());
-    const QString view = q->MacroByName(QStringLiteral("view"))->Value();
-    QStringList objects, synonyms;
+    // Everything the worker gives reaches the window queued, in the order given.
+    const auto later = [this](std::function<void()> fn) { QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection); };
+    UFindUsage::TSink sink;
+    sink.Dependents = [this, later](std::vector<UFindUsage::TDependent> rows) {
+        later([this, rows = std::move(rows)] { AddDependents(rows); });
+    };
+    sink.Lines = [this, later](std::vector<UFindUsage::TSourceLine> lines) {
+        later([this, lines = std::move(lines)] { AddLines(lines); });
+    };
+    sink.DbaDependenciesFailed = [later] { later([] { UseDBAViews.FDBA_Dependencies_available = false; }); };
+    sink.DbaSourceFailed = [later] { later([] { UseDBAViews.FDBA_Source_available = false; }); };
+    FStop = std::make_shared<TStop>();
+    SetSearching(true);
+    FTask = QtConcurrent::run([this, later, sink, search, logon, session, stop = FStop,
+                               q1 = Q_Dependencies, q2 = Q_Depend_Synonyms, q3 = Q_Sources] {
+        QString error;
+        try {
+            if (logon) {
+                if (session->Connected()) session->Disconnect();
+                session->Connect();
+            }
+            if (!stop->Stop) UFindUsage::Run(search, q1, q2, q3, [stop] { return stop->Stop.load(); }, sink);
+        } catch (const rtl::Exception& e) {
+            // A break's own error is no failure.
+            if (!stop->Stop) error = e.Message().isEmpty() ? QStringLiteral("error") : e.Message();
+        } catch (const std::exception& e) {
+            error = QString::fromLocal8Bit(e.what());
+        }
+        for (dac::TOraQuery* q : {q1, q2, q3}) {
+            try {
+                q->Close();
+            } catch (const rtl::Exception&) {
+            }
+        }
+        later([this, error] { SearchEnded(error); });
+    });
+}
+
+void TFrmFindUsage::AddDependents(const std::vector<UFindUsage::TDependent>& Rows)
+{
     VSTFindUsage->setUpdatesEnabled(false);
-    VSTFindUsage->clear();
-    for (q->First(); !q->Eof(); q->Next()) {
-        const QString o = q->FieldByName(QStringLiteral("OWNER"))->AsString();
-        const QString n = q->FieldByName(QStringLiteral("NAME"))->AsString();
-        const QString t = q->FieldByName(QStringLiteral("TYPE"))->AsString();
-        AddNode(nullptr, ObjectData(o, n, t));
-        objects << u'(' + Lit(o) + u',' + Lit(n) + u',' + Lit(t) + u')';
-        if (t == QLatin1String("SYNONYM")) synonyms << u'(' + Lit(o) + u',' + Lit(n) + u')';
+    delete std::exchange(FWaitNode, nullptr);
+    for (const UFindUsage::TDependent& d : Rows) {
+        QTreeWidgetItem* parent = nullptr;
+        if (!d.SynOwner.isEmpty()) {
+            parent = FSynonyms.value(d.SynOwner + u';' + d.SynName);
+            if (!parent) continue;
+        }
+        QTreeWidgetItem* node = AddNode(parent, ObjectData(d.Owner, d.Name, d.Type));
+        if (d.Type == QLatin1String("SYNONYM")) {
+            if (!parent && !FSynonyms.contains(d.Owner + u';' + d.Name)) FSynonyms.insert(d.Owner + u';' + d.Name, node);
+        } else {
+            FUnits[UnitKey(d.Owner, d.Name, d.Type)] << node;
+        }
     }
     VSTFindUsage->setUpdatesEnabled(true);
-    QCoreApplication::processEvents();
+}
 
-    if (!synonyms.isEmpty()) {
-        dac::TOraQuery* s = Q_Depend_Synonyms;
-        s->Close();
-        s->MacroByName(QStringLiteral("view"))->SetValue(view);
-        s->MacroByName(QStringLiteral("on"))->SetValue(synonyms.join(u','));
-        s->Open();
-        QHash<QString, QList<QStringList>> bySynonym;
-        for (s->First(); !s->Eof(); s->Next())
-            bySynonym[s->Fields().Fields(0)->AsString() + u';' + s->Fields().Fields(1)->AsString()]
-                << QStringList{s->Fields().Fields(2)->AsString(), s->Fields().Fields(3)->AsString(), s->Fields().Fields(4)->AsString()};
-        for (int i = 0; i < VSTFindUsage->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* node = VSTFindUsage->topLevelItem(i);
-            const TfuData d = Data(node);
-            if (d.ObjectType != igSynonym) continue;
-            for (const QStringList& r : bySynonym.value(d.ObjectOwner + u';' + d.ObjectName)) {
-                AddNode(node, ObjectData(r[0], r[1], r[2]));
-                objects << u'(' + Lit(r[0]) + u',' + Lit(r[1]) + u',' + Lit(r[2]) + u')';
-            }
-        }
+void TFrmFindUsage::AddLines(const std::vector<UFindUsage::TSourceLine>& Lines)
+{
+    VSTFindUsage->setUpdatesEnabled(false);
+    for (const UFindUsage::TSourceLine& l : Lines) {
+        const auto units = FUnits.constFind(UnitKey(l.Owner, l.Name, l.Type));
+        if (units == FUnits.cend()) continue;
+        TfuData c = ObjectData(l.Owner, l.Name, l.Type);
+        c.SourceFlag = true;
+        c.SourceLine = l.Line;
+        c.SourceText = l.Text;
+        c.Caption = u'[' + QString::number(l.Line) + QStringLiteral("] ") + l.Text;
+        for (QTreeWidgetItem* node : *units) AddNode(node, c);
     }
+    VSTFindUsage->setUpdatesEnabled(true);
+}
 
-    if (!objects.isEmpty()) {
-        dac::TOraQuery* s = Q_Sources;
-        s->Close();
-        s->MacroByName(QStringLiteral("objects"))->SetValue(objects.join(u','));
-        OpenWithFallback(s, QStringLiteral("view_source"), QStringLiteral("dba_source"), QStringLiteral("all_source"),
-                         UseDBAViews.FDBA_Source_available, UseDBAViews.GetDBA_Source_available());
-        QHash<QString, QList<QPair<int, QString>>> lines;
-        for (s->First(); !s->Eof(); s->Next()) {
-            const QString text = s->FieldByName(QStringLiteral("TEXT"))->AsString();
-            if (!FindObjInStr(ObjectOwner, ObjectName, text)) continue;
-            lines[s->FieldByName(QStringLiteral("OWNER"))->AsString() + u';' + s->FieldByName(QStringLiteral("NAME"))->AsString() + u';'
-                  + s->FieldByName(QStringLiteral("TYPE"))->AsString()]
-                << qMakePair(s->FieldByName(QStringLiteral("LINE"))->AsInteger(), text);
-        }
-        std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* node) {
-            const int children = node->childCount();
-            const TfuData d = Data(node);
-            if (!d.SourceFlag && d.ObjectType != igSynonym) {
-                for (const auto& [line, text] : lines.value(d.ObjectOwner + u';' + d.ObjectName + u';' + d.ObjectTypeStr)) {
-                    TfuData c = ObjectData(d.ObjectOwner, d.ObjectName, d.ObjectTypeStr);
-                    c.SourceFlag = true;
-                    c.SourceLine = line;
-                    c.SourceText = text;
-                    c.Caption = u'[' + QString::number(line) + QStringLiteral("] ") + text;
-                    AddNode(node, c);
-                }
-            }
-            for (int i = 0; i < children; ++i) walk(node->child(i));
-        };
-        for (int i = 0; i < VSTFindUsage->topLevelItemCount(); ++i) walk(VSTFindUsage->topLevelItem(i));
+void TFrmFindUsage::SearchEnded(const QString& Error)
+{
+    SetSearching(false);
+    FStop.reset();
+    delete std::exchange(FWaitNode, nullptr);
+    if (VSTFindUsage->topLevelItemCount() == 0) {
+        TfuData none;
+        none.Caption = QStringLiteral("Not found.");
+        none.ImageIndex = 218;
+        AddNode(nullptr, none);
     }
+    if (!Error.isEmpty()) UFunc::ShowErrorMsg(Error);
+}
+
+void TFrmFindUsage::BreakSearch()
+{
+    if (!FSearching || !FStop) return;
+    FStop->Stop = true;
+    for (dac::TOraQuery* q : {Q_Dependencies, Q_Depend_Synonyms, Q_Sources}) q->BreakExec();
 }
 
 void TFrmFindUsage::VSTFindUsageDblClick()

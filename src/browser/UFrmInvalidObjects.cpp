@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFutureWatcher>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +19,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "browser/UFrmObjects.h"
 #include "browser/UMenuOperationForObjectType.h"
@@ -29,6 +32,7 @@
 #include "core/UFunc_Files.h"
 #include "core/UFunc_Messages.h"
 #include "core/UFunc_SqlText.h"
+#include "core/UFunc_UIHelpers.h"
 #include "core/UMainWindow.h"
 #include "core/UObjectsOperations.h"
 #include "core/UPreferenceAppliers.h"
@@ -38,6 +42,7 @@
 #include "platform/data/DB.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBGridEhExportFormats.h"
 #include "platform/grid/DBGridEh_FilterRow.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
@@ -47,6 +52,8 @@ namespace {
 const QString kEmpty = QStringLiteral("Grid with invalid objects is empty");
 const QString kNoErrors = QStringLiteral("Grid with errors is empty");
 const QString kNotConnected = QStringLiteral("You haven't connected to database");
+// The picture of a row while its object compiles.
+constexpr int kCompilingImg = 133;
 
 QString Lit(const QString& s)
 {
@@ -195,11 +202,25 @@ TFrmInvalidObjects::TFrmInvalidObjects(QWidget* owner) : TFrmMDIChild(owner, QSt
     grid::TColumnEh* img = add("Img", QStringLiteral(" "), 26, true);
     img->SetAlignment(Qt::AlignCenter);
     if (DM) img->SetImageList(&DM->ImageList16_Object);
+    // The row's state as a colour; shown when the user shows the column.
+    StateColumn = add("", QStringLiteral(" "), 20, false);
+    StateColumn->SetSTFilterVisible(false);
+    img->SetSTFilterVisible(false);
     add("OBJECT_NAME", QStringLiteral("Object name"), 150, false);
     add("FullObjName", QStringLiteral("Name"), 331, true);
     add("OBJECT_TYPE", QStringLiteral("Type"), 148, true);
     add("LAST_DDL_TIME", QStringLiteral("Compiled"), 130, true);
     cols.EndUpdate();
+    DBGridInvObj->OnGetCellParams = [this](grid::TDBGridEh*, grid::TGridCellParamsEh& p) {
+        if (p.Row < 0 || p.Row >= MT_InvObj->ViewRowCount()) return;
+        if (p.Column == StateColumn) {
+            const int state = MT_InvObj->RowValue(p.Row, MT_InvObj->FieldByName(QStringLiteral("State"))).toInt();
+            p.Background = state == 1 ? QColor(255, 0, 0) : state == 2 ? QColor(0, 128, 0) : QColor(Qt::white);
+        } else if (MT_InvObj->RowValue(p.Row, MT_InvObj->FieldByName(QStringLiteral("Img"))).toInt() == kCompilingImg) {
+            // The object under way.
+            p.Background = QColor(192, 192, 192);
+        }
+    };
     MT_InvObjErr = new db::TMemTableEh(this);
     MT_InvObjErr->setObjectName(QStringLiteral("MT_InvObjErr"));
     db::TFieldDefs& errDefs = MT_InvObjErr->FieldDefs();
@@ -275,9 +296,9 @@ TFrmInvalidObjects::TFrmInvalidObjects(QWidget* owner) : TFrmMDIChild(owner, QSt
     run(DropWithPurge1, &QAction::triggered, [this] { LocalDropObjs(true); });
     run(CopyAll1, &QAction::triggered, [this] {
         DBGrid_InvObjErr->SelectedRows().SelectAll();
-        DBGrid_InvObjErr->CopyToClipboard();
+        grid::CopyToClipboardFormats(DBGrid_InvObjErr);
     });
-    run(CopySelected1, &QAction::triggered, [this] { DBGrid_InvObjErr->CopyToClipboard(); });
+    run(CopySelected1, &QAction::triggered, [this] { grid::CopyToClipboardFormats(DBGrid_InvObjErr); });
     run(EMail1, &QAction::triggered, [this] { SendErrorsByMail(); });
     run(GotoErrorLine1, &QAction::triggered, [this] { GoToErrorLine(); });
     DBGridInvObj->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -306,9 +327,22 @@ TFrmInvalidObjects::TFrmInvalidObjects(QWidget* owner) : TFrmMDIChild(owner, QSt
     LoadPreferences();
 }
 
+struct TFrmInvalidObjects::TListTask {
+    struct TRow {
+        QString Owner, Name, Type;
+        QVariant LastDdl;
+    };
+    std::unique_ptr<dac::TOraQuery> Query;
+    std::vector<TRow> Rows;
+    QString Error;
+};
+
 TFrmInvalidObjects::~TFrmInvalidObjects()
 {
     MT_InvObj->AfterScroll = nullptr;
+    // A read of the list uses the window's session: it is broken and waited for.
+    if (FListTask) FListTask->Query->BreakExec();
+    FListFuture.waitForFinished();
     if (FInvObjRecompileThread) {
         FInvObjRecompileThread->requestInterruption();
         FInvObjRecompileThread->wait();
@@ -356,6 +390,8 @@ void TFrmInvalidObjects::tbRefreshClick()
         UFunc::ShowErrorMsg(QStringLiteral("Recompile already executing."));
         return;
     }
+    // A read under way brings its rows.
+    if (FListing) return;
     DBGrid_InvObjErr->hide();
     MT_InvObj->AfterScroll = nullptr;
     TMemTableEhHelper::CloseAndCreateDataSet(MT_InvObj);
@@ -382,38 +418,72 @@ void TFrmInvalidObjects::tbRefreshClick()
                   + QStringLiteral("where status = 'INVALID' and object_name not like 'BIN$%' ");
     if (!userView && !allUsers) sql += QStringLiteral("and owner = ") + Lit(owner);
     sql += QStringLiteral(" order by owner, decode(object_type, 'SYNONYM', '0', object_type), object_name");
-    dac::TOraQuery* q = DM->OraQuery1;
-    q->Close();
-    q->SetSQL(sql);
-    MT_InvObj->AfterScroll = nullptr;
-    const auto attach = qScopeGuard([this] { MT_InvObj->AfterScroll = [this](db::TDataSet*) { MT_InvObjAfterScroll(); }; });
-    try {
-        q->Open();
-    } catch (const rtl::Exception& e) {
-        UFunc::ShowErrorMsg(e.Message());
+    // The worker reads on a query of its own; the window takes its rows when it has ended.
+    auto task = std::make_shared<TListTask>();
+    task->Query = std::make_unique<dac::TOraQuery>();
+    task->Query->SetSession(OraSession1);
+    task->Query->SetAutoCommit(false);
+    task->Query->SetFetchRows(1000);
+    task->Query->SetFetchAll(true);
+    task->Query->SetSQL(sql);
+    FListTask = task;
+    FListing = true;
+    TDBGridEhHelper::StartLoadingEx(DBGridInvObj, QString());
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, task] {
+        watcher->deleteLater();
+        FListing = false;
+        FListTask.reset();
+        TDBGridEhHelper::EndLoadingEx(DBGridInvObj);
+        vcl::RunHandled(this, [this, task] { ListRead(*task); });
+    });
+    FListFuture = QtConcurrent::run([task] {
+        dac::TOraQuery* q = task->Query.get();
+        try {
+            q->Open();
+            db::TField* f[4] = {q->Fields().Fields(0), q->Fields().Fields(1), q->Fields().Fields(2), q->Fields().Fields(3)};
+            task->Rows.reserve(size_t(q->RecordCount()));
+            for (q->First(); !q->Eof(); q->Next())
+                task->Rows.push_back({f[0]->AsString(), f[1]->AsString(), f[2]->AsString(), f[3]->Value()});
+            q->Close();
+        } catch (const rtl::Exception& e) {
+            task->Error = e.Message().isEmpty() ? QStringLiteral("error") : e.Message();
+        }
+    });
+    watcher->setFuture(FListFuture);
+}
+
+void TFrmInvalidObjects::ListRead(const TListTask& Task)
+{
+    if (!Task.Error.isEmpty()) {
+        UFunc::ShowErrorMsg(Task.Error);
         return;
     }
+    MT_InvObj->AfterScroll = nullptr;
+    const auto attach = qScopeGuard([this] { MT_InvObj->AfterScroll = [this](db::TDataSet*) { MT_InvObjAfterScroll(); }; });
     MT_InvObj->DisableControls();
+    const auto enable = qScopeGuard([this] { MT_InvObj->EnableControls(); });
     db::TField* f[7];
     const char* names[7] = {"OWNER", "Img", "OBJECT_NAME", "FullObjName", "OBJECT_TYPE", "LAST_DDL_TIME", "State"};
     for (int i = 0; i < 7; ++i) f[i] = MT_InvObj->FieldByName(QLatin1String(names[i]));
-    for (q->First(); !q->Eof(); q->Next()) {
-        const QString o = q->Fields().Fields(0)->AsString(), n = q->Fields().Fields(1)->AsString(),
-                      t = q->Fields().Fields(2)->AsString();
-        MT_InvObj->Append();
-        f[0]->SetAsString(o);
-        f[1]->SetAsInteger(ImgOf(t, osigInvalid));
-        f[2]->SetAsString(n);
-        f[3]->SetAsString(o + u'.' + n);
-        f[4]->SetAsString(t);
-        const QVariant ddl = q->Fields().Fields(3)->Value();
-        if (!ddl.isNull()) f[5]->SetValue(ddl);
-        f[6]->SetAsInteger(1);
-        MT_InvObj->Post();
-    }
-    q->Close();
+    // A kind's picture is looked up once per kind, not once per row.
+    QHash<QString, int> images;
+    MT_InvObj->ReplaceRecords([&] {
+        for (const TListTask::TRow& r : Task.Rows) {
+            auto image = images.constFind(r.Type);
+            if (image == images.cend()) image = images.insert(r.Type, ImgOf(r.Type, osigInvalid));
+            MT_InvObj->Append();
+            f[0]->SetAsString(r.Owner);
+            f[1]->SetAsInteger(*image);
+            f[2]->SetAsString(r.Name);
+            f[3]->SetAsString(r.Owner + u'.' + r.Name);
+            f[4]->SetAsString(r.Type);
+            if (!r.LastDdl.isNull()) f[5]->SetValue(r.LastDdl);
+            f[6]->SetAsInteger(1);
+            MT_InvObj->Post();
+        }
+    });
     MT_InvObj->First();
-    MT_InvObj->EnableControls();
     SetPanelCaption(QString::number(MT_InvObj->RecordCount()), false);
 }
 
@@ -547,7 +617,7 @@ void TFrmInvalidObjects::EditRow(const QString& Type, const QString& Owner, cons
 
 void TFrmInvalidObjects::SetCompilingStyleToRecord(const QString& Type, const QString& Owner, const QString& Name)
 {
-    EditRow(Type, Owner, Name, [this] { MT_InvObj->FieldByName(QStringLiteral("Img"))->SetAsInteger(133); });
+    EditRow(Type, Owner, Name, [this] { MT_InvObj->FieldByName(QStringLiteral("Img"))->SetAsInteger(kCompilingImg); });
 }
 
 void TFrmInvalidObjects::SetCompiledStyleToRecord(const QString& Type, const QString& Owner, const QString& Name)

@@ -1,10 +1,11 @@
 #pragma once
 // "Invalid Objects": the invalid objects of the current user, of all users or of one owner,
-// recompiled ("Compile All", F8, or the chosen rows) on a worker over the window's session with a
+// read on a worker over the window's session and ("Compile All", F8, or the chosen rows) on a worker over the window's session with a
 // progress bar and "i / n / rows" in the window list. The worker touches no widget: every row's
 // state comes back queued. The current object's errors show below; the browser's node of an
 // object that compiled turns valid once.
 
+#include <QFuture>
 #include <QStringList>
 #include <QThread>
 
@@ -23,7 +24,7 @@ class QSplitter;
 class QToolButton;
 namespace dac { class TOraSQL; }
 namespace db { class TDataSource; class TMemTableEh; }
-namespace grid { class TDBGridEh; }
+namespace grid { class TColumnEh; class TDBGridEh; }
 
 class TFrmInvalidObjects;
 
@@ -77,9 +78,14 @@ public:
     QAction *CopyAll1, *CopySelected1, *EMail1, *GotoErrorLine1;
     dac::TOraSQL* OraSQL1;
     TInvObjRecompileThread* FInvObjRecompileThread = nullptr;
+    // The hidden column painted by the row's state (1 red, 2 green).
+    grid::TColumnEh* StateColumn = nullptr;
 
     void UpdateUsersListCB();
+    // Reads the list on a worker; the rows replace the old ones when it has ended.
     void tbRefreshClick();
+    // A read of the list has not ended yet.
+    bool Listing() const { return FListing; }
     bool CreateRecompileTread(bool OnlySelected);
     void OpenObjects();
     void GetErrorForInvObj();
@@ -99,6 +105,11 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    struct TListTask;
+    void ListRead(const TListTask& Task);
+    bool FListing = false;
+    std::shared_ptr<TListTask> FListTask;
+    QFuture<void> FListFuture;
     bool LocateRow(const QString& Type, const QString& Owner, const QString& Name);
     void EditRow(const QString& Type, const QString& Owner, const QString& Name, const std::function<void()>& Fn);
     void ShowErrors();

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -26,6 +27,7 @@
 
 #include "browser/UFrmObjects.h"
 #include "browser/UMenuOperationForObjectType.h"
+#include "browser/UObjectsOperations_Commands.h"
 #include "browser/UObjectsOperations_Drop.h"
 #include "core/TextsStore.h"
 #include "core/UDM.h"
@@ -39,10 +41,12 @@
 #include "core/UPreferenceAppliers.h"
 #include "core/UPreferences.h"
 #include "platform/dac/OraDataSet.h"
+#include "platform/dac/OraSQL.h"
 #include "platform/dac/OraSession.h"
 #include "platform/data/DB.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBGridEh_SearchPanel.h"
 #include "platform/grid/DBGridEh_FilterRow.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
@@ -179,6 +183,7 @@ TFrmLinksForObject::TFrmLinksForObject(QWidget* owner, const QString& ACaption) 
         g->STFilter().SetLocal(true);
         g->STFilter().SetInstantApply(true);
         g->STFilter().SetVisible(true);
+        g->SearchPanel().SetVisible(true);
         grid::TDBGridColumnsEh& cols = g->Columns();
         cols.BeginUpdate();
         cols.Clear();
@@ -361,11 +366,7 @@ TFrmLinksForObject::TFrmLinksForObject(QWidget* owner, const QString& ACaption) 
     onRow(Disable1, [this, idle](const QString&, const QString&) { if (idle()) SetLinkStatus(false); });
     connect(DeleteAllRecords1, &QAction::triggered, this, [this, idle] {
         vcl::RunHandled(this, [this, idle] {
-            QString owner, name;
-            if (!MenuRow(owner, name) || !idle()) return;
-            // The window keeps no session of its own: the rows go on the main one, uncommitted.
-            if (UObjectsOperations::DeleteAllRecordsCmd(QStringLiteral("table"), owner, name, false, DM->OraSessionMain))
-                SetCanCommitRollback(true);
+            if (idle()) DeleteAllRecords();
         });
     });
     connect(CopyTableName1, &QAction::triggered, this, [this] {
@@ -390,10 +391,75 @@ TFrmLinksForObject::TFrmLinksForObject(QWidget* owner, const QString& ACaption) 
     LoadUsers();
 }
 
+struct TFrmLinksForObject::TDeleteTask {
+    std::unique_ptr<dac::TOraSQL> SQL;
+    qint64 Rows = 0;
+    QString Error;
+};
+
 TFrmLinksForObject::~TFrmLinksForObject()
 {
-    // A worker still running keeps its own query; it is broken, not waited for.
+    // A read still running keeps its own query on the main session; it is broken, not waited
+    // for. A delete uses the window's session, which goes with the window: it is waited for.
     for (const std::shared_ptr<TTask>& t : FTasks) t->Query->BreakExec();
+    BreakSQL();
+    FDeleteFuture.waitForFinished();
+}
+
+void TFrmLinksForObject::BreakSQL()
+{
+    if (FDeleteTask) FDeleteTask->SQL->BreakExec();
+}
+
+void TFrmLinksForObject::DeleteAllRecords()
+{
+    QString owner, name;
+    if (!MenuRow(owner, name)) return;
+    UDM::CheckMainSessionConn_Abort();
+    if (FDeleting) {
+        UFunc::ShowErrorMsg(kBusy);
+        return;
+    }
+    using namespace UObjectsOperations::Commands;
+    if (!UFunc::UserQ(DeleteAllRecordsQuestion(QStringLiteral("table"), owner, name))) return;
+    if (!FSessionConnected) {
+        // The window's session connects in the background; a failed connect has been shown.
+        QEventLoop loop;
+        connect(this, &TFrmMDIChild::SessionConnectEnded, &loop, &QEventLoop::quit);
+        if (!FSessionConnected) loop.exec();
+    }
+    if (!OraSession1 || !OraSession1->Connected()) return;
+    auto task = std::make_shared<TDeleteTask>();
+    task->SQL = std::make_unique<dac::TOraSQL>();
+    task->SQL->SetSession(OraSession1);
+    task->SQL->SetAutoCommit(false);
+    task->SQL->SetSQL(DeleteAllRecordsSQL(owner, name));
+    FDeleteTask = task;
+    FDeleting = true;
+    // Commit and Rollback wait for the statement: the session is the worker's meanwhile.
+    const bool open = FCanCommitRollback;
+    SetCanCommitRollback(false);
+    SetCanBreak(true);
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, task, owner, name, open] {
+        watcher->deleteLater();
+        FDeleting = false;
+        FDeleteTask.reset();
+        SetCanBreak(false);
+        SetCanCommitRollback(open || task->Error.isEmpty());
+        if (!task->Error.isEmpty()) UFunc::ShowErrorMsg(task->Error);
+        else UFunc::ShowInfoMsg(DeleteAllRecordsReport(QStringLiteral("table"), owner, name, task->Rows));
+    });
+    FDeleteFuture = QtConcurrent::run([task] {
+        dac::TOraSession::TRun run(task->SQL->Session(), task->SQL.get());
+        try {
+            task->SQL->Execute();
+            task->Rows = task->SQL->RowsProcessed();
+        } catch (const rtl::Exception& e) {
+            task->Error = e.Message().isEmpty() ? QStringLiteral("error") : e.Message();
+        }
+    });
+    watcher->setFuture(FDeleteFuture);
 }
 
 void TFrmLinksForObject::LoadPreferences()

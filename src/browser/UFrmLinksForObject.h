@@ -4,8 +4,10 @@
 // of the referencing table leads with them; below, the table's own keys and the tables they
 // reference. Record counts of the linked tables on request. Every read runs on a worker over the
 // main session and comes back queued, so the window never waits for the session; a worker's
-// answer that a newer refresh has overtaken is dropped.
+// answer that a newer refresh has overtaken is dropped. "Delete all records" runs on a worker
+// over the window's own session, whose transaction the window's Commit and Rollback end.
 
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -35,6 +37,8 @@ public:
 
     QString WindowClassName() const override { return QStringLiteral("TFrmLinksForObject"); }
     void LoadPreferences() override;
+    // Breaks a running "Delete all records".
+    void BreakSQL() override;
 
     QComboBox* CBOwner;
     QComboBox* CBObjectName;
@@ -68,8 +72,10 @@ public:
     void sbRefreshClick();
     void ResetLinksCount(int ToCount, int FromCount);
     void CalcAllRecordsInTablesForDataSet(db::TMemTableEh* DataSet, TRecCountSelType SelType);
-    // Whether a read of the window is still on its worker.
-    bool Busy() const { return FRunning > 0; }
+    // Whether a read or a delete of the window is still on its worker.
+    bool Busy() const { return FRunning > 0 || FDeleting; }
+    // "Delete all records" of the menu's table, on the window's session.
+    void DeleteAllRecords();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -95,6 +101,10 @@ private:
     // The table the grids show, as its statements name it.
     QString FOwner, FTable;
     int FRunning = 0;
+    struct TDeleteTask;
+    bool FDeleting = false;
+    std::shared_ptr<TDeleteTask> FDeleteTask;
+    QFuture<void> FDeleteFuture;
     int FGeneration = 0;
     QList<std::shared_ptr<TTask>> FTasks;
 };

@@ -102,14 +102,27 @@ bool CopyObject(TObjectTypeIg ft, const QString& AOwner, const QString& AName, b
     return true;
 }
 
+QString DeleteAllRecordsQuestion(const QString& AObjectType, const QString& AOwner, const QString& AName)
+{
+    return QStringLiteral("Delete all records from ") + AObjectType.toLower() + u' ' + GetFullVariantObjName(AOwner, AName, QString()) + u'?';
+}
+
+QString DeleteAllRecordsSQL(const QString& AOwner, const QString& AName)
+{
+    return QStringLiteral("delete from ") + UFunc::GetEngName2(AOwner, AName);
+}
+
+QString DeleteAllRecordsReport(const QString& AObjectType, const QString& AOwner, const QString& AName, qint64 Rows)
+{
+    return QStringLiteral("All records from ") + AObjectType.toLower() + u' ' + AOwner + u'.' + AName + QStringLiteral(" deleted.\r\n")
+           + QString::number(Rows) + QStringLiteral(" record") + (Rows == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" processed.");
+}
+
 bool DeleteAllRecordsCmd(const QString& AObjectType, const QString& AOwner, const QString& AName, bool WithCommit,
                          dac::TOraSession* ASession)
 {
     UDM::CheckMainSessionConn_Abort();
-    const QString kind = AObjectType.toLower();
-    if (!UFunc::UserQ(QStringLiteral("Delete all records from ") + kind + u' ' + GetFullVariantObjName(AOwner, AName, QString())
-                      + u'?'))
-        return false;
+    if (!UFunc::UserQ(DeleteAllRecordsQuestion(AObjectType, AOwner, AName))) return false;
     dac::TOraQuery* q = DM->QExecSQLCmd;
     dac::TOraSession* session = ASession ? ASession : DM->OraSessionMain;
     const vcl::TCursor cursor = vcl::ScreenCursor();
@@ -126,7 +139,7 @@ bool DeleteAllRecordsCmd(const QString& AObjectType, const QString& AOwner, cons
         });
         q->SetSession(session);
         q->SetAutoCommit(false);
-        q->SetSQL(QStringLiteral("delete from ") + UFunc::GetEngName2(AOwner, AName));
+        q->SetSQL(DeleteAllRecordsSQL(AOwner, AName));
         try {
             q->ExecSQL();
             rows = q->RowsProcessed();
@@ -137,9 +150,7 @@ bool DeleteAllRecordsCmd(const QString& AObjectType, const QString& AOwner, cons
             UFunc::ShowError(e.Message());
         }
     }
-    UFunc::ShowInfoMsg(QStringLiteral("All records from ") + kind + u' ' + AOwner + u'.' + AName + QStringLiteral(" deleted.\r\n")
-                       + QString::number(rows) + QStringLiteral(" record") + (rows == 1 ? QString() : QStringLiteral("s"))
-                       + QStringLiteral(" processed."));
+    UFunc::ShowInfoMsg(DeleteAllRecordsReport(AObjectType, AOwner, AName, rows));
     return true;
 }
 

@@ -26,6 +26,10 @@ bool CopyObject(TObjectTypeIg ft, const QString& AOwner, const QString& AName, b
 // how many rows went. False after No.
 bool DeleteAllRecordsCmd(const QString& AObjectType, const QString& AOwner, const QString& AName, bool WithCommit,
                          dac::TOraSession* ASession);
+// Its question, statement and report, for a window that runs the statement on a worker.
+QString DeleteAllRecordsQuestion(const QString& AObjectType, const QString& AOwner, const QString& AName);
+QString DeleteAllRecordsSQL(const QString& AOwner, const QString& AName);
+QString DeleteAllRecordsReport(const QString& AObjectType, const QString& AOwner, const QString& AName, qint64 Rows);
 } // namespace Commands
 // Fills the routes of these commands and of the record-count and ANALYZE dialogs.
 void RegisterCommandRoutes();

@@ -42,12 +42,11 @@
 TCreateFormTypeConnect UFrmMDIChild::ConnectRuleOfClass(const QString& ClassName)
 {
     static const QStringList none = {
-        QStringLiteral("TFrmProcWindow"), QStringLiteral("TFrmLinksForObject"),
-        QStringLiteral("TFrmCursorResult"), QStringLiteral("TFrmWrapUtility")};
+        QStringLiteral("TFrmProcWindow"), QStringLiteral("TFrmCursorResult"), QStringLiteral("TFrmWrapUtility")};
     static const QStringList background = {
         QStringLiteral("TFrmSQLWindow"), QStringLiteral("TFrmTestWindow"),
         QStringLiteral("TFrmExplainPlanWindow"), QStringLiteral("TFrmSessions"),
-        QStringLiteral("TFrmInvalidObjects"), QStringLiteral("TFrmFindDatabaseObjects"),
+        QStringLiteral("TFrmInvalidObjects"), QStringLiteral("TFrmFindDatabaseObjects"), QStringLiteral("TFrmLinksForObject"),
         QStringLiteral("TFrmDDLHistory"), QStringLiteral("TFrmCompareSchemas"),
         QStringLiteral("TFrmCompareData"), QStringLiteral("TFrmEventMonitor")};
     if (none.contains(ClassName)) return cftNone;

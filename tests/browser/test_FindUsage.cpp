@@ -1,12 +1,14 @@
 // Find Usage: the objects that use a table (through a synonym too) and the source lines naming
 // it, the word test, the DBA fallback, "Not found." and opening a result.
 
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "browser/ObjectBrowserFixture.h"
 #include "browser/UFrmFindUsage.h"
 #include "core/UObjectsOperations.h"
 #include "core/UObjectsOperations_FindUsage.h"
+#include "support/Waiting.h"
 
 using dac::standin::TStandinAnswer;
 
@@ -68,7 +70,9 @@ protected:
     {
         UObjectsOperations::FindUsageObject(kind, Q(owner), Q(name), QString(), nullptr);
         TFrmFindUsage* f = UFrmFindUsage::Form();
-        return f ? f->Captions() : QStringList();
+        if (!f) return QStringList();
+        EXPECT_TRUE(testsupport::WaitUntil([f] { return !f->Searching(); }));
+        return f->Captions();
     }
     UObjectsOperations::TRoutes Saved;
     UObjectsOperations::TFindUsageObject SavedFindUsage;
@@ -133,6 +137,35 @@ TEST_F(FindUsage, ThroughAPublicSynonym)
     ASSERT_GT(c.size(), syn + 2);
     EXPECT_EQ(c[syn + 1], Q("  (Procedure) P_COUNT"));
     EXPECT_TRUE(c[syn + 2].startsWith(Q("    [5] "))) << c[syn + 2].toStdString();
+}
+
+TEST_F(FindUsage, RunsOnItsOwnSessionShowsRowsAsTheyComeAndBreaks)
+{
+    MakeUsers();
+    auto latch = Server->BlockNextCall(Q("all_source"));
+    UObjectsOperations::FindUsageObject(igTable, Q("SCOTT"), Q("CUSTOMERS"), QString(), nullptr);
+    TFrmFindUsage* f = UFrmFindUsage::Form();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(latch->WaitUntilBlocked());
+    // The dependents show while the sources are still read.
+    EXPECT_TRUE(testsupport::WaitUntil([f] { return f->Captions().contains(Q("(View) V_CITIES")); })) << f->Captions().join(u'\n').toStdString();
+    EXPECT_TRUE(f->Searching());
+    EXPECT_TRUE(f->tbBreak->isEnabled());
+    // The main session is free meanwhile, and a second search is not started.
+    Run({"create table t_free (x number)"});
+    UObjectsOperations::FindUsageObject(igTable, Q("SCOTT"), Q("ORDERS"), QString(), nullptr);
+    EXPECT_TRUE(f->Captions().contains(Q("(View) V_CITIES")));
+    f->tbBreak->click();
+    EXPECT_TRUE(testsupport::WaitUntil([f] { return !f->Searching(); }));
+    EXPECT_TRUE(latch->WasBroken());
+    const QStringList c = f->Captions();
+    EXPECT_TRUE(c.contains(Q("(Package body) ORDER_API"))) << c.join(u'\n').toStdString();
+    EXPECT_EQ(c.filter(Q("[5]")).size(), 0) << c.join(u'\n').toStdString();
+    EXPECT_FALSE(f->tbBreak->isEnabled());
+    EXPECT_TRUE(Ui.Texts(Q("errorwindow")).isEmpty());
+    EXPECT_TRUE(f->OraSessionFindUsage->Connected());
+    // The next search runs whole again.
+    EXPECT_TRUE(Find(igTable, "SCOTT", "CUSTOMERS").filter(Q("[5]")).size() == 1);
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 // The invalid objects window: the list by owner, "Compile All" on its worker with one failure,
 // Break after the object under way, the browser told once per object, the error line and mail.
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QTest>
 #include <QToolButton>
@@ -55,7 +58,13 @@ protected:
         W = new TFrmInvalidObjects(FrmMain);
         W->show();
         ASSERT_TRUE(testsupport::WaitUntil([this] { return W->FSessionConnected; }));
+        Refresh();
+    }
+    // The list is read on the window's worker.
+    void Refresh()
+    {
         W->tbRefreshClick();
+        ASSERT_TRUE(testsupport::WaitUntil([this] { return !W->Listing(); }));
     }
     // Name|Type|State of each row.
     QStringList Rows() const
@@ -83,7 +92,7 @@ TEST_F(InvalidObjects, ListedByOwnerAndCompiledWithOneFailure)
     Open();
     EXPECT_EQ(Rows(), (QStringList{Q("SCOTT.F_X|FUNCTION|1"), Q("SCOTT.P_A|PROCEDURE|1"), Q("SCOTT.P_B|PROCEDURE|1")}));
     W->CBUsersList->setCurrentText(Q("<ALL USERS>"));
-    W->tbRefreshClick();
+    Refresh();
     EXPECT_EQ(Rows().size(), 3);
     EXPECT_TRUE(W->windowTitle().endsWith(Q("Invalid Objects - 3"))) << W->windowTitle().toStdString();
     QTest::mouseClick(W->tbCompileAll, Qt::LeftButton);
@@ -96,7 +105,7 @@ TEST_F(InvalidObjects, ListedByOwnerAndCompiledWithOneFailure)
               UObjectTypes::GetObjectDefImageIndex(igProcedure, osigInvalid));
     EXPECT_TRUE(Ui.Texts(Q("errorwindow")).isEmpty()) << Ui.Texts(Q("errorwindow")).join(u'\n').toStdString();
     // A refresh lists what is still invalid.
-    W->tbRefreshClick();
+    Refresh();
     EXPECT_EQ(Rows(), QStringList{Q("SCOTT.P_A|PROCEDURE|1")});
 }
 
@@ -145,6 +154,71 @@ TEST_F(InvalidObjects, BrowserToldOnceErrorLineAndMail)
     W->MT_InvObjErr->Close();
     W->GotoErrorLine1->trigger();
     EXPECT_EQ(Ui.Texts(Q("errorwindow")).last(), Q("Grid with errors is empty"));
+}
+
+TEST_F(InvalidObjects, ListReadOnTheWorkerWhileTheWindowGoesOn)
+{
+    W = new TFrmInvalidObjects(FrmMain);
+    W->show();
+    ASSERT_TRUE(testsupport::WaitUntil([this] { return W->FSessionConnected; }));
+    auto latch = Server->BlockNextCall(Q("(?i)from sys.user_objects"));
+    W->tbRefreshClick();
+    ASSERT_TRUE(latch->WaitUntilBlocked());
+    EXPECT_TRUE(W->Listing());
+    // The main session is free, a second refresh starts nothing, a compile finds no rows yet.
+    Run({"create table t_free (x number)"});
+    W->tbRefreshClick();
+    W->CreateRecompileTread(false);
+    EXPECT_EQ(Ui.Texts(Q("errorwindow")), QStringList{Q("Grid with invalid objects is empty")});
+    latch->Release();
+    ASSERT_TRUE(testsupport::WaitUntil([this] { return !W->Listing(); }));
+    EXPECT_EQ(Rows().size(), 3);
+    EXPECT_TRUE(W->windowTitle().endsWith(Q("Invalid Objects - 3"))) << W->windowTitle().toStdString();
+}
+
+TEST_F(InvalidObjects, StateColoursTheSilverRowAndTheErrorsCopied)
+{
+    Open();
+    grid::TDBGridEh* g = W->DBGridInvObj;
+    grid::TColumnEh* name = nullptr;
+    for (int i = 0; i < g->Columns().Count(); ++i)
+        if (g->Columns()[i]->FieldName() == Q("FullObjName")) name = g->Columns()[i];
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(W->StateColumn, nullptr);
+    EXPECT_EQ(W->StateColumn->Width(), 20);
+    const auto cell = [g](grid::TColumnEh* column, int row) {
+        grid::TGridCellParamsEh p;
+        p.Row = row;
+        p.Column = column;
+        g->OnGetCellParams(g, p);
+        return p.Background;
+    };
+    // Row 1 is P_A: listed (red), compiling (silver), compiled (green).
+    struct {
+        const char* Step;
+        QColor State, Row;
+    } steps[] = {{"listed", QColor(255, 0, 0), QColor()},
+                 {"compiling", QColor(255, 0, 0), QColor(192, 192, 192)},
+                 {"compiled", QColor(0, 128, 0), QColor()}};
+    for (const auto& s : steps) {
+        if (Q(s.Step) == Q("compiling")) W->SetCompilingStyleToRecord(Q("PROCEDURE"), Q("SCOTT"), Q("P_A"));
+        if (Q(s.Step) == Q("compiled")) W->SetCompiledStyleToRecord(Q("PROCEDURE"), Q("SCOTT"), Q("P_A"));
+        EXPECT_EQ(cell(W->StateColumn, 1), s.State) << s.Step;
+        EXPECT_EQ(cell(name, 1), s.Row) << s.Step;
+        EXPECT_EQ(cell(name, 0), QColor()) << s.Step;
+    }
+    // The errors go to the clipboard as text, CSV and RTF.
+    ASSERT_TRUE(GotoRow("P_A"));
+    W->GetErrorForInvObj();
+    ASSERT_EQ(W->MT_InvObjErr->RecordCount(), 1);
+    W->CopyAll1->trigger();
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->text().contains(Q("\t1\t10\tPLS-00201"))) << data->text().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(data->data(Q("text/csv"))).contains(Q(",1,10,PLS-00201"))) << data->data(Q("text/csv")).toStdString();
+    EXPECT_TRUE(data->data(Q("text/rtf")).startsWith("{\\rtf")) << data->data(Q("text/rtf")).toStdString();
+    EXPECT_TRUE(data->data(Q("text/rtf")).contains("PLS-00201"));
+    QApplication::clipboard()->clear();
 }
 
 } // namespace

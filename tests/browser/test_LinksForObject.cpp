@@ -18,6 +18,7 @@
 #include "core/UObjectsOperations.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBGridEh_SearchPanel.h"
 #include "shell/UNotBuiltCommands.h"
 #include "support/Waiting.h"
 
@@ -44,7 +45,7 @@ protected:
     void TearDown() override
     {
         for (TFrmLinksForObject* w : Windows()) {
-            ASSERT_TRUE(testsupport::WaitUntil([w] { return !w->Busy(); }, 10000));
+            ASSERT_TRUE(testsupport::WaitUntil([w] { return !w->Busy() && w->FSessionConnected; }, 10000));
             delete w;
         }
         EXPECT_EQ(Ui.PendingAnswers(), 0);
@@ -233,6 +234,34 @@ TEST_F(LinksForObject, TableWithoutLinksShowsNoneEitherWay)
     EXPECT_EQ(w->PanelLinksFromObjectHead->text(), Q("  Links from table - 0"));
     EXPECT_TRUE(w->MT_RefToObj->IsEmpty());
     EXPECT_TRUE(w->MT_RefFromObj->IsEmpty());
+}
+
+TEST_F(LinksForObject, DeleteAllRecordsRunsOnTheWindowsOwnSessionOffTheWindowsThread)
+{
+    TFrmLinksForObject* w = Open("scott.customers");
+    ASSERT_NE(w, nullptr);
+    for (grid::TDBGridEh* g : {w->DBGridRefToObject, w->DBGridRefFromObject}) EXPECT_TRUE(g->SearchPanel().Visible());
+    ASSERT_TRUE(testsupport::WaitUntil([w] { return w->FSessionConnected; }));
+    ASSERT_NE(w->OraSession1, DM->OraSessionMain);
+    w->DBGridRefToObject->setFocus();
+    ASSERT_TRUE(w->MT_RefToObj->Locate(Q("Table_name"), Q("ORDERS")));
+    auto latch = Server->BlockNextCall(Q("(?i)^delete from"));
+    Ui.Answer(vcl::mrYes);
+    w->DeleteAllRecords1->trigger();
+    ASSERT_TRUE(latch->WaitUntilBlocked());
+    EXPECT_TRUE(w->Busy());
+    // The main session is free meanwhile; a second delete is refused.
+    EXPECT_EQ(UDM::SelectSQLCommandDM(Q("select count(*) from orders"), {}, {}), Q("3"));
+    w->DeleteAllRecords();
+    EXPECT_EQ(Ui.Texts(Q("errorwindow")), QStringList{Q("The window have backgrounded query already, please wait.")});
+    latch->Release();
+    ASSERT_TRUE(Idle(w));
+    EXPECT_EQ(Ui.Texts(Q("information")).value(0), Q("All records from table SCOTT.ORDERS deleted.\r\n3 records processed."));
+    // Uncommitted in the window's session: the main one still sees the rows, until the window commits.
+    EXPECT_TRUE(w->FCanCommitRollback);
+    EXPECT_EQ(UDM::SelectSQLCommandDM(Q("select count(*) from orders"), {}, {}), Q("3"));
+    w->OraSession1->Commit();
+    EXPECT_EQ(UDM::SelectSQLCommandDM(Q("select count(*) from orders"), {}, {}), Q("0"));
 }
 
 TEST_F(LinksForObject, TheToolsCommandOpensAnEmptyWindow)

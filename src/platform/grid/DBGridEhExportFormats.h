@@ -55,6 +55,11 @@ protected:
     void WriteSuffix() override;
 };
 
+// The grid's selection (else its current cell) in the clipboard's several forms at once: the
+// text its copy puts there, CSV ("text/csv", the CSV export's rules) and RTF ("text/rtf", one
+// table); no title line (DBGridEh_Clipboard.cpp).
+void CopyToClipboardFormats(TDBGridEh* grid);
+
 // Text escaped for XML and HTML content; characters XML cannot carry become "?".
 QString MarkupEscaped(const QString& text);
 // The XML-spreadsheet workbook of label / value rows (the one-record grid's export).

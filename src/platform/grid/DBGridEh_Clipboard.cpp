@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QMimeData>
 
 #include <algorithm>
 
@@ -33,6 +34,16 @@ public:
         QApplication::clipboard()->setText(QString::fromUtf8(b.data()));
     }
 };
+
+// The selection written by an export format, without a title line.
+QByteArray Exported(TDBGridEhExport&& format)
+{
+    format.WriteTitles = false;
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    format.ExportToStream(&b, false);
+    return b.data();
+}
 
 bool CanChange(const TColumnEh* column)
 {
@@ -69,6 +80,15 @@ bool TDBGridEh::CanEditCells() const
 }
 
 void TDBGridEh::CopyToClipboard() { TClipboardTextEh(this).ToClipboard(); }
+
+void CopyToClipboardFormats(TDBGridEh* grid)
+{
+    auto* data = new QMimeData;
+    data->setText(QString::fromUtf8(Exported(TClipboardTextEh(grid))));
+    data->setData(QStringLiteral("text/csv"), Exported(TDBGridEhExportAsCSV(grid)));
+    data->setData(QStringLiteral("text/rtf"), Exported(TDBGridEhExportAsRTF(grid)));
+    QApplication::clipboard()->setMimeData(data);
+}
 
 void TDBGridEh::CutToClipboard()
 {
