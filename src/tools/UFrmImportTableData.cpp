@@ -25,6 +25,9 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+#include <vector>
+
 #include "core/UDM.h"
 #include "core/UDM_SPR.h"
 #include "core/TextsStore.h"
@@ -38,6 +41,7 @@
 #include "platform/dac/OraSession.h"
 #include "platform/data/DbfFile.h"
 #include "platform/data/MemTableEh.h"
+#include "platform/data/RowValues.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextEncoding.h"
@@ -423,9 +427,17 @@ void TFrmImportTableData::ChangeSourceFileName(const QString& FileName)
     }
     FImpFileType = iftTxtCsv;
     ShowSourceForTXT();
-    FText = rtl::LoadTextFile(FileName);
-    // The editor shows the head of a big file; the parse reads all of it.
-    SynMemo1->setPlainText(FText.size() > 1000000 ? FText.left(1000000) : FText);
+    // The parser reads UTF-8 bytes: a UTF-8 file is parsed as it lies, any other is decoded by
+    // the one rule first.
+    const QByteArray raw = rtl::LoadFileBytes(FileName);
+    QByteArrayView utf8;
+    if (!rtl::Utf8TextOf(raw, utf8)) FText = rtl::DecodeText(raw).toUtf8();
+    else if (utf8.size() == raw.size()) FText = raw;
+    else FText = utf8.toByteArray();
+    // The editor shows the head of a big file (cut between characters); the parse reads all of it.
+    qsizetype shown = qMin<qsizetype>(FText.size(), 1000000);
+    while (shown < FText.size() && shown > 0 && (static_cast<unsigned char>(FText[shown]) & 0xC0) == 0x80) --shown;
+    SynMemo1->setPlainText(QString::fromUtf8(FText.constData(), shown));
     AnalyseCSSSetControls();
     DoChangeParseTextData();
 }
@@ -468,15 +480,15 @@ db::TFieldType DbfFieldType(const db::TDbfFileField& f)
 }
 
 // Fills the file-data table with the given string fields and rows (a null value stays null).
-void LoadRows(db::TMemTableEh* Table, const QStringList& Fields, const QVector<QStringList>& Rows)
+void LoadRows(db::TMemTableEh* Table, const QStringList& Fields, const UImportRows::TTextRows& Rows)
 {
     for (const QString& f : Fields) Table->CreateField(f, db::ftString, 4000);
     Table->CreateDataSet();
     Table->ReplaceRecords([&] {
-        for (const QStringList& row : Rows) {
+        for (qsizetype r = 0; r < Rows.RowCount(); ++r) {
             Table->Append();
-            for (int i = 0; i < row.size() && i < Fields.size(); ++i)
-                if (!row[i].isNull()) Table->Fields().Fields(i)->SetAsString(row[i]);
+            for (int i = 0; i < Rows.Columns() && i < Fields.size(); ++i)
+                if (const QString v = Rows.Value(r, i); !v.isNull()) Table->Fields().Fields(i)->SetAsString(v);
             Table->Post();
         }
     });
@@ -606,7 +618,7 @@ void TFrmImportTableData::DoChangeParseTextData()
             widths << qMax(0, MT_Fields->RowValue(r, length).toInt());
             names << MT_Fields->RowValue(r, source).toString();
         }
-        t = UImportText::ParseFixed(FText, widths, names, o);
+        t = UImportText::ParseFixed(QString::fromUtf8(FText), widths, names, o);
         // Rows with a length and without a source name take the name their field got.
         for (int r = 0; r < t.Fields.size() && r < MT_Fields->RecordCount(); ++r)
             if (widths[r] > 0 && names[r].trimmed().isEmpty()) {
@@ -619,6 +631,7 @@ void TFrmImportTableData::DoChangeParseTextData()
         t = UImportText::ParseText(FText, o);
     }
     FLongRecords = t.LongRecords;
+    const qsizetype parsed = t.Rows.RowCount();
     MT_Temp->Close();
     MT_Temp->ClearFields();
     for (const QString& f : t.Fields) MT_Temp->CreateField(f, db::ftString, 4000);
@@ -626,26 +639,31 @@ void TFrmImportTableData::DoChangeParseTextData()
         MT_Temp->CreateDataSet();
         MT_Temp->ReplaceRecords([&] {
             const bool packed = MT_Temp->CanLoadPacked();
-            for (const QStringList& row : t.Rows) {
+            const int columns = t.Rows.Columns();
+            for (qsizetype r = 0; r < t.Rows.RowCount(); ++r) {
                 if (!packed) {
                     MT_Temp->Append();
-                    for (int i = 0; i < row.size(); ++i)
-                        if (!row[i].isNull()) MT_Temp->Fields().Fields(i)->SetAsString(row[i]);
+                    for (int i = 0; i < columns; ++i)
+                        if (const QString v = t.Rows.Value(r, i); !v.isNull()) MT_Temp->Fields().Fields(i)->SetAsString(v);
                     MT_Temp->Post();
                     continue;
                 }
+                // The values go from the parsed bytes into the table's packed rows: no QString each.
                 MT_Temp->LoadPackedBegin();
-                for (const QString& value : row) {
-                    if (value.isNull()) MT_Temp->LoadPackedNull();
-                    else MT_Temp->LoadPackedValue(value);
+                for (int i = 0; i < columns; ++i) {
+                    const QByteArrayView v = t.Rows.Cell(r, i);
+                    if (v.isEmpty()) MT_Temp->LoadPackedNull();
+                    else if (v.startsWith("\xEF\xBB\xBF")) MT_Temp->LoadPackedValue(rtl::Utf8Value(v.data(), v.size()));
+                    else MT_Temp->LoadPackedText(v.data(), v.size());
                 }
                 MT_Temp->LoadPackedEnd();
             }
         });
+        t.Rows.Clear();
         if (!EFilter->text().trimmed().isEmpty()) bApplyClick();
         MT_Temp->First();
     }
-    QString status = QStringLiteral("Records: %1").arg(t.Rows.size());
+    QString status = QStringLiteral("Records: %1").arg(parsed);
     if (t.LongRecords) status += QStringLiteral("; records with more values than fields: %1").arg(t.LongRecords);
     LParseStatus->setText(status);
     if (MT_Fields->RecordCount() == 0 && !t.Fields.isEmpty()) {
@@ -818,32 +836,44 @@ QStringList TFrmImportTableData::SourceFields() const
     return names;
 }
 
-QVector<QStringList> TFrmImportTableData::SourceRows() const
+UImportRows::TTextRows TFrmImportTableData::SourceRows() const
 {
-    QVector<QStringList> rows;
     db::TMemTableEh* source = SourceDataSet();
-    if (!source || !source->Active()) return rows;
+    if (!source || !source->Active()) return UImportRows::TTextRows();
     const int n = source->FieldCount();
-    rows.reserve(source->ViewRowCount());
+    UImportRows::TTextRows rows(n);
+    std::vector<db::TCellView> cells(static_cast<size_t>(n));
     for (int r = 0; r < source->ViewRowCount(); ++r) {
-        QStringList row;
-        row.reserve(n);
+        // Texts are copied from the stored rows as they lie; only other values are made.
+        source->RowCells(r, cells.data(), n);
         for (int i = 0; i < n; ++i) {
+            const db::TCellView& c = cells[size_t(i)];
+            if (c.Form == db::TCellView::Null || c.Form == db::TCellView::NullText) {
+                rows.AddValue({});
+                continue;
+            }
+            if (c.Form == db::TCellView::Latin1) {
+                const QByteArrayView letters(reinterpret_cast<const char*>(c.Data), c.Size);
+                if (std::all_of(letters.begin(), letters.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; })) {
+                    rows.AddValue(letters);
+                    continue;
+                }
+            }
             const db::TField* field = source->Fields().Fields(i);
             const QVariant v = source->RowValue(r, field);
             // A DBF number is written with "." and no grouping or exponent, a date as YYYY-MM-DD.
+            QString text;
             if (v.isNull()) {
-                row << QString();
             } else if (field->DataType() == db::ftFloat) {
-                row << QString::number(v.toDouble(), 'f', QLocale::FloatingPointShortest);
+                text = QString::number(v.toDouble(), 'f', QLocale::FloatingPointShortest);
             } else if (field->DataType() == db::ftDate) {
                 const QDate d = v.typeId() == QMetaType::QDate ? v.toDate() : v.toDateTime().date();
-                row << (d.isValid() ? d.toString(Qt::ISODate) : v.toString());
+                text = d.isValid() ? d.toString(Qt::ISODate) : v.toString();
             } else {
-                row << v.toString();
+                text = v.toString();
             }
+            rows.AddValue(text.toUtf8());
         }
-        rows << row;
     }
     return rows;
 }

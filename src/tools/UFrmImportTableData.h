@@ -160,8 +160,8 @@ private:
     QString FAccessTable;
     QVector<UImportScripts::TMapRow> MapRows() const;
     QStringList SourceFields() const;
-    // The preview's rows as the filter shows them.
-    QVector<QStringList> SourceRows() const;
+    // The source's rows as the filter shows them.
+    UImportRows::TTextRows SourceRows() const;
     QString ScriptFile(const QString& FileName, const QString& What) const;
     void RunEnded(const UImportScripts::TRunResult& Result);
     void StartRun(UImportScripts::TRunInput Input);
@@ -179,7 +179,8 @@ private:
         QString Name, Type, Comment;
     };
     QList<TColumnInfo> FColumns;
-    QString FText;
+    // The text file's content in UTF-8.
+    QByteArray FText;
     bool FParsing = false;
     // The mapping is being refilled or matched: its posts are not a user's length change.
     bool FMatching = false;

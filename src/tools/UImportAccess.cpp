@@ -67,7 +67,7 @@ UImportText::TTextTable Table(const QString& FileName, const QString& TableName)
     o.Quote = u'"';
     o.NameInHeader = true;
     o.NullWordIsEmpty = false;
-    UImportText::TTextTable t = UImportText::ParseText(rtl::DecodeText(csv), o);
+    UImportText::TTextTable t = UImportText::ParseText(rtl::DecodeText(csv).toUtf8(), o);
     if (!t.Error.isEmpty()) throw rtl::Exception(QStringLiteral("mdb-export's listing of %1 is cut: %2").arg(TableName, t.Error));
     return t;
 }

@@ -123,13 +123,13 @@ QString TDataStatements::Statement(const QStringList& Row) const
 
 QString TDataStatements::ArrayStatement() const { return Statement(QStringList()); }
 
-QString TDataStatements::DataScript(const QVector<QStringList>& Rows, int CommitEvery, bool CommitOnlyOnCompletion) const
+QString TDataStatements::DataScript(const UImportRows::TTextRows& Rows, int CommitEvery, bool CommitOnlyOnCompletion) const
 {
-    if (FArrayDML) return Rows.isEmpty() ? QString() : ArrayStatement() + CRLF;
+    if (FArrayDML) return Rows.IsEmpty() ? QString() : ArrayStatement() + CRLF;
     QString text;
     const int n = qMax(1, CommitEvery);
-    for (int i = 0; i < Rows.size(); ++i) {
-        text += Statement(Rows[i]) + u';' + CRLF;
+    for (qsizetype i = 0; i < Rows.RowCount(); ++i) {
+        text += Statement(Rows.Row(i)) + u';' + CRLF;
         if (!CommitOnlyOnCompletion && (i + 1) % n == 0) text += CRLF + QStringLiteral("Commit;") + CRLF + CRLF;
     }
     while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
@@ -188,7 +188,7 @@ TRunResult Run(dac::TOraSession* Session, QObject* Component, const TRunInput& I
     const int every = qMax(1, In.CommitEvery);
     try {
         bool ok = runScript(In.Initializing);
-        if (ok && In.ArrayDML && !In.Rows.isEmpty()) {
+        if (ok && In.ArrayDML && !In.Rows.IsEmpty()) {
             const int a = qMax(1, In.ArraySize);
             sql.SetSQL(data.ArrayStatement());
             for (const QString& name : data.BindNames()) {
@@ -197,19 +197,20 @@ TRunResult Run(dac::TOraSession* Session, QObject* Component, const TRunInput& I
                 p->SetSize(4000);
                 p->SetLength(a);
             }
-            for (int start = 0; ok && start < In.Rows.size(); start += a) {
+            const int total = int(In.Rows.RowCount());
+            for (int start = 0; ok && start < total; start += a) {
                 if (Stop.load()) {
                     breakOff(QStringLiteral("The import was stopped."));
                     ok = false;
                     break;
                 }
-                const int n = qMin(a, int(In.Rows.size()) - start);
+                const int n = qMin(a, total - start);
                 for (int b = 0; b < data.BindNames().size(); ++b) {
                     dac::TOraParam* p = sql.ParamByName(data.BindNames()[b]);
                     const int field = data.BindFields()[b];
                     for (int k = 0; k < n; ++k) {
-                        const QString v = field >= 0 ? In.Rows[start + k].value(field) : QString();
-                        p->SetItemValue(k + 1, v.isEmpty() ? QVariant() : QVariant(v));
+                        const QString v = field >= 0 ? In.Rows.Value(start + k, field) : QString();
+                        p->SetItemValue(k + 1, v.isNull() ? QVariant() : QVariant(v));
                     }
                 }
                 ++r.Statements;
@@ -224,10 +225,10 @@ TRunResult Run(dac::TOraSession* Session, QObject* Component, const TRunInput& I
                 }
             }
         } else if (ok && !In.ArrayDML) {
-            for (int i = 0; ok && i < In.Rows.size(); ++i) {
+            for (int i = 0; ok && i < int(In.Rows.RowCount()); ++i) {
                 const int index = i + 1 + (In.CommitOnlyOnCompletion ? 0 : i / every);
                 const int errors = r.Errors;
-                ok = runOne(data.Statement(In.Rows[i]), index);
+                ok = runOne(data.Statement(In.Rows.Row(i)), index);
                 if (ok && errors == r.Errors) {
                     ++pending;
                     ++r.RowsInserted;
@@ -240,7 +241,7 @@ TRunResult Run(dac::TOraSession* Session, QObject* Component, const TRunInput& I
         }
         if (ok) ok = runScript(In.Finalizing);
         if (ok) {
-            if (!In.ArrayDML && (In.CommitOnlyOnCompletion || In.Rows.size() % every != 0)) ++r.Statements;
+            if (!In.ArrayDML && (In.CommitOnlyOnCompletion || In.Rows.RowCount() % every != 0)) ++r.Statements;
             commit();
         }
     } catch (const rtl::Exception& e) {

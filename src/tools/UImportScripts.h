@@ -14,6 +14,8 @@
 #include <atomic>
 #include <functional>
 
+#include "tools/UImportRows.h"
+
 class QObject;
 namespace dac { class TOraSession; }
 
@@ -41,7 +43,7 @@ public:
     const QStringList& BindNames() const { return FBindNames; }
     const QVector<int>& BindFields() const { return FBindFields; }
     // The data script as "Show SQL" shows it.
-    QString DataScript(const QVector<QStringList>& Rows, int CommitEvery, bool CommitOnlyOnCompletion) const;
+    QString DataScript(const UImportRows::TTextRows& Rows, int CommitEvery, bool CommitOnlyOnCompletion) const;
 
     // Whether a value text may stand bare for a NUMBER column.
     static bool ReadsAsNumber(const QString& Value);
@@ -71,7 +73,7 @@ struct TRunInput {
     QString Table;
     QVector<TMapRow> Map;
     QStringList SourceFields;
-    QVector<QStringList> Rows;
+    UImportRows::TTextRows Rows;   // SourceFields.size() values a row
     bool ArrayDML = true;
     int ArraySize = 5000;
     int CommitEvery = 10000;

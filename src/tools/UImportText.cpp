@@ -1,11 +1,14 @@
 #include "tools/UImportText.h"
 
 #include <QLibrary>
-#include <QRegularExpression>
+
+#include <string>
+#include <vector>
 
 #include <csv.h>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TextEncoding.h"
 
 namespace UImportText {
 
@@ -52,24 +55,6 @@ const TCsvLib& Csv()
 // No blank is the library's: values keep their spaces until "Trim spaces" says otherwise.
 int NoSpace(unsigned char) { return 0; }
 
-struct TCollect {
-    QStringList Record;
-    QVector<QStringList> Records;
-};
-
-void OnField(void* data, size_t len, void* self)
-{
-    auto* c = static_cast<TCollect*>(self);
-    c->Record << (data && len ? QString::fromUtf8(static_cast<const char*>(data), qsizetype(len)) : QString());
-}
-
-void OnRecord(int, void* self)
-{
-    auto* c = static_cast<TCollect*>(self);
-    c->Records << c->Record;
-    c->Record.clear();
-}
-
 QString Trimmed(const QString& s, TTrimSpaces how)
 {
     if (s.isNull()) return s;
@@ -81,11 +66,112 @@ QString Trimmed(const QString& s, TTrimSpaces how)
     return b == 0 && e == s.size() ? s : s.mid(b, e - b);
 }
 
-bool EmptyRecord(const QStringList& r)
+// The blanks QChar::isSpace knows, read from UTF-8 in place: the character starting at p (of
+// n bytes at most) when it is one, its length in bytes; else 0.
+int SpaceAt(const unsigned char* p, qsizetype n)
 {
-    for (const QString& v : r)
-        if (!v.trimmed().isEmpty()) return false;
+    if (n <= 0) return 0;
+    if (p[0] < 0x80) return p[0] == ' ' || (p[0] >= '\t' && p[0] <= '\r') ? 1 : 0;
+    const int len = p[0] >= 0xF0 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC0 ? 2 : 1;
+    if (len == 1 || len > n) return 0;
+    char32_t c = p[0] & (0x7F >> len);
+    for (int i = 1; i < len; ++i) c = (c << 6) | (p[i] & 0x3F);
+    return QChar::isSpace(c) ? len : 0;
+}
+
+// The same for the character ending at end (the value begins at begin).
+int SpaceBefore(const unsigned char* begin, const unsigned char* end)
+{
+    const unsigned char* p = end - 1;
+    while (p > begin && end - p < 4 && (*p & 0xC0) == 0x80) --p;
+    return p >= begin && SpaceAt(p, end - p) == end - p ? int(end - p) : 0;
+}
+
+QByteArrayView TrimmedBytes(QByteArrayView v, TTrimSpaces how)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(v.data());
+    const unsigned char* e = b + v.size();
+    if (how == tsLeft || how == tsBoth)
+        while (const int n = SpaceAt(b, e - b)) b += n;
+    if (how == tsRight || how == tsBoth)
+        while (const int n = SpaceBefore(b, e)) e -= n;
+    return QByteArrayView(reinterpret_cast<const char*>(b), e - b);
+}
+
+bool IsNullWord(QByteArrayView v)
+{
+    if (v.size() != 4) return false;
+    const char* w = "null";
+    for (int i = 0; i < 4; ++i)
+        if ((v[i] | 0x20) != w[i]) return false;
     return true;
+}
+
+// Records as libcsv hands them, kept and packed as they end: a record's values wait in one
+// buffer reused for the next.
+struct TCollect {
+    const TTextOptions* Options = nullptr;
+    QByteArray Comment;
+    TTextTable* Out = nullptr;
+    std::string Buffer;
+    std::vector<std::pair<qsizetype, qsizetype>> Cells;   // offset and size in Buffer
+    qsizetype Records = 0;   // as parsed, before comments and empty records are left out
+    qsizetype Kept = 0;      // records counted by the settings (the header among them)
+
+    QByteArrayView Cell(size_t i) const { return QByteArrayView(Buffer.data() + Cells[i].first, Cells[i].second); }
+    void EndRecord();
+};
+
+void OnField(void* data, size_t len, void* self)
+{
+    auto* c = static_cast<TCollect*>(self);
+    c->Cells.emplace_back(qsizetype(c->Buffer.size()), qsizetype(len));
+    if (data && len) c->Buffer.append(static_cast<const char*>(data), len);
+}
+
+void OnRecord(int, void* self)
+{
+    auto* c = static_cast<TCollect*>(self);
+    ++c->Records;
+    c->EndRecord();
+    c->Buffer.clear();
+    c->Cells.clear();
+}
+
+void TCollect::EndRecord()
+{
+    const TTextOptions& o = *Options;
+    if (o.SkipEmptyLines) {
+        bool empty = true;
+        for (size_t i = 0; empty && i < Cells.size(); ++i) empty = TrimmedBytes(Cell(i), tsBoth).isEmpty();
+        if (empty) return;
+    }
+    if (!Comment.isEmpty() && !Cells.empty() && TrimmedBytes(Cell(0), tsLeft).startsWith(Comment)) return;
+    const qsizetype k = Kept++;
+    if (k == 0) {
+        if (o.NameInHeader) {
+            QStringList items;
+            for (size_t i = 0; i < Cells.size(); ++i) {
+                const QByteArrayView v = Cell(i);
+                items << (v.isEmpty() ? QString() : rtl::Utf8Value(v.data(), v.size()));
+            }
+            Out->Fields = HeaderNames(items);
+        } else {
+            for (size_t i = 0; i < Cells.size(); ++i) Out->Fields << QStringLiteral("Field%1").arg(i);
+        }
+        Out->Rows.SetColumns(int(Out->Fields.size()));
+        if (o.NameInHeader) return;
+    }
+    // Data records B..E, counted from 1 after the header.
+    const qsizetype d = k - (o.NameInHeader ? 1 : 0);
+    if (d < qMax(1, o.StartLine) - 1 || (o.EndLine > 0 && d >= o.EndLine)) return;
+    const int K = Out->Rows.Columns();
+    if (qsizetype(Cells.size()) > K) ++Out->LongRecords;
+    for (int j = 0; j < K; ++j) {
+        QByteArrayView v = size_t(j) < Cells.size() ? TrimmedBytes(Cell(size_t(j)), o.Trim) : QByteArrayView();
+        if (o.NullWordIsEmpty && IsNullWord(v)) v = QByteArrayView();
+        Out->Rows.AddValue(v);
+    }
 }
 
 } // namespace
@@ -103,13 +189,20 @@ QStringList HeaderNames(const QStringList& items)
     return names;
 }
 
-TFormatGuess GuessFormat(const QString& text)
+TFormatGuess GuessFormat(QByteArrayView text)
 {
     TFormatGuess g;
-    const QStringList lines = text.split(u'\n');
-    const QString first = lines.value(0).chopped(lines.value(0).endsWith(u'\r') ? 1 : 0);
-    const auto n = [&first](QChar c) { return int(first.count(c)); };
-    const int T = n(u'\t'), S = n(u';'), C = n(u','), P = n(u' ');
+    const auto lineAt = [&text](qsizetype from) {
+        if (from > text.size()) return QByteArrayView();
+        qsizetype end = text.indexOf('\n', from);
+        if (end < 0) end = text.size();
+        QByteArrayView line = text.sliced(from, end - from);
+        return line.endsWith('\r') ? line.chopped(1) : line;
+    };
+    const qsizetype firstEnd = text.indexOf('\n');
+    const QByteArrayView first = lineAt(0);
+    const auto n = [&first](char c) { return int(first.count(c)); };
+    const int T = n('\t'), S = n(';'), C = n(','), P = n(' ');
     if (C < S && T < S) g.Delimiter = QStringLiteral("Semicolon (;)");
     else if (S < C && T < C) g.Delimiter = QStringLiteral("Comma (,)");
     else if (S < T && C < T) g.Delimiter = QStringLiteral("Tab");
@@ -117,18 +210,25 @@ TFormatGuess GuessFormat(const QString& text)
     else if (S > 0) g.Delimiter = QStringLiteral("Semicolon (;)");
     else if (C == 0) g.Delimiter = QStringLiteral("Tab");
     else g.Delimiter = QStringLiteral("Comma (,)");
-    const int D = n(u'"'), Q = n(u'\'');
+    const int D = n('"'), Q = n('\'');
     g.Quote = D > 0 && Q < D ? QStringLiteral("\"") : Q > 0 && D < Q ? QStringLiteral("'") : QStringLiteral("None");
     // A writer quotes only the values that need it, so a header without quotes says nothing of
-    // the rows: a double quote that opens a value anywhere keeps quoting on (a quote inside an
-    // unquoted value stays a character of it).
-    if (D == 0 && Q == 0) {
-        static const QRegularExpression opens(QStringLiteral("(^|[\\t;, ])\""), QRegularExpression::MultilineOption);
-        if (opens.match(text).hasMatch()) g.Quote = QStringLiteral("\"");
-    }
-    const QString second = lines.value(1).chopped(lines.value(1).endsWith(u'\r') ? 1 : 0);
-    g.NameInHeader = lines.size() >= 2 && !first.contains(u' ') && !first.contains(u'\t') && !first.isEmpty()
-                     && !second.isEmpty() && first[0] != second[0];
+    // the rows: a double quote that opens a value anywhere (at a line's start or after a
+    // delimiter) keeps quoting on (a quote inside an unquoted value stays a character of it).
+    if (D == 0 && Q == 0)
+        for (qsizetype at = text.indexOf('"'); at >= 0; at = text.indexOf('"', at + 1))
+            if (at == 0 || QByteArrayView("\n\t;, ").contains(text[at - 1])) {
+                g.Quote = QStringLiteral("\"");
+                break;
+            }
+    const QByteArrayView second = firstEnd < 0 ? QByteArrayView() : lineAt(firstEnd + 1);
+    // The first characters compared whole (a UTF-8 lead byte is shared by many).
+    const auto head = [](QByteArrayView line) {
+        const auto b = static_cast<unsigned char>(line[0]);
+        return line.first(qMin(line.size(), qsizetype(b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1)));
+    };
+    g.NameInHeader = firstEnd >= 0 && !first.contains(' ') && !first.contains('\t') && !first.isEmpty()
+                     && !second.isEmpty() && head(first) != head(second);
     return g;
 }
 
@@ -151,7 +251,7 @@ bool QuoteOfItem(const QString& item, QChar& quote)
     return true;
 }
 
-TTextTable ParseText(const QString& text, const TTextOptions& o)
+TTextTable ParseText(QByteArrayView utf8, const TTextOptions& o)
 {
     const TCsvLib& lib = Csv();
     if (!lib.Error.isEmpty()) throw rtl::Exception(lib.Error);
@@ -163,50 +263,23 @@ TTextTable ParseText(const QString& text, const TTextOptions& o)
     // No byte of UTF-8 text is 0xFF: with it as the quote, nothing is quoted.
     lib.SetQuote(&p, o.Quote.isNull() ? 0xFF : static_cast<unsigned char>(o.Quote.unicode()));
     TCollect c;
-    const QByteArray bytes = text.toUtf8();
-    lib.Parse(&p, bytes.constData(), size_t(bytes.size()), &OnField, &OnRecord, &c);
-    // Inside a quoted value at the end (the parser's state "field begun", quoted): the record
-    // is cut; the ones before it stand.
-    constexpr int FieldBegun = 2;
-    if (p.pstate == FieldBegun && p.quoted)
-        out.Error = QStringLiteral("Unclosed quote in record %1").arg(c.Records.size() + 1);
-    else
-        lib.Fini(&p, &OnField, &OnRecord, &c);
+    c.Options = &o;
+    c.Comment = o.Comment.toUtf8();
+    c.Out = &out;
+    try {
+        lib.Parse(&p, utf8.data(), size_t(utf8.size()), &OnField, &OnRecord, &c);
+        // Inside a quoted value at the end (the parser's state "field begun", quoted): the record
+        // is cut; the ones before it stand.
+        constexpr int FieldBegun = 2;
+        if (p.pstate == FieldBegun && p.quoted)
+            out.Error = QStringLiteral("Unclosed quote in record %1").arg(c.Records + 1);
+        else
+            lib.Fini(&p, &OnField, &OnRecord, &c);
+    } catch (...) {
+        lib.Free(&p);
+        throw;
+    }
     lib.Free(&p);
-
-    // Records as the settings count them: comments and (when asked) empty ones are left out.
-    QVector<QStringList> records;
-    records.reserve(c.Records.size());
-    for (QStringList& r : c.Records) {
-        if (o.SkipEmptyLines && EmptyRecord(r)) continue;
-        if (!o.Comment.isEmpty() && !r.isEmpty() && Trimmed(r[0], tsLeft).startsWith(o.Comment)) continue;
-        records << std::move(r);
-    }
-    if (records.isEmpty()) return out;
-    int first = 0;
-    if (o.NameInHeader) {
-        out.Fields = HeaderNames(records[0]);
-        first = 1;
-    } else {
-        for (int i = 0; i < records[0].size(); ++i) out.Fields << QStringLiteral("Field%1").arg(i);
-    }
-    const int K = int(out.Fields.size());
-    const int start = first + qMax(1, o.StartLine) - 1;
-    const int end = o.EndLine > 0 ? qMin(int(records.size()), first + o.EndLine) : int(records.size());
-    out.Rows.reserve(qMax(0, end - start));
-    for (int i = start; i < end; ++i) {
-        QStringList& r = records[i];
-        if (r.size() > K) ++out.LongRecords;
-        QStringList row;
-        row.reserve(K);
-        for (int j = 0; j < K; ++j) {
-            QString v = j < r.size() ? Trimmed(r[j], o.Trim) : QString();
-            if (o.NullWordIsEmpty && v.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) v = QString();
-            if (v.isEmpty()) v = QString();
-            row << v;
-        }
-        out.Rows << std::move(row);
-    }
     return out;
 }
 
@@ -244,6 +317,7 @@ TTextTable ParseFixed(const QString& text, const QVector<int>& Widths, const QSt
         names << n;
     }
     out.Fields = HeaderNames(names);
+    out.Rows.SetColumns(int(out.Fields.size()));
     const int first = o.NameInHeader ? 1 : 0;
     const int start = first + qMax(1, o.StartLine) - 1;
     const int end = o.EndLine > 0 ? qMin(int(lines.size()), first + o.EndLine) : int(lines.size());
@@ -252,9 +326,9 @@ TTextTable ParseFixed(const QString& text, const QVector<int>& Widths, const QSt
         int at = 0;
         for (int w : Widths) {
             const QString v = w > 0 ? Piece(lines[l], at, w, o.Trim) : QString();
-            row << (v.isEmpty() ? QString() : v);
+            row << v;
         }
-        out.Rows << std::move(row);
+        out.Rows.AddRow(row);
     }
     return out;
 }

@@ -2,10 +2,15 @@
 // Delimited text as the import reads it: the format guessed from the first line, and the text
 // parsed record by record (a quoted value may hold delimiters, doubled quotes and line breaks)
 // by libcsv, loaded at first use. The library's own blank trimming is off: "Trim spaces" decides.
+// The text is read as UTF-8 bytes and its values packed as they come (UImportRows): no QString
+// is made for a value until it is read.
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include "tools/UImportRows.h"
 
 namespace UImportText {
 
@@ -25,8 +30,8 @@ struct TTextOptions {
 
 struct TTextTable {
     QStringList Fields;
-    // A value that is null is a null QString.
-    QVector<QStringList> Rows;
+    // Fields.size() values a row; an empty value is null.
+    UImportRows::TTextRows Rows;
     // Records that had more values than there are fields (the extra ones are dropped).
     int LongRecords = 0;
     // A fault that ended the parse ("Unclosed quote in record n"); Rows hold the records before it.
@@ -39,15 +44,15 @@ struct TFormatGuess {
     QString Quote;       // "None", "\"", "'"
     bool NameInHeader = false;
 };
-TFormatGuess GuessFormat(const QString& text);
+TFormatGuess GuessFormat(QByteArrayView utf8);
 
 // The character a delimiter item (or a typed character) stands for; false for anything else.
 bool DelimiterOfItem(const QString& item, QChar& delimiter);
 // The quote of a quote item: a null QChar for "None"; false for a text that is no one character.
 bool QuoteOfItem(const QString& item, QChar& quote);
 
-// Parses the whole text; raises when libcsv cannot be loaded.
-TTextTable ParseText(const QString& text, const TTextOptions& options);
+// Parses the whole UTF-8 text; raises when libcsv cannot be loaded.
+TTextTable ParseText(QByteArrayView utf8, const TTextOptions& options);
 
 // Fixed-width text, one record a line: field i is cut from each line at the running position,
 // Widths[i] characters long (0: the field takes no value and no place); a piece loses one

@@ -65,7 +65,7 @@ TEST(ImportText, FormatGuess)
         {"x,y\n5\" pipe,2", "Comma (,)", "None", true},           // a quote inside a value
     };
     for (const auto& c : cases) {
-        const TFormatGuess g = GuessFormat(QString::fromUtf8(c.Text));
+        const TFormatGuess g = GuessFormat(QByteArrayView(c.Text));
         EXPECT_EQ(g.Delimiter, QString::fromUtf8(c.Delimiter)) << c.Text;
         EXPECT_EQ(g.Quote, QString::fromUtf8(c.Quote)) << c.Text;
         EXPECT_EQ(g.NameInHeader, c.Header) << c.Text;
@@ -75,9 +75,9 @@ TEST(ImportText, FormatGuess)
 QString Rows(const TTextTable& t)
 {
     QStringList out{t.Fields.join(u'|')};
-    for (const QStringList& r : t.Rows) {
+    for (qsizetype r = 0; r < t.Rows.RowCount(); ++r) {
         QStringList v;
-        for (const QString& s : r) v << (s.isNull() ? QStringLiteral("<null>") : s);
+        for (const QString& s : t.Rows.Row(r)) v << (s.isNull() ? QStringLiteral("<null>") : s);
         out << v.join(u'|');
     }
     return out.join(u'/');
@@ -118,21 +118,41 @@ TEST(ImportText, ParseCases)
         {"single quote", "a;b\n'x;y';2", opt([](TTextOptions& o) { o.Delimiter = u';'; o.Quote = u'\''; }), "a|b/x;y|2", 0},
         {"tab", "a\tb\n1\t2", opt([](TTextOptions& o) { o.Delimiter = u'\t'; }), "a|b/1|2", 0},
         {"utf-8", "n\n\xC3\xBC\xCE\xA9", opt(same), "n/\xC3\xBC\xCE\xA9", 0},
+        {"trim unicode blanks", "a,b\n\xC2\xA0x\xE2\x80\x83,\xC3\xA9 ", opt([](TTextOptions& o) { o.Trim = tsBoth; }), "a|b/x|\xC3\xA9", 0},
+        {"null word after trimming", "a,b\n null ,x", opt([](TTextOptions& o) { o.Trim = tsBoth; }), "a|b/<null>|x", 0},
+        {"blank values skipped as empty", "a,b\n1,2\n \xC2\xA0,\t\n3,4", opt([](TTextOptions& o) { o.SkipEmptyLines = true; }), "a|b/1|2/3|4", 0},
+        {"comment after blanks", "a,b\n  # c,d\n1,2", opt([](TTextOptions& o) { o.Comment = QStringLiteral("#"); }), "a|b/1|2", 0},
         {"empty text", "", opt(same), "", 0},
     };
     for (const auto& c : cases) {
-        const TTextTable t = ParseText(QString::fromUtf8(c.Text), c.Options);
+        const TTextTable t = ParseText(QByteArrayView(c.Text), c.Options);
         EXPECT_EQ(Rows(t), QString::fromUtf8(c.Expected)) << c.Name;
         EXPECT_EQ(t.LongRecords, c.Long) << c.Name;
         EXPECT_TRUE(t.Error.isEmpty()) << c.Name;
     }
 }
 
+// Packed rows over several batches: each value is found again, a null stays null.
+TEST(ImportText, PackedRowsAcrossBatches)
+{
+    UImportRows::TTextRows rows(2);
+    constexpr int n = 70000;
+    for (int i = 0; i < n; ++i) rows.AddRow({QString::number(i), i % 3 ? QStringLiteral("\u00FCx%1").arg(i) : QString()});
+    ASSERT_EQ(rows.RowCount(), n);
+    for (int i : {0, 1, 65535, 65536, 65537, n - 1}) {
+        EXPECT_EQ(rows.Value(i, 0), QString::number(i)) << i;
+        EXPECT_EQ(rows.Value(i, 1), i % 3 ? QStringLiteral("\u00FCx%1").arg(i) : QString()) << i;
+        EXPECT_EQ(rows.Value(i, 1).isNull(), i % 3 == 0) << i;
+    }
+    EXPECT_TRUE(rows.Value(n, 0).isNull());
+    EXPECT_TRUE(rows.Value(0, 2).isNull());
+}
+
 TEST(ImportText, UnclosedQuoteKeepsTheRecordsBeforeIt)
 {
     TTextOptions o;
     o.Delimiter = u',';
-    const TTextTable t = ParseText(QStringLiteral("a,b\n1,2\n3,\"4\n5,6\n"), o);
+    const TTextTable t = ParseText("a,b\n1,2\n3,\"4\n5,6\n", o);
     EXPECT_EQ(t.Error, QStringLiteral("Unclosed quote in record 3"));
     EXPECT_EQ(Rows(t), QStringLiteral("a|b/1|2"));
 }
@@ -182,9 +202,11 @@ TEST(ImportScripts, PerStatementScriptWithCommits)
     const QVector<TMapRow> map{{QStringLiteral("DEPTNO"), QStringLiteral("DEPTNO"), {}, QStringLiteral("NUMBER")},
                                {QStringLiteral("DNAME"), QStringLiteral("DNAME"), {}, QStringLiteral("VARCHAR2")}};
     const QStringList fields{QStringLiteral("DEPTNO"), QStringLiteral("DNAME")};
-    const QVector<QStringList> rows{{QStringLiteral("10"), QStringLiteral("ACCOUNTING")},
-                                    {QStringLiteral("20"), QStringLiteral("SALES")},
-                                    {QStringLiteral("30"), QStringLiteral("O'NEIL")}};
+    UImportRows::TTextRows rows(2);
+    for (const QStringList& r : {QStringList{QStringLiteral("10"), QStringLiteral("ACCOUNTING")},
+                                 QStringList{QStringLiteral("20"), QStringLiteral("SALES")},
+                                 QStringList{QStringLiteral("30"), QStringLiteral("O'NEIL")}})
+        rows.AddRow(r);
     const TDataStatements s(QStringLiteral("DEPT"), map, fields, false);
     const QString expected = QStringLiteral(
         "insert into DEPT (DEPTNO, DNAME)\r\nvalues (10, 'ACCOUNTING');\r\n"

@@ -285,6 +285,80 @@ TEST_F(DriverContract, ArrayDmlReportsFailingRowsAsBatchErrors)
     EXPECT_TRUE(sql.BatchErrors().empty());
 }
 
+// An array INSERT is one call prepared once: every row still meets every check as a statement
+// of its own, a failing row is taken back alone and reported with its index, and the call is
+// logged once.
+TEST_F(DriverContract, ArrayInsertChecksEachRowAsItsOwnStatement)
+{
+    Exec(*Conn, QStringLiteral("create table ai (id number(5) primary key, name varchar2(5) not null, n number check (n > 0))"));
+    Exec(*Conn, QStringLiteral("create table ai_log (id number)"));
+    struct TRow {
+        QVariant Id, Name, N;
+    };
+    const struct {
+        const char* Name;
+        std::vector<TRow> Rows;
+        std::vector<std::pair<int, int>> Errors;   // iteration, code
+        int Count;                                  // rows in the table afterwards
+    } cases[] = {
+        {"a null where none may be", {{1, "a", 1}, {2, "b", 2}, {3, QString(), QVariant()}}, {{2, 1400}}, 2},
+        {"each check", {{1, "a", 1}, {1, "dup", 1}, {2, "toolong", 1}, {3, "c", -1}, {"x", "d", 1}, {4, "e", "1e1"}},
+         {{1, 1}, {2, 12899}, {3, 2290}, {4, 1722}}, 2},
+        {"a key met twice within the call", {{7, "a", 1}, {7, "b", 1}}, {{1, 1}}, 1},
+    };
+    for (const auto& c : cases) {
+        Exec(*Conn, QStringLiteral("delete from ai"));
+        Exec(*Conn, QStringLiteral("commit"));
+        TOraSQL sql;
+        sql.SetSession(&Session);
+        sql.SetSQL(QStringLiteral("insert into ai (id, name, n) values (:id, :name, :n)"));
+        const int n = int(c.Rows.size());
+        for (const char* p : {"id", "name", "n"}) sql.ParamByName(QString::fromLatin1(p))->SetLength(n);
+        for (int i = 0; i < n; ++i) {
+            sql.ParamByName(QStringLiteral("id"))->SetItemValue(i + 1, c.Rows[size_t(i)].Id);
+            sql.ParamByName(QStringLiteral("name"))->SetItemValue(i + 1, c.Rows[size_t(i)].Name);
+            sql.ParamByName(QStringLiteral("n"))->SetItemValue(i + 1, c.Rows[size_t(i)].N);
+        }
+        const int logged = int(Server->Log().size());
+        sql.SetBatchErrorsMode(true);
+        ASSERT_NO_THROW(sql.Execute(n)) << c.Name;
+        std::vector<std::pair<int, int>> got;
+        for (const TOraBatchError& e : sql.BatchErrors()) got.emplace_back(e.Iteration, e.Code);
+        EXPECT_EQ(got, c.Errors) << c.Name;
+        EXPECT_EQ(sql.RowsProcessed(), c.Count) << c.Name;
+        EXPECT_EQ(Query(*Conn, QStringLiteral("select count(*) from ai")).At(0, 0).toInt(), c.Count) << c.Name;
+        QList<TStandinLogEntry> log;
+        for (const TStandinLogEntry& e : Server->Log().mid(logged))
+            if (e.Kind == QLatin1String("execute") && e.Text.startsWith(QLatin1String("insert into ai "))) log << e;
+        ASSERT_EQ(log.size(), 1) << c.Name << ": one call, one entry";
+        EXPECT_EQ(log[0].Binds.value(QStringLiteral("ID")).toList().size(), n) << c.Name;
+
+        // Without batch errors the first failing row ends the call; the rows before it stay.
+        if (c.Errors.empty()) continue;
+        Exec(*Conn, QStringLiteral("delete from ai"));
+        sql.SetBatchErrorsMode(false);
+        EXPECT_EQ(Code([&] { sql.Execute(n); }), c.Errors[0].second) << c.Name;
+        EXPECT_EQ(Query(*Conn, QStringLiteral("select count(*) from ai")).At(0, 0).toInt(), c.Errors[0].first) << c.Name;
+    }
+
+    // A table a row trigger fires on: each row goes through it.
+    Exec(*Conn, QStringLiteral("delete from ai"));
+    Exec(*Conn, QStringLiteral("create trigger ai_trg before insert on ai for each row begin insert into ai_log values (:new.id); end;"));
+    TOraSQL sql;
+    sql.SetSession(&Session);
+    sql.SetSQL(QStringLiteral("insert into ai (id, name, n) values (:id, :name, 1)"));
+    for (const char* p : {"id", "name"}) sql.ParamByName(QString::fromLatin1(p))->SetLength(3);
+    for (int i = 1; i <= 3; ++i) {
+        sql.ParamByName(QStringLiteral("id"))->SetItemValue(i, i == 2 ? QVariant(1) : QVariant(i));
+        sql.ParamByName(QStringLiteral("name"))->SetItemValue(i, QStringLiteral("t"));
+    }
+    sql.SetBatchErrorsMode(true);
+    sql.Execute(3);
+    ASSERT_EQ(sql.BatchErrors().size(), 1u);
+    EXPECT_EQ(sql.BatchErrors()[0].Iteration, 1);
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select count(*) from ai_log")).At(0, 0).toInt(), 2) << "the failing row's trigger work is taken back";
+}
+
 // A bound INSERT run again and again keeps its prepared statement: it must still follow the
 // table as DDL changes it, and check every row's values as the first.
 TEST_F(DriverContract, RepeatedBoundInsertFollowsTheTableAndChecksEachRow)

@@ -100,26 +100,29 @@ public:
     qint64 ExecuteArray(TOraBinds& binds, int iterations) override
     {
         FBatchErrors.clear();
-        const TOraExecOptions options = FOptions;
-        FOptions.CommitOnSuccess = false;   // once, after the whole run
-        qint64 n = 0;
+        auto s = Session();
+        std::lock_guard call(s->CallLock());
+        if (FText.isEmpty()) throw rtl::EOraError(QStringLiteral("ORA-24333: zero iteration count"));
+        if (FRows) {
+            FRows->Close();
+            FRows.reset();
+        }
+        FParseErrorOffset = 0;
+        FProcessed = 0;
+        FWarning = TOraWarning();
+        FImplicit.clear();
         try {
-            n = ExecuteIterations(binds, iterations, options.BatchErrors, FBatchErrors, [this](TOraBinds& one) {
-                Execute(one);
-                return RowsProcessed();
-            });
-        } catch (...) {
-            FOptions = options;
+            FProcessed = s->ExecuteArray(FText, binds, iterations, FOptions.BatchErrors, FBatchErrors);
+            FWarning = s->LastWarning();
+            if (FOptions.CommitOnSuccess) {
+                s->Commit();
+                s->SetLogonWarning(FWarning);   // the call's warning outlives its commit
+            }
+        } catch (const rtl::EOraError&) {
+            FParseErrorOffset = s->ParseErrorOffset();
             throw;
         }
-        FOptions = options;
-        if (options.CommitOnSuccess) {
-            auto s = Session();
-            std::lock_guard call(s->CallLock());
-            s->Commit();
-        }
-        FProcessed = n;
-        return n;
+        return FProcessed;
     }
 
     void SetOptions(const TOraExecOptions& options) override { FOptions = options; }

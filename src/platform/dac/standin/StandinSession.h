@@ -162,6 +162,11 @@ public:
     TOraCallLock& CallLock() { return FCallLock; }
 
     TExecResult Execute(const QString& text, TOraBinds& binds);
+    // Array DML as one call (StandinArrayDml.cpp): the statement runs for item i of every bind's
+    // list, i from 0 to iterations - 1, under one check, one lock and one log entry. A failing
+    // iteration is taken back alone; with collect it is added to errors and the rest run, else
+    // its error ends the call (the iterations before it stay done). Returns the rows processed.
+    qint64 ExecuteArray(const QString& text, const TOraBinds& binds, int iterations, bool collect, std::vector<TOraBatchError>& errors);
     std::vector<TOraColumn> Describe(const QString& text);
     QStringList BindNames(const QString& text);
     int Fetch(const QString& text, TRowSource& rows, int maxRows, std::vector<TOraRow>& out);
@@ -305,6 +310,8 @@ private:
     bool RunMergeWithTriggers(const TMergeParts& merge, TOraBinds& binds, TExecResult& result);
 
     TExecResult RunInsertAll(const TToks& toks, TOraBinds& binds);   // StandinInsertAll.cpp
+    // The iterations of ExecuteArray; a plain INSERT ... VALUES is prepared and checked once.
+    qint64 RunArray(const QString& text, const TOraBinds& binds, int iterations, bool collect, std::vector<TOraBatchError>& errors);
     static bool IsInsertAllOrFirst(const TToks& toks);
     TExecResult RunDdl(const QString& text, const TToks& toks, const TStmtInfo& info);
     TExecResult RunPlSql(const QString& text, const TToks& toks, const TStmtInfo& info, TOraBinds& binds);
