@@ -336,13 +336,16 @@ TEST_F(DriverContract, ArrayInsertChecksEachRowAsItsOwnStatement)
         // Without batch errors the first failing row ends the call; the rows before it stay.
         if (c.Errors.empty()) continue;
         Exec(*Conn, QStringLiteral("delete from ai"));
+        Exec(*Conn, QStringLiteral("commit"));
         sql.SetBatchErrorsMode(false);
         EXPECT_EQ(Code([&] { sql.Execute(n); }), c.Errors[0].second) << c.Name;
+        Session.Commit();
         EXPECT_EQ(Query(*Conn, QStringLiteral("select count(*) from ai")).At(0, 0).toInt(), c.Errors[0].first) << c.Name;
     }
 
     // A table a row trigger fires on: each row goes through it.
     Exec(*Conn, QStringLiteral("delete from ai"));
+    Exec(*Conn, QStringLiteral("commit"));
     Exec(*Conn, QStringLiteral("create trigger ai_trg before insert on ai for each row begin insert into ai_log values (:new.id); end;"));
     TOraSQL sql;
     sql.SetSession(&Session);
