@@ -1207,9 +1207,12 @@ void TFrmMatViewEditor::DBGridIndexesColumnsButtonClick()
         error = UColumnPicker::Fill(MT_Columns, [session, owner, name, link] { return UColumnPicker::ReadTableColumns(session, owner, name, link); });
     }
     if (!error.isEmpty()) {
-        // Asked again at the next click.
+        // Asked again at the next click. A new view's failure is its query's, told as Validate tells it.
         FPickerQuery.clear();
-        UFunc::ShowErrorMsg(error);
+        if (bNewObject)
+            UFunc::ShowError(QStringLiteral("Error in query:\r\n\r\n") + error);
+        else
+            UFunc::ShowErrorMsg(error);
         return;
     }
     if (!UFrmSelectColumns::ShowFrmSelectColumns(MT_Columns, list, scIndexes)) return;

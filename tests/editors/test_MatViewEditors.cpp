@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QLabel>
 #include <QTest>
 #include <QTimeEdit>
 #include <gtest/gtest.h>
@@ -863,7 +864,9 @@ QStringList Offered(testsupport::TScriptedUI& ui, const std::function<void()>& c
     bool asked = false;
     ui.OnDialog([&offered, &asked](QDialog* d) {
         auto* p = qobject_cast<TFrmSelectColumns*>(d);
-        ASSERT_NE(p, nullptr);
+        QString shown;
+        for (const QLabel* l : d->findChildren<QLabel*>()) shown += l->text() + u' ';
+        ASSERT_NE(p, nullptr) << d->metaObject()->className() << ": " << shown.toStdString();
         asked = true;
         for (p->MT_AllCol->First(); !p->MT_AllCol->Eof(); p->MT_AllCol->Next())
             offered << p->MT_AllCol->FieldByName(QStringLiteral("COLUMN_NAME"))->AsString();
@@ -913,7 +916,7 @@ TEST_F(MatViewEditorTest, ANewViewsPickerOffersTheColumnsOfItsQueryDescribedNotR
     EXPECT_EQ(One(QStringLiteral("select count(*) from user_tables where table_name = 'T_PICKED'")), QStringLiteral("0"));
     // A query the server refuses shows its error and no picker; fixed, the picker comes.
     e->SMQuery->SetText(QStringLiteral("select nosuch from emp"));
-    EXPECT_EQ(pick(), QStringList{QStringLiteral("(no picker)")});
+    EXPECT_THROW(e->DBGridIndexes->FindFieldColumn(QStringLiteral("COLUMNS"))->OnEditButtonClick(nullptr), rtl::Exception);
     EXPECT_TRUE(ErrorText().contains(QStringLiteral("ORA-00904"))) << ErrorText().toStdString();
     e->SMQuery->SetText(QStringLiteral("select ename from emp"));
     EXPECT_EQ(pick(), QStringList{QStringLiteral("ENAME")});
