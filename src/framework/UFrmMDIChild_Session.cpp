@@ -31,7 +31,10 @@ namespace {
 
 bool IsMainThread()
 {
-    return QThread::currentThread() == QCoreApplication::instance()->thread();
+    // A connect left running by a window that closed may end while the application itself goes:
+    // there is no main thread's work to do then.
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
 }
 
 QString ConnectText(dac::TOraSession* s)

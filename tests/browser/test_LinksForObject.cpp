@@ -45,7 +45,7 @@ protected:
     void TearDown() override
     {
         for (TFrmLinksForObject* w : Windows()) {
-            ASSERT_TRUE(testsupport::WaitUntil([w] { return !w->Busy() && w->FSessionConnected; }, 10000));
+            ASSERT_TRUE(testsupport::WaitUntil([w] { return !w->Busy(); }, 10000));
             delete w;
         }
         EXPECT_EQ(Ui.PendingAnswers(), 0);
