@@ -67,11 +67,9 @@ public:
         }
     }
 
-    void Execute(TOraBinds& binds) override
+    // What the statement's previous execute left: its rows, counts, warning and results.
+    void ForgetLastRun()
     {
-        auto s = Session();
-        std::lock_guard call(s->CallLock());
-        if (FText.isEmpty()) throw rtl::EOraError(QStringLiteral("ORA-24333: zero iteration count"));
         if (FRows) {
             FRows->Close();
             FRows.reset();
@@ -80,6 +78,14 @@ public:
         FProcessed = 0;
         FWarning = TOraWarning();
         FImplicit.clear();
+    }
+
+    void Execute(TOraBinds& binds) override
+    {
+        auto s = Session();
+        std::lock_guard call(s->CallLock());
+        if (FText.isEmpty()) throw rtl::EOraError(QStringLiteral("ORA-24333: zero iteration count"));
+        ForgetLastRun();
         try {
             TExecResult r = s->Execute(FText, binds);
             if (r.SqlCode) FCode = r.SqlCode;
@@ -103,14 +109,7 @@ public:
         auto s = Session();
         std::lock_guard call(s->CallLock());
         if (FText.isEmpty()) throw rtl::EOraError(QStringLiteral("ORA-24333: zero iteration count"));
-        if (FRows) {
-            FRows->Close();
-            FRows.reset();
-        }
-        FParseErrorOffset = 0;
-        FProcessed = 0;
-        FWarning = TOraWarning();
-        FImplicit.clear();
+        ForgetLastRun();
         try {
             FProcessed = s->ExecuteArray(FText, binds, iterations, FOptions.BatchErrors, FBatchErrors);
             FWarning = s->LastWarning();
