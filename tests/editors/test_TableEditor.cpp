@@ -683,6 +683,29 @@ TEST_F(TableEditorTest, BitmapAndFunctionBasedIndexesShowAsOracleReportsThem)
                                 QStringLiteral("ORDERS_MX|FUNCTION-BASED NORMAL|SYS_NC00009$|UPPER(\"Mixed\")|ASC"),
                                 QStringLiteral("ORDERS_QD|FUNCTION-BASED NORMAL|SYS_NC00006$|\"QTY\"|DESC"),
                                 QStringLiteral("ORDERS_QD|FUNCTION-BASED NORMAL|Mixed||ASC")}));
+    // Their hidden columns are in TAB_COLS only: virtual, without a COLUMN_ID, typed as their values
+    // (a text function's value as the stand-in describes it).
+    auto columnRows = [&](const char* view) {
+        q->Close();
+        q->SetSQL(QStringLiteral("select column_name, column_id, data_type, data_length, hidden_column, virtual_column, user_generated, "
+                                 "data_default from %1 where table_name = 'ORDERS' order by internal_column_id")
+                      .arg(QLatin1String(view)));
+        if (QLatin1String(view) == QLatin1String("user_tab_columns")) q->SetSQL(q->SQL().replace(QStringLiteral("internal_column_id"), QStringLiteral("column_id")));
+        q->Open();
+        QStringList rows;
+        for (; !q->Eof(); q->Next()) {
+            QStringList row;
+            for (int i = 0; i < 8; ++i) row << q->Fields()[i]->AsString();
+            if (row[0].startsWith(QLatin1String("SYS_NC")) || QLatin1String(view) == QLatin1String("user_tab_columns")) rows << row.join(u'|');
+        }
+        return rows;
+    };
+    EXPECT_EQ(J(columnRows("user_tab_cols")), J({QStringLiteral("SYS_NC00006$||RAW|23|YES|YES|NO|\"QTY\""),
+                                                 QStringLiteral("SYS_NC00007$||VARCHAR2|4000|YES|YES|NO|UPPER(\"NOTE\")"),
+                                                 QStringLiteral("SYS_NC00008$||RAW|23|YES|YES|NO|\"QTY\""),
+                                                 QStringLiteral("SYS_NC00009$||VARCHAR2|4000|YES|YES|NO|UPPER(\"Mixed\")")}));
+    EXPECT_EQ(J(columnRows("user_tab_columns")).find("SYS_NC"), std::string::npos);
+    q->Close();
     TFrmEditorTable* e = Open(QStringLiteral("ORDERS"));
     ASSERT_NE(e, nullptr);
     const QStringList fields{QStringLiteral("INDEX_NAME"), QStringLiteral("Type"), QStringLiteral("COLUMNS")};
@@ -692,6 +715,7 @@ TEST_F(TableEditorTest, BitmapAndFunctionBasedIndexesShowAsOracleReportsThem)
                           QStringLiteral("ORDERS_MX|NORMAL|UPPER(\"Mixed\")"), QStringLiteral("ORDERS_PI|UNIQUE|PARENT_ID"),
                           QStringLiteral("ORDERS_PK|UNIQUE|ID"), QStringLiteral("ORDERS_QD|NORMAL|QTY DESC, \"Mixed\""),
                           QStringLiteral("ORDERS_UK|UNIQUE|NOTE, QTY")}));
+    EXPECT_EQ(J(Rows(e->MT_Columns, {QStringLiteral("COLUMN_NAME")})).find("SYS_NC"), std::string::npos);
     e->close();
 }
 

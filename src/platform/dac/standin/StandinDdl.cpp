@@ -434,9 +434,36 @@ void TStandinSession::CreateIndex(const TToks& toks)
     for (int i = 0; i < columns.size(); ++i) {
         const QVariant expression = expressions[i].isEmpty() ? QVariant() : QVariant(expressions[i]);
         const QVariant hiddenName = expressions[i].isEmpty() ? QVariant() : QVariant(QStringLiteral("SYS_NC%1$").arg(++hidden, 5, 10, QLatin1Char('0')));
+        // The hidden column's type: a descending column's is RAW one byte longer than the column's
+        // (its bytes inverted, with an end mark), an expression's the type of its value.
+        QVariant type, length, precision, scale;
+        if (!expressions[i].isEmpty()) {
+            const QString plainColumn = expressions[i].startsWith(u'"') && expressions[i].endsWith(u'"') && expressions[i].count(u'"') == 2
+                                            ? expressions[i].mid(1, expressions[i].size() - 2) : QString();
+            if (descend[i] == QLatin1String("DESC") && !plainColumn.isEmpty()) {
+                const auto r = QueryP(QStringLiteral("SELECT DATA_LENGTH FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"),
+                                      {towner, table, plainColumn});
+                type = QStringLiteral("RAW");
+                length = (r.isEmpty() ? 0 : r[0][0].toInt()) + 1;
+            } else {
+                const TTranslated tr = TranslateDml(Tokenize(QStringLiteral("SELECT %1 FROM %2.%3").arg(expressions[i], Quote(towner), Quote(table))), Resolver());
+                const std::vector<TOraColumn> cols = DescribeQuery(tr);
+                if (!cols.empty()) {
+                    const TOraColumn& col = cols.front();
+                    QString declared = col.TypeName;
+                    if (col.TypeCode == OraType::VARCHAR2 || col.TypeCode == OraType::CHAR) declared += QStringLiteral("(%1)").arg(col.Size);
+                    const TDictType d = DictType(declared, col);
+                    type = d.DataType;
+                    length = d.Length;
+                    precision = d.Precision;
+                    scale = d.Scale;
+                }
+            }
+        }
         ExecP(QStringLiteral("INSERT INTO \"KS$IND_COLUMNS\"(INDEX_OWNER, INDEX_NAME, TABLE_OWNER, TABLE_NAME, COLUMN_NAME, COLUMN_POSITION,"
-                             " DESCEND, COLUMN_EXPRESSION, HIDDEN_NAME) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"),
-              {owner, name, towner, table, columns[i], i + 1, descend[i], expression, hiddenName});
+                             " DESCEND, COLUMN_EXPRESSION, HIDDEN_NAME, HIDDEN_TYPE, HIDDEN_LENGTH, HIDDEN_PRECISION, HIDDEN_SCALE)"
+                             " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)"),
+              {owner, name, towner, table, columns[i], i + 1, descend[i], expression, hiddenName, type, length, precision, scale});
     }
 }
 
