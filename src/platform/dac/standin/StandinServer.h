@@ -50,7 +50,7 @@
 // number format models), StandinValues (how values are kept), StandinSession (the session, its
 // calls, transactions, names and running a statement), StandinDescribe (prepare, bind, describe),
 // StandinRows (row sources, column types and the values they travel in), StandinRowids (ROWID
-// texts, the pseudo column), StandinLobs, StandinErrors (SQLite failures to ORA errors, constraint
+// texts, the pseudo column), StandinLobs (also DBMS_LOB's functions), StandinErrors (SQLite failures to ORA errors, constraint
 // names).
 
 #include "platform/dac/OraDriver.h"
