@@ -122,6 +122,13 @@ void TStandinSession::RecordConstraint(const QString& owner, const QString& tabl
             Ora(QStringLiteral("ORA-00942: table or view does not exist"));
         def.RefOwner = refPhys.section(u'.', 0, 0);
         def.RefTable = refPhys.section(u'.', 1);
+        // A key between a global temporary table and a permanent one would tie a session's rows to everybody's.
+        const auto temporary = [&](const QString& o, const QString& t) {
+            return !QueryP(QStringLiteral("SELECT 1 FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'TABLE'"
+                                          " AND TEMPORARY = 'Y'"), {o, t}).isEmpty();
+        };
+        if (temporary(owner, table) != temporary(def.RefOwner, def.RefTable))
+            Ora(QStringLiteral("ORA-14455: attempt to create referential integrity constraint on temporary table"));
         // The referenced columns are found as spelled, as the key's own.
         for (const QString& col : def.RefColumns)
             if (QueryP(QStringLiteral("SELECT 1 FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"),

@@ -616,6 +616,73 @@ void FnCastToRaw(sqlite3_context* c, int, sqlite3_value** a)
     sqlite3_result_blob(c, b.constData(), b.size(), SQLITE_TRANSIENT);
 }
 
+// ---- DBMS_LOB's functions in SQL (KS_LOB_*, behind DBMS_LOB.GETLENGTH, SUBSTR, INSTR and COMPARE)
+
+// An argument as the shared LOB functions read it: a BLOB's bytes, a CLOB's text, NULL invalid.
+QVariant LobArg(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return {};
+    // A BLOB's bytes stay bytes, whatever they spell (a number argument reads them as its digits).
+    case SQLITE_BLOB: return QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+    case SQLITE_INTEGER: return QVariant::fromValue<qint64>(sqlite3_value_int64(v));
+    default: return Text(v);
+    }
+}
+
+void LobArgCount(int argc, int least, int most, const char* name)
+{
+    if (argc < least || argc > most)
+        throw rtl::EOraError(QStringLiteral("ORA-06553: PLS-306: wrong number or types of arguments in call to '%1'").arg(QLatin1String(name)));
+}
+
+QVariant LobArgOr(int argc, sqlite3_value** a, int i, qint64 omitted)
+{
+    return i < argc ? LobArg(a[i]) : QVariant::fromValue<qint64>(omitted);
+}
+
+void ResultLob(sqlite3_context* c, const QVariant& v)
+{
+    if (!v.isValid()) { sqlite3_result_null(c); return; }
+    if (v.typeId() == QMetaType::LongLong) { sqlite3_result_int64(c, v.toLongLong()); return; }
+    if (v.typeId() == QMetaType::QByteArray) {
+        // The function gives a RAW, which SQL holds up to 2000 bytes.
+        const QByteArray b = v.toByteArray();
+        if (b.size() > (Ctx(c)->PlSql ? 32767 : 2000)) Ora("ORA-06502: PL/SQL: numeric or value error: raw variable length too long");
+        sqlite3_result_blob(c, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    // A VARCHAR2 that SQL holds up to 4000 bytes: a longer one fails as the function's result is assigned.
+    const QString s = v.toString();
+    if (Utf8Length(s) > VarcharLimit(c)) TooLongForPlSql();
+    ResultText(c, s);
+}
+
+void FnLobLength(sqlite3_context* c, int argc, sqlite3_value** a)
+{
+    LobArgCount(argc, 1, 1, "GETLENGTH");
+    ResultLob(c, lob::GetLength(LobArg(a[0])));
+}
+
+void FnLobSubstr(sqlite3_context* c, int argc, sqlite3_value** a)
+{
+    LobArgCount(argc, 1, 3, "SUBSTR");
+    ResultLob(c, lob::Substr(LobArg(a[0]), LobArgOr(argc, a, 1, lob::kSubstrAmount), LobArgOr(argc, a, 2, 1)));
+}
+
+void FnLobInstr(sqlite3_context* c, int argc, sqlite3_value** a)
+{
+    LobArgCount(argc, 2, 4, "INSTR");
+    ResultLob(c, lob::Instr(LobArg(a[0]), LobArg(a[1]), LobArgOr(argc, a, 2, 1), LobArgOr(argc, a, 3, 1)));
+}
+
+void FnLobCompare(sqlite3_context* c, int argc, sqlite3_value** a)
+{
+    LobArgCount(argc, 2, 5, "COMPARE");
+    ResultLob(c, lob::Compare(LobArg(a[0]), LobArg(a[1]), LobArgOr(argc, a, 2, lob::kMaxSize), LobArgOr(argc, a, 3, 1),
+                              LobArgOr(argc, a, 4, 1)));
+}
+
 void FnSysGuid(sqlite3_context* c, int, sqlite3_value**)
 {
     QByteArray b(16, '\0');
@@ -941,6 +1008,11 @@ const TReg regs[] = {
         {"KS_RAW", 1, 1, Safe<FnRaw>, true},
         {"KS_TEXT", 1, 1, Safe<FnTextTarget>, true},
         {"KS_CAST_TO_RAW", 1, 1, Safe<FnCastToRaw>, true},
+        // Any count: a wrong one is the package's PLS-00306, not SQL's ORA-00909.
+        {"KS_LOB_GETLENGTH", 1, -1, Safe<FnLobLength>, true},
+        {"KS_LOB_SUBSTR", 1, -1, Safe<FnLobSubstr>, true},
+        {"KS_LOB_INSTR", 2, -1, Safe<FnLobInstr>, true},
+        {"KS_LOB_COMPARE", 2, -1, Safe<FnLobCompare>, true},
         {"SYS_GUID", 0, 0, Safe<FnSysGuid>, false},
         {"EMPTY_CLOB", 0, 0, Safe<FnEmptyClob>, true},
         {"KS_FITS", 3, 3, Safe<FnFits>, true},

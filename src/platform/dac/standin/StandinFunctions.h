@@ -6,6 +6,7 @@
 #include "platform/data/CalendarValue.h"
 
 #include <QString>
+#include <QVariant>
 #include <functional>
 
 struct sqlite3;
@@ -78,6 +79,25 @@ void RegisterGroupingFunctions(sqlite3* db, TFunctionContext* ctx);
 void RegisterExplainFunctions(sqlite3* db, TFunctionContext* ctx);
 // KS_HPATH, KS_HSEEN and KS_CBPATH, which hierarchical queries read (StandinHierarchy.cpp).
 void RegisterHierarchyFunctions(sqlite3* db);
+
+// DBMS_LOB's functions on a LOB's value, for SQL and PL/SQL alike (StandinLobs.cpp): a CLOB is
+// its text (a QString; its length in UTF-16 code units, as Oracle keeps a CLOB), a BLOB its
+// bytes (a QByteArray), NULL an invalid QVariant. Amounts, offsets and counts are whole numbers;
+// any argument NULL or out of its range gives NULL, as Oracle's do. Raises EOraError for a
+// CLOB compared with a BLOB.
+namespace lob {
+// What DBMS_LOB's signatures take when the caller leaves the argument out.
+constexpr qint64 kSubstrAmount = 32767;
+constexpr qint64 kMaxSize = 4294967295LL;   // COMPARE's whole LOB
+QVariant GetLength(const QVariant& lob);
+// A CLOB's characters (a QString) or a BLOB's bytes (a QByteArray); NULL when none.
+QVariant Substr(const QVariant& lob, const QVariant& amount, const QVariant& offset);
+// Where the nth match of pattern begins at or after offset, 0 when there is none.
+QVariant Instr(const QVariant& lob, const QVariant& pattern, const QVariant& offset, const QVariant& nth);
+// 0 when the ranges hold the same, -1 when the first is less, 1 when it is greater.
+QVariant Compare(const QVariant& lob1, const QVariant& lob2, const QVariant& amount, const QVariant& offset1,
+                 const QVariant& offset2);
+} // namespace lob
 
 // The operating-system account of the client process (every session's, as the server is in
 // it), as Oracle's client reports it: the account of the process's user id, whatever USER says.

@@ -2,6 +2,11 @@
 
 #include "platform/dac/standin/StandinSessionParts.h"
 
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+
 namespace dac::standin {
 
 // ---------------------------------------------------------------------------
@@ -122,5 +127,118 @@ void TStandinLob::Free()
     Text.clear();
     Bytes.clear();
 }
+
+// ---------------------------------------------------------------------------
+// DBMS_LOB's functions on values
+
+namespace lob {
+
+namespace {
+
+bool Null(const QVariant& v) { return !v.isValid(); }
+bool IsBytes(const QVariant& v) { return v.typeId() == QMetaType::QByteArray; }
+
+// A whole-number argument as Oracle converts one to INTEGER (rounded); false when NULL or no number.
+bool Whole(const QVariant& v, qint64& out)
+{
+    if (Null(v)) return false;
+    bool ok = false;
+    const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+    if (!ok) Ora(QStringLiteral("ORA-01722: invalid number"));
+    if (d >= 9.2e18 || d <= -9.2e18) {
+        out = d > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+        return true;
+    }
+    out = std::llround(d);
+    return true;
+}
+
+// A RAW argument given as text is its hexadecimal digits, as Oracle converts a VARCHAR2 to RAW.
+QByteArray Bytes(const QVariant& v)
+{
+    if (IsBytes(v)) return v.toByteArray();
+    const QString hex = v.toString();
+    static const QRegularExpression digits(QStringLiteral("^[0-9A-Fa-f]*$"));
+    if (!digits.match(hex).hasMatch()) Ora(QStringLiteral("ORA-01465: invalid hex number"));
+    return QByteArray::fromHex(hex.toLatin1());
+}
+
+// A VARCHAR2 argument given as RAW is its bytes in hexadecimal.
+QString Text(const QVariant& v)
+{
+    if (IsBytes(v)) return QString::fromLatin1(v.toByteArray().toHex().toUpper());
+    return v.toString();
+}
+
+template <class T>
+qint64 Find(const T& hay, const T& needle, qint64 offset, qint64 nth)
+{
+    qint64 at = offset - 1;
+    for (;;) {
+        if (at > hay.size()) return 0;
+        const qint64 found = hay.indexOf(needle, at);
+        if (found < 0) return 0;
+        if (--nth == 0) return found + 1;
+        at = found + 1;
+    }
+}
+
+} // namespace
+
+QVariant GetLength(const QVariant& lob)
+{
+    if (Null(lob)) return {};
+    return QVariant::fromValue<qint64>(IsBytes(lob) ? lob.toByteArray().size() : lob.toString().size());
+}
+
+QVariant Substr(const QVariant& lob, const QVariant& amount, const QVariant& offset)
+{
+    qint64 n = 0, from = 0;
+    if (Null(lob) || !Whole(amount, n) || !Whole(offset, from)) return {};
+    if (n < 1 || n > kSubstrAmount || from < 1) return {};
+    if (IsBytes(lob)) {
+        const QByteArray b = lob.toByteArray();
+        if (from > b.size()) return {};
+        return b.mid(from - 1, n);
+    }
+    const QString s = lob.toString();
+    if (from > s.size()) return {};
+    return s.mid(from - 1, n);
+}
+
+QVariant Instr(const QVariant& lob, const QVariant& pattern, const QVariant& offset, const QVariant& nth)
+{
+    qint64 from = 0, count = 0;
+    if (Null(lob) || Null(pattern) || !Whole(offset, from) || !Whole(nth, count)) return {};
+    if (from < 1 || count < 1) return {};
+    if (IsBytes(lob)) {
+        const QByteArray p = Bytes(pattern);
+        if (p.isEmpty()) return {};
+        return QVariant::fromValue<qint64>(Find(lob.toByteArray(), p, from, count));
+    }
+    const QString p = Text(pattern);
+    if (p.isEmpty()) return {};
+    return QVariant::fromValue<qint64>(Find(lob.toString(), p, from, count));
+}
+
+QVariant Compare(const QVariant& lob1, const QVariant& lob2, const QVariant& amount, const QVariant& offset1, const QVariant& offset2)
+{
+    qint64 n = 0, from1 = 0, from2 = 0;
+    if (Null(lob1) || Null(lob2) || !Whole(amount, n) || !Whole(offset1, from1) || !Whole(offset2, from2)) return {};
+    if (IsBytes(lob1) != IsBytes(lob2))
+        Ora(QStringLiteral("ORA-06553: PLS-306: wrong number or types of arguments in call to 'COMPARE'"));
+    if (n < 1 || from1 < 1 || from2 < 1) return {};
+    // A CLOB's characters compare as the database character set (AL32UTF8) orders them: by their bytes.
+    const auto range = [&](const QVariant& v, qint64 from) {
+        if (IsBytes(v)) return v.toByteArray().mid(from - 1, n);
+        const QString s = v.toString();
+        return from > s.size() ? QByteArray() : s.mid(from - 1, n).toUtf8();
+    };
+    const QByteArray a = range(lob1, from1), b = range(lob2, from2);
+    const int c = a.compare(b);
+    return QVariant::fromValue<qint64>(c < 0 ? -1 : c > 0 ? 1 : 0);
+}
+
+} // namespace lob
 
 } // namespace dac::standin

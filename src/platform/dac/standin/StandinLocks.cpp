@@ -160,6 +160,14 @@ void FnUndoValue(sqlite3_context* ctx, int, sqlite3_value** argv)
     }
 }
 
+bool ExecOk(sqlite3* db, const QString& sql)
+{
+    const QByteArray u = sql.toUtf8();
+    return sqlite3_exec(db, u.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+} // namespace
+
 QStringList PhysicalColumns(sqlite3* db, const QString& physical)
 {
     QStringList names;
@@ -172,13 +180,40 @@ QStringList PhysicalColumns(sqlite3* db, const QString& physical)
     return names;
 }
 
-bool ExecOk(sqlite3* db, const QString& sql)
+QByteArray PreupdateImage(sqlite3* db)
 {
-    const QByteArray u = sql.toUtf8();
-    return sqlite3_exec(db, u.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    QByteArray image;
+    const int n = sqlite3_preupdate_count(db);
+    for (int i = 0; i < n; ++i) {
+        sqlite3_value* v = nullptr;
+        if (sqlite3_preupdate_old(db, i, &v) == SQLITE_OK && v) AppendValue(image, v);
+        else image.append(char(0));
+    }
+    return image;
 }
 
-} // namespace
+void PutRowImage(sqlite3* db, const QString& table, const QStringList& columns, qint64 rid, const QByteArray* image)
+{
+    const QString quoted = Sql(NameTok(table));
+    sqlite3_stmt* del = nullptr;
+    sqlite3_prepare_v2(db, QStringLiteral("DELETE FROM %1 WHERE _ROWID_ = ?1").arg(quoted).toUtf8().constData(), -1, &del, nullptr);
+    sqlite3_bind_int64(del, 1, rid);
+    sqlite3_step(del);
+    sqlite3_finalize(del);
+    if (!image) return;
+    QStringList names, marks;
+    for (int i = 0; i < columns.size(); ++i) {
+        names << Sql(NameTok(columns[i]));
+        marks << QStringLiteral("KS_UNDO_VALUE(?2, %1)").arg(i);
+    }
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(db, QStringLiteral("INSERT INTO %1(_ROWID_, %2) VALUES (?1, %3)").arg(quoted, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
+                               .toUtf8().constData(), -1, &ins, nullptr);
+    sqlite3_bind_int64(ins, 1, rid);
+    sqlite3_bind_blob(ins, 2, image->constData(), int(image->size()), SQLITE_TRANSIENT);
+    sqlite3_step(ins);
+    sqlite3_finalize(ins);
+}
 
 void RegisterUndoFunctions(sqlite3* db)
 {
@@ -236,26 +271,7 @@ void RestoreUndo(sqlite3* db, const QString& txn, QStringList* report, qint64 fr
                 continue;
             }
         }
-        const QString quoted = Sql(NameTok(e.Table));
-        sqlite3_stmt* del = nullptr;
-        sqlite3_prepare_v2(db, QStringLiteral("DELETE FROM %1 WHERE _ROWID_ = ?1").arg(quoted).toUtf8().constData(), -1, &del, nullptr);
-        sqlite3_bind_int64(del, 1, e.Rid);
-        sqlite3_step(del);
-        sqlite3_finalize(del);
-        if (e.HasImage) {
-            QStringList names, marks;
-            for (int i = 0; i < cols->second.size(); ++i) {
-                names << Sql(NameTok(cols->second[i]));
-                marks << QStringLiteral("KS_UNDO_VALUE(?2, %1)").arg(i);
-            }
-            sqlite3_stmt* ins = nullptr;
-            sqlite3_prepare_v2(db, QStringLiteral("INSERT INTO %1(_ROWID_, %2) VALUES (?1, %3)").arg(quoted, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
-                                       .toUtf8().constData(), -1, &ins, nullptr);
-            sqlite3_bind_int64(ins, 1, e.Rid);
-            sqlite3_bind_blob(ins, 2, e.Image.constData(), int(e.Image.size()), SQLITE_TRANSIENT);
-            sqlite3_step(ins);
-            sqlite3_finalize(ins);
-        }
+        PutRowImage(db, e.Table, cols->second, e.Rid, e.HasImage ? &e.Image : nullptr);
         ++counts[e.Txn + QLatin1Char('\n') + e.Table];
     }
     if (txn.isEmpty()) {
@@ -288,6 +304,10 @@ QString TStandinSession::TxnKey() const
 void TStandinSession::RowChanging(void* self, sqlite3* conn, int op, const char* db, const char* table, sqlite3_int64 key1, sqlite3_int64 key2)
 {
     auto* s = static_cast<TStandinSession*>(self);
+    if (!s->FTrackOff && std::strcmp(db, "temp") == 0) {
+        s->NoteTemporaryChange(conn, op, table, key1, key2);
+        return;
+    }
     if (s->FTrackOff || std::strcmp(db, "main") != 0 || std::strncmp(table, "KS$", 3) == 0 || std::strncmp(table, "sqlite_", 7) == 0) return;
     if (s->FLastTableIndex < 0 || s->FLastTableName != table) {
         s->FLastTableName = QByteArray(table);
@@ -1017,10 +1037,13 @@ TToks TStandinSession::LockRowsForUpdate(const TToks& toks, TOraBinds& binds)
     for (const TItem& item : items) {
         const QString ref = item.Alias.isEmpty() ? item.Name : item.Alias;
         if (!ofAll && !ofQualifiers.contains(ref)) continue;
+        // A global temporary table's rows are the session's alone: nobody else can hold them.
+        const QString physical = ResolveTable(item.Owner, item.Name);
+        if (FTempTables.contains(physical)) continue;
         if (tables.size() > 0) query.push_back(SymTok(QStringLiteral(",")));
         if (!single) query.insert(query.end(), {NameTok(ref), SymTok(QStringLiteral("."))});
         query.push_back(WordTok(QStringLiteral("ROWID")));
-        tables.push_back(ResolveTable(item.Owner, item.Name));
+        tables.push_back(physical);
         refs.push_back(single ? QString() : ref);
     }
     if (tables.empty()) return {};
@@ -1179,6 +1202,14 @@ void TStandinSession::CheckDdlTargetFree(const TToks& toks, const TStmtInfo& inf
     // The table the statement changes: ALTER / DROP / TRUNCATE TABLE t, CREATE INDEX ... ON t, RENAME t.
     int at = -1;
     const int n = static_cast<int>(toks.size());
+    // DROP INDEX and ALTER INDEX of a global temporary table's index are DDL on that table.
+    if ((info.Kind == TStmtKind::Drop || info.Kind == TStmtKind::AlterOther) && IsWordAt(toks, 1, "INDEX") && n > 2 && toks[2].IsName()) {
+        QString owner = FSchema, name = toks[2].Name();
+        if (IsSym(toks, 3, ".") && n > 4 && toks[4].IsName()) { owner = name; name = toks[4].Name(); }
+        const auto table = QueryP(QStringLiteral("SELECT tbl_name FROM sqlite_temp_master WHERE type = 'index' AND name = ?1"), {PhysicalName(owner, name)});
+        if (!table.isEmpty()) PrepareTemporaryDdl(table[0][0].toString(), TStmtKind::Drop);
+        return;
+    }
     switch (info.Kind) {
     case TStmtKind::AlterTable: case TStmtKind::Truncate: at = 2; break;
     case TStmtKind::Drop: if (IsWordAt(toks, 1, "TABLE")) at = 2; break;
@@ -1194,7 +1225,9 @@ void TStandinSession::CheckDdlTargetFree(const TToks& toks, const TStmtInfo& inf
     if (IsSym(toks, at + 1, ".") && at + 2 < n && toks[at + 2].IsName()) { owner = name; name = toks[at + 2].Name(); }
     // A materialized view log's table has no rows to lock; its statement says what it allows.
     if (IsMViewLogTable(owner.isEmpty() ? FSchema : owner, name)) return;
-    CheckTableFree(ResolveTable(owner, name));
+    const QString physical = ResolveTable(owner, name);
+    CheckTableFree(physical);
+    PrepareTemporaryDdl(physical, info.Kind);
 }
 
 void TStandinSession::EndTransaction(bool commit)
@@ -1248,6 +1281,7 @@ void TStandinSession::EndTransaction(bool commit)
     if (locks.Writer == this) locks.Writer = nullptr;
     ReleaseRows(mine);
     if (FInTxn) FServer->NoteTransaction(FId, QString());
+    EndTemporaryTransaction(commit);
     FInTxn = false;
     FTxnId.clear();
     FHasUndo = false;
@@ -1282,6 +1316,7 @@ void TStandinSession::ReleaseRows(const QString& mine)
 void TStandinSession::SetSavepoint(const QString& name, bool callScoped)
 {
     FServer->Messaging().Savepoint(FId, name);
+    FTempSavepoints[name] = FTempUndo.size();
     BeginWrite();
     bool others = false;
     if (callScoped) {
@@ -1336,14 +1371,7 @@ void TStandinSession::NoteKeptChange(sqlite3* db, int table, qint64 rid, bool ex
     if (fresh || row->second.second >= part) return;
     row->second.second = part;
     TKeptImage k{part, table, rid, existed, {}};
-    if (existed) {
-        const int n = sqlite3_preupdate_count(db);
-        for (int i = 0; i < n; ++i) {
-            sqlite3_value* v = nullptr;
-            if (sqlite3_preupdate_old(db, i, &v) == SQLITE_OK && v) AppendValue(k.Image, v);
-            else k.Image.append(char(0));
-        }
-    }
+    if (existed) k.Image = PreupdateImage(db);
     FKeptImages.push_back(std::move(k));
 }
 
@@ -1456,6 +1484,10 @@ void TStandinSession::RollbackToSavepoint(const QString& name)
     };
     for (auto it = FSavepoints.begin(); it != FSavepoints.end();)
         it = it->first != name && later(it->second) ? FSavepoints.erase(it) : std::next(it);
+    // The global temporary tables' rows, which the writer's hand-over may have committed in SQLite.
+    const auto temp = FTempSavepoints.find(name);
+    if (temp != FTempSavepoints.end()) RollbackTemporaryTo(temp->second);
+    if (!FTempTables.isEmpty()) FTempGeneration = -1;   // copies made after the savepoint are gone with it
 }
 
 // ---------------------------------------------------------------------------

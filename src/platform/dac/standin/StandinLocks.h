@@ -43,6 +43,13 @@ struct TStandinLocks {
 
 // A row's values as one blob (what KS$UNDO keeps), and one value of it back (KS_UNDO_VALUE).
 QByteArray RowImage(sqlite3_stmt* st, int from);
+// The image of the row SQLite's pre-update hook is about to change, as it was.
+QByteArray PreupdateImage(sqlite3* db);
+// Puts one row back: the row of that rowid goes, and comes again with the image when one is given
+// (columns: the table's, in order).
+void PutRowImage(sqlite3* db, const QString& table, const QStringList& columns, qint64 rid, const QByteArray* image);
+// A table's columns in SQLite's order.
+QStringList PhysicalColumns(sqlite3* db, const QString& physical);
 // Registers KS_UNDO_VALUE(image, index) on a connection.
 void RegisterUndoFunctions(sqlite3* db);
 // Puts back the rows of the transactions KS$UNDO lists (txn empty: of all), deletes their entries;

@@ -176,7 +176,7 @@ QVariantMap TStandinSession::ReadPhysical(const TToks& toks, int from, const QSt
         } else if (table && (c.At("OVERFLOW") || c.At("PCTTHRESHOLD") || c.At("INCLUDING") || c.At("MAPPING"))) {
             NotSupported(QStringLiteral("ORGANIZATION INDEX ... %1").arg(c.Cur().Upper));
         } else if (table && c.At("ON") && c.At("COMMIT", 1)) {
-            // A temporary table's rows are kept as a heap table's here, whatever the duration.
+            // How long a global temporary table's rows last (StandinTemporaryTables.cpp).
             if (!temporary) Ora(QStringLiteral("ORA-14451: unsupported feature with temporary table"));
             c.I += 2;
             const bool preserve = c.Eat("PRESERVE");

@@ -542,7 +542,7 @@ private:
     void Functions() { RewriteStoredCalls(T, R); }
 
     // Dotted names that are calls: sequence.NEXTVAL / CURRVAL, DBMS_TRANSACTION.LOCAL_TRANSACTION_ID,
-    // UTL_RAW.CAST_TO_RAW.
+    // UTL_RAW.CAST_TO_RAW, DBMS_LOB's functions.
     void Sequences()
     {
         for (int i = 0; i < Size(); ++i) {
@@ -592,6 +592,22 @@ private:
             if (!IsWordAt(T, i + 2, "CAST_TO_RAW")) NotSupported(QStringLiteral("UTL_RAW.%1").arg(T[i + 2].Upper));
             T.erase(T.begin() + first, T.begin() + i + 3);
             T.insert(T.begin() + first, WordTok(QStringLiteral("KS_CAST_TO_RAW")));
+            i = first;
+        }
+        // DBMS_LOB: the functions SQL may call run as the stand-in's KS_LOB_* (one code with PL/SQL's calls).
+        for (int i = 0; i + 2 < Size(); ++i) {
+            if (!(IsWordAt(T, i, "DBMS_LOB") && IsSym(T, i + 1, ".") && T[i + 2].IsWord())) continue;
+            int first = i;
+            if (IsSym(T, i - 1, ".")) {
+                if (!IsWordAt(T, i - 2, "SYS")) continue;
+                first = i - 2;
+            }
+            const QString member = T[i + 2].Upper;
+            if (member != QLatin1String("GETLENGTH") && member != QLatin1String("SUBSTR") && member != QLatin1String("INSTR")
+                && member != QLatin1String("COMPARE"))
+                NotSupported(QStringLiteral("DBMS_LOB.%1 in SQL").arg(member));
+            T.erase(T.begin() + first, T.begin() + i + 3);
+            T.insert(T.begin() + first, WordTok(QStringLiteral("KS_LOB_") + member));
             i = first;
         }
     }

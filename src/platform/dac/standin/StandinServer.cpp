@@ -609,6 +609,14 @@ void TStandinServer::SessionEnded(int sessionId)
         FLive.erase(sessionId);
         for (auto& [key, seq] : FSequences) seq.Current.erase(sessionId);
     }
+    {
+        // Its temporary tables' rows went with its connection.
+        std::lock_guard<std::mutex> lock(FTemporaryLock);
+        for (auto it = FTemporaryUsers.begin(); it != FTemporaryUsers.end();) {
+            it->second.erase(sessionId);
+            it = it->second.empty() ? FTemporaryUsers.erase(it) : std::next(it);
+        }
+    }
     FSessionStats.SessionEnded(sessionId);
     FMessaging.SessionEnded(sessionId);
     PersistSequences();

@@ -50,7 +50,8 @@
 // number format models), StandinValues (how values are kept), StandinSession (the session, its
 // calls, transactions, names and running a statement), StandinDescribe (prepare, bind, describe),
 // StandinRows (row sources, column types and the values they travel in), StandinRowids (ROWID
-// texts, the pseudo column), StandinLobs, StandinErrors (SQLite failures to ORA errors, constraint
+// texts, the pseudo column), StandinLobs (also DBMS_LOB's functions), StandinTemporaryTables (each
+// session's rows of a global temporary table), StandinErrors (SQLite failures to ORA errors, constraint
 // names).
 
 #include "platform/dac/OraDriver.h"
@@ -76,6 +77,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 struct sqlite3;
@@ -410,6 +412,12 @@ public:
     int PingFailure() const;
     void AddLog(TStandinLogEntry entry);
     void SessionEnded(int sessionId);
+    // The global temporary tables (physical names) each session is bound to: from its first row
+    // until its transaction ends (ON COMMIT DELETE ROWS) or until a TRUNCATE or its end (PRESERVE
+    // ROWS). DDL on a table in use is refused (StandinTemporaryTables.cpp).
+    void BindTemporaryTable(const QString& physical, int sessionId);
+    void UnbindTemporaryTable(const QString& physical, int sessionId);
+    bool TemporaryTableInUse(const QString& physical) const;
 
     // Sequences (shared by the sessions, not transactional).
     qint64 SequenceValue(const QString& owner, const QString& name, bool next, int sessionId);
@@ -490,6 +498,8 @@ private:
     int FLogCapacity = 0;
     std::map<int, TStandinSessionInfo> FSessionInfo;
     std::map<int, std::weak_ptr<TStandinSession>> FLive;   // the sessions logged on, for a kill
+    mutable std::mutex FTemporaryLock;   // a leaf: taken inside SQLite's pre-update hook
+    std::map<QString, std::set<int>> FTemporaryUsers;   // physical table -> sessions bound to it
     std::map<QString, QStringList> FCompileErrors;   // "OWNER.NAME" or "NAME"
     std::map<QString, qint64> FUnitStamps;
     qint64 FNextUnitStamp = 0;

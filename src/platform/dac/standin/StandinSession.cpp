@@ -668,6 +668,7 @@ void TStandinSession::BeginDdl()
     std::unique_lock<std::mutex> lock(locks.Lock);
     TakeWriter(lock, true);
     FTrackOff = true;
+    DropTemporaryViews();
 }
 
 void TStandinSession::EndDdl(bool ok, const QSet<QString>* changed)
@@ -965,6 +966,8 @@ TExecResult TStandinSession::Run(const QString& text, TOraBinds& binds)
     }
     const TToks& toks = *held;
     const TStmtInfo info = ClassifyStatement(toks);
+    // The session's copies of global temporary tables follow the DDL others ran.
+    SyncTemporaryTables();
     // As with Oracle, a terminator belongs to the client's script, not to the statement;
     // only PL/SQL ends with one.
     CheckOneStatement(toks, info);

@@ -540,6 +540,21 @@ private:
     // Tables whose foreign keys refer to a table (other than itself).
     QStringList ReferencingTables(const QString& owner, const QString& table);
 
+    // Global temporary tables (StandinTemporaryTables.cpp, whose head tells how their rows are kept).
+    // Makes the connection's copies agree with the file's definitions, once per schema generation.
+    void SyncTemporaryTables();
+    // From the pre-update hook: a row of a copy changes (op: SQLITE_INSERT, ...).
+    void NoteTemporaryChange(sqlite3* db, int op, const char* table, qint64 key1, qint64 key2);
+    // The transaction ends: its changes are taken back (rollback), ON COMMIT DELETE ROWS tables emptied.
+    void EndTemporaryTransaction(bool commit);
+    // Puts the copies' rows back as they were when FTempUndo had `mark` entries.
+    void RollbackTemporaryTo(size_t mark);
+    // Before DDL on a table: ORA-14452 / ORA-14450 for one in use, else the session's empty copy goes
+    // so that the DDL meets the file's table (TRUNCATE empties the session's rows only).
+    void PrepareTemporaryDdl(const QString& physical, TStmtKind kind);
+    // Before any DDL: the copies of views go (DROP VIEW and CREATE OR REPLACE must meet the file's).
+    void DropTemporaryViews();
+
     // PL/SQL pieces.
     friend class TPlsqlHost;
     plsql::TEngine& Plsql();
@@ -651,6 +666,20 @@ private:
     int FReadOnlyGeneration = -1;               // when FReadOnlyTables was read
     QSet<QString> FReadOnlyTables;              // physical names of read-only tables
     QHash<QString, TShapedInsert> FShapedInserts;   // by shape and current schema
+    // Global temporary tables: the generation FTempTables was read at; physical name -> whether the
+    // rows last the session (PRESERVE ROWS); those this session is bound to; the images of the rows
+    // the transaction changed in order, and where each savepoint began among them.
+    struct TTempChange {
+        QString Table;
+        qint64 Rid = 0;
+        bool Existed = false;
+        QByteArray Image;
+    };
+    int FTempGeneration = -1;
+    QHash<QString, bool> FTempTables;
+    QSet<QString> FTempBound;
+    std::vector<TTempChange> FTempUndo;
+    std::map<QString, size_t> FTempSavepoints;
     // The tokens of the statement run last: an array DML runs one text for every row.
     QString FLastRunText;
     std::shared_ptr<const TToks> FLastRunToks;

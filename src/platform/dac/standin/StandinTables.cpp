@@ -35,6 +35,12 @@ void TStandinSession::CreateTable(const QString& text, const TToks& toks)
         Ora(QStringLiteral("ORA-00955: name is already used by an existing object"));
     const TNameResolver resolver = Resolver();
 
+    // A temporary table's ON COMMIT comes before AS. Its rows would be the creating session's; with
+    // ON COMMIT DELETE ROWS the DDL's commit ends them at once, so none are copied.
+    if (temporary && c.At("ON") && c.At("COMMIT", 1) && (c.At("DELETE", 2) || c.At("PRESERVE", 2)) && c.At("ROWS", 3) && c.At("AS", 4)) {
+        if (c.At("PRESERVE", 2)) NotSupported(QStringLiteral("CREATE GLOBAL TEMPORARY TABLE ... ON COMMIT PRESERVE ROWS AS query"));
+        c.I += 4;
+    }
     if (c.At("AS")) {
         // CREATE TABLE ... AS SELECT: SQLite copies the rows; the types come from the query.
         ++c.I;
@@ -45,7 +51,7 @@ void TStandinSession::CreateTable(const QString& text, const TToks& toks)
         QStringList defs;
         for (const TOraColumn& col : cols) defs << Quote(col.Name) + u' ' + PhysicalType(col);
         Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(Quote(phys), defs.join(QStringLiteral(", "))));
-        Exec(QStringLiteral("INSERT INTO %1 %2").arg(Quote(phys), tr.Sql));
+        if (!temporary) Exec(QStringLiteral("INSERT INTO %1 %2").arg(Quote(phys), tr.Sql));
         AddObject(owner, name, QStringLiteral("TABLE"), QStringLiteral("VALID"), temporary);
         RecordColumns(owner, name, cols);
         return;

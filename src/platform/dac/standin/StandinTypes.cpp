@@ -207,6 +207,16 @@ private:
             }
             return {};
         }
+        // [SYS.]DBMS_LOB.member(args): SUBSTR gives a CLOB's text or a BLOB's RAW, the others numbers.
+        if (int p = IsWordAt(T, a, "SYS") && IsSym(T, a + 1, ".") ? a + 2 : a;
+            IsWordAt(T, p, "DBMS_LOB") && IsSym(T, p + 1, ".") && p + 2 < b && T[p + 2].IsWord() && IsSym(T, p + 3, "(")
+            && MatchParen(T, p + 3) == b - 1) {
+            if (!IsWordAt(T, p + 2, "SUBSTR")) return QStringLiteral("NUMBER");
+            const auto args = Split(T, p + 4, b - 1);
+            if (args.empty()) return {};
+            const QString lob = Expr(args[0].first, args[0].second);
+            return lob == QLatin1String("BLOB") || lob.startsWith(QLatin1String("RAW")) ? QStringLiteral("RAW(2000)") : QStringLiteral("VARCHAR2(4000)");
+        }
         // name(args) [OVER (...)] [KEEP ...]
         if (t.Kind == TTokKind::Word && IsSym(T, a + 1, "(")) {
             const int close = MatchParen(T, a + 1);

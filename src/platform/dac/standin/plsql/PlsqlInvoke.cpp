@@ -139,11 +139,35 @@ TValue TRun::Invoke(TSubprogram* sp, std::vector<TValue>& args, const std::vecto
                             Raise(21560, QStringLiteral("ORA-21560: argument 2 is null, invalid, or out of range"));
                         args[0].V = ValueText(args[0].V) + buffer.left(amount);
                     }
-                } else if (name == QLatin1String("GETLENGTH")) {
-                    // A CLOB's length counts UTF-16 code units, as Oracle keeps a CLOB; a BLOB's bytes.
+                } else if (name == QLatin1String("GETLENGTH") || name == QLatin1String("SUBSTR") || name == QLatin1String("INSTR")
+                           || name == QLatin1String("COMPARE")) {
+                    // The functions SQL calls too (lob::): a LOB is its text or bytes (an empty one is not
+                    // NULL), an argument left out its default.
+                    QVariantList in;
+                    for (size_t p = 0; p < sp->Params.size(); ++p) {
+                        const TParam& formal = sp->Params[p];
+                        TValue a = !given[p] && formal.Default ? Eval(*formal.Default, *Current) : args[p];
+                        a = Convert(a, formal.Type);
+                        const bool value = !a.IsNull() || (a.V.isValid() && !a.V.isNull());
+                        QVariant v;
+                        if (value && formal.Type && (formal.Type->Kind == TType::K::Blob || formal.Type->Kind == TType::K::Raw))
+                            v = a.V.toByteArray();
+                        else if (value && formal.Type && formal.Type->Kind == TType::K::Clob)
+                            v = ValueText(a.V);
+                        else if (value)
+                            v = a.V;
+                        in << v;
+                    }
+                    QVariant out;
+                    if (name == QLatin1String("GETLENGTH")) out = lob::GetLength(in[0]);
+                    else if (name == QLatin1String("SUBSTR")) out = lob::Substr(in[0], in[1], in[2]);
+                    else if (name == QLatin1String("INSTR")) out = lob::Instr(in[0], in[1], in[2], in[3]);
+                    else out = lob::Compare(in[0], in[1], in[2], in[3], in[4]);
                     TValue r;
-                    if (!args[0].IsNull() || args[0].V.isValid())
-                        r.V = qlonglong(blob ? args[0].V.toByteArray().size() : ValueText(args[0].V).size());
+                    // '' is NULL in PL/SQL, as an empty RAW is.
+                    if (out.isValid() && !(out.typeId() == QMetaType::QString && out.toString().isEmpty())
+                        && !(out.typeId() == QMetaType::QByteArray && out.toByteArray().isEmpty()))
+                        r.V = out;
                     return r;
                 } else if (name == QLatin1String("CONVERTTOCLOB")) {
                     // The BLOB's bytes from SRC_OFFSET, AMOUNT of them, read in the database character set

@@ -260,8 +260,15 @@ TValue TEngine::DbmsMetadata(const QString& name, std::vector<TValue>& args)
             items << item;
         }
         for (const TCons& c : constraints(owner, object)) items << QStringLiteral("\t CONSTRAINT ") + Q(c.Name) + u' ' + c.Text;
-        ddl = QStringLiteral("\n  CREATE TABLE %1 \n   (").arg(Q2(owner, object)) + items.join(QStringLiteral(", \n")) + QStringLiteral("\n   ) ")
-              + term;
+        // A global temporary table says so, and how long its rows last.
+        const auto kind = Rows(FHost, QStringLiteral("select temporary, duration from all_tables where owner = :b1 and table_name = :b2"),
+                               {owner, object});
+        const bool temporary = !kind.isEmpty() && S(kind[0][0]) == QLatin1String("Y");
+        QString onCommit;
+        if (temporary)
+            onCommit = S(kind[0][1]) == QLatin1String("SYS$SESSION") ? QStringLiteral("ON COMMIT PRESERVE ROWS ") : QStringLiteral("ON COMMIT DELETE ROWS ");
+        ddl = QStringLiteral("\n  CREATE %1TABLE %2 \n   (").arg(temporary ? QStringLiteral("GLOBAL TEMPORARY ") : QString(), Q2(owner, object))
+              + items.join(QStringLiteral(", \n")) + QStringLiteral("\n   ) ") + onCommit + term;
     } else if (type == QLatin1String("VIEW")) {
         const auto v = Rows(FHost, QStringLiteral("select text from all_views where owner = :b1 and view_name = :b2"), {owner, object});
         if (v.isEmpty()) notFound();
