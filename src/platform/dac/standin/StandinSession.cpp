@@ -388,6 +388,7 @@ TExecResult TStandinSession::Execute(const QString& text, TOraBinds& binds)
                     }
                 }
             } end{this};
+            SeeSchemaChanges();
             r = Run(text, binds);
         }
         --FRunning;
@@ -577,6 +578,24 @@ void TStandinSession::Track(const std::shared_ptr<TRowSource>& rows)
 {
     FCursors.erase(std::remove_if(FCursors.begin(), FCursors.end(), [](const std::weak_ptr<TRowSource>& w) { return w.expired(); }), FCursors.end());
     FCursors.push_back(rows);
+}
+
+void TStandinSession::SeeSchemaChanges()
+{
+    // A cursor left open keeps its connection's SQLite read snapshot, and every statement of the
+    // connection reads in it: a table another session dropped since would still be read. As in
+    // Oracle the next statement sees committed DDL: the open cursors are read into memory (their
+    // rows stay as of their start) so that it begins a snapshot of its own. The writer's SQLite
+    // transaction began after the last DDL (DDL needs the writer).
+    const int generation = FServer->SchemaGeneration();
+    if (!FDb || FWriter || sqlite3_txn_state(FDb, "main") == SQLITE_TXN_NONE) {
+        FSnapshotGeneration = generation;
+        return;
+    }
+    if (generation == FSnapshotGeneration) return;
+    DrainCursors();
+    ResetProbe();
+    FSnapshotGeneration = generation;
 }
 
 void TStandinSession::DrainCursors()
@@ -914,6 +933,7 @@ std::vector<TOraColumn> TStandinSession::Describe(const QString& text)
             Log(QStringLiteral("describe"), text, nullptr, QStringLiteral("OK"), 0, true);
             return cols;
         }
+        SeeSchemaChanges();
         const TToks toks = Tokenize(text);
         const TStmtInfo info = ClassifyStatement(toks);
         CheckOneStatement(toks, info);

@@ -202,6 +202,8 @@ public:
 
     // Cursors that must be read into memory before the transaction ends.
     void Track(const std::shared_ptr<TRowSource>& rows);
+    // As a call begins: DDL another session committed is seen by its statements (StandinSession.cpp).
+    void SeeSchemaChanges();
 
     // Work that commits on its own, as an autonomous transaction does: it runs on a connection of
     // its own, and this session's open transaction neither sees it first nor takes it back. The
@@ -628,6 +630,8 @@ private:
     // PL/SQL (StandinPlSql.cpp): the engine and what it reaches of this session
     std::unique_ptr<plsql::IHost> FPlsqlHost;
     std::unique_ptr<plsql::TEngine> FPlsql;
+    // The schema generation no later than the start of the connection's SQLite read snapshot.
+    int FSnapshotGeneration = -1;
     // what this session caches of the dictionary
     int FMetaGeneration = -1;
     // Outside DDL, per schema generation: physical tables and views found to exist, and the
