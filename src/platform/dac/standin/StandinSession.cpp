@@ -698,10 +698,13 @@ void TStandinSession::EndDdl(bool ok, const QSet<QString>* changed)
             violated = sqlite3_step(st) == SQLITE_ROW;
         sqlite3_finalize(st);
     }
-    sqlite3_exec(FDb, ok && !violated ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+    const bool done = ok && !violated;
+    sqlite3_exec(FDb, done ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_exec(FDb, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
     FCheckKeys = false;
     FTrackOff = false;
+    // Rows its AFTER triggers wrote ended with it.
+    FChanged.clear();
     {
         TStandinLocks& locks = FServer->RowLocks();
         std::lock_guard<std::mutex> lock(locks.Lock);
@@ -709,8 +712,28 @@ void TStandinSession::EndDdl(bool ok, const QSet<QString>* changed)
         if (locks.Writer == this) locks.Writer = nullptr;
         locks.Changed.notify_all();
     }
-    FServer->SchemaChanged(ok && !violated ? changed : nullptr);
+    const bool takeBack = FDdlTakeBack;
+    FDdlTakeBack = false;
+    std::vector<std::function<void()>> onCommit;
+    onCommit.swap(FOnDdlCommit);
+    FServer->SchemaChanged(done ? changed : nullptr);
+    if (takeBack && FInTxn) EndTransaction(done);
+    if (done)
+        for (const auto& work : onCommit) work();
     if (violated) Ora(QStringLiteral("ORA-02298: cannot validate - parent keys not found"));
+}
+
+void TStandinSession::OnDdlCommit(std::function<void()> work)
+{
+    if (FDdlTakeBack) FOnDdlCommit.push_back(std::move(work));
+    else work();
+}
+
+void TStandinSession::RefuseIfTakenBack(const QString& form)
+{
+    if (FDdlTakeBack)
+        NotSupported(QStringLiteral("%1 while an AFTER trigger of its event is enabled (the account it changes could not be taken back"
+                                    " if the trigger failed)").arg(form));
 }
 
 // ---------------------------------------------------------------------------

@@ -291,6 +291,12 @@ private:
     void BeginDdl();
     // changed: the names the DDL made, changed or dropped (null: not known by names).
     void EndDdl(bool ok, const QSet<QString>* changed = nullptr);
+    // What a DDL changes of the server beside SQLite (its cached sequences): done at once, or once
+    // the DDL has committed while an AFTER trigger of its event may still take it back.
+    void OnDdlCommit(std::function<void()> work);
+    // ORA-03001 naming the form, before it changes what could not be taken back (an account),
+    // while an AFTER trigger of its event may take the DDL back.
+    void RefuseIfTakenBack(const QString& form);
 
     TNameResolver Resolver();
     // The target of a synonym visible to owner (private first, then public); false when none.
@@ -401,6 +407,9 @@ private:
     // is one of them; an invalid one is ORA-04098. Fire runs them for the event.
     std::vector<plsql::TUnit*> SystemTriggers(const QString& timing, const TSystemEvent& event);
     void FireSystemTriggers(const std::vector<plsql::TUnit*>& triggers, const TSystemEvent& event);
+    // The AFTER triggers of a DDL's event, run inside the DDL's own transaction before it commits,
+    // so that their failure takes the DDL back with what they wrote; changed as EndDdl takes it.
+    void FireAfterDdl(const TSystemEvent& event, const QSet<QString>* changed);
     // The event a DDL statement is (CREATE, ALTER, ..., with its object); an empty Sysevent for none.
     TSystemEvent DdlEvent(const QString& text, const TToks& toks, const TStmtInfo& info);
     void SetTriggerStatus(const QString& owner, const QString& name, bool enable);
@@ -625,6 +634,11 @@ private:
     // The last ALTER TABLE changed only an identity's generator, which nothing that reads the
     // table sees: what depends on it stays as it is.
     bool FDependentsKept = false;
+    // The running DDL fires AFTER triggers before it commits: their failure takes it back.
+    bool FDdlTakeBack = false;
+    // Its AFTER triggers run inside it: they may not end its transaction nor give its writer up.
+    bool FDdlTriggers = false;
+    std::vector<std::function<void()>> FOnDdlCommit;
     QString FCurrentText;
     std::vector<std::weak_ptr<TRowSource>> FCursors;
     // PL/SQL (StandinPlSql.cpp): the engine and what it reaches of this session
