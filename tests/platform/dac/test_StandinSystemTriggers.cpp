@@ -283,23 +283,28 @@ TEST_F(StandinSystemTriggers, AFailingAfterTriggerTakesItsDdlBack)
     EXPECT_EQ(Log().last(), QStringLiteral("CREATE TABLE SCOTT.MADE SCOTT"));
 }
 
-// DDL a failing AFTER trigger could not take back (an account) is refused before it runs, naming its form.
-TEST_F(StandinSystemTriggers, AnAccountChangeUnderAnAfterTriggerIsRefusedBeforeItRuns)
+// An account, kept beside the dictionary, goes back with the DDL a failing AFTER trigger takes
+// back, and changes with it when the trigger passes.
+TEST_F(StandinSystemTriggers, AnAccountChangeGoesBackWithItsDdl)
 {
     Run({"create user acct identified by pw",
-         "create or replace trigger trg_db after create or alter or drop on database\nbegin\n  null;\nend;"});
-    const struct {
-        const char* Sql;
-        const char* Form;
-    } cases[] = {{"create user newbie identified by pw", "CREATE USER ... IDENTIFIED BY"},
-                 {"alter user acct identified by other", "ALTER USER ... IDENTIFIED BY"},
-                 {"drop user acct", "DROP USER"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Sql);
-        QString message;
-        EXPECT_EQ(CodeOf(QString::fromUtf8(c.Sql), &message), 3001);
-        EXPECT_TRUE(message.contains(QString::fromUtf8(c.Form))) << message.toStdString();
+         "create or replace trigger trg_db after create or alter or drop on database\nbegin\n"
+         "  if ora_dict_obj_name <> 'PASSES' then raise_application_error(-20001, 'no'); end if;\nend;"});
+    const auto accounts = [this] {
+        return QStringList{Server->Password(QStringLiteral("ACCT")), Server->Password(QStringLiteral("NEWBIE")),
+                           QString::number(Query(*Conn, QStringLiteral("select count(*) from all_users where username in ('ACCT', 'NEWBIE')")).At(0, 0).toInt())};
+    };
+    const QStringList before = accounts();
+    EXPECT_EQ(before, QStringList({QStringLiteral("pw"), QString(), QStringLiteral("1")}));
+    for (const char* sql : {"create user newbie identified by pw", "alter user acct identified by other", "alter user acct identified externally",
+                            "drop user acct"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(CodeOf(QString::fromUtf8(sql)), 20001);
+        EXPECT_EQ(accounts(), before);
     }
-    EXPECT_EQ(Query(*Conn, QStringLiteral("select username from all_users where username in ('ACCT', 'NEWBIE')")).Rows.size(), 1);
-    EXPECT_EQ(Server->Password(QStringLiteral("ACCT")), QStringLiteral("pw"));
+    Run({"create or replace trigger trg_db after create or alter or drop on database\nbegin\n  null;\nend;",
+         "create user newbie identified by pw", "alter user acct identified by other"});
+    EXPECT_EQ(accounts(), QStringList({QStringLiteral("other"), QStringLiteral("pw"), QStringLiteral("2")}));
+    Run({"drop user newbie"});
+    EXPECT_EQ(accounts(), QStringList({QStringLiteral("other"), QString(), QStringLiteral("1")}));
 }

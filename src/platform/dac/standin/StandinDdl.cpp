@@ -689,7 +689,7 @@ void TStandinSession::DropObject(const TToks& toks)
         ExecP(QStringLiteral("DELETE FROM \"KS$ROLE_PRIVS\" WHERE GRANTEE = ?1"), {name});
         ExecP(QStringLiteral("DELETE FROM \"KS$TAB_PRIVS\" WHERE GRANTEE = ?1"), {name});
         ExecP(QStringLiteral("DELETE FROM \"KS$USERS\" WHERE USERNAME = ?1"), {name});
-        RefuseIfTakenBack(QStringLiteral("DROP USER"));
+        KeepAccountForTakeBack(name);
         FServer->RemoveAccount(name);
         return;
     }

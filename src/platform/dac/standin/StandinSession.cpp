@@ -714,12 +714,15 @@ void TStandinSession::EndDdl(bool ok, const QSet<QString>* changed)
     }
     const bool takeBack = FDdlTakeBack;
     FDdlTakeBack = false;
-    std::vector<std::function<void()>> onCommit;
+    std::vector<std::function<void()>> onCommit, onTakenBack;
     onCommit.swap(FOnDdlCommit);
+    onTakenBack.swap(FOnDdlTakenBack);
     FServer->SchemaChanged(done ? changed : nullptr);
     if (takeBack && FInTxn) EndTransaction(done);
     if (done)
         for (const auto& work : onCommit) work();
+    else
+        for (auto it = onTakenBack.rbegin(); it != onTakenBack.rend(); ++it) (*it)();
     if (violated) Ora(QStringLiteral("ORA-02298: cannot validate - parent keys not found"));
 }
 
@@ -729,11 +732,11 @@ void TStandinSession::OnDdlCommit(std::function<void()> work)
     else work();
 }
 
-void TStandinSession::RefuseIfTakenBack(const QString& form)
+void TStandinSession::KeepAccountForTakeBack(const QString& user)
 {
-    if (FDdlTakeBack)
-        NotSupported(QStringLiteral("%1 while an AFTER trigger of its event is enabled (the account it changes could not be taken back"
-                                    " if the trigger failed)").arg(form));
+    if (!FDdlTakeBack) return;
+    const QString stored = FServer->Password(user);
+    FOnDdlTakenBack.push_back([server = FServer, user, stored] { server->RestoreAccount(user, stored); });
 }
 
 // ---------------------------------------------------------------------------

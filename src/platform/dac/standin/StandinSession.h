@@ -294,9 +294,9 @@ private:
     // What a DDL changes of the server beside SQLite (its cached sequences): done at once, or once
     // the DDL has committed while an AFTER trigger of its event may still take it back.
     void OnDdlCommit(std::function<void()> work);
-    // ORA-03001 naming the form, before it changes what could not be taken back (an account),
-    // while an AFTER trigger of its event may take the DDL back.
-    void RefuseIfTakenBack(const QString& form);
+    // Before a DDL changes a user's account (kept beside SQLite): while an AFTER trigger of its
+    // event may take the DDL back, the account as it was is put back if it does.
+    void KeepAccountForTakeBack(const QString& user);
 
     TNameResolver Resolver();
     // The target of a synonym visible to owner (private first, then public); false when none.
@@ -639,6 +639,7 @@ private:
     // Its AFTER triggers run inside it: they may not end its transaction nor give its writer up.
     bool FDdlTriggers = false;
     std::vector<std::function<void()>> FOnDdlCommit;
+    std::vector<std::function<void()>> FOnDdlTakenBack;
     QString FCurrentText;
     std::vector<std::weak_ptr<TRowSource>> FCursors;
     // PL/SQL (StandinPlSql.cpp): the engine and what it reaches of this session
