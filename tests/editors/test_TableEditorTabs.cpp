@@ -226,10 +226,9 @@ TEST_F(TableEditorTabsTest, TheDataPageEditsTheRowsCommittedWhenTheUserSays)
     m->close();
 }
 
-// Disabled: the editor's session, its transaction left open by the Data page, still reads a
-// table another session has dropped (the stand-in keeps that session's snapshot of the schema),
-// where Oracle answers ORA-00942. README names the fault.
-TEST_F(TableEditorTabsTest, DISABLED_ATableDroppedMeanwhileShowsItsErrorOnTheDataPage)
+// The editor's session, its transaction left open by the Data page, sees a table another
+// session has dropped as gone (ORA-00942), as Oracle does.
+TEST_F(TableEditorTabsTest, ATableDroppedMeanwhileShowsItsErrorOnTheDataPage)
 {
     TFrmEditorTable* m = Open(L("SCOTT"), L("\"Mixed Case\""));
     ASSERT_NE(m, nullptr);

@@ -692,3 +692,39 @@ TEST(StandinRowLockFile, DISABLED_ChildWritesAndWaits)
 }
 
 } // namespace
+
+// DDL another session commits is seen by the next statement, though a cursor of this session is
+// still open (its rows stay as of its start) and its transaction too (kept, and ended as before);
+// another session's uncommitted rows stay unseen.
+TEST_F(StandinRowLockRules, DdlIsSeenAtOnceBesideAnOpenCursor)
+{
+    Run({"create table acc (id number primary key, amount number)", "insert into acc values (1, 10)", "create table gone (x number)",
+         "create table kept (y number)"});
+    Exec(*Conn, QStringLiteral("begin for i in 1..500 loop insert into gone values (i); end loop; end;"));
+    Conn->Commit();
+    Exec(*Conn, QStringLiteral("update acc set amount = 11 where id = 1"));
+    auto st = Conn->Prepare(QStringLiteral("select x from gone order by x"));
+    TOraBinds none;
+    st->Execute(none);
+    std::vector<TOraRow> rows;
+    st->Fetch(10, rows);
+    auto other = Logon();
+    for (const char* sql : {"drop table gone", "create table fresh (y number)", "alter table kept add (z number)", "insert into fresh values (5)"})
+        Exec(*other, QString::fromUtf8(sql));
+    const auto answer = [this](const char* sql) {
+        QString value;
+        const int code = Code([&] { value = Query(*Conn, QString::fromUtf8(sql)).At(0, 0).toString(); });
+        return code ? QStringLiteral("ORA-%1").arg(code, 5, 10, QLatin1Char('0')) : value;
+    };
+    EXPECT_EQ(answer("select count(*) from gone"), QStringLiteral("ORA-00942"));
+    EXPECT_EQ(answer("select count(*) from fresh"), QStringLiteral("0"));
+    EXPECT_EQ(answer("select count(z) from kept"), QStringLiteral("0"));
+    EXPECT_EQ(answer("select amount from acc where id = 1"), QStringLiteral("11"));
+    while (!st->Eof()) st->Fetch(100, rows);
+    ASSERT_EQ(rows.size(), 500u);
+    EXPECT_EQ(rows.back()[0].toString(), QStringLiteral("500"));
+    Conn->Rollback();
+    other->Commit();
+    EXPECT_EQ(answer("select amount from acc where id = 1"), QStringLiteral("10"));
+    EXPECT_EQ(answer("select y from fresh"), QStringLiteral("5"));
+}

@@ -194,3 +194,117 @@ TEST_F(StandinSystemTriggers, AWrappedUnitIsKeptValidAndACallOfItIsRefused)
     // The unwrapped text replaces it as usual.
     Run({"create or replace procedure wr_p is begin null; end;", "begin wr_p; end;"});
 }
+
+namespace {
+
+// A DDL whose AFTER trigger fails, and queries whose answers (a value or the error's code) tell
+// what the DDL would have changed.
+struct TTakenBack {
+    const char* Ddl;
+    std::vector<const char*> State;
+};
+
+const TTakenBack kTakenBack[] = {
+    {"create table made (id number)", {"select count(*) from made", "select count(*) from user_objects where object_name = 'MADE'"}},
+    {"drop table stay", {"select count(*) || ':' || max(note) from stay", "select count(*) from user_tab_columns where table_name = 'STAY'"}},
+    {"alter table stay add (extra number)", {"select count(extra) from stay", "select count(*) from user_tab_columns where table_name = 'STAY'"}},
+    {"grant select on stay to hr", {"select count(*) from user_tab_privs where table_name = 'STAY'"}},
+    {"create sequence made_seq", {"select made_seq.nextval from dual", "select count(*) from user_sequences where sequence_name = 'MADE_SEQ'"}},
+    {"comment on table stay is 'after'", {"select comments from user_tab_comments where table_name = 'STAY'"}},
+    {"drop sequence kept_seq", {"select count(*) from user_sequences where sequence_name = 'KEPT_SEQ'"}},
+};
+
+} // namespace
+
+// An AFTER trigger that fails takes its DDL back with what the triggers wrote (the log row of the
+// trigger that ran before it), and the statement fails with the trigger's error; the session's
+// earlier work was committed as the DDL began. A failing BEFORE trigger stops the DDL before it runs.
+TEST_F(StandinSystemTriggers, AFailingAfterTriggerTakesItsDdlBack)
+{
+    Run({"create table stay (id number, note varchar2(10))", "insert into stay values (1, 'one')", "comment on table stay is 'before'",
+         "create sequence kept_seq", "select kept_seq.nextval from dual", "create table work_t (id number)"});
+    Create(QStringLiteral("trg_log after create or drop or alter or grant or comment on schema"));
+    Run({"create or replace trigger trg_fail after create or drop or alter or grant or comment on schema\n"
+         "begin\n  raise_application_error(-20001, 'no DDL today');\nend;"});
+    const auto state = [this](const std::vector<const char*>& queries) {
+        QStringList answers;
+        for (const char* q : queries) {
+            QString value;
+            const int code = Code([&] { value = Plain(Value(QString::fromUtf8(q))).toString(); });
+            answers << (code ? QStringLiteral("ORA-%1").arg(code, 5, 10, QLatin1Char('0')) : value);
+        }
+        return answers;
+    };
+    auto other = Logon();
+    int n = 0;
+    for (const TTakenBack& c : kTakenBack) {
+        SCOPED_TRACE(c.Ddl);
+        const QStringList before = state(c.State);
+        const int logged = Log().size();
+        Exec(*Conn, QStringLiteral("insert into work_t values (%1)").arg(++n));
+        QString message;
+        EXPECT_EQ(CodeOf(QString::fromUtf8(c.Ddl), &message), 20001);
+        EXPECT_TRUE(message.startsWith(QLatin1String("ORA-20001: no DDL today"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String("ORA-04088: error during execution of trigger 'SCOTT.TRG_FAIL'"))) << message.toStdString();
+        EXPECT_EQ(state(c.State), before);
+        EXPECT_EQ(Log().size(), logged);
+        // The insert before the DDL was committed as it began.
+        EXPECT_EQ(Query(*other, QStringLiteral("select count(*) from work_t")).At(0, 0).toInt(), n);
+    }
+    // The sequence goes on from where it was.
+    EXPECT_EQ(Value(QStringLiteral("select kept_seq.nextval from dual")).toInt(), 2);
+    // Inside the DDL's triggers nothing may end its transaction: a COMMIT, DDL (which commits), nor
+    // a wait for another transaction's row (which gives the writer up).
+    Exec(*other, QStringLiteral("update stay set note = 'held' where id = 1"));
+    const struct {
+        const char* Body;
+        int Code;
+    } inside[] = {{"commit;", 4092}, {"execute immediate 'create table inner_t (id number)';", 4092},
+                  {"update stay set note = 'mine' where id = 1;", 54}};
+    QString message;
+    for (const auto& c : inside) {
+        SCOPED_TRACE(c.Body);
+        Exec(*Conn, QStringLiteral("create or replace trigger trg_fail after create on schema\nbegin\n  %1\nend;").arg(QString::fromUtf8(c.Body)));
+        EXPECT_EQ(CodeOf(QStringLiteral("create table made (id number)"), &message), c.Code) << message.toStdString();
+        EXPECT_EQ(state({"select count(*) from made", "select count(*) from inner_t"}), QStringList({"ORA-00942", "ORA-00942"}));
+    }
+    other->Rollback();
+    EXPECT_EQ(Value(QStringLiteral("select note from stay where id = 1")).toString(), QStringLiteral("one"));
+    // A BEFORE trigger that fails stops the DDL before it runs.
+    Run({"drop trigger trg_fail",
+         "create or replace trigger trg_stop before create on schema\nbegin\n  raise_application_error(-20002, 'stop');\nend;"});
+    const int logged = Log().size();
+    EXPECT_EQ(CodeOf(QStringLiteral("create table made (id number)"), &message), 20002);
+    EXPECT_TRUE(message.contains(QLatin1String("ORA-04088: error during execution of trigger 'SCOTT.TRG_STOP'"))) << message.toStdString();
+    EXPECT_EQ(state({"select count(*) from made"}), QStringList{QStringLiteral("ORA-00942")});
+    EXPECT_EQ(Log().size(), logged);
+    // Without them the DDL is done and logged.
+    Run({"drop trigger trg_stop", "create table made (id number)"});
+    EXPECT_EQ(Log().last(), QStringLiteral("CREATE TABLE SCOTT.MADE SCOTT"));
+}
+
+// An account, kept beside the dictionary, goes back with the DDL a failing AFTER trigger takes
+// back, and changes with it when the trigger passes.
+TEST_F(StandinSystemTriggers, AnAccountChangeGoesBackWithItsDdl)
+{
+    Run({"create user acct identified by pw",
+         "create or replace trigger trg_db after create or alter or drop on database\nbegin\n"
+         "  if ora_dict_obj_name <> 'PASSES' then raise_application_error(-20001, 'no'); end if;\nend;"});
+    const auto accounts = [this] {
+        return QStringList{Server->Password(QStringLiteral("ACCT")), Server->Password(QStringLiteral("NEWBIE")),
+                           QString::number(Query(*Conn, QStringLiteral("select count(*) from all_users where username in ('ACCT', 'NEWBIE')")).At(0, 0).toInt())};
+    };
+    const QStringList before = accounts();
+    EXPECT_EQ(before, QStringList({QStringLiteral("pw"), QString(), QStringLiteral("1")}));
+    for (const char* sql : {"create user newbie identified by pw", "alter user acct identified by other", "alter user acct identified externally",
+                            "drop user acct"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(CodeOf(QString::fromUtf8(sql)), 20001);
+        EXPECT_EQ(accounts(), before);
+    }
+    Run({"create or replace trigger trg_db after create or alter or drop on database\nbegin\n  null;\nend;",
+         "create user newbie identified by pw", "alter user acct identified by other"});
+    EXPECT_EQ(accounts(), QStringList({QStringLiteral("other"), QStringLiteral("pw"), QStringLiteral("2")}));
+    Run({"drop user newbie"});
+    EXPECT_EQ(accounts(), QStringList({QStringLiteral("other"), QString(), QStringLiteral("1")}));
+}

@@ -123,9 +123,10 @@ TExecResult TStandinSession::RunDdl(const QString& text, const TToks& toksIn, co
             toks.pop_back();
     // The system triggers of the event: an invalid one fails the DDL before it runs.
     const TSystemEvent event = DdlEvent(text, toks, info);
+    bool takeBack = false;
     if (!event.Sysevent.isEmpty()) {
         const std::vector<plsql::TUnit*> before = SystemTriggers(QStringLiteral("BEFORE"), event);
-        SystemTriggers(QStringLiteral("AFTER"), event);
+        takeBack = !SystemTriggers(QStringLiteral("AFTER"), event).empty();
         if (!before.empty()) {
             EndTransaction(true);
             try {
@@ -137,6 +138,7 @@ TExecResult TStandinSession::RunDdl(const QString& text, const TToks& toksIn, co
         }
     }
     BeginDdl();
+    FDdlTakeBack = takeBack;
     try {
         CheckDdlTargetFree(toks, info);
         switch (info.Kind) {
@@ -171,22 +173,11 @@ TExecResult TStandinSession::RunDdl(const QString& text, const TToks& toksIn, co
         }
         InvalidateDependents(toks, info);
         const std::optional<QSet<QString>> changed = DdlChangedNames(toks, info, event);
+        if (takeBack) FireAfterDdl(event, changed ? &*changed : nullptr);
         EndDdl(true, changed ? &*changed : nullptr);
     } catch (...) {
         EndDdl(false);
         throw;
-    }
-    if (!event.Sysevent.isEmpty()) {
-        const std::vector<plsql::TUnit*> after = SystemTriggers(QStringLiteral("AFTER"), event);
-        if (!after.empty()) {
-            try {
-                FireSystemTriggers(after, event);
-                EndTransaction(true);
-            } catch (const rtl::EOraError& e) {
-                EndTransaction(false);
-                NotSupported(QStringLiteral("taking back a DDL whose AFTER trigger failed; the DDL stays done: %1").arg(e.Message()));
-            }
-        }
     }
     TExecResult r;
     r.SqlCode = SqlFunctionCodeOf(text);
@@ -667,7 +658,7 @@ void TStandinSession::DropTableMeta(const QString& owner, const QString& name)
     for (const auto& r : QueryP(QStringLiteral("SELECT IDENTITY_SEQUENCE FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND IDENTITY_SEQUENCE IS NOT NULL"), p)) {
         ExecP(QStringLiteral("DELETE FROM \"KS$SEQUENCES\" WHERE SEQUENCE_OWNER = ?1 AND SEQUENCE_NAME = ?2"), {owner, r[0]});
         ExecP(QStringLiteral("DELETE FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'SEQUENCE'"), {owner, r[0]});
-        FServer->ForgetSequence(owner, r[0].toString());
+        OnDdlCommit([server = FServer, owner, name = r[0].toString()] { server->ForgetSequence(owner, name); });
     }
     ExecP(QStringLiteral("DELETE FROM \"KS$PHYSICAL\" WHERE OWNER = ?1 AND ((KIND = 'TABLE' AND NAME = ?2) OR (KIND = 'INDEX' AND NAME IN"
                          " (SELECT INDEX_NAME FROM \"KS$INDEXES\" WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2)))"), p);
@@ -725,6 +716,7 @@ void TStandinSession::DropObject(const TToks& toks)
         ExecP(QStringLiteral("DELETE FROM \"KS$ROLE_PRIVS\" WHERE GRANTEE = ?1"), {name});
         ExecP(QStringLiteral("DELETE FROM \"KS$TAB_PRIVS\" WHERE GRANTEE = ?1"), {name});
         ExecP(QStringLiteral("DELETE FROM \"KS$USERS\" WHERE USERNAME = ?1"), {name});
+        KeepAccountForTakeBack(name);
         FServer->RemoveAccount(name);
         return;
     }
@@ -787,7 +779,7 @@ void TStandinSession::DropObject(const TToks& toks)
         if (!types.contains(QStringLiteral("SEQUENCE"))) Ora(QStringLiteral("ORA-02289: sequence does not exist"));
         ExecP(QStringLiteral("DELETE FROM \"KS$SEQUENCES\" WHERE SEQUENCE_OWNER = ?1 AND SEQUENCE_NAME = ?2"), {owner, name});
         ExecP(QStringLiteral("DELETE FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'SEQUENCE'"), {owner, name});
-        FServer->ForgetSequence(owner, name);
+        OnDdlCommit([server = FServer, owner, name] { server->ForgetSequence(owner, name); });
         return;
     }
     if (kind == QLatin1String("SYNONYM")) {
@@ -934,7 +926,7 @@ void TStandinSession::RenameObject(const TToks& toks)
         CompileView(FSchema, to);
     } else if (type == QLatin1String("SEQUENCE")) {
         ExecP(QStringLiteral("UPDATE \"KS$SEQUENCES\" SET SEQUENCE_NAME = ?3 WHERE SEQUENCE_OWNER = ?1 AND SEQUENCE_NAME = ?2"), {FSchema, from, to});
-        FServer->ForgetSequence(FSchema, from);
+        OnDdlCommit([server = FServer, owner = FSchema, name = from] { server->ForgetSequence(owner, name); });
     } else if (type == QLatin1String("SYNONYM")) {
         ExecP(QStringLiteral("UPDATE \"KS$SYNONYMS\" SET SYNONYM_NAME = ?3 WHERE OWNER = ?1 AND SYNONYM_NAME = ?2"), {FSchema, from, to});
     } else {

@@ -515,6 +515,8 @@ void TStandinSession::GiveUpWriter(std::unique_lock<std::mutex>& lock)
     Q_UNUSED(lock);
     TStandinLocks& locks = FServer->RowLocks();
     if (!FWriter) return;
+    // Inside a DDL's AFTER triggers giving the writer up would commit the DDL before they end.
+    if (FDdlTriggers) Ora(QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired"));
     if (!FChanged.empty()) {
         // Each row once, with the first part of the SQLite transaction that wrote it: the epoch
         // a ROLLBACK TO frees it from.
@@ -628,6 +630,7 @@ void TStandinSession::GiveUpWriter(std::unique_lock<std::mutex>& lock)
 
 void TStandinSession::Autonomous(const std::function<void(TStandinSession& other)>& work)
 {
+    if (FDdlTriggers) NotSupported(QStringLiteral("an autonomous transaction inside an AFTER trigger of a DDL (it runs inside the DDL's own transaction)"));
     if (FWriter) {
         TStandinLocks& locks = FServer->RowLocks();
         std::unique_lock<std::mutex> lock(locks.Lock);
@@ -1232,6 +1235,8 @@ void TStandinSession::CheckDdlTargetFree(const TToks& toks, const TStmtInfo& inf
 
 void TStandinSession::EndTransaction(bool commit)
 {
+    // The AFTER triggers of a DDL run inside its transaction, which only the DDL ends.
+    if (FDdlTriggers) Ora(commit ? QStringLiteral("ORA-04092: cannot COMMIT in a trigger") : QStringLiteral("ORA-04092: cannot ROLLBACK in a trigger"));
     // Alerts signalled in the transaction go out with its commit only (DBMS_ALERT).
     TStandinMessaging& alerts = FServer->Messaging();
     if (!FInTxn) {

@@ -132,7 +132,7 @@ void TStandinSession::CreateSequence(const TToks& toks)
            o.Order == 1 ? QStringLiteral("Y") : QStringLiteral("N"), cache, start,
            o.Session == 1 ? QStringLiteral("Y") : QStringLiteral("N")});
     AddObject(owner, name, QStringLiteral("SEQUENCE"));
-    FServer->ForgetSequence(owner, name);
+    OnDdlCommit([server = FServer, owner, name] { server->ForgetSequence(owner, name); });
 }
 
 void TStandinSession::AlterSequence(const TToks& toks)
@@ -166,7 +166,7 @@ void TStandinSession::AlterSequence(const TToks& toks)
           {owner, name, min, max, increment, cycle ? QStringLiteral("Y") : QStringLiteral("N"), flag(o.Order, 4), cache, current,
            flag(o.Session, 7)});
     TouchObject(owner, name, QStringLiteral("SEQUENCE"));
-    FServer->SequenceAltered(owner, name);
+    OnDdlCommit([server = FServer, owner, name] { server->SequenceAltered(owner, name); });
 }
 
 } // namespace dac::standin

@@ -401,6 +401,13 @@ QString TStandinServer::Password(const QString& user) const
     return it == FAccounts.end() ? QString() : it->second;
 }
 
+void TStandinServer::RestoreAccount(const QString& user, const QString& stored)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    if (stored.isEmpty()) FAccounts.erase(user.trimmed().toUpper());
+    else FAccounts[user.trimmed().toUpper()] = stored;
+}
+
 namespace {
 
 QString LogonMessage(int code)

@@ -260,6 +260,8 @@ public:
     void SetLogonError(const QString& user, int code);
     // The password as kept: the text given on a named server, its salted hash on the file server.
     QString Password(const QString& user) const;
+    // Puts a user's account back as Password read it (empty: no account), for a DDL taken back.
+    void RestoreAccount(const QString& user, const QString& stored);
 
     void SetServerVersion(const QString& release);   // "19.0.0.0.0"
     QString ServerVersion() const;                   // the release

@@ -388,6 +388,7 @@ TExecResult TStandinSession::Execute(const QString& text, TOraBinds& binds)
                     }
                 }
             } end{this};
+            SeeSchemaChanges();
             r = Run(text, binds);
         }
         --FRunning;
@@ -579,6 +580,24 @@ void TStandinSession::Track(const std::shared_ptr<TRowSource>& rows)
     FCursors.push_back(rows);
 }
 
+void TStandinSession::SeeSchemaChanges()
+{
+    // A cursor left open keeps its connection's SQLite read snapshot, and every statement of the
+    // connection reads in it: a table another session dropped since would still be read. As in
+    // Oracle the next statement sees committed DDL: the open cursors are read into memory (their
+    // rows stay as of their start) so that it begins a snapshot of its own. The writer's SQLite
+    // transaction began after the last DDL (DDL needs the writer).
+    const int generation = FServer->SchemaGeneration();
+    if (!FDb || FWriter || sqlite3_txn_state(FDb, "main") == SQLITE_TXN_NONE) {
+        FSnapshotGeneration = generation;
+        return;
+    }
+    if (generation == FSnapshotGeneration) return;
+    DrainCursors();
+    ResetProbe();
+    FSnapshotGeneration = generation;
+}
+
 void TStandinSession::DrainCursors()
 {
     for (auto& w : FCursors)
@@ -680,10 +699,13 @@ void TStandinSession::EndDdl(bool ok, const QSet<QString>* changed)
             violated = sqlite3_step(st) == SQLITE_ROW;
         sqlite3_finalize(st);
     }
-    sqlite3_exec(FDb, ok && !violated ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+    const bool done = ok && !violated;
+    sqlite3_exec(FDb, done ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_exec(FDb, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
     FCheckKeys = false;
     FTrackOff = false;
+    // Rows its AFTER triggers wrote ended with it.
+    FChanged.clear();
     {
         TStandinLocks& locks = FServer->RowLocks();
         std::lock_guard<std::mutex> lock(locks.Lock);
@@ -691,8 +713,31 @@ void TStandinSession::EndDdl(bool ok, const QSet<QString>* changed)
         if (locks.Writer == this) locks.Writer = nullptr;
         locks.Changed.notify_all();
     }
-    FServer->SchemaChanged(ok && !violated ? changed : nullptr);
+    const bool takeBack = FDdlTakeBack;
+    FDdlTakeBack = false;
+    std::vector<std::function<void()>> onCommit, onTakenBack;
+    onCommit.swap(FOnDdlCommit);
+    onTakenBack.swap(FOnDdlTakenBack);
+    FServer->SchemaChanged(done ? changed : nullptr);
+    if (takeBack && FInTxn) EndTransaction(done);
+    if (done)
+        for (const auto& work : onCommit) work();
+    else
+        for (auto it = onTakenBack.rbegin(); it != onTakenBack.rend(); ++it) (*it)();
     if (violated) Ora(QStringLiteral("ORA-02298: cannot validate - parent keys not found"));
+}
+
+void TStandinSession::OnDdlCommit(std::function<void()> work)
+{
+    if (FDdlTakeBack) FOnDdlCommit.push_back(std::move(work));
+    else work();
+}
+
+void TStandinSession::KeepAccountForTakeBack(const QString& user)
+{
+    if (!FDdlTakeBack) return;
+    const QString stored = FServer->Password(user);
+    FOnDdlTakenBack.push_back([server = FServer, user, stored] { server->RestoreAccount(user, stored); });
 }
 
 // ---------------------------------------------------------------------------
@@ -915,6 +960,7 @@ std::vector<TOraColumn> TStandinSession::Describe(const QString& text)
             Log(QStringLiteral("describe"), text, nullptr, QStringLiteral("OK"), 0, true);
             return cols;
         }
+        SeeSchemaChanges();
         const TToks toks = Tokenize(text);
         const TStmtInfo info = ClassifyStatement(toks);
         CheckOneStatement(toks, info);

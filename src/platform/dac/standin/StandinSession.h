@@ -202,6 +202,8 @@ public:
 
     // Cursors that must be read into memory before the transaction ends.
     void Track(const std::shared_ptr<TRowSource>& rows);
+    // As a call begins: DDL another session committed is seen by its statements (StandinSession.cpp).
+    void SeeSchemaChanges();
 
     // Work that commits on its own, as an autonomous transaction does: it runs on a connection of
     // its own, and this session's open transaction neither sees it first nor takes it back. The
@@ -289,6 +291,12 @@ private:
     void BeginDdl();
     // changed: the names the DDL made, changed or dropped (null: not known by names).
     void EndDdl(bool ok, const QSet<QString>* changed = nullptr);
+    // What a DDL changes of the server beside SQLite (its cached sequences): done at once, or once
+    // the DDL has committed while an AFTER trigger of its event may still take it back.
+    void OnDdlCommit(std::function<void()> work);
+    // Before a DDL changes a user's account (kept beside SQLite): while an AFTER trigger of its
+    // event may take the DDL back, the account as it was is put back if it does.
+    void KeepAccountForTakeBack(const QString& user);
 
     TNameResolver Resolver();
     // The target of a synonym visible to owner (private first, then public); false when none.
@@ -399,6 +407,9 @@ private:
     // is one of them; an invalid one is ORA-04098. Fire runs them for the event.
     std::vector<plsql::TUnit*> SystemTriggers(const QString& timing, const TSystemEvent& event);
     void FireSystemTriggers(const std::vector<plsql::TUnit*>& triggers, const TSystemEvent& event);
+    // The AFTER triggers of a DDL's event, run inside the DDL's own transaction before it commits,
+    // so that their failure takes the DDL back with what they wrote; changed as EndDdl takes it.
+    void FireAfterDdl(const TSystemEvent& event, const QSet<QString>* changed);
     // The event a DDL statement is (CREATE, ALTER, ..., with its object); an empty Sysevent for none.
     TSystemEvent DdlEvent(const QString& text, const TToks& toks, const TStmtInfo& info);
     void SetTriggerStatus(const QString& owner, const QString& name, bool enable);
@@ -638,11 +649,19 @@ private:
     // The last ALTER TABLE changed only an identity's generator, which nothing that reads the
     // table sees: what depends on it stays as it is.
     bool FDependentsKept = false;
+    // The running DDL fires AFTER triggers before it commits: their failure takes it back.
+    bool FDdlTakeBack = false;
+    // Its AFTER triggers run inside it: they may not end its transaction nor give its writer up.
+    bool FDdlTriggers = false;
+    std::vector<std::function<void()>> FOnDdlCommit;
+    std::vector<std::function<void()>> FOnDdlTakenBack;
     QString FCurrentText;
     std::vector<std::weak_ptr<TRowSource>> FCursors;
     // PL/SQL (StandinPlSql.cpp): the engine and what it reaches of this session
     std::unique_ptr<plsql::IHost> FPlsqlHost;
     std::unique_ptr<plsql::TEngine> FPlsql;
+    // The schema generation no later than the start of the connection's SQLite read snapshot.
+    int FSnapshotGeneration = -1;
     // what this session caches of the dictionary
     int FMetaGeneration = -1;
     // Outside DDL, per schema generation: physical tables and views found to exist, and the

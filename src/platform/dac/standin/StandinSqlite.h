@@ -33,7 +33,8 @@ namespace dac::standin {
     X(sqlite3_reset) X(sqlite3_stmt_busy) X(sqlite3_table_column_metadata) X(sqlite3_column_value)    \
     X(sqlite3_db_handle) X(sqlite3_db_mutex) X(sqlite3_mutex_enter) X(sqlite3_mutex_leave)          \
     X(sqlite3_preupdate_hook) X(sqlite3_bind_value) X(sqlite3_get_autocommit)                       \
-    X(sqlite3_preupdate_count) X(sqlite3_preupdate_old) X(sqlite3_bind_parameter_count)
+    X(sqlite3_preupdate_count) X(sqlite3_preupdate_old) X(sqlite3_bind_parameter_count)          \
+    X(sqlite3_txn_state)
 
 struct TSqliteApi {
 #define KESTRIN_SQLITE_MEMBER(name) decltype(&::name) name = nullptr;
@@ -65,6 +66,7 @@ inline const TSqliteApi& Sqlite()
 #define sqlite3_create_window_function KESTRIN_SQLITE_REDIRECT(sqlite3_create_window_function)
 #define sqlite3_bind_parameter_count KESTRIN_SQLITE_REDIRECT(sqlite3_bind_parameter_count)
 #define sqlite3_get_autocommit KESTRIN_SQLITE_REDIRECT(sqlite3_get_autocommit)
+#define sqlite3_txn_state KESTRIN_SQLITE_REDIRECT(sqlite3_txn_state)
 #define sqlite3_bind_double KESTRIN_SQLITE_REDIRECT(sqlite3_bind_double)
 #define sqlite3_bind_int KESTRIN_SQLITE_REDIRECT(sqlite3_bind_int)
 #define sqlite3_bind_int64 KESTRIN_SQLITE_REDIRECT(sqlite3_bind_int64)

@@ -7,9 +7,14 @@
 // compile fails the event with ORA-04098 before anything happens (a trigger does not fire for DDL
 // on itself, so it can still be dropped or replaced).
 //
-// BEFORE triggers run after the commit that starts a DDL, AFTER triggers after the DDL has
-// committed; what they write is committed with it. An AFTER trigger that fails cannot take the
-// committed DDL back as Oracle would: its error reaches the client as ORA-03001 saying so.
+// BEFORE triggers run after the commit that starts a DDL; what they write commits with it. AFTER
+// triggers run inside the DDL's SQLite transaction, once the DDL has done its work and before it
+// commits, so that one that fails takes back the DDL (its SQLite schema and dictionary rows) and
+// what the triggers wrote, and the statement fails with the trigger's error. Inside them nothing
+// may end that transaction: COMMIT, ROLLBACK and DDL (which commits) are ORA-04092, a wait for
+// another transaction's row ORA-00054, an autonomous transaction ORA-03001. What a DDL changes of
+// the server beside SQLite waits for the commit (cached sequences) or, for accounts, is refused
+// before it is done.
 
 #include "platform/dac/standin/StandinDdlParse.h"
 #include "platform/dac/standin/StandinSession.h"
@@ -166,6 +171,33 @@ void TStandinSession::FireSystemTriggers(const std::vector<plsql::TUnit*>& trigg
     WithEvent(FFn, event, [&] {
         for (plsql::TUnit* t : triggers) Plsql().Fire(t, event.Sysevent, nullptr, nullptr, {});
     });
+}
+
+void TStandinSession::FireAfterDdl(const TSystemEvent& event, const QSet<QString>* changed)
+{
+    // The triggers read the schema as the DDL left it: what sessions cache of it goes now, and
+    // again at the commit (what another session read in between was the schema before).
+    FServer->SchemaChanged(changed);
+    const std::vector<plsql::TUnit*> after = SystemTriggers(QStringLiteral("AFTER"), event);
+    if (after.empty()) return;
+    // Their statements are parts of the DDL: rows they write are noted, and one that another
+    // transaction holds fails them at once, as inside any statement, rather than waiting with the
+    // writer given up (which would commit the DDL half done).
+    BeginWrite();
+    struct TRestore {
+        TStandinSession* S;
+        ~TRestore()
+        {
+            S->FTrackOff = true;
+            --S->FLockDepth;
+            S->FDdlTriggers = false;
+        }
+    } restore{this};
+    FTrackOff = false;
+    FConflict.clear();
+    ++FLockDepth;
+    FDdlTriggers = true;
+    FireSystemTriggers(after, event);
 }
 
 void TStandinSession::FireLogon()

@@ -365,7 +365,7 @@ bool TStandinSession::ModifyIdentity(const QString& owner, const QString& table,
         if (start < minValue) Ora(QStringLiteral("ORA-04006: START WITH cannot be less than MINVALUE"));
         if (start > maxValue) Ora(QStringLiteral("ORA-04008: START WITH cannot be more than MAXVALUE"));
         ExecP(QStringLiteral("UPDATE \"KS$SEQUENCES\" SET LAST_NUMBER = ?3 WHERE SEQUENCE_OWNER = ?1 AND SEQUENCE_NAME = ?2"), {owner, sequence, start});
-        FServer->ForgetSequence(owner, sequence);
+        OnDdlCommit([server = FServer, owner, name = sequence] { server->ForgetSequence(owner, name); });
     }
     const bool changed = current[0][1].toString() != generation || (current[0][2].toString() == QLatin1String("YES")) != onNull;
     if (changed)

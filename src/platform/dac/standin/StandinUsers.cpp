@@ -136,6 +136,7 @@ void TStandinSession::CreateUser(const TToks& toks)
             ExecP(QStringLiteral("INSERT OR REPLACE INTO \"KS$TS_QUOTAS\"(USERNAME, TABLESPACE_NAME, MAX_BYTES) VALUES (?1, ?2, ?3)"),
                   {user, q.first, q.second});
     if (u.Password.isEmpty()) return;
+    KeepAccountForTakeBack(user);
     FServer->AddAccount(user, u.Password);
     StoreAccount(user);
 }
@@ -143,6 +144,7 @@ void TStandinSession::CreateUser(const TToks& toks)
 // An externally identified user has no password to log on with.
 void TStandinSession::ForgetPassword(const QString& user)
 {
+    KeepAccountForTakeBack(user);
     FServer->RemoveAccount(user);
     if (!QueryP(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'KS$ACCOUNTS'"), {}).isEmpty())
         ExecP(QStringLiteral("DELETE FROM \"KS$ACCOUNTS\" WHERE USERNAME = ?1"), {user});
@@ -168,6 +170,7 @@ void TStandinSession::AlterUser(const TToks& toks)
                 Ora(QStringLiteral("ORA-01955: DEFAULT ROLE '%1' not granted to user").arg(role));
         }
     if (!u.Password.isEmpty()) {
+        KeepAccountForTakeBack(user);
         FServer->ChangePassword(user, u.OldPassword, u.Password, u.Replace, false);
         StoreAccount(user);
     }
