@@ -222,11 +222,24 @@ TFrmCursorResult* UFrmCursorResult::OpenDatasetViewer(const QString& Caption, co
     const qsizetype n = Columns.size();
     if (n > 0) {
         t->ReplaceRecords([t, n, &Values] {
+            // Each row packed straight into the table's storage (its own text columns allow it).
+            const bool packed = t->CanLoadPacked();
             for (qsizetype i = 0; i < Values.size(); i += n) {
-                t->Append();
-                for (qsizetype k = 0; k < n && i + k < Values.size(); ++k)
-                    if (const QVariant& v = Values.at(i + k); v.isValid() && !v.isNull()) t->Fields().Fields(int(k))->SetAsString(v.toString());
-                t->Post();
+                if (packed) t->LoadPackedBegin();
+                else t->Append();
+                for (qsizetype k = 0; k < n && i + k < Values.size(); ++k) {
+                    const QVariant& v = Values.at(i + k);
+                    const bool null = !v.isValid() || v.isNull();
+                    if (packed) {
+                        if (null) t->LoadPackedNull();
+                        else if (v.typeId() == QMetaType::QString) t->LoadPackedValue(v);
+                        else t->LoadPackedValue(v.toString());
+                    } else if (!null) {
+                        t->Fields().Fields(int(k))->SetAsString(v.toString());
+                    }
+                }
+                if (packed) t->LoadPackedEnd();
+                else t->Post();
             }
         });
     }

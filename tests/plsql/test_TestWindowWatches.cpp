@@ -769,11 +769,12 @@ TEST_F(TestWindowWatchesTest, StatementsRunInTheDebuggedSessionAndQueriesOpenAVi
                        viewer->FrmData->tbCancel, viewer->FrmData->tbCopyRow, viewer->FrmData->tbLinks, viewer->FrmData->tbFetchNextPage,
                        viewer->FrmData->tbFetchAllRecords, viewer->FrmData->tbSelectDropdownLists})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-    // A value over 1000 characters arrives cut at 1000.
-    ExecuteInDebugSession(w, QStringLiteral("select rpad('x', 1500, 'x') big, 'y' small from dual"));
-    ASSERT_EQ(Viewers().size(), 2);
+    // A value over 1000 characters arrives cut at 1000; a NULL stays NULL.
+    ExecuteInDebugSession(w, QStringLiteral("select rpad('x', 1500, 'x') big, 'y' small, cast(null as varchar2(5)) z from dual"));
+    ASSERT_EQ(Viewers().size(), 2) << Ui.Texts(QStringLiteral("errorwindow")).join(u'|').toStdString();
     EXPECT_EQ(Viewers().last()->FrmData->SmartQuery->Fields().Fields(0)->AsString().size(), 1000);
     EXPECT_EQ(Viewers().last()->FrmData->SmartQuery->Fields().Fields(1)->AsString(), QStringLiteral("y"));
+    EXPECT_TRUE(Viewers().last()->FrmData->SmartQuery->Fields().Fields(2)->IsNull());
     // No rows: an empty read-only viewer.
     ExecuteInDebugSession(w, QStringLiteral("select id, name from t where 1 = 0\n/"));
     ASSERT_EQ(Viewers().size(), 3);

@@ -115,6 +115,65 @@ TEST_F(StandinPlsqlRun, BlocksGiveTheirBinds)
     }
 }
 
+// A collection's keys and elements through every method, as its keys go from one run (filled
+// from 1, at the end, from the front again) to gaps, keys before the first and text keys.
+TEST_F(StandinPlsqlRun, CollectionsKeepTheirKeysThroughEveryMethod)
+{
+    // Lists a collection l from FIRST by NEXT as "key=value", then COUNT.
+    const QString walk = QStringLiteral(" i := l.first; while i is not null loop s := s || i || '=' || l(i) || ','; i := l.next(i); end loop;"
+                                        " :r := s || l.count; end;");
+    const QString indexBy = QStringLiteral("declare type tab is table of varchar2(10) index by pls_integer; l tab; i pls_integer; s varchar2(4000);\nbegin ");
+    const QString nested = QStringLiteral("declare type nt is table of number; l nt := nt(10, 20, 30, 40, 50); i pls_integer; s varchar2(4000);\nbegin ");
+    const struct {
+        QString Block;
+        const char* Result;
+    } cases[] = {
+        {nested + QStringLiteral("null;") + walk, "1=10,2=20,3=30,4=40,5=50,5"},
+        // A gap in the middle: NEXT and PRIOR step over it, EXISTS and LAST see it.
+        {nested + QStringLiteral("l.delete(3); s := l.next(2) || l.prior(4) || l.last; if not l.exists(3) then s := s || 'n'; end if; s := s || ':';") + walk,
+         "425n:1=10,2=20,4=40,5=50,4"},
+        {nested + QStringLiteral("l.delete(1); l.delete(5); s := l.first || l.last || ':';") + walk, "24:2=20,3=30,4=40,3"},
+        {nested + QStringLiteral("l.trim(2); l.extend; l(4) := 7; s := nvl(to_char(l.next(4)), 'N') || nvl(to_char(l.prior(1)), 'N') || l.next(-3) || l.prior(99) || ':';") + walk,
+         "NN14:1=10,2=20,3=30,4=7,4"},
+        {nested + QStringLiteral("l.delete; l.extend(2); l(2) := 9; s := nvl(to_char(l(1)), 'N') || ':';") + walk, "N:1=,2=9,2"},
+        // Keys from the front: after the first was deleted, before the first, below zero.
+        {indexBy + QStringLiteral("l(1) := 'a'; l(2) := 'b'; l(3) := 'c'; l.delete(1); s := l.first || ':'; l(1) := 'z'; l(0) := 'y'; l(-5) := 'x';") + walk,
+         "2:-5=x,0=y,1=z,2=b,3=c,5"},
+        {indexBy + QStringLiteral("for k in reverse 1 .. 5 loop l(k) := k * k; end loop; l(3) := 'm';") + walk, "1=1,2=4,3=m,4=16,5=25,5"},
+        {indexBy + QStringLiteral("l(-2) := 'p'; l(-1) := 'q'; l(0) := 'r'; l(1000) := 's'; l.delete(1000); l(1) := 't'; l.delete(-1);") + walk, "-2=p,0=r,1=t,3"},
+        // A queue: taken from the front, added at the end, far past its first places.
+        {indexBy + QStringLiteral("for k in 1 .. 200 loop l(k) := k; end loop; for k in 1 .. 150 loop l.delete(l.first); end loop;\n"
+                                  "for k in 201 .. 250 loop l(k) := k; end loop; i := l.first; while i is not null loop s := nvl(s, 0) + l(i); i := l.next(i); end loop;\n"
+                                  ":r := l.first || ':' || l.last || ':' || l.count || ':' || s; end;"),
+         "151:250:100:20050"},
+        {QStringLiteral("declare type tab is table of number index by varchar2(10); l tab; k varchar2(10); s varchar2(100);\n"
+                        "begin l('b') := 1; l('a') := 2; l('c') := 3; l.delete('b'); k := l.first; while k is not null loop s := s || k || l(k); k := l.next(k); end loop;\n"
+                        ":r := s || l.count || l.last || l.prior('c'); end;"),
+         "a2c32ca"},
+        // Elements are values: a copy keeps its own; records with gaps between them.
+        {QStringLiteral("declare type nt is table of number; a nt := nt(1, 2); b nt; begin b := a; b(1) := 9; b.extend; :r := a(1) || a.count || b(1) || b.count; end;"),
+         "1293"},
+        {QStringLiteral("declare type rec is record (a number, b varchar2(5)); type tab is table of rec index by pls_integer; l tab;\n"
+                        "begin l(5).a := 1; l(7).b := 'q'; l(6).a := 3; l.delete(6); :r := l.count || l.next(5) || l(7).b || l(5).a; end;"),
+         "27q1"},
+        {QStringLiteral("declare type nt is table of number; type outer is table of nt index by pls_integer; o outer; x nt; y nt;\n"
+                        "begin o(1) := nt(1, 2); o(2) := nt(3); x := o(1); x.extend; y := o(1); :r := o.count || x.count || y.count; end;"),
+         "232"},
+        // Large enough to lie in several blocks, filled as the debug session's query block does.
+        {QStringLiteral("declare i pls_integer := 1; p sys.dbms_debug_vc2coll := sys.dbms_debug_vc2coll(); s number := 0;\n"
+                        "begin for k in 1 .. 3000 loop p.extend(2); p(i) := k; p(i + 1) := -k; i := i + 2; end loop;\n"
+                        "for k in 1 .. p.count loop s := s + p(k) * k; end loop; :r := p.count || ':' || p(5999) || p(6000) || ':' || s; end;"),
+         "6000:3000-3000:-4501500"},
+        {QStringLiteral("declare type nt is table of number; v nt := nt(1); begin v(2) := 5; end;"), "ORA-06533"},
+        {QStringLiteral("declare type nt is table of number; v nt := nt(1); begin v.trim(2); end;"), "ORA-06533"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Block.toStdString());
+        QString error;
+        EXPECT_EQ(R(c.Block, &error), QString::fromLatin1(c.Result)) << error.toStdString();
+    }
+}
+
 TEST_F(StandinPlsqlRun, UnhandledErrorsUndoTheCallsChangesAndSayWhere)
 {
     Run({"insert into t values (7, 'kept')"});

@@ -555,7 +555,7 @@ TValue TEngine::DbmsDebug(const TSubprogram& sp, std::vector<TValue>& args)
                     if (field == QLatin1String("STATUS")) return QVariant::fromValue<qint64>(b.Status);
                     return {};
                 });
-                table.Coll->Items[QVariant::fromValue<qint64>(b.Number)] = row;
+                table.Coll->Element(QVariant::fromValue<qint64>(b.Number)) = row;
             }
             args[0] = table;
         } else {

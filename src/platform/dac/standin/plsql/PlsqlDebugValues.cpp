@@ -87,9 +87,9 @@ int Walk(const TToks& toks, int i, TPlace& p)
                 if (!ok) return kIllegalIndex;
                 key = QVariant::fromValue<qint64>(x);
             }
-            const auto it = p.Value->Coll->Items.find(key);
-            if (it == p.Value->Coll->Items.end()) return kIllegalIndex;
-            p = {&it->second, p.Type->Element};
+            TValue* element = p.Value->Coll->Find(key);
+            if (!element) return kIllegalIndex;
+            p = {element, p.Type->Element};
             i += 3;
         } else {
             return kNoSuchObject;
@@ -258,13 +258,12 @@ TValue TEngine::DbmsDebugValues(const TSubprogram& sp, std::vector<TValue>& args
             if (rc == 0 && (!p.Type || p.Type->Kind != TType::K::Collection)) rc = kUnknownType;
             if (rc == 0 && !p.Value->Coll) rc = kNullCollection;
             if (rc == 0)
-                for (const auto& [k, v] : p.Value->Coll->Items) result->second << k;
+                p.Value->Coll->ForEach([&](const QVariant& k, const TValue&) { result->second << k; });
             result->first = rc;
         });
         TValue entries;
         entries.Coll = std::make_shared<TCollection>();
-        qint64 i = 0;
-        for (const QVariant& k : result->second) entries.Coll->Items[QVariant::fromValue<qint64>(++i)].V = k;
+        for (const QVariant& k : result->second) entries.Coll->Append().V = k;
         args[3] = entries;
         return TValue::Integer(result->first);
     }
@@ -336,7 +335,7 @@ TValue TEngine::DbmsDebugValues(const TSubprogram& sp, std::vector<TValue>& args
                 const bool anonymous = u->Type.isEmpty();
                 const QString entry = f.Sp->Name.isEmpty() ? u->Name : f.Sp->Name;
                 if (table)
-                    result->second.Coll->Items[QVariant::fromValue<qint64>(i + 1)] =
+                    result->second.Coll->Element(QVariant::fromValue<qint64>(i + 1)) =
                         ProgramInfo(type->Element, DebugNamespace(*u), anonymous ? QString() : u->Owner, anonymous ? QString() : u->Name, line,
                                     DebugLibunitType(u->Type), anonymous ? QString() : entry);
                 // The listing, innermost first; a member's line names it after its unit.
@@ -374,8 +373,7 @@ TValue TEngine::DbmsDebugValues(const TSubprogram& sp, std::vector<TValue>& args
         });
         TValue coll;
         coll.Coll = std::make_shared<TCollection>();
-        qint64 i = 0;
-        for (const QVariant& v : result->second) coll.Coll->Items[QVariant::fromValue<qint64>(++i)].V = v;
+        for (const QVariant& v : result->second) coll.Coll->Append().V = v;
         if (bindResults) args[3] = coll;
         args[4] = TValue::Text(result->first);
         return {};

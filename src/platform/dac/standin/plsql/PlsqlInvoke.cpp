@@ -43,12 +43,10 @@ TValue TRun::Invoke(TSubprogram* sp, std::vector<TValue>& args, const std::vecto
                 const TSystemEvent* ev = E.Host().Functions().Event;
                 const QString text = ev ? ev->SqlText : QString();
                 auto coll = std::make_shared<TCollection>();
-                qint64 n = 0;
-                for (qsizetype at = 0; at < text.size(); at += 64)
-                    coll->Items[QVariant::fromValue<qint64>(++n)].V = text.mid(at, 64);
+                for (qsizetype at = 0; at < text.size(); at += 64) coll->Append().V = text.mid(at, 64);
                 args[0] = TValue();
-                if (n > 0) args[0].Coll = coll;
-                return TValue::Integer(n);
+                if (!coll->Empty()) args[0].Coll = coll;
+                return TValue::Integer(coll->Count());
             }
             if (pkg == QLatin1String("DBMS_OUTPUT")) {
                 for (size_t p = 0; p < sp->Params.size(); ++p)
@@ -359,11 +357,10 @@ void TEngine::DbmsOutput(const QString& proc, std::vector<TValue>& args, std::ve
     if (proc == QLatin1String("GET_LINES")) {
         const qint64 want = args[1].IsNull() ? FOutLines.size() : args[1].V.toLongLong();
         auto coll = std::make_shared<TCollection>();
-        qint64 n = 0;
-        for (const QString& line : TakeOutputLines(want)) coll->Items[QVariant::fromValue<qint64>(++n)].V = line;
+        for (const QString& line : TakeOutputLines(want)) coll->Append().V = line;
         args[0] = TValue();
         args[0].Coll = coll;
-        args[1].V = QVariant::fromValue<qint64>(n);
+        args[1].V = QVariant::fromValue<qint64>(coll->Count());
         return;
     }
 }

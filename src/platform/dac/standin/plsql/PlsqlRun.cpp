@@ -38,7 +38,8 @@ void TRun::WriteBackBinds()
         const QString& name = Unit->Binds[int(s)];
         if (v.Coll) {
             QVariantList list;
-            for (const auto& [k, x] : v.Coll->Items) list << x.V;
+            list.reserve(qsizetype(v.Coll->Count()));
+            v.Coll->ForEach([&list](const QVariant&, const TValue& x) { list << x.V; });
             for (TOraBind& b : *Binds)
                 if (b.Name.compare(name, Qt::CaseInsensitive) == 0) {
                     b.Value = list;
@@ -313,24 +314,25 @@ TFlow TRun::ExecOne(const TStmt& s, TFrame& f)
             base.Index.reset();
             TValue* v = Slot(base, f, true);
             if (!v || !v->Coll) Raise(6531);
-            auto& items = v->Coll->Items;
-            const qint64 n = s.Target.Index ? Eval(*s.Target.Index, f).V.toLongLong() : -1;
+            TCollection& items = *v->Coll;
+            const QVariant arg = s.Target.Index ? Eval(*s.Target.Index, f).V : QVariant();
+            const qint64 n = s.Target.Index ? arg.toLongLong() : -1;
             if (s.Target.Method == QLatin1String("EXTEND")) {
-                const qint64 last = items.empty() ? 0 : items.rbegin()->first.toLongLong();
+                const qint64 last = items.Empty() ? 0 : items.Last().toLongLong();
                 const qint64 add = n < 0 ? 1 : n;
                 const int limit = base.Type && base.Type->Kind == TType::K::Collection ? base.Type->Limit : 0;
                 if (limit > 0 && last + add > limit) Raise(6532);
-                // The new keys follow the last one: each goes in at the end without a search.
-                for (qint64 i = 1; i <= add; ++i) items.emplace_hint(items.end(), QVariant::fromValue<qint64>(last + i), TValue());
+                items.Extend(add);
             } else if (s.Target.Method == QLatin1String("TRIM")) {
                 for (qint64 i = 0; i < (n < 0 ? 1 : n); ++i) {
-                    if (items.empty()) Raise(6533);
-                    items.erase(std::prev(items.end()));
+                    if (items.Empty()) Raise(6533);
+                    items.EraseLast();
                 }
-            } else if (n < 0) {
-                items.clear();
-            } else {
-                items.erase(QVariant::fromValue<qint64>(n));
+            } else if (!s.Target.Index) {
+                items.Clear();
+            } else if (arg.isValid() && !arg.isNull()) {
+                // DELETE(key): a text key, or a whole one below zero, is a key like any other.
+                items.Erase(TCollection::KeyOf(arg));
             }
             return {};
         }

@@ -80,9 +80,71 @@ struct TValue {
     }
 };
 
-struct TCollection {
-    std::map<QVariant, TValue, bool (*)(const QVariant&, const QVariant&)> Items{&KeyLess};
+// A collection's elements by key, in key order: whole-number keys before any other, those by
+// value, the others by their text. While the keys are one run of whole numbers with no gap (a
+// nested table or varray filled by EXTEND, an associative array filled from 1 up) the elements
+// lie in blocks by position, found without a search and added after the last without moving the
+// others; a key that breaks the run (a gap, a text key) moves them into a tree once. A pointer to
+// an element stays valid until that element goes, the tree takes the elements, or the first
+// elements' dropped places are given back.
+class TCollection {
+public:
+    TCollection() = default;
+    TCollection(const TCollection& other);
+    TCollection& operator=(const TCollection& other);
+    ~TCollection();
+
+    qint64 Count() const { return FSparse ? qint64(FSparse->size()) : FCount; }
+    bool Empty() const { return Count() == 0; }
+    // The element at key; null when there is none.
+    TValue* Find(const QVariant& key);
+    const TValue* Find(const QVariant& key) const { return const_cast<TCollection*>(this)->Find(key); }
+    // The element at key, added (NULL) when there is none.
+    TValue& Element(const QVariant& key);
+    // A NULL element after the last key (key 1 in an empty collection), as a constructor or
+    // EXTEND adds them.
+    TValue& Append();
+    // count NULL elements after the last key, as EXTEND(count) adds them.
+    void Extend(qint64 count);
+    // The first and last keys, the key after and before key (invalid: none).
+    QVariant First() const;
+    QVariant Last() const;
+    QVariant Next(const QVariant& key) const;
+    QVariant Prior(const QVariant& key) const;
+    // Drops the element at key (none: nothing happens), the last element, every element.
+    void Erase(const QVariant& key);
+    void EraseLast();
+    void Clear();
+    // Each key and element in key order.
+    template <class F>
+    void ForEach(F&& f) const
+    {
+        if (FSparse) {
+            for (const auto& [k, v] : *FSparse) f(k, v);
+            return;
+        }
+        for (qint64 i = 0; i < FCount; ++i) f(QVariant::fromValue<qint64>(FBase + i), At(FStart + i));
+    }
     static bool KeyLess(const QVariant& a, const QVariant& b);
+    // The key a subscript's value stands for: a whole number for a number (rounded) or a text
+    // of one, else the value as it is.
+    static QVariant KeyOf(const QVariant& value);
+
+private:
+    using TTree = std::map<QVariant, TValue, bool (*)(const QVariant&, const QVariant&)>;
+    // Position p lies in block b of kFirstBlock << b places: blocks double, so that growing by
+    // one is a new block now and then and never a move.
+    static constexpr qint64 kFirstBlock = 8;
+    TValue& At(qint64 position) const;
+    void Grow();
+    void ToTree();
+    void Reset();
+    qint64 Capacity() const { return kFirstBlock * ((qint64(1) << FBlocks.size()) - 1); }
+
+    // The run: keys FBase .. FBase + FCount - 1 at positions FStart .. FStart + FCount - 1.
+    std::vector<std::unique_ptr<TValue[]>> FBlocks;
+    qint64 FBase = 1, FStart = 0, FCount = 0;
+    std::unique_ptr<TTree> FSparse;   // the keys that are no run
 };
 
 // What a name in an expression or a statement stands for.

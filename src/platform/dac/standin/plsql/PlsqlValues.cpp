@@ -29,16 +29,6 @@ TSqlStmt::~TSqlStmt()
     if (Prepared) sqlite3_finalize(Prepared);
 }
 
-bool TCollection::KeyLess(const QVariant& a, const QVariant& b)
-{
-    // Whole-number keys read in place: every element's look-up compares a key with some twenty.
-    static const QMetaType whole = QMetaType::fromType<qint64>();
-    const bool an = a.metaType() == whole, bn = b.metaType() == whole;
-    if (an && bn) return *static_cast<const qint64*>(a.constData()) < *static_cast<const qint64*>(b.constData());
-    if (an != bn) return an;
-    return a.toString() < b.toString();
-}
-
 void BindNatural(sqlite3_stmt* st, int idx, const QVariant& v)
 {
     if (!v.isValid() || v.isNull()) { sqlite3_bind_null(st, idx); return; }
@@ -198,8 +188,7 @@ TValue* TRun::Slot(const TRef& r, TFrame& f, bool create)
                 if (b.Name.compare(name, Qt::CaseInsensitive) == 0 || (b.Name.startsWith(u':') && b.Name.mid(1).compare(name, Qt::CaseInsensitive) == 0)) {
                     if (b.Value.typeId() == QMetaType::QVariantList || b.Value.typeId() == QMetaType::QStringList) {
                         auto c = std::make_shared<TCollection>();
-                        qint64 n = 1;
-                        for (const QVariant& x : b.Value.toList()) c->Items[QVariant::fromValue<qint64>(n++)].V = x;
+                        for (const QVariant& x : b.Value.toList()) c->Append().V = x;
                         BindValues[s].Coll = c;
                     } else if (b.Direction != TOraBindDirection::Output) {
                         BindValues[s].V = E.Host().NaturalOf(b);
@@ -231,17 +220,9 @@ TValue* TRun::Slot(const TRef& r, TFrame& f, bool create)
         if (!v->Coll) Raise(6531);
         const TValue key = Eval(*r.Index, f);
         if (key.IsNull()) Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: NULL index table key value"));
-        QVariant k = key.V;
-        const bool stringKeys = r.Type == nullptr ? false : false;
-        Q_UNUSED(stringKeys);
-        if (k.typeId() == QMetaType::Double) k = QVariant::fromValue<qint64>(qRound64(k.toDouble()));
-        if (k.typeId() == QMetaType::QString) {
-            bool ok = false;
-            const qint64 n = k.toString().toLongLong(&ok);
-            if (ok) k = QVariant::fromValue<qint64>(n);
-        }
-        auto it = v->Coll->Items.find(k);
-        if (it == v->Coll->Items.end()) {
+        const QVariant k = TCollection::KeyOf(key.V);
+        TValue* element = v->Coll->Find(k);
+        if (!element) {
             // Only an associative array gains elements by assignment; a nested table or varray
             // has the ones EXTEND made.
             if (!r.IndexBy) {
@@ -250,9 +231,9 @@ TValue* TRun::Slot(const TRef& r, TFrame& f, bool create)
                 Raise(6533);
             }
             if (!create) Raise(1403);
-            it = v->Coll->Items.emplace(k, TValue()).first;
+            element = &v->Coll->Element(k);
         }
-        v = &it->second;
+        v = element;
         for (int field : r.ElementPath) {
             if (!v->Fields) {
                 if (!create) return nullptr;
@@ -337,20 +318,16 @@ TValue TRun::Read(const TRef& r, TFrame& f)
             if (r.Method == QLatin1String("EXISTS")) { out.V = QVariant::fromValue<qint64>(0); return out; }
             Raise(6531);
         }
-        auto& items = v->Coll->Items;
-        if (r.Method == QLatin1String("COUNT")) out.V = QVariant::fromValue<qint64>(static_cast<qint64>(items.size()));
-        else if (r.Method == QLatin1String("FIRST")) { if (!items.empty()) out.V = items.begin()->first; }
-        else if (r.Method == QLatin1String("LAST")) { if (!items.empty()) out.V = items.rbegin()->first; }
+        const TCollection& items = *v->Coll;
+        if (r.Method == QLatin1String("COUNT")) out.V = QVariant::fromValue<qint64>(items.Count());
+        else if (r.Method == QLatin1String("FIRST")) out.V = items.First();
+        else if (r.Method == QLatin1String("LAST")) out.V = items.Last();
         else if (r.Method == QLatin1String("LIMIT")) { if (r.Type && r.Type->Limit) out.V = QVariant::fromValue<qint64>(r.Type->Limit); }
         else if (r.Index) {
-            QVariant k = Eval(*r.Index, f).V;
-            if (k.typeId() == QMetaType::Double) k = QVariant::fromValue<qint64>(qRound64(k.toDouble()));
-            if (r.Method == QLatin1String("EXISTS")) out.V = QVariant::fromValue<qint64>(items.count(k) ? 1 : 0);
-            else if (r.Method == QLatin1String("NEXT")) { auto it = items.upper_bound(k); if (it != items.end()) out.V = it->first; }
-            else if (r.Method == QLatin1String("PRIOR")) {
-                auto it = items.lower_bound(k);
-                if (it != items.begin()) out.V = std::prev(it)->first;
-            }
+            const QVariant k = TCollection::KeyOf(Eval(*r.Index, f).V);
+            if (r.Method == QLatin1String("EXISTS")) out.V = QVariant::fromValue<qint64>(items.Find(k) ? 1 : 0);
+            else if (r.Method == QLatin1String("NEXT")) out.V = items.Next(k);
+            else if (r.Method == QLatin1String("PRIOR")) out.V = items.Prior(k);
         }
         return out;
     }
@@ -551,8 +528,7 @@ TValue TRun::Eval(const TExpr& e, TFrame& f)
     case TExpr::TFast::Constructor: {
         TValue v;
         v.Coll = std::make_shared<TCollection>();
-        qint64 n = 0;
-        for (const auto& item : e.Items) v.Coll->Items[QVariant::fromValue<qint64>(++n)] = Convert(Eval(*item, f), e.Type->Element);
+        for (const auto& item : e.Items) v.Coll->Append() = Convert(Eval(*item, f), e.Type->Element);
         return v;
     }
     case TExpr::TFast::None: break;

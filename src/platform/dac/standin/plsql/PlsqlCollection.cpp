@@ -1,0 +1,259 @@
+// A collection's storage: one run of whole-number keys kept by position, anything else in a
+// tree ordered as the keys compare.
+
+#include "platform/dac/standin/plsql/PlsqlTree.h"
+
+#include <bit>
+
+namespace dac::standin::plsql {
+
+namespace {
+
+bool Whole(const QVariant& key)
+{
+    static const QMetaType whole = QMetaType::fromType<qint64>();
+    return key.metaType() == whole;
+}
+
+qint64 WholeOf(const QVariant& key)
+{
+    return *static_cast<const qint64*>(key.constData());
+}
+
+QVariant Key(qint64 n)
+{
+    return QVariant::fromValue<qint64>(n);
+}
+
+} // namespace
+
+bool TCollection::KeyLess(const QVariant& a, const QVariant& b)
+{
+    // Whole-number keys read in place: every element's look-up compares a key with some twenty.
+    const bool an = Whole(a), bn = Whole(b);
+    if (an && bn) return WholeOf(a) < WholeOf(b);
+    if (an != bn) return an;
+    return a.toString() < b.toString();
+}
+
+QVariant TCollection::KeyOf(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::Double) return Key(qRound64(value.toDouble()));
+    if (value.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const qint64 n = value.toString().toLongLong(&ok);
+        if (ok) return Key(n);
+    }
+    return value;
+}
+
+TCollection::TCollection(const TCollection& other) : FBase(other.FBase)
+{
+    if (other.FSparse) {
+        FSparse = std::make_unique<TTree>(*other.FSparse);
+        return;
+    }
+    while (Capacity() < other.FCount) Grow();
+    for (qint64 i = 0; i < other.FCount; ++i) At(i) = other.At(other.FStart + i);
+    FCount = other.FCount;
+}
+
+TCollection& TCollection::operator=(const TCollection& other)
+{
+    if (this != &other) {
+        TCollection copy(other);
+        FBlocks = std::move(copy.FBlocks);
+        FBase = copy.FBase;
+        FStart = copy.FStart;
+        FCount = copy.FCount;
+        FSparse = std::move(copy.FSparse);
+    }
+    return *this;
+}
+
+TCollection::~TCollection() = default;
+
+TValue& TCollection::At(qint64 position) const
+{
+    const auto block = std::bit_width(quint64(position / kFirstBlock + 1)) - 1;
+    return FBlocks[size_t(block)][position - kFirstBlock * ((qint64(1) << block) - 1)];
+}
+
+void TCollection::Grow()
+{
+    FBlocks.push_back(std::make_unique<TValue[]>(size_t(kFirstBlock << FBlocks.size())));
+}
+
+void TCollection::Reset()
+{
+    FBlocks.clear();
+    FSparse.reset();
+    FBase = 1;
+    FStart = 0;
+    FCount = 0;
+}
+
+void TCollection::ToTree()
+{
+    auto tree = std::make_unique<TTree>(&KeyLess);
+    for (qint64 i = 0; i < FCount; ++i) tree->emplace_hint(tree->end(), Key(FBase + i), std::move(At(FStart + i)));
+    Reset();
+    FSparse = std::move(tree);
+}
+
+TValue* TCollection::Find(const QVariant& key)
+{
+    if (FSparse) {
+        const auto it = FSparse->find(key);
+        return it == FSparse->end() ? nullptr : &it->second;
+    }
+    if (!Whole(key)) return nullptr;
+    const qint64 n = WholeOf(key);
+    if (n < FBase || quint64(n) - quint64(FBase) >= quint64(FCount)) return nullptr;
+    return &At(FStart + (n - FBase));
+}
+
+TValue& TCollection::Element(const QVariant& key)
+{
+    if (!FSparse && Whole(key)) {
+        const qint64 n = WholeOf(key);
+        if (FCount == 0) {
+            FBase = n;
+            FStart = 0;
+            if (Capacity() == 0) Grow();
+            FCount = 1;
+            return At(0);
+        }
+        if (n >= FBase) {
+            const quint64 offset = quint64(n) - quint64(FBase);
+            if (offset < quint64(FCount)) return At(FStart + qint64(offset));
+            if (offset == quint64(FCount)) return Append();
+        } else if (quint64(FBase) - quint64(n) == 1 && FStart > 0) {
+            // The place the first element left.
+            --FStart;
+            --FBase;
+            ++FCount;
+            return At(FStart);
+        }
+    }
+    if (!FSparse) ToTree();
+    return FSparse->try_emplace(key).first->second;
+}
+
+TValue& TCollection::Append()
+{
+    if (FSparse) {
+        const qint64 last = FSparse->empty() ? 0 : FSparse->rbegin()->first.toLongLong();
+        return FSparse->try_emplace(FSparse->end(), Key(last + 1))->second;
+    }
+    if (FCount == 0) {
+        FBase = 1;
+        FStart = 0;
+    }
+    if (FStart + FCount == Capacity()) Grow();
+    return At(FStart + FCount++);
+}
+
+void TCollection::Extend(qint64 count)
+{
+    if (!FSparse) {
+        for (qint64 i = 0; i < count; ++i) Append();
+        return;
+    }
+    const qint64 last = FSparse->empty() ? 0 : FSparse->rbegin()->first.toLongLong();
+    for (qint64 i = 1; i <= count; ++i) FSparse->try_emplace(FSparse->end(), Key(last + i));
+}
+
+QVariant TCollection::First() const
+{
+    if (FSparse) return FSparse->empty() ? QVariant() : FSparse->begin()->first;
+    return FCount ? Key(FBase) : QVariant();
+}
+
+QVariant TCollection::Last() const
+{
+    if (FSparse) return FSparse->empty() ? QVariant() : FSparse->rbegin()->first;
+    return FCount ? Key(FBase + (FCount - 1)) : QVariant();
+}
+
+QVariant TCollection::Next(const QVariant& key) const
+{
+    if (FSparse) {
+        const auto it = FSparse->upper_bound(key);
+        return it == FSparse->end() ? QVariant() : it->first;
+    }
+    // Any other key sorts after every whole one.
+    if (FCount == 0 || !Whole(key)) return {};
+    const qint64 n = WholeOf(key);
+    if (n < FBase) return Key(FBase);
+    if (n < FBase + (FCount - 1)) return Key(n + 1);
+    return {};
+}
+
+QVariant TCollection::Prior(const QVariant& key) const
+{
+    if (FSparse) {
+        const auto it = FSparse->lower_bound(key);
+        return it == FSparse->begin() ? QVariant() : std::prev(it)->first;
+    }
+    if (FCount == 0) return {};
+    const qint64 last = FBase + (FCount - 1);
+    if (!Whole(key)) return Key(last);
+    const qint64 n = WholeOf(key);
+    if (n > last) return Key(last);
+    if (n > FBase) return Key(n - 1);
+    return {};
+}
+
+void TCollection::Erase(const QVariant& key)
+{
+    if (FSparse) {
+        FSparse->erase(key);
+        if (FSparse->empty()) Reset();
+        return;
+    }
+    const TValue* at = Find(key);
+    if (!at) return;
+    const qint64 offset = WholeOf(key) - FBase;
+    if (offset == FCount - 1) {
+        EraseLast();
+        return;
+    }
+    if (offset > 0) {
+        // A gap: the keys are no run any more.
+        ToTree();
+        FSparse->erase(key);
+        return;
+    }
+    At(FStart) = TValue();
+    ++FStart;
+    ++FBase;
+    --FCount;
+    // The places the first elements left are given back once they outnumber the elements.
+    if (FStart >= 8 * kFirstBlock && FStart > FCount) {
+        for (qint64 i = 0; i < FCount; ++i) {
+            At(i) = std::move(At(FStart + i));
+            At(FStart + i) = TValue();
+        }
+        FStart = 0;
+    }
+}
+
+void TCollection::EraseLast()
+{
+    if (FSparse) {
+        if (!FSparse->empty()) FSparse->erase(std::prev(FSparse->end()));
+        if (FSparse->empty()) Reset();
+        return;
+    }
+    if (FCount == 0) return;
+    At(FStart + --FCount) = TValue();
+    if (FCount == 0) FStart = 0;
+}
+
+void TCollection::Clear()
+{
+    Reset();
+}
+
+} // namespace dac::standin::plsql
