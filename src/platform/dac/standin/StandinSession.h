@@ -339,6 +339,11 @@ private:
     // SQLite statements with Oracle binds.
     sqlite3_stmt* Prepare(const QString& sql, TStmtKind kind);
     void BindAll(sqlite3_stmt* st, const QStringList& names, const TOraBinds& binds);
+    // The bind a statement's name takes (":name" or "name", without regard to case); null: none.
+    static const TOraBind* FindBind(const QString& name, const TOraBinds& binds);
+    // Binds v as b's type at idx. text: a buffer a text value is put in, read in place by
+    // SQLite until idx is bound again; null: SQLite takes a copy.
+    void BindValue(sqlite3_stmt* st, int idx, const TOraBind& b, const QVariant& v, QByteArray* text = nullptr);
     std::vector<TOraColumn> DescribeStatement(sqlite3_stmt* st);
     // The columns SQLite could not trace to a table column get the type the statement says, else the type the
     // table or view of that name records, else NUMBER, RAW or VARCHAR2 by the kind of value (never a date from a text).
