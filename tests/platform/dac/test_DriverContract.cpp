@@ -656,6 +656,26 @@ TEST_F(DriverContract, TheLogIsARingTestsCanReadAndClear)
     EXPECT_EQ(Server->Statements(), QStringList({"select 3 from dual", "select 4 from dual", "select 5 from dual"}));
     Server->ClearLog();
     EXPECT_TRUE(Server->Log().isEmpty());
+    // An array call counts its iterations: it holds that many rows of values, which a long import
+    // would otherwise keep for the rest of the run.
+    Server->SetLogCapacity(10);
+    Exec(*Conn, QStringLiteral("create table lr (n number)"));
+    TOraSQL sql;
+    sql.SetSession(&Session);
+    sql.SetSQL(QStringLiteral("insert into lr values (:n)"));
+    const auto insertedBy = [this](int rows) {
+        QList<int> sizes;
+        for (const TStandinLogEntry& e : Server->Log())
+            if (e.Text.startsWith(QLatin1String("insert into lr"))) sizes << int(e.Binds.value(QStringLiteral("N")).toList().size());
+        return sizes == QList<int>{rows};
+    };
+    for (int rows : {8, 6, 9}) {
+        sql.ParamByName(QStringLiteral("n"))->SetLength(rows);
+        for (int i = 1; i <= rows; ++i) sql.ParamByName(QStringLiteral("n"))->SetItemValue(i, i);
+        sql.Execute(rows);
+        EXPECT_TRUE(insertedBy(rows)) << rows;
+    }
+    EXPECT_LE(Server->Log().size(), 2);
     // The program's own server is bounded from the start.
     EXPECT_GT(TStandinServer::ForConnectString(QStringLiteral("standin"))->LogCapacity(), 0);
     TStandinServer::CloseFileServer();

@@ -58,12 +58,12 @@ qint64 TStandinSession::ExecuteArray(const QString& text, const TOraBinds& binds
             rows = RunArray(text, binds, iterations, collect, errors);
         }
         --FRunning;
-        Log(QStringLiteral("execute"), text, &binds, FWarning.IsSet() ? FWarning.Message : QStringLiteral("OK"), rows, false);
+        Log(QStringLiteral("execute"), text, &binds, FWarning.IsSet() ? FWarning.Message : QStringLiteral("OK"), rows, false, iterations);
         return rows;
     } catch (const rtl::EOraError& e) {
         --FRunning;
         MarkInvalidIdentifier(e);
-        Log(QStringLiteral("execute"), text, &binds, e.Message(), 0, false);
+        Log(QStringLiteral("execute"), text, &binds, e.Message(), 0, false, iterations);
         throw;
     } catch (...) {
         --FRunning;

@@ -229,7 +229,9 @@ private:
     // Compiles a unit as CREATE or ALTER ... COMPILE stored it: its errors (or the ones the server
     // was told it has) go to USER_ERRORS and the call succeeds with ORA-24344. Whether it has errors.
     bool RecordCompileErrors(const QString& owner, const QString& name, const QString& type, bool debug = false);
-    void Log(const QString& kind, const QString& text, const TOraBinds* binds, const QString& outcome, qint64 rows, bool handled);
+    // iterations: the rows of values binds hold (an array call's).
+    void Log(const QString& kind, const QString& text, const TOraBinds* binds, const QString& outcome, qint64 rows, bool handled,
+             int iterations = 1);
     [[noreturn]] void RaiseSqlite(int rc, const QString& sql, TStmtKind kind);
     void Exec(const QString& sql);                                  // internal statements
     void DrainCursors();
