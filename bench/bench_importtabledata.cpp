@@ -16,6 +16,7 @@
 #include "BenchSQLWindow.h"
 #include "core/UDM.h"
 #include "platform/dac/OraSession.h"
+#include "platform/dac/standin/StandinServer.h"
 #include "platform/data/MemTableEh.h"
 #include "tools/UFrmImportTableData.h"
 
@@ -94,9 +95,21 @@ void PeerImport()
                     QStringLiteral(".import --csv --skip 1 ") + CsvFile() + QStringLiteral(" t")});
 }
 
+// The shared server is named, and a named server's log keeps every call (for tests): during the
+// run it keeps as much as the program's own server does, so the figure measures the program and
+// not a test log holding every batch's values.
+int SavedLogCapacity = 0;
+
 const bench::TRegister rImport(
     "import table data: 1,000,000 CSV rows x 5 columns by array DML, 5,000 a batch (peer: the sqlite3 shell's .import)",
-    RunImport, PeerImport, [] { Window(); });
+    RunImport, PeerImport,
+    [] {
+        Window();
+        const auto server = dac::standin::TStandinServer::Find(bench::SQLWindowServerName());
+        SavedLogCapacity = server->LogCapacity();
+        server->SetLogCapacity(dac::standin::TStandinServer::kProgramLogCapacity);
+    },
+    [] { dac::standin::TStandinServer::Find(bench::SQLWindowServerName())->SetLogCapacity(SavedLogCapacity); });
 
 const bench::TRegister rParse(
     "import table data: 1,000,000 CSV rows x 5 columns parsed into the preview (peer: python3's csv module reading them)",

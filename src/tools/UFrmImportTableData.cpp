@@ -435,8 +435,9 @@ void TFrmImportTableData::ChangeSourceFileName(const QString& FileName)
     else if (utf8.size() == raw.size()) FText = raw;
     else FText = utf8.toByteArray();
     // The editor shows the head of a big file (cut between characters); the parse reads all of it.
+    // (Read through at(): the text shares the file's bytes, which a write access would copy.)
     qsizetype shown = qMin<qsizetype>(FText.size(), 1000000);
-    while (shown < FText.size() && shown > 0 && (static_cast<unsigned char>(FText[shown]) & 0xC0) == 0x80) --shown;
+    while (shown < FText.size() && shown > 0 && (static_cast<unsigned char>(FText.at(shown)) & 0xC0) == 0x80) --shown;
     SynMemo1->setPlainText(QString::fromUtf8(FText.constData(), shown));
     AnalyseCSSSetControls();
     DoChangeParseTextData();

@@ -253,6 +253,7 @@ TOraBind TOraParam::MakeBind(bool plsql) const
         for (const auto& item : FItems) if (item.isValid()) { sample = item; break; }
         b.TypeCode = OraTypeOf(FDataType, sample);
         QVariantList items;
+        items.reserve(FItems.size());
         for (const auto& item : FItems) items << BindValue(b.TypeCode, item);
         b.Value = items;
         b.IsNull = false;

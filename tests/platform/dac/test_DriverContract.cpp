@@ -362,6 +362,85 @@ TEST_F(DriverContract, ArrayInsertChecksEachRowAsItsOwnStatement)
     EXPECT_EQ(Query(*Conn, QStringLiteral("select count(*) from ai_log")).At(0, 0).toInt(), 2) << "the failing row's trigger work is taken back";
 }
 
+// The texts of an array INSERT (as an import binds them) are stored as the same statement stores
+// them row by row: numbers exact to the last of 38 digits, an empty text null, quotes and line
+// breaks kept, dates through their function; a row that fails is reported by its index and the
+// others are all there.
+TEST_F(DriverContract, ArrayInsertOfTextsStoresWhatSingleRowsStore)
+{
+    Exec(*Conn, QStringLiteral("create table at (k number, n number, m number(6,2), s varchar2(40), d date)"));
+    const struct {
+        const char* N;
+        const char* M;
+        const char* NAfter;   // to_char(n); null: the row fails
+        const char* MAfter;
+        int Code;             // the failing row's error
+    } cases[] = {
+        {"12.50", "12.50", "12.5", "12.5", 0},
+        {"007", "0007.00", "7", "7", 0},
+        {"-0.0", "-0", "0", "0", 0},
+        {"+.5", ".5", ".5", ".5", 0},
+        {"5.", "-5.", "5", "-5", 0},
+        {"-1.25", "9999.99", "-1.25", "9999.99", 0},
+        {"123456789012345", "1", "123456789012345", "1", 0},
+        {"12345678901234.5", "1", "12345678901234.5", "1", 0},
+        {"1234567890123456789012345678901234567.8", "1", "1234567890123456789012345678901234567.8", "1", 0},
+        {"-99999999999999999999999999999999999999", "1", "-99999999999999999999999999999999999999", "1", 0},
+        {"0.000123", "0.50", ".000123", ".5", 0},
+        {"1.5e3", " 42 ", "1500", "42", 0},
+        {"", "", nullptr, nullptr, 0},
+        {"abc", "1", nullptr, nullptr, 1722},
+        {"1", "10000", nullptr, nullptr, 1438},
+        {"2", "-10000.5", nullptr, nullptr, 1438},
+    };
+    const int n = int(std::size(cases));
+    const QString quoted = QStringLiteral("O'Neil \"x\",\r\nline 2");
+    TOraSQL sql;
+    sql.SetSession(&Session);
+    sql.SetSQL(QStringLiteral("insert into at (k, n, m, s, d) values (:k, :n, :m, :s, to_date(:d, 'YYYY-MM-DD'))"));
+    for (const char* p : {"k", "n", "m", "s", "d"}) {
+        sql.ParamByName(QString::fromLatin1(p))->SetDataType(db::ftString);
+        sql.ParamByName(QString::fromLatin1(p))->SetLength(n);
+    }
+    for (int i = 0; i < n; ++i) {
+        const auto text = [](const char* t) { return *t ? QVariant(QString::fromUtf8(t)) : QVariant(); };
+        sql.ParamByName(QStringLiteral("k"))->SetItemValue(i + 1, QString::number(i));
+        sql.ParamByName(QStringLiteral("n"))->SetItemValue(i + 1, text(cases[i].N));
+        sql.ParamByName(QStringLiteral("m"))->SetItemValue(i + 1, text(cases[i].M));
+        sql.ParamByName(QStringLiteral("s"))->SetItemValue(i + 1, i % 2 ? QVariant(quoted) : QVariant(QString()));
+        sql.ParamByName(QStringLiteral("d"))->SetItemValue(i + 1, QStringLiteral("2024-02-%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+    }
+    sql.SetBatchErrorsMode(true);
+    ASSERT_NO_THROW(sql.Execute(n));
+    std::vector<std::pair<int, int>> errors, expected;
+    for (const TOraBatchError& e : sql.BatchErrors()) errors.emplace_back(e.Iteration, e.Code);
+    for (int i = 0; i < n; ++i)
+        if (cases[i].Code) expected.emplace_back(i, cases[i].Code);
+    EXPECT_EQ(errors, expected);
+    for (int i = 0; i < n; ++i) {
+        const TResult r = Query(*Conn, QStringLiteral("select to_char(n), to_char(m), s, to_char(d, 'YYYY-MM-DD') from at where k = %1").arg(i));
+        if (cases[i].Code) {
+            EXPECT_TRUE(r.Rows.empty()) << i;
+            continue;
+        }
+        ASSERT_EQ(r.Rows.size(), 1) << i;
+        EXPECT_EQ(r.At(0, 0), cases[i].NAfter ? QVariant(QString::fromUtf8(cases[i].NAfter)) : QVariant()) << cases[i].N;
+        EXPECT_EQ(r.At(0, 1), cases[i].MAfter ? QVariant(QString::fromUtf8(cases[i].MAfter)) : QVariant()) << cases[i].M;
+        EXPECT_EQ(r.At(0, 2), i % 2 ? QVariant(quoted) : QVariant()) << i;
+        EXPECT_EQ(r.At(0, 3).toString(), QStringLiteral("2024-02-%1").arg(i + 1, 2, 10, QLatin1Char('0'))) << i;
+    }
+    // Each stored value reads back as the same statement stores it for one row.
+    for (int i = 0; i < n; ++i) {
+        if (cases[i].Code) continue;
+        Exec(*Conn, QStringLiteral("insert into at (k, n, m) values (:k, :n, :m)"),
+             {In("k", QString::number(100 + i), OraType::VARCHAR2), In("n", QString::fromUtf8(cases[i].N), OraType::VARCHAR2),
+              In("m", QString::fromUtf8(cases[i].M), OraType::VARCHAR2)});
+        EXPECT_EQ(Value(QStringLiteral("select count(*) from at a join at b on b.k = a.k + 100 and (a.n = b.n or (a.n is null and b.n is null))"
+                                       " and (a.m = b.m or (a.m is null and b.m is null)) where a.k = %1").arg(i)).toInt(), 1) << i;
+    }
+}
+
+
 // A bound INSERT run again and again keeps its prepared statement: it must still follow the
 // table as DDL changes it, and check every row's values as the first.
 TEST_F(DriverContract, RepeatedBoundInsertFollowsTheTableAndChecksEachRow)
@@ -577,6 +656,26 @@ TEST_F(DriverContract, TheLogIsARingTestsCanReadAndClear)
     EXPECT_EQ(Server->Statements(), QStringList({"select 3 from dual", "select 4 from dual", "select 5 from dual"}));
     Server->ClearLog();
     EXPECT_TRUE(Server->Log().isEmpty());
+    // An array call counts its iterations: it holds that many rows of values, which a long import
+    // would otherwise keep for the rest of the run.
+    Server->SetLogCapacity(10);
+    Exec(*Conn, QStringLiteral("create table lr (n number)"));
+    TOraSQL sql;
+    sql.SetSession(&Session);
+    sql.SetSQL(QStringLiteral("insert into lr values (:n)"));
+    const auto insertedBy = [this](int rows) {
+        QList<int> sizes;
+        for (const TStandinLogEntry& e : Server->Log())
+            if (e.Text.startsWith(QLatin1String("insert into lr"))) sizes << int(e.Binds.value(QStringLiteral("N")).toList().size());
+        return sizes == QList<int>{rows};
+    };
+    for (int rows : {8, 6, 9}) {
+        sql.ParamByName(QStringLiteral("n"))->SetLength(rows);
+        for (int i = 1; i <= rows; ++i) sql.ParamByName(QStringLiteral("n"))->SetItemValue(i, i);
+        sql.Execute(rows);
+        EXPECT_TRUE(insertedBy(rows)) << rows;
+    }
+    EXPECT_LE(Server->Log().size(), 2);
     // The program's own server is bounded from the start.
     EXPECT_GT(TStandinServer::ForConnectString(QStringLiteral("standin"))->LogCapacity(), 0);
     TStandinServer::CloseFileServer();

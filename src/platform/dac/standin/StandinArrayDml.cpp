@@ -58,12 +58,12 @@ qint64 TStandinSession::ExecuteArray(const QString& text, const TOraBinds& binds
             rows = RunArray(text, binds, iterations, collect, errors);
         }
         --FRunning;
-        Log(QStringLiteral("execute"), text, &binds, FWarning.IsSet() ? FWarning.Message : QStringLiteral("OK"), rows, false);
+        Log(QStringLiteral("execute"), text, &binds, FWarning.IsSet() ? FWarning.Message : QStringLiteral("OK"), rows, false, iterations);
         return rows;
     } catch (const rtl::EOraError& e) {
         --FRunning;
         MarkInvalidIdentifier(e);
-        Log(QStringLiteral("execute"), text, &binds, e.Message(), 0, false);
+        Log(QStringLiteral("execute"), text, &binds, e.Message(), 0, false, iterations);
         throw;
     } catch (...) {
         --FRunning;
@@ -80,19 +80,24 @@ qint64 TStandinSession::RunArray(const QString& text, const TOraBinds& binds, in
     TOraBinds one = binds;
     std::vector<QVariantList> items(binds.size());
     for (size_t k = 0; k < binds.size(); ++k) items[k] = binds[k].Value.toList();
+    const auto item = [&](size_t k, int i) -> const QVariant& {
+        static const QVariant none;
+        return i < items[k].size() ? items[k].at(i) : none;
+    };
     const auto take = [&](int i) {
         for (size_t k = 0; k < one.size(); ++k) {
-            one[k].Value = i < items[k].size() ? items[k].at(i) : QVariant();
+            one[k].Value = item(k, i);
             one[k].IsNull = !one[k].Value.isValid() || one[k].Value.isNull();
         }
     };
     qint64 total = 0;
-    const auto iterate = [&](const std::function<qint64()>& body) {
+    // placed: the body binds the iteration's items itself (one is filled only when asked).
+    const auto iterate = [&](const std::function<qint64(int)>& body, bool placed) {
         for (int i = 0; i < iterations; ++i) {
             if (FBreak) Ora(QStringLiteral("ORA-01013: user requested cancel of current operation"));
-            take(i);
+            if (!placed) take(i);
             try {
-                total += body();
+                total += body(i);
             } catch (const rtl::EOraError& e) {
                 if (!collect || EndsTheRun(e.Code())) throw;
                 errors.push_back({i, e.Code(), e.Message()});
@@ -100,7 +105,7 @@ qint64 TStandinSession::RunArray(const QString& text, const TOraBinds& binds, in
         }
         return total;
     };
-    const auto each = [&] { return iterate([&] { return Run(text, one).RowsProcessed; }); };
+    const auto each = [&] { return iterate([&](int) { return Run(text, one).RowsProcessed; }, false); };
 
     TStandinHandlerFn fn;
     if (FServer->FindHandler(text, fn) || FLockDepth > 0) return each();
@@ -134,12 +139,22 @@ qint64 TStandinSession::RunArray(const QString& text, const TOraBinds& binds, in
     CheckNotReadOnlyTable(toks);
     CheckNoEnabledTrigger(toks);
     FLastTarget = DmlTarget(toks);
+    // The statement's binds found once: a name no bind has fails each iteration as a call's would.
+    std::vector<size_t> at;
+    for (const QString& name : tr.BindNames) {
+        const TOraBind* b = FindBind(name, binds);
+        if (!b) return each();
+        at.push_back(size_t(b - binds.data()));
+    }
+    // The texts of one iteration, read in place by SQLite until the next one binds.
+    std::vector<QByteArray> texts(at.size());
     TFinalize st{Prepare(tr.Sql, info.Kind)};
-    return iterate([&] {
+    return iterate([&](int i) {
         return Locking([&] {
             try {
                 sqlite3_reset(st.St);
-                BindAll(st.St, tr.BindNames, one);
+                for (size_t n = 0; n < at.size(); ++n)
+                    BindValue(st.St, int(n) + 1, binds[at[n]], item(at[n], i), &texts[n]);
                 int rc;
                 while ((rc = sqlite3_step(st.St)) == SQLITE_ROW) {
                 }
@@ -147,7 +162,10 @@ qint64 TStandinSession::RunArray(const QString& text, const TOraBinds& binds, in
             } catch (const rtl::EOraError& e) {
                 sqlite3_reset(st.St);
                 // The key met: another transaction's row (wait for it) or a committed one (fail now).
-                if (e.Code() == 1) FindKeyHolder(toks, one);
+                if (e.Code() == 1) {
+                    take(i);
+                    FindKeyHolder(toks, one);
+                }
                 throw;
             }
             TExecResult r;
@@ -156,7 +174,7 @@ qint64 TStandinSession::RunArray(const QString& text, const TOraBinds& binds, in
             sqlite3_reset(st.St);
             return r;
         }).RowsProcessed;
-    });
+    }, true);
 }
 
 } // namespace dac::standin

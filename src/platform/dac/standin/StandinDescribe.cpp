@@ -5,6 +5,8 @@
 
 #include "platform/dac/standin/StandinValues.h"
 
+#include <QStringEncoder>
+
 namespace dac::standin {
 
 // ---------------------------------------------------------------------------
@@ -22,81 +24,104 @@ sqlite3_stmt* TStandinSession::Prepare(const QString& sql, TStmtKind kind)
     return st;
 }
 
+const TOraBind* TStandinSession::FindBind(const QString& name, const TOraBinds& binds)
+{
+    for (const TOraBind& x : binds)
+        if (x.Name.compare(name, Qt::CaseInsensitive) == 0 || (x.Name.startsWith(u':') && x.Name.mid(1).compare(name, Qt::CaseInsensitive) == 0))
+            return &x;
+    return nullptr;
+}
+
 void TStandinSession::BindAll(sqlite3_stmt* st, const QStringList& names, const TOraBinds& binds)
 {
     for (int i = 0; i < names.size(); ++i) {
-        const TOraBind* b = nullptr;
-        for (const TOraBind& x : binds)
-            if (x.Name.compare(names[i], Qt::CaseInsensitive) == 0 || (x.Name.startsWith(u':') && x.Name.mid(1).compare(names[i], Qt::CaseInsensitive) == 0)) {
-                b = &x;
-                break;
-            }
+        const TOraBind* b = FindBind(names[i], binds);
         if (!b) Ora(QStringLiteral("ORA-01008: not all variables bound"));
-        const int idx = i + 1;
-        const QVariant& v = b->Value;
-        if (b->IsNull || !v.isValid() || v.isNull()) { sqlite3_bind_null(st, idx); continue; }
-        const int type = v.typeId();
-        if (type == qMetaTypeId<TOraLobRef>()) {
-            auto lob = v.value<TOraLobRef>();
-            if (!lob) { sqlite3_bind_null(st, idx); continue; }
-            if (lob->TypeCode() == OraType::CLOB) {
-                const QByteArray t = lob->ReadText(0, lob->Length()).toUtf8();
-                if (t.isEmpty()) sqlite3_bind_text(st, idx, "", 0, SQLITE_STATIC);
-                else sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
-            } else {
-                const QByteArray d = lob->ReadBytes(0, lob->Length());
-                sqlite3_bind_blob(st, idx, d.constData(), d.size(), SQLITE_TRANSIENT);
-            }
-            continue;
-        }
-        if (db::IsCalendarValue(v)) {
-            db::TCalendarValue c = v.value<db::TCalendarValue>();
-            if (b->TypeCode == OraType::DATE) c = c.WithKind(db::TCalendarValue::ckDate);
-            const QByteArray t = CalendarStorageText(c).toUtf8();
-            sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
-            continue;
-        }
-        switch (type) {
-        case QMetaType::Bool: sqlite3_bind_int(st, idx, v.toBool() ? 1 : 0); continue;
-        case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong: case QMetaType::Short:
-            sqlite3_bind_int64(st, idx, v.toLongLong()); continue;
-        case QMetaType::Double: case QMetaType::Float: sqlite3_bind_double(st, idx, v.toDouble()); continue;
-        case QMetaType::QByteArray: {
-            const QByteArray d = v.toByteArray();
-            if (b->TypeCode == OraType::CLOB || b->TypeCode == OraType::VARCHAR2) {
-                if (d.isEmpty()) sqlite3_bind_null(st, idx);
-                else sqlite3_bind_text(st, idx, d.constData(), d.size(), SQLITE_TRANSIENT);
-            } else {
-                sqlite3_bind_blob(st, idx, d.constData(), d.size(), SQLITE_TRANSIENT);
-            }
-            continue;
-        }
-        case QMetaType::QDateTime: case QMetaType::QDate: {
-            const bool ts = b->TypeCode == OraType::TIMESTAMP || b->TypeCode == OraType::TIMESTAMP_TZ || b->TypeCode == OraType::TIMESTAMP_LTZ;
-            const db::TCalendarValue c = db::TCalendarValue::FromVariant(v, ts ? db::TCalendarValue::ckTimestamp : db::TCalendarValue::ckDate);
-            const QByteArray t = CalendarStorageText(c).toUtf8();
-            sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
-            continue;
-        }
-        default: break;
-        }
-        const QString s = v.toString();
-        if (s.isEmpty()) { sqlite3_bind_null(st, idx); continue; }   // Oracle's empty string is NULL
-        if (b->TypeCode == OraType::NUMBER || b->TypeCode == OraType::INTEGER) {
-            double d = 0;
-            bool isInt = false;
-            qint64 n = 0;
-            if (!ParseNumber(s, d, &isInt, &n)) Ora(QStringLiteral("ORA-01722: invalid number"));
-            if (const QString exact = ExactNumberText(s); NeedsExactDigits(exact)) {
-                const QByteArray digits = exact.toLatin1();
-                sqlite3_bind_blob(st, idx, digits.constData(), digits.size(), SQLITE_TRANSIENT);
-            } else if (isInt) sqlite3_bind_int64(st, idx, n);
-            else sqlite3_bind_double(st, idx, d);
-            continue;
-        }
-        const QByteArray t = s.toUtf8();
-        sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
+        BindValue(st, i + 1, *b, b->IsNull ? QVariant() : b->Value);
     }
+}
+
+void TStandinSession::BindValue(sqlite3_stmt* st, int idx, const TOraBind& b, const QVariant& v, QByteArray* text)
+{
+    if (!v.isValid() || v.isNull()) { sqlite3_bind_null(st, idx); return; }
+    const int type = v.typeId();
+    // A text put in the caller's buffer stays there until the statement is bound again: SQLite
+    // reads it in place.
+    const auto bindText = [&](const QString& s) {
+        if (!text) {
+            const QByteArray t = s.toUtf8();
+            sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
+            return;
+        }
+        text->resize(s.size() * 3);
+        QStringEncoder utf8(QStringEncoder::Utf8);
+        char* end = utf8.appendToBuffer(text->data(), s);
+        sqlite3_bind_text(st, idx, text->constData(), int(end - text->constData()), SQLITE_STATIC);
+    };
+    if (type == QMetaType::QString) {
+        const QString& s = *static_cast<const QString*>(v.constData());
+        if (s.isEmpty()) { sqlite3_bind_null(st, idx); return; }   // Oracle's empty string is NULL
+        if (b.TypeCode != OraType::NUMBER && b.TypeCode != OraType::INTEGER) { bindText(s); return; }
+    }
+    if (type == qMetaTypeId<TOraLobRef>()) {
+        auto lob = v.value<TOraLobRef>();
+        if (!lob) { sqlite3_bind_null(st, idx); return; }
+        if (lob->TypeCode() == OraType::CLOB) {
+            const QByteArray t = lob->ReadText(0, lob->Length()).toUtf8();
+            if (t.isEmpty()) sqlite3_bind_text(st, idx, "", 0, SQLITE_STATIC);
+            else sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
+        } else {
+            const QByteArray d = lob->ReadBytes(0, lob->Length());
+            sqlite3_bind_blob(st, idx, d.constData(), d.size(), SQLITE_TRANSIENT);
+        }
+        return;
+    }
+    if (db::IsCalendarValue(v)) {
+        db::TCalendarValue c = v.value<db::TCalendarValue>();
+        if (b.TypeCode == OraType::DATE) c = c.WithKind(db::TCalendarValue::ckDate);
+        const QByteArray t = CalendarStorageText(c).toUtf8();
+        sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
+        return;
+    }
+    switch (type) {
+    case QMetaType::Bool: sqlite3_bind_int(st, idx, v.toBool() ? 1 : 0); return;
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong: case QMetaType::Short:
+        sqlite3_bind_int64(st, idx, v.toLongLong()); return;
+    case QMetaType::Double: case QMetaType::Float: sqlite3_bind_double(st, idx, v.toDouble()); return;
+    case QMetaType::QByteArray: {
+        const QByteArray d = v.toByteArray();
+        if (b.TypeCode == OraType::CLOB || b.TypeCode == OraType::VARCHAR2) {
+            if (d.isEmpty()) sqlite3_bind_null(st, idx);
+            else sqlite3_bind_text(st, idx, d.constData(), d.size(), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_blob(st, idx, d.constData(), d.size(), SQLITE_TRANSIENT);
+        }
+        return;
+    }
+    case QMetaType::QDateTime: case QMetaType::QDate: {
+        const bool ts = b.TypeCode == OraType::TIMESTAMP || b.TypeCode == OraType::TIMESTAMP_TZ || b.TypeCode == OraType::TIMESTAMP_LTZ;
+        const db::TCalendarValue c = db::TCalendarValue::FromVariant(v, ts ? db::TCalendarValue::ckTimestamp : db::TCalendarValue::ckDate);
+        const QByteArray t = CalendarStorageText(c).toUtf8();
+        sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
+        return;
+    }
+    default: break;
+    }
+    const QString s = v.toString();
+    if (s.isEmpty()) { sqlite3_bind_null(st, idx); return; }   // Oracle's empty string is NULL
+    if (b.TypeCode == OraType::NUMBER || b.TypeCode == OraType::INTEGER) {
+        double d = 0;
+        bool isInt = false;
+        qint64 n = 0;
+        if (!ParseNumber(s, d, &isInt, &n)) Ora(QStringLiteral("ORA-01722: invalid number"));
+        if (const QString exact = ExactNumberText(s); NeedsExactDigits(exact)) {
+            const QByteArray digits = exact.toLatin1();
+            sqlite3_bind_blob(st, idx, digits.constData(), digits.size(), SQLITE_TRANSIENT);
+        } else if (isInt) sqlite3_bind_int64(st, idx, n);
+        else sqlite3_bind_double(st, idx, d);
+        return;
+    }
+    bindText(s);
 }
 
 const TOraColumn* TStandinSession::MetaColumn(const QString& physicalTable, const QString& column)

@@ -694,8 +694,22 @@ void FnSysGuid(sqlite3_context* c, int, sqlite3_value**)
 void FnFits(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (IsNull(a[0])) { sqlite3_result_int(c, 1); return; }
+    // A plain SQLite number's digits before the point are its integer part's (a double below
+    // 1e15 prints with the integer part it truncates to): counted without text.
+    const int type = sqlite3_value_type(a[0]);
+    const double real = type == SQLITE_FLOAT ? std::fabs(sqlite3_value_double(a[0])) : 0;
+    if (type == SQLITE_INTEGER || (type == SQLITE_FLOAT && real < 1e15)) {
+        const qint64 i = type == SQLITE_INTEGER ? sqlite3_value_int64(a[0]) : 0;
+        quint64 whole = type == SQLITE_INTEGER ? (i < 0 ? 0 - quint64(i) : quint64(i)) : quint64(real);
+        int digits = 0;
+        for (; whole; whole /= 10) ++digits;
+        if (digits > sqlite3_value_int(a[1]) - sqlite3_value_int(a[2]))
+            Ora("ORA-01438: value larger than specified precision allowed for this column");
+        sqlite3_result_int(c, 1);
+        return;
+    }
     QString t;
-    switch (sqlite3_value_type(a[0])) {
+    switch (type) {
     case SQLITE_INTEGER: t = QString::number(sqlite3_value_int64(a[0])); break;
     case SQLITE_FLOAT: t = NumberText(sqlite3_value_double(a[0])); break;
     case SQLITE_BLOB: t = QString::fromLatin1(static_cast<const char*>(sqlite3_value_blob(a[0])), sqlite3_value_bytes(a[0])); break;

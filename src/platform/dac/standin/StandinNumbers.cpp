@@ -11,6 +11,7 @@
 #include "platform/data/DB.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -231,13 +232,53 @@ void FnShort(sqlite3_context* c, int, sqlite3_value** a)
     sqlite3_result_value(c, a[0]);
 }
 
+// A plain decimal text ([+-]digits[.digits], no blanks, no exponent) of at most 15 significant
+// digits, read in place to what ResultCanonical gives for it: an integer when no digit follows
+// the point but zeros, else the double nearest the decimal. False for any other text (left to
+// the exact conversion).
+bool ResultPlainDecimal(sqlite3_context* c, const char* p, int n)
+{
+    const char* const end = p + n;
+    const char* q = p;
+    bool negative = false;
+    if (q < end && (*q == '+' || *q == '-')) negative = *q++ == '-';
+    const char* const digits = q;
+    qint64 whole = 0;
+    int significant = 0;
+    for (; q < end && *q >= '0' && *q <= '9'; ++q) {
+        if (significant || *q != '0') ++significant;
+        whole = whole * 10 + (*q - '0');
+        if (significant > 15) return false;
+    }
+    const char* const point = q;
+    bool fraction = false;   // a digit other than 0 after the point
+    if (q < end && *q == '.') {
+        for (++q; q < end && *q >= '0' && *q <= '9'; ++q) {
+            if (significant || *q != '0') ++significant;
+            if (*q != '0') fraction = true;
+        }
+    }
+    if (q != end || significant > 15 || (point == digits && q - point <= 1)) return false;
+    if (!fraction) {
+        sqlite3_result_int64(c, negative ? -whole : whole);
+        return true;
+    }
+    double d = 0;
+    const auto r = std::from_chars(digits, end, d);
+    if (r.ec != std::errc() || r.ptr != end) return false;
+    sqlite3_result_double(c, negative ? -d : d);
+    return true;
+}
+
 // KS_NUMBER(x): a value bound for a NUMBER column. A text converts as Oracle converts it
 // (ORA-01722), every digit kept, where SQLite's NUMERIC affinity would keep 15; any other value
 // is itself, taking no allocation.
 void FnNumber(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (sqlite3_value_type(a[0]) != SQLITE_TEXT) { sqlite3_result_value(c, a[0]); return; }
-    if (sqlite3_value_bytes(a[0]) == 0) { sqlite3_result_null(c); return; }   // Oracle's empty text
+    const int n = sqlite3_value_bytes(a[0]);
+    if (n == 0) { sqlite3_result_null(c); return; }   // Oracle's empty text
+    if (ResultPlainDecimal(c, reinterpret_cast<const char*>(sqlite3_value_text(a[0])), n)) return;
     ResultCanonical(c, Canonical(a[0]));
 }
 

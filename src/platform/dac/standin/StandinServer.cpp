@@ -190,7 +190,7 @@ std::shared_ptr<TStandinServer> TStandinServer::ForConnectString(const QString& 
             const QString file = r.DefaultFile.isEmpty() ? BuiltInDatabaseFile() : r.DefaultFile;
             std::shared_ptr<TStandinServer> server(new TStandinServer(QStringLiteral("standin"), file, false));
             // The program's own server runs for long: its log keeps the latest calls only.
-            server->FLogCapacity = 5000;
+            server->FLogCapacity = kProgramLogCapacity;
             server->Open();
             r.File = server;
         }
@@ -845,9 +845,19 @@ db::TCalendarValue TStandinServer::Now() const
 void TStandinServer::AddLog(TStandinLogEntry entry)
 {
     std::lock_guard<std::mutex> lock(FLock);
+    FLogRows += qMax(1, entry.Iterations);
     FLog.push_back(std::move(entry));
-    if (FLogCapacity > 0)
-        while (static_cast<int>(FLog.size()) > FLogCapacity) FLog.pop_front();
+    TrimLog();
+}
+
+void TStandinServer::TrimLog()
+{
+    // Called with FLock held.
+    if (FLogCapacity <= 0) return;
+    while (FLog.size() > 1 && FLogRows > FLogCapacity) {
+        FLogRows -= qMax(1, FLog.front().Iterations);
+        FLog.pop_front();
+    }
 }
 
 QList<TStandinLogEntry> TStandinServer::Log() const
@@ -860,8 +870,7 @@ void TStandinServer::SetLogCapacity(int entries)
 {
     std::lock_guard<std::mutex> lock(FLock);
     FLogCapacity = qMax(0, entries);
-    if (FLogCapacity > 0)
-        while (static_cast<int>(FLog.size()) > FLogCapacity) FLog.pop_front();
+    TrimLog();
 }
 
 int TStandinServer::LogCapacity() const
@@ -1001,6 +1010,7 @@ void TStandinServer::ClearLog()
 {
     std::lock_guard<std::mutex> lock(FLock);
     FLog.clear();
+    FLogRows = 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -151,6 +151,7 @@ struct TStandinLogEntry {
     QString Outcome;     // "OK" or the error message
     qint64 Rows = 0;     // rows processed (execute) or rows this fetch returned (fetch)
     bool HandledBy = false;   // a handler answered
+    int Iterations = 1;  // the rows of values Binds hold: an array call's iterations, else 1
 };
 
 // A latch that holds the next matching call until the test releases it (or a
@@ -334,8 +335,12 @@ public:
     void SetClock(const db::TCalendarValue& now);
     db::TCalendarValue Now() const;
 
-    // ---- the log (a ring: the oldest entries go once it holds LogCapacity;
-    // unbounded for named servers unless set, bounded for the "standin" file)
+    // ---- the log (a ring: the oldest entries go once they hold more than LogCapacity rows of
+    // values, an array call counting its iterations, any other call one; the latest entry always
+    // stays; unbounded for named servers unless set, bounded for the "standin" file)
+
+    // The capacity of the program's own server: a long run keeps its latest calls only.
+    static constexpr int kProgramLogCapacity = 5000;
 
     QList<TStandinLogEntry> Log() const;
     void SetLogCapacity(int entries);   // 0: unbounded
@@ -497,7 +502,9 @@ private:
     int FLockTimeoutMs = 1000;
     db::TCalendarValue FClock;
     std::deque<TStandinLogEntry> FLog;
+    void TrimLog();
     int FLogCapacity = 0;
+    qint64 FLogRows = 0;   // the Iterations of the entries held
     std::map<int, TStandinSessionInfo> FSessionInfo;
     std::map<int, std::weak_ptr<TStandinSession>> FLive;   // the sessions logged on, for a kill
     mutable std::mutex FTemporaryLock;   // a leaf: taken inside SQLite's pre-update hook

@@ -284,7 +284,8 @@ void TStandinSession::End()
     }
 }
 
-void TStandinSession::Log(const QString& kind, const QString& text, const TOraBinds* binds, const QString& outcome, qint64 rows, bool handled)
+void TStandinSession::Log(const QString& kind, const QString& text, const TOraBinds* binds, const QString& outcome, qint64 rows, bool handled,
+                          int iterations)
 {
     if (FId == 0) return;
     // What the call cost the session (v$sesstat).
@@ -312,6 +313,7 @@ void TStandinSession::Log(const QString& kind, const QString& text, const TOraBi
     e.Outcome = outcome;
     e.Rows = rows;
     e.HandledBy = handled;
+    e.Iterations = iterations;
     FServer->AddLog(std::move(e));
 }
 

@@ -231,7 +231,9 @@ private:
     // Compiles a unit as CREATE or ALTER ... COMPILE stored it: its errors (or the ones the server
     // was told it has) go to USER_ERRORS and the call succeeds with ORA-24344. Whether it has errors.
     bool RecordCompileErrors(const QString& owner, const QString& name, const QString& type, bool debug = false);
-    void Log(const QString& kind, const QString& text, const TOraBinds* binds, const QString& outcome, qint64 rows, bool handled);
+    // iterations: the rows of values binds hold (an array call's).
+    void Log(const QString& kind, const QString& text, const TOraBinds* binds, const QString& outcome, qint64 rows, bool handled,
+             int iterations = 1);
     [[noreturn]] void RaiseSqlite(int rc, const QString& sql, TStmtKind kind);
     void Exec(const QString& sql);                                  // internal statements
     void DrainCursors();
@@ -347,6 +349,11 @@ private:
     // SQLite statements with Oracle binds.
     sqlite3_stmt* Prepare(const QString& sql, TStmtKind kind);
     void BindAll(sqlite3_stmt* st, const QStringList& names, const TOraBinds& binds);
+    // The bind a statement's name takes (":name" or "name", without regard to case); null: none.
+    static const TOraBind* FindBind(const QString& name, const TOraBinds& binds);
+    // Binds v as b's type at idx. text: a buffer a text value is put in, read in place by
+    // SQLite until idx is bound again; null: SQLite takes a copy.
+    void BindValue(sqlite3_stmt* st, int idx, const TOraBind& b, const QVariant& v, QByteArray* text = nullptr);
     std::vector<TOraColumn> DescribeStatement(sqlite3_stmt* st);
     // The columns SQLite could not trace to a table column get the type the statement says, else the type the
     // table or view of that name records, else NUMBER, RAW or VARCHAR2 by the kind of value (never a date from a text).
