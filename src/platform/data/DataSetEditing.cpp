@@ -290,8 +290,14 @@ int TDataSet::DeleteRecords(const std::function<bool()>& doomed)
         const quint64 keepId = current && !erased.count(current) ? current->Id : 0;
         for (const TRecordData* rec : erased)
             if (FLocateIndex) UnindexRecord(rec, LocateHash(rec));
-        if (FHasView) std::erase_if(FViewList, [&](const TRecordData* r) { return erased.count(r) != 0; });
-        FRecords.EraseIf([&](const TRecordData* r) { return erased.count(r) != 0; });
+        if (FHasView) {
+            std::erase_if(FViewList, [&](const TRecordData* r) { return erased.count(r) != 0; });
+            FRecords.EraseIf([&](const TRecordData* r) { return erased.count(r) != 0; });
+        } else {
+            // The records are the view: those to erase come in their order, no lookup needed.
+            size_t next = 0;
+            FRecords.EraseIf([&](const TRecordData* r) { return next < resolved && gone[next] == r && ++next; });
+        }
         // The records' children take other places in a shaped view.
         const bool shaped = ViewShaped();
         if (shaped) RebuildView(keepId);
