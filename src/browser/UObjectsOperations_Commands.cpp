@@ -42,22 +42,16 @@ void DeleteWordFromCache(const QString& AWord)
     QSet<int> ids;
     db::TField* objName = lists->FieldByName(QStringLiteral("ObjName"));
     db::TField* id = lists->FieldByName(QStringLiteral("ID"));
-    for (lists->First(); !lists->Eof();) {
-        if (objName->AsString().compare(AWord, Qt::CaseInsensitive) == 0) {
-            ids.insert(id->AsInteger());
-            lists->Delete();
-        } else {
-            lists->Next();
-        }
-    }
+    lists->DeleteRecords([&] {
+        if (objName->AsString().compare(AWord, Qt::CaseInsensitive) != 0) return false;
+        ids.insert(id->AsInteger());
+        return true;
+    });
     rows->SetFiltered(false);
     rows->SetFilter(QString());
     db::TField* name = rows->FieldByName(QStringLiteral("Name"));
     db::TField* list = rows->FieldByName(QStringLiteral("ID_Cache_Spr"));
-    for (rows->First(); !rows->Eof();) {
-        if (ids.contains(list->AsInteger()) || name->AsString().compare(AWord, Qt::CaseInsensitive) == 0) rows->Delete();
-        else rows->Next();
-    }
+    rows->DeleteRecords([&] { return ids.contains(list->AsInteger()) || name->AsString().compare(AWord, Qt::CaseInsensitive) == 0; });
 }
 
 namespace Commands {

@@ -226,6 +226,7 @@ TRecordData* TDataSet::AddFetchedRecord(TRecordPtr rec)
     TRecordData* r = rec.get();
     FRecords.push_back(std::move(rec));
     CalculateFields(r);
+    IndexRecord(r);
     if (!FActive || FState == dsOpening) return r;   // the view is built when opening ends
     if (!FHasView) {
         // The records are the view: the row is in it already.
@@ -262,6 +263,7 @@ void TDataSet::ClearRecords()
     FInsertRow = -1;
     FViewList.clear();
     FRecords.clear();
+    FLocateIndex.reset();
     // Rows other datasets still read stay with them.
     if (FRowArena.use_count() > 1) FRowArena = std::make_shared<TRowArena>();
     else FRowArena->Clear();
@@ -290,6 +292,7 @@ void TDataSet::EndBulkAppend(TBulkEnd how)
     if (FState == dsEdit || FState == dsInsert) DropEdit();
     const auto mark = FRecords.begin() + qsizetype(std::min(FBulkMark, FRecords.size()));
     quint64 keepId = how == TBulkEnd::Replace ? 0 : FBulkCurrentId;
+    if (how != TBulkEnd::Keep) FLocateIndex.reset();
     if (how == TBulkEnd::Drop) {
         FViewList.clear();   // holds records about to go
         FRecords.erase(mark, FRecords.end());

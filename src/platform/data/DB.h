@@ -27,6 +27,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/SysUtils.h"
@@ -242,6 +243,20 @@ public:
         FItems.erase(first, last);
     }
     void clear() { erase(begin(), end()); }
+    // Erases every record doomed answers true for, moving each record kept once (erasing them
+    // one by one moves the rest of the list each time); returns the number erased.
+    template <typename Doomed>
+    size_t EraseIf(Doomed doomed)
+    {
+        auto out = FItems.begin();
+        for (auto it = FItems.begin(); it != FItems.end(); ++it) {
+            if (doomed(*it)) TRecordDelete()(*it);
+            else *out++ = *it;
+        }
+        const size_t erased = size_t(FItems.end() - out);
+        FItems.erase(out, FItems.end());
+        return erased;
+    }
     // The same records in another order (order holds each record of the list once).
     void Reorder(const std::vector<TRecordData*>& order) { FItems.assign(order.begin(), order.end()); }
 
@@ -600,6 +615,15 @@ public:
     void Post();
     void Cancel();
     void Delete();
+    // Deletes in one pass every record of the view for which doomed answers true (the fields
+    // read the record asked about, as a filter handler's do): the rows kept move once, not once
+    // for each row deleted before them. Every row is fetched first and a pending edit posted.
+    // Each record deleted goes through InternalDelete (a driven table resolves it there), but
+    // no delete or scroll event fires, as for EmptyTable. The current record stays when it is
+    // kept, else the next row kept takes its place. When doomed raises, nothing is deleted;
+    // when InternalDelete raises, the records it went through before go and the error goes
+    // on. Returns the number of records deleted.
+    int DeleteRecords(const std::function<bool()>& doomed);
     // Posts a pending edit when something was changed, cancels it otherwise.
     void CheckBrowseMode();
     void AppendRecord(const QVariantList& values);
@@ -886,6 +910,22 @@ private:
     void BeginInsertAppend(bool append);
     void PostRecordValues(const QVariantList& values);   // fills the new record and posts it, or cancels
     int LocateRow(const QString& keyFields, const QVariant& keyValues, TLocateOptions options);
+    // The index Locate keeps once the same fields are located twice running: the records by a
+    // hash of their text values of those fields, case folded (so it serves either case
+    // option); other fields' values are left out of the hash and checked on the records it
+    // gives. Entries name records by id: one whose record went is passed over. Posts, deletes,
+    // fetched rows and a refreshed record keep it in step; wholesale changes drop it.
+    struct TLocateIndex {
+        std::vector<int> Fields;                          // field indexes, in the located order
+        std::unordered_multimap<size_t, quint64> Ids;     // key hash -> record id
+    };
+    // The index for the located fields (built when they were located the time before), or
+    // nullptr: a walk then finds the row.
+    const TLocateIndex* LocateIndexFor(const std::vector<TField*>& fields);
+    size_t LocateHash(const TRecordData* record) const;   // the record's key hash in the index
+    void IndexRecord(const TRecordData* record);          // a new record, or one whose key changed
+    void UnindexRecord(const TRecordData* record, size_t hash);
+    void ReindexRecord(const TRecordData* record, size_t oldHash);
     void ParseSort();
     void NotifyReset();
     void NotifyCurrent();
@@ -973,6 +1013,8 @@ private:
     struct TSortKey { int FieldIndex; bool Descending; };
     std::vector<TSortKey> FSortKeys;
     std::vector<std::pair<QString, bool>> FSortSpec;
+    std::unique_ptr<TLocateIndex> FLocateIndex;
+    std::vector<int> FLastLocateFields;                     // the fields the last Locate without index looked at
 };
 
 // ---------------------------------------------------------------------------

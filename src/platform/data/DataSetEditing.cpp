@@ -5,6 +5,7 @@
 #include "platform/data/DBInternal.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace db {
 
@@ -25,6 +26,7 @@ void TDataSet::CheckBrowseMode()
 void TDataSet::EraseViewRow(int row)
 {
     TRecordData* rec = ViewAt(row);
+    if (FLocateIndex) UnindexRecord(rec, LocateHash(rec));
     if (FHasView) {
         FViewList.erase(FViewList.begin() + row);
         FRecords.erase(std::find(FRecords.begin(), FRecords.end(), rec));
@@ -180,9 +182,12 @@ void TDataSet::DoPost()
         id = rec->Id;
         FInsertRecord = nullptr;
         FInsertRow = -1;
+        IndexRecord(rec);
     } else {
         TRecordData* target = ViewAt(FCurrent);
+        const size_t oldHash = FLocateIndex ? LocateHash(target) : 0;
         target->Values = rec->Values;
+        ReindexRecord(target, oldHash);
         target->Extra = rec->Extra;
         if (target->Status == usUnmodified) target->Status = usModified;
         id = target->Id;
@@ -255,6 +260,64 @@ void TDataSet::DoDelete()
     Fire(AfterScroll);
 }
 
+int TDataSet::DeleteRecords(const std::function<bool()>& doomed)
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (FBulk) DatabaseError(QStringLiteral("Records cannot be deleted during a bulk append"));
+    if (!CanModify()) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    FetchAll();
+    // Which records go is decided first: a failing question deletes nothing.
+    std::vector<TRecordData*> gone;
+    {
+        TRestore<TDataSetState> st(FState, dsFilter);
+        for (int row = 0; row < ViewSize(); ++row) {
+            TRecordData* rec = ViewAt(row);
+            TRestore<TRecordData*> active(FCalcRecord, rec);
+            if (doomed()) gone.push_back(rec);
+        }
+    }
+    if (gone.empty()) return 0;
+    size_t resolved = 0;
+    const auto erase = [&] {
+        std::unordered_set<const TRecordData*> erased(gone.begin(), gone.begin() + qsizetype(resolved));
+        if (erased.empty()) return;
+        const TRecordData* current = CurrentRecord();
+        // The current row's place among the rows kept: its own, or that of the next one kept.
+        int keptBefore = 0;
+        for (int row = 0; row < FCurrent && row < ViewSize(); ++row)
+            if (!erased.count(ViewAt(row))) ++keptBefore;
+        const quint64 keepId = current && !erased.count(current) ? current->Id : 0;
+        for (const TRecordData* rec : erased)
+            if (FLocateIndex) UnindexRecord(rec, LocateHash(rec));
+        if (FHasView) {
+            std::erase_if(FViewList, [&](const TRecordData* r) { return erased.count(r) != 0; });
+            FRecords.EraseIf([&](const TRecordData* r) { return erased.count(r) != 0; });
+        } else {
+            // The records are the view: those to erase come in their order, no lookup needed.
+            size_t next = 0;
+            FRecords.EraseIf([&](const TRecordData* r) { return next < resolved && gone[next] == r && ++next; });
+        }
+        // The records' children take other places in a shaped view.
+        const bool shaped = ViewShaped();
+        if (shaped) RebuildView(keepId);
+        const int count = ViewSize();
+        if (!shaped || FCurrent < 0) FCurrent = count == 0 ? -1 : std::min(keptBefore, count - 1);
+        FBof = count == 0 || FCurrent == 0;
+        FEof = count == 0;
+        NotifyReset();
+        NotifyCurrent();
+    };
+    try {
+        for (; resolved < gone.size(); ++resolved) InternalDelete(*gone[resolved]);
+    } catch (...) {
+        erase();
+        throw;
+    }
+    erase();
+    return int(resolved);
+}
+
 void TDataSet::PostRecordValues(const QVariantList& values)
 {
     try {
@@ -295,6 +358,8 @@ void TDataSet::Refresh()
     {
         // The rows read again reach the views once, by the reset below, not one at a time.
         TRestore<bool> inFetch(FInFetch, true);
+        // The rows may be read again in place.
+        FLocateIndex.reset();
         InternalRefresh();
     }
     if (!FSortKeys.empty()) FetchAll();
@@ -314,8 +379,10 @@ void TDataSet::RefreshRecord()
     CheckBrowseMode();
     if (FCurrent < 0) return;
     TRecordData* rec = ViewAt(FCurrent);
+    const size_t oldHash = FLocateIndex ? LocateHash(rec) : 0;
     InternalRefreshRecord(*rec);
     CalculateFields(rec);
+    ReindexRecord(rec, oldHash);
     NotifyRowChanged(FCurrent);
 }
 

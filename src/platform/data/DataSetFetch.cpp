@@ -193,6 +193,7 @@ TRecordData* TDataSet::EndPostedRow()
     CalculateFields(rec.get());
     rec->Id = NextRecordId();
     FRecords.push_back(std::move(rec));
+    IndexRecord(FRecords.back());
     return FRecords.back();
 }
 

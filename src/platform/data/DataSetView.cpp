@@ -332,6 +332,97 @@ int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const
 
 // --- searching
 
+namespace {
+
+// A hash of a text that equal texts share, whatever their case: each code point folded as a
+// comparison ignoring case folds it.
+size_t FoldedHash(QStringView text)
+{
+    size_t h = 1469598103934665603ull;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        h = (h ^ QChar::toCaseFolded(c)) * 1099511628211ull;
+    }
+    return h;
+}
+
+// Whether a located field's values go into the index's hash: text read in place (a Locate
+// compares text fields as text; values loaded from the server are not read for an index).
+bool Hashed(const TField* field)
+{
+    return ValueKindOf(field->DataType()) == TValueKind::Text && !field->IsBlob();
+}
+
+size_t CombineHash(size_t h, size_t part) { return h ^ (part + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
+
+} // namespace
+
+size_t TDataSet::LocateHash(const TRecordData* record) const
+{
+    size_t h = 0;
+    for (int index : FLocateIndex->Fields) {
+        const TField* f = FFields[index];
+        if (Hashed(f)) h = CombineHash(h, FoldedHash(ReadValue(f, const_cast<TRecordData*>(record)).toString()));
+    }
+    return h;
+}
+
+void TDataSet::IndexRecord(const TRecordData* record)
+{
+    if (FLocateIndex) FLocateIndex->Ids.emplace(LocateHash(record), quint64(record->Id));
+}
+
+void TDataSet::UnindexRecord(const TRecordData* record, size_t hash)
+{
+    if (!FLocateIndex) return;
+    auto [it, end] = FLocateIndex->Ids.equal_range(hash);
+    for (; it != end; ++it)
+        if (it->second == record->Id) {
+            FLocateIndex->Ids.erase(it);
+            return;
+        }
+}
+
+void TDataSet::ReindexRecord(const TRecordData* record, size_t oldHash)
+{
+    if (!FLocateIndex) return;
+    if (LocateHash(record) == oldHash) return;
+    UnindexRecord(record, oldHash);
+    IndexRecord(record);
+}
+
+const TDataSet::TLocateIndex* TDataSet::LocateIndexFor(const std::vector<TField*>& fields)
+{
+    // Rows still to fetch are found by the walk that fetches them; a forward-only cursor's
+    // rows come and go.
+    if (!FCursorExhausted || FUniDirectional) return nullptr;
+    std::vector<int> indexes;
+    bool hashed = false;
+    for (const TField* f : fields) {
+        if (f->FieldKind() != fkData) return nullptr;
+        hashed = hashed || Hashed(f);
+        indexes.push_back(f->Index());
+    }
+    if (!hashed) return nullptr;
+    if (FLocateIndex && FLocateIndex->Fields == indexes) return FLocateIndex.get();
+    if (FLastLocateFields != indexes) {
+        // One Locate on these fields is walked; the next builds the index.
+        FLastLocateFields = std::move(indexes);
+        return nullptr;
+    }
+    FLocateIndex = std::make_unique<TLocateIndex>();
+    FLocateIndex->Fields = std::move(indexes);
+    FLocateIndex->Ids.reserve(FRecords.size());
+    // A record being inserted joins when it is posted.
+    for (const TRecordData* r : FRecords)
+        if (r != FInsertRecord) IndexRecord(r);
+    return FLocateIndex.get();
+}
+
 int TDataSet::LocateRow(const QString& keyFields, const QVariant& keyValues, TLocateOptions options)
 {
     CheckActive();
@@ -371,6 +462,20 @@ int TDataSet::LocateRow(const QString& keyFields, const QVariant& keyValues, TLo
         }
         return true;
     };
+    if (const TLocateIndex* index = partial ? nullptr : LocateIndexFor(fields)) {
+        size_t h = 0;
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (Hashed(fields[i])) h = CombineHash(h, FoldedHash(values[int(i)].toString()));
+        // The first row of the view among the records the hash names that match.
+        int found = -1;
+        for (auto [it, end] = index->Ids.equal_range(h); it != end; ++it) {
+            const int row = RowOfBookmark(TBookmark{it->second});
+            if (row < 0 || (found >= 0 && row >= found)) continue;
+            TRecordData* rec = ViewAt(row);
+            if (rec != FInsertRecord && matches(rec)) found = row;
+        }
+        return found;
+    }
     for (int row = 0;; ++row) {
         if (row >= ViewSize()) {
             const int offset = FRecNoOffset;

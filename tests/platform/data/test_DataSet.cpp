@@ -240,6 +240,175 @@ TEST_F(DataSetTest, LocateAndLookup)
     EXPECT_TRUE(T.Lookup("ID", 99, "NAME").isNull());
 }
 
+TEST_F(DataSetTest, RepeatedLocateFollowsEveryChangeOfTheRecords)
+{
+    // The second Locate on the same fields builds their index; every step below changes the
+    // records under it, then searches.
+    const auto name = [this] { return T.FieldByName("NAME")->AsString(); };
+    const auto setName = [this](const char* value) {
+        T.Edit();
+        T.FieldByName("NAME")->SetAsString(QString::fromLatin1(value));
+        T.Post();
+    };
+    struct TCase {
+        const char* step;
+        std::function<void()> change;
+        const char* fields;
+        QVariant key;
+        TLocateOptions options;
+        QString found;   // the NAME (and QTY) of the row found; empty: none
+    };
+    const auto found = [this, name] { return name() + u'/' + T.FieldByName("QTY")->AsString(); };
+    const TCase cases[] = {
+        {"index built", [] {}, "NAME", "plum", 0, "plum/"},
+        {"case folded", [] {}, "NAME", "APPLE", loCaseInsensitive, "Apple/12"},
+        {"case kept", [] {}, "NAME", "APPLE", 0, ""},
+        {"key edited: new", [&] { T.Locate("NAME", "pear"); setName("peach"); }, "NAME", "peach", 0, "peach/5"},
+        {"key edited: old", [] {}, "NAME", "pear", 0, ""},
+        {"key edited back", [&] { T.Locate("NAME", "peach"); setName("pear"); }, "NAME", "pear", 0, "pear/5"},
+        {"other field edited", [&] { T.Locate("NAME", "pear"); T.Edit(); T.FieldByName("QTY")->SetAsInteger(6); T.Post(); },
+         "NAME", "pear", 0, "pear/6"},
+        {"deleted", [&] { T.Locate("NAME", "apricot"); T.Delete(); }, "NAME", "apricot", 0, ""},
+        {"appended", [&] { T.AppendRecord({QVariant(), "kiwi", 7}); }, "NAME", "kiwi", 0, "kiwi/7"},
+        {"inserted", [&] { T.First(); T.InsertRecord({QVariant(), "fig", 8}); }, "NAME", "fig", 0, "fig/8"},
+        {"insert cancelled", [&] { T.Append(); T.FieldByName("NAME")->SetAsString("ghost"); T.Cancel(); }, "NAME", "ghost", 0, ""},
+        {"filtered out", [&] { T.SetFilter("QTY > 6"); T.SetFiltered(true); }, "NAME", "pear", 0, ""},
+        {"filtered in", [] {}, "NAME", "kiwi", 0, "kiwi/7"},
+        {"unfiltered", [&] { T.SetFiltered(false); }, "NAME", "pear", 0, "pear/6"},
+        {"same key twice, natural order", [&] { T.AppendRecord({QVariant(), "apple", 1}); }, "NAME", "apple", loCaseInsensitive,
+         "Apple/12"},
+        {"same key twice, sorted", [&] { T.SetIndexFieldNames("QTY"); }, "NAME", "apple", loCaseInsensitive, "apple/1"},
+        {"sorted, key edited", [&] { T.Locate("NAME", "apple"); setName("lime"); }, "NAME", "lime", 0, "lime/1"},
+        {"unsorted", [&] { T.SetIndexFieldNames(QString()); }, "NAME", "APPLE", loCaseInsensitive, "Apple/12"},
+        {"text field, a number", [&] { T.AppendRecord({QVariant(), "42", 9}); }, "NAME", 42, 0, "42/9"},
+        {"null key", [&] { T.AppendRecord({QVariant(), QVariant(), 10}); }, "NAME", QVariant(), 0, "/10"},
+        {"empty text is not null", [] {}, "NAME", "", 0, ""},
+        {"partial key", [] {}, "NAME", "ki", loPartialKey, "kiwi/7"},
+        {"two fields: walked", [] {}, "QTY;NAME", QVariantList({"12", "Apple"}), 0, "Apple/12"},
+        {"two fields: indexed, a number as text", [] {}, "QTY;NAME", QVariantList({"7", "kiwi"}), 0, "kiwi/7"},
+        {"two fields: the other field differs", [] {}, "QTY;NAME", QVariantList({8, "kiwi"}), 0, ""},
+        {"two fields: edited", [&] { T.Locate("NAME", "kiwi"); T.Edit(); T.FieldByName("QTY")->SetAsInteger(70); T.Post(); },
+         "QTY;NAME", QVariantList({70, "KIWI"}), loCaseInsensitive, "kiwi/70"},
+        {"emptied", [&] { T.EmptyTable(); T.AppendRecord({QVariant(), "plum", 1}); }, "QTY;NAME", QVariantList({1, "plum"}), 0,
+         "plum/1"},
+        {"emptied, then appended", [&] { T.AppendRecord({QVariant(), "pear", 2}); }, "QTY;NAME", QVariantList({2, "pear"}), 0,
+         "pear/2"},
+    };
+    T.Locate("NAME", "plum");
+    for (const TCase& c : cases) {
+        c.change();
+        T.First();
+        const bool ok = T.Locate(QString::fromLatin1(c.fields), c.key, c.options);
+        EXPECT_EQ(ok ? found() : QString(), c.found) << c.step;
+        if (!c.options) EXPECT_EQ(T.Lookup(QString::fromLatin1(c.fields), c.key, "ID").isNull(), c.found.isEmpty()) << c.step;
+    }
+}
+
+TEST(DataSetDelete, DeleteRecordsMovesTheRowsKeptOnce)
+{
+    struct TCase {
+        const char* view;        // filter | sort
+        const char* current;
+        const char* doomed;      // names, ","-separated
+        const char* shown;       // the view after, the current row in []
+        const char* all;         // every record after, in natural order
+    };
+    const TCase cases[] = {
+        {"|", "Apple", "pear,plum", "[Apple],apricot", "Apple,apricot"},
+        {"|", "pear", "pear,plum", "[Apple],apricot", "Apple,apricot"},
+        {"|", "plum", "plum,apricot", "pear,[Apple]", "pear,Apple"},
+        {"|", "pear", "nothing", "[pear],Apple,plum,apricot", "pear,Apple,plum,apricot"},
+        {"|", "pear", "pear,Apple,plum,apricot", "", ""},
+        {"QTY > 4|", "Apple", "pear,plum", "[Apple]", "Apple,plum,apricot"},
+        {"|NAME", "Apple", "Apple,pear", "[apricot],plum", "plum,apricot"},
+        {"QTY > 1|NAME DESC", "apricot", "pear,apricot", "[Apple]", "Apple,plum"},
+    };
+    for (const TCase& c : cases) {
+        TMemTableEh t;
+        t.FieldDefs().Add("NAME", ftString, 30);
+        t.FieldDefs().Add("QTY", ftInteger);
+        t.CreateDataSet();
+        const QList<QVariantList> rows = {{"pear", 5}, {"Apple", 12}, {"plum", QVariant()}, {"apricot", 3}};
+        for (const QVariantList& r : rows) t.AppendRecord(r);
+        TField* name = t.FieldByName("NAME");
+        const QStringList view = QString::fromLatin1(c.view).split(u'|');
+        t.SetFilter(view[0]);
+        t.SetFiltered(!view[0].isEmpty());
+        t.SetIndexFieldNames(view[1]);
+        ASSERT_TRUE(t.Locate("NAME", QString::fromLatin1(c.current))) << c.view;
+        // The index of a repeated Locate loses the records deleted.
+        ASSERT_TRUE(t.Locate("NAME", QString::fromLatin1(c.current))) << c.view;
+        QStringList events;
+        const auto log = [&events](const char* event) { return [&events, event](TDataSet*) { events << event; }; };
+        t.BeforeDelete = log("BeforeDelete");
+        t.AfterDelete = log("AfterDelete");
+        t.BeforeScroll = log("BeforeScroll");
+        t.AfterScroll = log("AfterScroll");
+        const QStringList doomed = QString::fromLatin1(c.doomed).split(u',');
+        const int deleted = t.DeleteRecords([name, &doomed] { return doomed.contains(name->AsString()); });
+        EXPECT_EQ(events, QStringList()) << "no record events";
+        t.BeforeDelete = t.AfterDelete = t.BeforeScroll = t.AfterScroll = nullptr;
+        QStringList shown;
+        for (int row = 0; row < t.RecordCount(); ++row) {
+            const QString n = t.RowText(row, name, false);
+            shown << (row == t.CurrentRow() ? u'[' + n + u']' : n);
+        }
+        EXPECT_EQ(shown.join(u','), QString::fromLatin1(c.shown)) << c.view << " " << c.doomed;
+        EXPECT_EQ(t.IsEmpty() ? QString() : name->AsString(), shown.isEmpty() ? QString() : t.RowText(t.CurrentRow(), name, false));
+        t.SetFiltered(false);
+        t.SetIndexFieldNames(QString());
+        QStringList all;
+        for (int row = 0; row < t.RecordCount(); ++row) all << t.RowText(row, name, false);
+        EXPECT_EQ(all.join(u','), QString::fromLatin1(c.all)) << c.view << " " << c.doomed;
+        EXPECT_EQ(deleted, 4 - int(all.size())) << c.doomed;
+        for (const QString& n : doomed) EXPECT_EQ(t.Locate("NAME", n), all.contains(n)) << c.doomed << " hidden rows stay";
+        for (const QString& n : all) EXPECT_TRUE(t.Locate("NAME", n)) << c.doomed;
+    }
+}
+
+TEST_F(DataSetTest, DeleteRecordsLosesNothingOnAnError)
+{
+    // A question that raises deletes nothing.
+    int asked = 0;
+    EXPECT_THROW(T.DeleteRecords([&asked]() -> bool {
+        if (++asked == 3) throw EDatabaseError("bad row");
+        return true;
+    }),
+                 EDatabaseError);
+    EXPECT_EQ(T.RecordCount(), 4);
+
+    // A pending edit is posted first, and the question sees it.
+    T.Locate("NAME", "plum");
+    T.Edit();
+    T.FieldByName("NAME")->SetAsString("prune");
+    EXPECT_EQ(T.DeleteRecords([this] { return T.FieldByName("NAME")->AsString() == "prune"; }), 1);
+    EXPECT_EQ(Names(), QStringList({"pear", "Apple", "apricot"}));
+
+    // A record the table cannot delete ends the deleting: those before it go, it and the rest stay.
+    class TRefusing : public TMemTableEh {
+    public:
+        QString Refused;
+    protected:
+        void InternalDelete(TRecordData& record) override
+        {
+            if (record.Values.value(1).toString() == Refused) throw EDatabaseError("ORA-02292: child record found");
+        }
+    } t;
+    t.FieldDefs().Add("ID", ftInteger);
+    t.FieldDefs().Add("NAME", ftString, 10);
+    t.CreateDataSet();
+    for (const char* n : {"a", "b", "c", "d"}) t.AppendRecord({int(t.RecordCount()), n});
+    t.Refused = "c";
+    EXPECT_THROW(t.DeleteRecords([] { return true; }), EDatabaseError);
+    QStringList left;
+    for (t.First(); !t.Eof(); t.Next()) left << t.FieldByName("NAME")->AsString();
+    EXPECT_EQ(left, QStringList({"c", "d"}));
+
+    t.SetReadOnly(true);
+    EXPECT_THROW(t.DeleteRecords([] { return true; }), EDatabaseError);
+    EXPECT_EQ(t.RecordCount(), 2);
+}
+
 TEST_F(DataSetTest, FilterExpressions)
 {
     struct TCase { const char* filter; const char* names; };
