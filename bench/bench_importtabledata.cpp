@@ -1,8 +1,9 @@
 // Import Table Data of 1,000,000 CSV rows x 5 columns (number, text, date text, amount, longer text):
 // the window's run with array DML, 5,000 rows a batch (the table emptied by its initializing
 // script), against the sqlite3 shell's .import of the same file into a table of the same shape;
-// and the file parsed into the window's preview against python3's csv module reading it.
-// Memory is the growth while ours ran.
+// and the file parsed into the window's preview against python3's csv module reading it; 100,000
+// of those rows imported one statement a row (the memory growth is the figure) against the
+// sqlite3 shell's .import of them. Memory is the growth while ours ran.
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr int kRows = 1000000;
+constexpr int kStatementRows = 100000;
 
 const QString& CsvFile()
 {
@@ -30,14 +32,20 @@ const QString& CsvFile()
     return file;
 }
 
-void WriteCsv()
+const QString& StatementCsvFile()
 {
-    if (QFile::exists(CsvFile())) return;
-    QFile f(CsvFile());
+    static const QString file = bench::TempPath("import_rows_100k.csv");
+    return file;
+}
+
+void WriteCsv(const QString& name = CsvFile(), qint64 rows = kRows)
+{
+    if (QFile::exists(name)) return;
+    QFile f(name);
     if (!f.open(QIODevice::WriteOnly)) return;
     QByteArray chunk;
     chunk += "a,b,c,d,e\n";
-    for (qint64 i = 1; i <= kRows; ++i) {
+    for (qint64 i = 1; i <= rows; ++i) {
         chunk += QByteArray::number(i) + ",name " + QByteArray::number((i * 7919) % 1000003) + ",2020-"
                  + QByteArray::number(i % 12 + 101).right(2) + '-' + QByteArray::number(i % 28 + 101).right(2) + ','
                  + QByteArray::number(i % 100000) + '.' + QByteArray::number(i % 100 + 100).right(2)
@@ -124,5 +132,46 @@ const bench::TRegister rParse(
                         CsvFile()});
     },
     [] { Window(); });
+
+// A window over the 100,000-row file importing one statement a row, made once.
+TFrmImportTableData* StatementWindow()
+{
+    static TFrmImportTableData* w = [] {
+        Window();   // the table and the shared session
+        WriteCsv(StatementCsvFile(), kStatementRows);
+        TFrmImportTableData* window = UFrmImportTableData::NewImportTableDataWindow();
+        WaitLong([window] { return !window->SessionConnectRunning(); });
+        window->ChangeSourceFileName(StatementCsvFile());
+        window->CBObjectName->setEditText(QStringLiteral("imp_b"));
+        window->DoChangeDestinationFields();
+        window->CBUseArrayDML->setChecked(false);
+        window->CBCommitOnlyOnCompletion->setChecked(true);
+        window->CBInitRecords->setCurrentText(QStringLiteral("Truncate"));
+        return window;
+    }();
+    return w;
+}
+
+const bench::TRegister rPerStatement(
+    "import table data: 100,000 CSV rows x 5 columns one statement a row (goal: memory growth under 50 MB; peer: the sqlite3 shell's .import)",
+    [] {
+        TFrmImportTableData* w = StatementWindow();
+        w->btnExecuteClick();
+        WaitLong([w] { return !w->Running(); });
+    },
+    [] {
+        const QString db = bench::TempPath("import_peer_100k.db");
+        QFile::remove(db);
+        bench::RunPeer(QStringLiteral("sqlite3"),
+                       {QStringLiteral("-cmd"), QStringLiteral("create table t (a integer, b text, c text, d real, e text)"), db,
+                        QStringLiteral(".import --csv --skip 1 ") + StatementCsvFile() + QStringLiteral(" t")});
+    },
+    [] {
+        StatementWindow();
+        const auto server = dac::standin::TStandinServer::Find(bench::SQLWindowServerName());
+        SavedLogCapacity = server->LogCapacity();
+        server->SetLogCapacity(dac::standin::TStandinServer::kProgramLogCapacity);
+    },
+    [] { dac::standin::TStandinServer::Find(bench::SQLWindowServerName())->SetLogCapacity(SavedLogCapacity); });
 
 } // namespace
