@@ -711,6 +711,18 @@ TEST_F(StandinRowLockRules, DdlIsSeenAtOnceBesideAnOpenCursor)
     auto other = Logon();
     for (const char* sql : {"drop table gone", "create table fresh (y number)", "alter table kept add (z number)", "insert into fresh values (5)"})
         Exec(*other, QString::fromUtf8(sql));
+    // The next call, an array DML one here, sees them.
+    auto insert = Conn->Prepare(QStringLiteral("insert into kept (y, z) values (:y, :z)"));
+    TOraBinds array(2);
+    array[0].Name = QStringLiteral("Y");
+    array[1].Name = QStringLiteral("Z");
+    array[0].Value = QVariantList{1, 2};
+    array[1].Value = QVariantList{3, 4};
+    for (TOraBind& b : array) {
+        b.TypeCode = OraType::NUMBER;
+        b.IsNull = false;
+    }
+    EXPECT_EQ(insert->ExecuteArray(array, 2), 2);
     const auto answer = [this](const char* sql) {
         QString value;
         const int code = Code([&] { value = Query(*Conn, QString::fromUtf8(sql)).At(0, 0).toString(); });
@@ -718,8 +730,9 @@ TEST_F(StandinRowLockRules, DdlIsSeenAtOnceBesideAnOpenCursor)
     };
     EXPECT_EQ(answer("select count(*) from gone"), QStringLiteral("ORA-00942"));
     EXPECT_EQ(answer("select count(*) from fresh"), QStringLiteral("0"));
-    EXPECT_EQ(answer("select count(z) from kept"), QStringLiteral("0"));
+    EXPECT_EQ(answer("select count(z) from kept"), QStringLiteral("2"));
     EXPECT_EQ(answer("select amount from acc where id = 1"), QStringLiteral("11"));
+    EXPECT_EQ(answer("select sum(z) from kept"), QStringLiteral("7"));
     while (!st->Eof()) st->Fetch(100, rows);
     ASSERT_EQ(rows.size(), 500u);
     EXPECT_EQ(rows.back()[0].toString(), QStringLiteral("500"));

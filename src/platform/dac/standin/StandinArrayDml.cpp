@@ -44,17 +44,8 @@ qint64 TStandinSession::ExecuteArray(const QString& text, const TOraBinds& binds
         qint64 rows = 0;
         {
             std::lock_guard<std::mutex> call(FCallMx);
-            struct TEnd {
-                TStandinSession* S;
-                ~TEnd()
-                {
-                    S->ResetProbe();
-                    try {
-                        S->GiveUpWriterIfWanted();
-                    } catch (...) {
-                    }
-                }
-            } end{this};
+            TCallEnd end{this};
+            SeeSchemaChanges();
             rows = RunArray(text, binds, iterations, collect, errors);
         }
         --FRunning;

@@ -378,18 +378,7 @@ TExecResult TStandinSession::Execute(const QString& text, TOraBinds& binds)
         TExecResult r;
         {
             std::lock_guard<std::mutex> call(FCallMx);
-            struct TEnd {
-                TStandinSession* S;
-                ~TEnd()
-                {
-                    S->ResetProbe();
-                    // Another session waits to write: this one gives the writer up as its call ends.
-                    try {
-                        S->GiveUpWriterIfWanted();
-                    } catch (...) {
-                    }
-                }
-            } end{this};
+            TCallEnd end{this};
             SeeSchemaChanges();
             r = Run(text, binds);
         }
@@ -598,6 +587,15 @@ void TStandinSession::SeeSchemaChanges()
     DrainCursors();
     ResetProbe();
     FSnapshotGeneration = generation;
+}
+
+TStandinSession::TCallEnd::~TCallEnd()
+{
+    S->ResetProbe();
+    try {
+        S->GiveUpWriterIfWanted();
+    } catch (...) {
+    }
 }
 
 void TStandinSession::DrainCursors()

@@ -204,6 +204,12 @@ public:
     void Track(const std::shared_ptr<TRowSource>& rows);
     // As a call begins: DDL another session committed is seen by its statements (StandinSession.cpp).
     void SeeSchemaChanges();
+    // Ends a call made under FCallMx: the probe reset, and the writer given up when another
+    // session waits to write.
+    struct TCallEnd {
+        TStandinSession* S;
+        ~TCallEnd();
+    };
 
     // Work that commits on its own, as an autonomous transaction does: it runs on a connection of
     // its own, and this session's open transaction neither sees it first nor takes it back. The
