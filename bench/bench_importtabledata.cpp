@@ -66,23 +66,30 @@ void WaitLong(const std::function<bool()>& condition)
     while (!condition()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-// The window with the file parsed and its fields matched to IMP_B, made once.
+// A window with a file parsed and its fields matched to IMP_B, truncating the table first and
+// committing at the end.
+TFrmImportTableData* MakeWindow(const QString& file, bool arrayDml)
+{
+    TFrmImportTableData* window = UFrmImportTableData::NewImportTableDataWindow();
+    WaitLong([window] { return !window->SessionConnectRunning(); });
+    window->ChangeSourceFileName(file);
+    window->CBObjectName->setEditText(QStringLiteral("imp_b"));
+    window->DoChangeDestinationFields();
+    window->CBUseArrayDML->setChecked(arrayDml);
+    if (arrayDml) window->SEDMLArraySize->setValue(5000);
+    window->CBCommitOnlyOnCompletion->setChecked(true);
+    window->CBInitRecords->setCurrentText(QStringLiteral("Truncate"));
+    return window;
+}
+
+// The window over the 1,000,000-row file with array DML, made once.
 TFrmImportTableData* Window()
 {
     static TFrmImportTableData* w = [] {
         bench::SharedSQLWindow();
         WriteCsv();
         DM->OraSessionMain->ExecSQL(QStringLiteral("create table imp_b (a number, b varchar2(30), c varchar2(10), d number(10,2), e varchar2(100))"));
-        TFrmImportTableData* window = UFrmImportTableData::NewImportTableDataWindow();
-        WaitLong([window] { return !window->SessionConnectRunning(); });
-        window->ChangeSourceFileName(CsvFile());
-        window->CBObjectName->setEditText(QStringLiteral("imp_b"));
-        window->DoChangeDestinationFields();
-        window->CBUseArrayDML->setChecked(true);
-        window->SEDMLArraySize->setValue(5000);
-        window->CBCommitOnlyOnCompletion->setChecked(true);
-        window->CBInitRecords->setCurrentText(QStringLiteral("Truncate"));
-        return window;
+        return MakeWindow(CsvFile(), true);
     }();
     return w;
 }
@@ -139,15 +146,7 @@ TFrmImportTableData* StatementWindow()
     static TFrmImportTableData* w = [] {
         Window();   // the table and the shared session
         WriteCsv(StatementCsvFile(), kStatementRows);
-        TFrmImportTableData* window = UFrmImportTableData::NewImportTableDataWindow();
-        WaitLong([window] { return !window->SessionConnectRunning(); });
-        window->ChangeSourceFileName(StatementCsvFile());
-        window->CBObjectName->setEditText(QStringLiteral("imp_b"));
-        window->DoChangeDestinationFields();
-        window->CBUseArrayDML->setChecked(false);
-        window->CBCommitOnlyOnCompletion->setChecked(true);
-        window->CBInitRecords->setCurrentText(QStringLiteral("Truncate"));
-        return window;
+        return MakeWindow(StatementCsvFile(), false);
     }();
     return w;
 }
