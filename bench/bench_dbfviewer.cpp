@@ -1,14 +1,22 @@
 // The DBF viewer on a file of 1,000,000 records x 6 fields (C(20), N(10,0), N(12,2), D, L, C(40)):
 // opening it in the viewer against shapelib's dbfdump printing every record (to /dev/null); a
-// post in the grid sorted by a column against our own open of the file's first 10,000 records.
+// post in the grid sorted by a column against our own open of the file's first 10,000 records;
+// the CSV export of the viewer's rows against the result grid's CSV export of the same rows
+// (the same six values a row, read from the stand-in by a query and fetched whole).
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
+
+#include <memory>
 
 #include "Bench.h"
 #include "BenchSQLWindow.h"
 #include "platform/data/DbfTable.h"
+#include "platform/dac/OraAccess.h"
 #include "platform/data/MemTableEh.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBGridEhExport.h"
 #include "sqlwindows/UFrmDBFViewer.h"
 
 namespace {
@@ -54,7 +62,36 @@ TFrmDBFViewer* Viewer()
 void Tidy()
 {
     Viewer()->FormClose();
-    for (const char* f : {"viewer_big.dbf", "viewer_big.cpg", "viewer_small.dbf", "viewer_small.cpg"}) QFile::remove(bench::TempPath(f));
+    for (const char* f : {"viewer_big.dbf", "viewer_big.cpg", "viewer_small.dbf", "viewer_small.cpg", "viewer.csv", "result.csv"})
+        QFile::remove(bench::TempPath(f));
+}
+
+// The result grid over the table's rows as the stand-in gives them: the values MakeTable writes
+// for records 0 .. 999,999, made from the big table's million rows.
+grid::TDBGridEh* ResultGrid()
+{
+    struct TResult {
+        std::unique_ptr<dac::TOraQuery> Query;
+        db::TDataSource Source;
+        std::unique_ptr<grid::TDBGridEh> Grid;
+    };
+    static TResult* r = [] {
+        auto* g = new TResult;
+        g->Query = std::make_unique<dac::TOraQuery>();
+        g->Query->SetSession(&bench::BigSession());
+        g->Query->SetSQL(QStringLiteral(
+            "select 'name ' || mod((a - 1) * 7919, 1000003) name, a - 1 qty, mod(a - 1, 100000) + 0.25 price,"
+            " date '2020-01-01' + mod(a - 1, 3000) born, case when mod(a - 1, 2) = 1 then 'T' else 'F' end ok,"
+            " 'a longer description of record ' || (a - 1) note from t order by a"));
+        g->Query->SetFetchRows(500);
+        g->Query->Open();
+        g->Query->FetchAll();
+        g->Source.SetDataSet(g->Query.get());
+        g->Grid = std::make_unique<grid::TDBGridEh>();
+        g->Grid->SetDataSource(&g->Source);
+        return g;
+    }();
+    return r->Grid.get();
 }
 
 const bench::TRegister rOpen(
@@ -85,6 +122,26 @@ const bench::TRegister rPost(
         w->LoadFromFile(MakeTable("viewer_big.dbf", kRecords));
         w->SmartQuery->SetSortOrder(QStringLiteral("NAME"));
         w->SmartQuery->First();
+    },
+    Tidy);
+
+const bench::TRegister rCsv(
+    "DBF viewer: CSV export of its 1,000,000 records x 6 fields (peer: the result grid's CSV export of the same rows)",
+    [] {
+        grid::TDBGridEhExportAsCSV e(Viewer()->DBGridSelectResult);
+        e.ExportToFile(bench::TempPath("viewer.csv"), true);
+        bench::ReportNote(QStringLiteral("%1 MB written").arg(QFileInfo(bench::TempPath("viewer.csv")).size() / 1048576.0, 0, 'f', 1));
+    },
+    [] {
+        grid::TDBGridEhExportAsCSV e(ResultGrid());
+        e.ExportToFile(bench::TempPath("result.csv"), true);
+    },
+    [] {
+        ResultGrid();
+        TFrmDBFViewer* w = Viewer();
+        w->LoadFromFile(MakeTable("viewer_big.dbf", kRecords));
+        const bool same = w->SmartQuery->RecordCount() == ResultGrid()->DataSource()->DataSet()->RecordCount();
+        if (!same) qFatal("dbf viewer: the viewer and the result grid hold different rows");
     },
     Tidy);
 

@@ -12,6 +12,7 @@
 #include "platform/data/DB.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/FloatText.h"
 #include "platform/rtl/TextEncoding.h"
 
 namespace grid {
@@ -274,6 +275,14 @@ bool TDBGridEhExportAsCSV::WriteStored(const TStoredColumn& column, const db::TC
         const int n = db::DecimalChars(cell.Int, cell.Scale, number);
         // A text column shows the canonical text, a number column the regional separator.
         if (column.Kind == TValueKind::Decimal) std::replace(number, number + n, '.', char(FDecimalSeparator.unicode()));
+        WriteLatin1Field(number, n, first);
+        return true;
+    }
+    case TCellView::Double: {
+        if (column.Kind != TValueKind::Float || FDecimalSeparator.unicode() > 0x7F) return false;
+        char number[rtl::kFloatChars];
+        const int n = rtl::FloatChars(cell.Real, char(FDecimalSeparator.unicode()), number);
+        if (n < 0) return false;
         WriteLatin1Field(number, n, first);
         return true;
     }

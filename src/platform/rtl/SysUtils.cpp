@@ -1,8 +1,13 @@
 #include "platform/rtl/SysUtils.h"
 
 #include "platform/rtl/DateTimePattern.h"
+#include "platform/rtl/FloatText.h"
 
 #include <QDateTime>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -144,8 +149,67 @@ QString DateTimeToStr(const QDateTime& value, const TFormatSettings& fs)
     return s;
 }
 
+int FloatChars(double value, char decimalSeparator, char* out)
+{
+    if (!std::isfinite(value) || std::fpclassify(value) == FP_SUBNORMAL || (value == 0 && std::signbit(value))) return -1;
+    if (value == 0) {
+        out[0] = '0';
+        return 1;
+    }
+    // The shortest text that reads back as the value: when it has at most 15 digits, FloatToStr's
+    // 15 significant digits are these without any rounding (the two conversions round ties
+    // apart), laid out here as it lays them out.
+    char shortest[kFloatChars];
+    const auto s = std::to_chars(shortest, shortest + kFloatChars, value, std::chars_format::scientific);
+    if (s.ec != std::errc()) return -1;
+    const char* p = shortest;
+    char* o = out;
+    if (*p == '-') *o++ = *p++;
+    char digits[24];
+    int n = 0;
+    for (; p < s.ptr && *p != 'e'; ++p)
+        if (*p != '.') digits[n++] = *p;
+    if (n > 15 || p == s.ptr) return -1;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), s.ptr, exponent);
+    if (exponent < -4 || exponent >= 15) {
+        *o++ = digits[0];
+        if (n > 1) {
+            *o++ = decimalSeparator;
+            std::memcpy(o, digits + 1, size_t(n - 1));
+            o += n - 1;
+        }
+        *o++ = 'E';
+        *o++ = exponent < 0 ? '-' : '+';
+        const int e = std::abs(exponent);
+        if (e >= 100) *o++ = char('0' + e / 100);
+        *o++ = char('0' + e / 10 % 10);
+        *o++ = char('0' + e % 10);
+    } else if (exponent >= 0) {
+        const int whole = exponent + 1;
+        for (int i = 0; i < whole; ++i) *o++ = i < n ? digits[i] : '0';
+        if (n > whole) {
+            *o++ = decimalSeparator;
+            std::memcpy(o, digits + whole, size_t(n - whole));
+            o += n - whole;
+        }
+    } else {
+        *o++ = '0';
+        *o++ = decimalSeparator;
+        for (int i = 0; i < -exponent - 1; ++i) *o++ = '0';
+        std::memcpy(o, digits, size_t(n));
+        o += n;
+    }
+    return int(o - out);
+}
+
 QString FloatToStr(double value, const TFormatSettings& fs)
 {
+    if (fs.DecimalSeparator.unicode() < 0x80) {
+        char text[kFloatChars];
+        const int n = FloatChars(value, char(fs.DecimalSeparator.unicode()), text);
+        if (n >= 0) return QString::fromLatin1(text, n);
+    }
     QString s = QString::number(value, 'g', 15);
     if (s.contains(u'e')) {
         // Exponent form as the runtime writes it: 1.5E+20

@@ -39,7 +39,8 @@ protected:
         Table.AppendRecord({QStringLiteral("12345678901234567890123456789012345678.25"), -3, QVariant(), 1e21,
                             QString::fromUtf8("a,b;c\t\"q\" 'x' caf\xC3\xA9\r\nnext"), date(2020, 1, 2, 23, 59, 59),
                             date(5, 6, 7, 8, 9, 10), QVariant(), false, QStringLiteral("0.125")});
-        Table.AppendRecord({QStringLiteral("100"), QVariant(), 0, QVariant(), QString::fromUtf8("Zo\xC3\xAB \xE6\x97\xA5\xE6\x9C\xAC, \"q\""),
+        // A float whose fifteenth digit is a tie: the quick text leaves it to the general one.
+        Table.AppendRecord({QStringLiteral("100"), QVariant(), 0, 27921598340374.25, QString::fromUtf8("Zo\xC3\xAB \xE6\x97\xA5\xE6\x9C\xAC, \"q\""),
                             date(1850, 12, 1, 0, 0, 1), QVariant(), QVariant(), QVariant(), QVariant()});
         Table.AppendRecord({QVariant(), QVariant(), QVariant(), QVariant(), QString(), QVariant(), QVariant(), QVariant(),
                             QVariant(), QVariant()});

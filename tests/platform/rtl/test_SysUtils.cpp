@@ -1,7 +1,9 @@
+#include <cmath>
 #include <QDateTime>
 #include <gtest/gtest.h>
 
 #include "platform/rtl/DateTimePattern.h"
+#include "platform/rtl/FloatText.h"
 #include "platform/rtl/SysUtils.h"
 
 using namespace rtl;
@@ -101,6 +103,32 @@ TEST(FormatSettings, FloatsFollowTheDecimalSeparator)
     EXPECT_EQ(FloatToStr(12.5, TFormatSettings::Invariant()), QStringLiteral("12.5"));
     EXPECT_THROW(StrToInt(QStringLiteral("12a")), EConvertError);
     EXPECT_EQ(StrToInt(QStringLiteral(" 42 ")), 42);
+}
+
+// The quick float text agrees with the slow one to the letter, and leaves to it what it would
+// round (ties at the fifteenth digit, which the two round differently), negative zero and the
+// values that are no numbers.
+TEST(FloatToStrTest, QuickTextAgreesWithTheGeneralOne)
+{
+    const double values[] = {0.0, 1.0, -1.0, 0.1, 0.25, 5.25, -0.5, 1e15, 1e16, 1e-5, 1.5e-7, 1e20, 1e100, 5e-324,
+                             123456789012345.0, 999999999999999.0, 12345678901234.5, 27921598340374.25,
+                             1109996858601785.0, 2.0 / 3, 1e14, 1.5e14, 2.5e-5, -0.001, 1e-320, 4.9406564584124654e-324, -0.0, std::nan(""), HUGE_VAL, -HUGE_VAL};
+    for (double v : values) {
+        const QString general = QString::number(v, 'g', 15).toUpper();
+        if (std::isfinite(v) && !(v == 0 && std::signbit(v))) EXPECT_EQ(FloatToStr(v, TFormatSettings::Invariant()), general) << v;
+        char text[rtl::kFloatChars];
+        const int n = rtl::FloatChars(v, ',', text);
+        if (n < 0) continue;
+        QString expected = general;
+        expected.replace(u'.', u',');
+        EXPECT_EQ(QString::fromLatin1(text, n), expected) << v;
+    }
+    char text[rtl::kFloatChars];
+    EXPECT_EQ(rtl::FloatChars(27921598340374.25, '.', text), -1);   // a tie at the last digit
+    EXPECT_EQ(rtl::FloatChars(-0.0, '.', text), -1);
+    EXPECT_EQ(rtl::FloatChars(1e-320, '.', text), -1);   // subnormal: fewer digits than FloatToStr writes
+    EXPECT_EQ(rtl::FloatChars(std::nan(""), '.', text), -1);
+    EXPECT_EQ(rtl::FloatChars(5.25, '.', text), 4);
 }
 
 // Letters outside the first plane fold too, each pair of surrogates as one character: Deseret's
