@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -29,6 +30,7 @@
 #include "platform/grid/DBGridEh.h"
 #include "platform/vcl/Forms.h"
 #include "shell/UNotBuiltCommands.h"
+#include "support/MdbWriter.h"
 #include "tools/ExportTablesFixture.h"
 #include "tools/UFrmImportTableData.h"
 #include "tools/UImportScripts.h"
@@ -921,74 +923,85 @@ TEST_F(ImportTableData, ADamagedDbfFileIsSaidAndNothingLoaded)
     w->close();
 }
 
-// Access databases through mdbtools' programs: fakes on the search path stand for them.
+// Access databases read through mdbtools' library: a small Jet 4 file written by the tests'
+// writer, checked against mdb-export's listing of it.
 class ImportAccess : public ImportTableData {
 protected:
     void SetUp() override
     {
         ImportTableData::SetUp();
-        SavedPath = qgetenv("PATH");
-        ASSERT_TRUE(QDir(Folder.path()).mkpath(QStringLiteral("bin")));
-        ASSERT_TRUE(QDir(Folder.path()).mkpath(QStringLiteral("none")));
-        // The fakes list and export what mdbtools would for a small database; a file named
-        // bad.mdb is refused as mdbtools refuses a damaged or encrypted one.
-        Fake(QStringLiteral("mdb-tables"), "#!/bin/sh\n"
-                                           "[ \"$1\" = \"-1\" ] || exit 3\n"
-                                           "case \"$2\" in *bad.mdb) echo \"Couldn't open database.\" >&2; exit 1;; esac\n"
-                                           "printf 'MSysObjects\\nPeople\\nMSysACEs\\nOrders\\n'\n");
-        Fake(QStringLiteral("mdb-export"), "#!/bin/sh\n"
-                                           "echo \"$LC_NUMERIC|$*\" >> \"${0%/*}/export.log\"\n"
-                                           "for last; do :; done\n"
-                                           "[ \"$last\" = People ] || exit 1\n"
-                                           "printf 'ID,Name,D,Amt\\n1,\"Ann \"\"A\"\"\",2020-01-02,12.5\\n2,\"Bo, b\",,3\\n3,\"two\\nlines\",2024-02-29,-1.25\\n'\n");
-        for (const char* name : {"db.mdb", "bad.mdb"}) {
-            QFile f(File(QLatin1String(name)));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        }
+        using testsupport::TMdbColumn;
+        testsupport::TMdbTable people{QStringLiteral("People"),
+                                      {{QStringLiteral("ID"), TMdbColumn::Long},
+                                       {QStringLiteral("Name"), TMdbColumn::Text},
+                                       {QStringLiteral("D"), TMdbColumn::DateTime},
+                                       {QStringLiteral("Amt"), TMdbColumn::Double}},
+                                      {},
+                                      false};
+        people.Rows << QVariantList{1, QStringLiteral("Ann \"A\""), QDateTime(QDate(2020, 1, 2), QTime(0, 0)), 12.5}
+                    << QVariantList{2, QStringLiteral("Bo, b"), QVariant(), 3.0}
+                    << QVariantList{3, QStringLiteral("two\nlines \u00FC"), QDateTime(QDate(2024, 2, 29), QTime(13, 45, 10)), -1.25};
+        const testsupport::TMdbTable aces{QStringLiteral("MSysACEs"), {{QStringLiteral("X"), TMdbColumn::Long}}, {}, true};
+        const testsupport::TMdbTable orders{QStringLiteral("Orders"), {{QStringLiteral("No"), TMdbColumn::Long}}, {QVariantList{7}}, false};
+        Mdb = testsupport::MdbFile({people, aces, orders});
+        ASSERT_FALSE(Mdb.isEmpty());
+        Write(QStringLiteral("db.mdb"), Mdb);
     }
-    void TearDown() override
+    void Write(const QString& name, const QByteArray& bytes)
     {
-        qputenv("PATH", SavedPath);
-        ImportTableData::TearDown();
-    }
-    void Fake(const QString& name, const char* script)
-    {
-        QFile f(File(QStringLiteral("bin/") + name));
+        QFile f(File(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(script);
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        f.write(bytes);
     }
-    void UsePath(const QString& dir) { qputenv("PATH", File(dir).toUtf8()); }
     void OpenAccess(TFrmImportTableData* w, const QString& file)
     {
         w->RBMDB->click();
         Ui.AnswerFile(file);
         QTest::mouseClick(w->ESelectedFileButton, Qt::LeftButton);
     }
-    QByteArray SavedPath;
+    // mdb-export's listing of a table, the dates as the import reads them.
+    QString Listing(const QString& table)
+    {
+        QProcess p;
+        p.start(QStringLiteral("mdb-export"), {QStringLiteral("-D"), QStringLiteral("%Y-%m-%d"), QStringLiteral("-T"),
+                                               QStringLiteral("%Y-%m-%d %H:%M:%S"), File(QStringLiteral("db.mdb")), table});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        TTextOptions o;
+        o.Delimiter = u',';
+        o.NullWordIsEmpty = false;
+        return Rows(ParseText(p.readAllStandardOutput(), o));
+    }
+    QByteArray Mdb;
 };
 
-TEST_F(ImportAccess, MissingProgramsAndUnreadableFilesAreNamed)
+TEST_F(ImportAccess, UnreadableFilesAreNamedAndLoadNothing)
 {
     TFrmImportTableData* w = OpenWindow();
-    UsePath(QStringLiteral("none"));
-    OpenAccess(w, File(QStringLiteral("db.mdb")));
-    EXPECT_EQ(Said(),
-              QStringList{QStringLiteral("The program mdb-tables was not found on the search path (it comes with the package mdbtools).")});
-    EXPECT_EQ(w->LBTables->count(), 0);
+    Write(QStringLiteral("text.mdb"), "ID,Name\n1,x\n");
+    Write(QStringLiteral("cut.mdb"), Mdb.left(2 * 4096));        // the catalog's pages cut off
+    Write(QStringLiteral("tables.mdb"), Mdb.left(4 * 4096));     // the tables' pages cut off
+    const struct {
+        const char* File;
+        const char* Said;
+    } cases[] = {
+        {"none.mdb", "The file \"%1\" does not exist."},
+        {"text.mdb", "mdbtools could not open \"%1\": it is no Access database it can read (damaged, cut or encrypted)."},
+        {"cut.mdb", "mdbtools could not read the catalog of \"%1\": the file is damaged or cut."},
+    };
+    for (const auto& c : cases) {
+        Ui.Messages.clear();
+        OpenAccess(w, File(QLatin1String(c.File)));
+        EXPECT_EQ(Said(), QStringList{QString::fromUtf8(c.Said).arg(File(QLatin1String(c.File)))}) << c.File;
+        EXPECT_EQ(w->LBTables->count(), 0) << c.File;
+    }
+    // A table whose pages are gone loads nothing.
     Ui.Messages.clear();
-    UsePath(QStringLiteral("bin"));
-    OpenAccess(w, File(QStringLiteral("bad.mdb")));
-    EXPECT_EQ(Said(),
-              QStringList{QStringLiteral("mdb-tables could not read \"%1\": Couldn't open database.").arg(File(QStringLiteral("bad.mdb")))})
-        << Ui.Texts().join(u'|').toStdString() << w->ESelectedFile->text().toStdString() << w->LBTables->count();
-    EXPECT_EQ(w->LBTables->count(), 0);
-    // A table mdb-export refuses loads nothing.
-    Ui.Messages.clear();
-    OpenAccess(w, File(QStringLiteral("db.mdb")));
-    w->LBTables->setCurrentRow(1);
+    OpenAccess(w, File(QStringLiteral("tables.mdb")));
+    ASSERT_EQ(w->LBTables->count(), 2) << Said().join(u'|').toStdString();
+    w->LBTables->setCurrentRow(0);
     vcl::RunHandled(w, [w] { w->LBTablesClick(); });
-    EXPECT_EQ(Said().size(), 1) << Said().join(u'|').toStdString();
+    EXPECT_EQ(Said(), QStringList{QStringLiteral("mdbtools could not read the table People of \"%1\".").arg(File(QStringLiteral("tables.mdb")))});
     EXPECT_TRUE(w->AccessTable().isEmpty());
     EXPECT_FALSE(w->MT_Data->Active());
     w->close();
@@ -997,7 +1010,6 @@ TEST_F(ImportAccess, MissingProgramsAndUnreadableFilesAreNamed)
 TEST_F(ImportAccess, ATableIsListedLoadedFilteredAndImported)
 {
     TFrmImportTableData* w = OpenWindow();
-    UsePath(QStringLiteral("bin"));
     OpenAccess(w, File(QStringLiteral("db.mdb")));
     EXPECT_TRUE(Said().isEmpty()) << Ui.Texts().join(u'|').toStdString();
     QStringList listed;
@@ -1015,11 +1027,20 @@ TEST_F(ImportAccess, ATableIsListedLoadedFilteredAndImported)
     QCoreApplication::processEvents();
     QTest::mouseClick(w->LBTables->viewport(), Qt::LeftButton, {}, w->LBTables->visualItemRect(people).center());
     EXPECT_EQ(w->AccessTable(), QStringLiteral("People"));
-    EXPECT_EQ(w->MT_Data->RecordCount(), 3);
-    const QStringList log = QString::fromUtf8(FileBytes(File(QStringLiteral("bin/export.log")))).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(log.size(), 1);
-    EXPECT_EQ(log[0], QStringLiteral("C|--date-format %Y-%m-%d --datetime-format %Y-%m-%d %H:%M:%S --bin hex ") + File(QStringLiteral("db.mdb"))
-                          + QStringLiteral(" People"));
+    // The rows loaded are mdb-export's listing of the table.
+    QStringList loaded{w->MT_Data->Fields().Fields(0)->FieldName()};
+    for (int i = 1; i < w->MT_Data->Fields().Count(); ++i) loaded[0] += u'|' + w->MT_Data->Fields().Fields(i)->FieldName();
+    for (w->MT_Data->First(); !w->MT_Data->Eof(); w->MT_Data->Next()) {
+        QStringList v;
+        for (int i = 0; i < w->MT_Data->Fields().Count(); ++i) {
+            const db::TField* f = w->MT_Data->Fields().Fields(i);
+            v << (f->IsNull() ? QStringLiteral("<null>") : f->AsString());
+        }
+        loaded << v.join(u'|');
+    }
+    EXPECT_EQ(loaded.join(u'/'), Listing(QStringLiteral("People")));
+    EXPECT_EQ(loaded.join(u'/'), QStringLiteral("ID|Name|D|Amt/1|Ann \"A\"|2020-01-02 00:00:00|12.5/2|Bo, b|<null>|3/"
+                                                 "3|two\nlines \u00FC|2024-02-29 13:45:10|-1.25"));
     // The field list waits for "Refresh".
     EXPECT_EQ(w->MT_Fields->RecordCount(), 0);
     w->CBObjectName->setEditText(QStringLiteral("imp_t"));
@@ -1030,7 +1051,7 @@ TEST_F(ImportAccess, ATableIsListedLoadedFilteredAndImported)
         pairs << m->FieldByName(QStringLiteral("FieldNameSource"))->AsString() + u'>' + m->FieldByName(QStringLiteral("FieldNameDestination"))->AsString();
         if (m->FieldByName(QStringLiteral("FieldNameSource"))->AsString() == QLatin1String("D")) {
             m->Edit();
-            m->FieldByName(QStringLiteral("Function"))->SetAsString(QStringLiteral("to_date(D, 'YYYY-MM-DD')"));
+            m->FieldByName(QStringLiteral("Function"))->SetAsString(QStringLiteral("to_date(D, 'YYYY-MM-DD HH24:MI:SS')"));
             m->Post();
         }
     }
@@ -1040,12 +1061,12 @@ TEST_F(ImportAccess, ATableIsListedLoadedFilteredAndImported)
     QTest::mouseClick(w->btnExecute, Qt::LeftButton);
     ASSERT_TRUE(RunEnd(w));
     EXPECT_EQ(Said(), QStringList{QStringLiteral("Successfully complete!")}) << Said().join(u'|').toStdString();
-    EXPECT_EQ(Scalar(QStringLiteral("select listagg(id || '=' || name || '/' || to_char(d, 'YYYY-MM-DD') || '/' || to_char(amt), ',') "
+    EXPECT_EQ(Scalar(QStringLiteral("select listagg(id || '=' || name || '/' || to_char(d, 'YYYY-MM-DD HH24:MI:SS') || '/' || to_char(amt), ',') "
                                     "within group (order by id) from imp_t")),
-              QStringLiteral("1=Ann \"A\"/2020-01-02/12.5,3=two\nlines/2024-02-29/-1.25"));
-    // Choosing the same table again reads nothing again.
+              QStringLiteral("1=Ann \"A\"/2020-01-02 00:00:00/12.5,3=two\nlines \u00FC/2024-02-29 13:45:10/-1.25"));
+    // Choosing the same table again reads nothing again: the filter stays.
     vcl::RunHandled(w, [w] { w->LBTablesClick(); });
-    EXPECT_EQ(FileBytes(File(QStringLiteral("bin/export.log"))).count('\n'), 1);
+    EXPECT_EQ(w->MT_Data->ViewRowCount(), 2);
     w->close();
 }
 
