@@ -376,6 +376,47 @@ TEST_F(ImportTableData, TheCommandOpensTheWindowWithTheFieldsMatched)
     w->close();
 }
 
+// Before a file is chosen only the source choice shows; each kind of file shows its panels.
+TEST_F(ImportTableData, PanelsFollowTheSourceOpened)
+{
+    TFrmImportTableData* w = OpenWindow();
+    const auto shown = [w] {
+        QStringList out;
+        for (QWidget* p : {w->PanelTextData, w->PanelFileData, w->PanelTables, w->PanelSettings, w->PanelTextSettings, w->PanelPreview,
+                           w->PanelDestination})
+            if (p->isVisibleTo(w)) out << p->objectName();
+        return out.join(u' ');
+    };
+    EXPECT_EQ(shown(), QString());
+    EXPECT_TRUE(w->ESelectedFileButton->isVisibleTo(w));
+    EXPECT_TRUE(w->RBDBF->isVisibleTo(w));
+    const QString dbf = File(QStringLiteral("p.dbf"));
+    const QString out = Python(QStringLiteral("import dbf, sys\n"
+                                              "t = dbf.Table(sys.argv[1], 'ID N(6,0)', dbf_type='db3')\n"
+                                              "t.open(dbf.READ_WRITE)\n"
+                                              "t.append((1,))\n"
+                                              "t.close()\n"),
+                               {dbf});
+    ASSERT_TRUE(QFile::exists(dbf)) << out.toStdString();
+    const struct {
+        QRadioButton* Kind;
+        QString File;
+        const char* Shown;
+    } steps[] = {
+        {w->RBCSVTXT, WriteCsv(2), "PanelTextData PanelSettings PanelTextSettings PanelPreview PanelDestination"},
+        {w->RBDBF, dbf, "PanelFileData PanelSettings PanelDestination"},
+        {w->RBCSVTXT, WriteCsv(2), "PanelTextData PanelSettings PanelTextSettings PanelPreview PanelDestination"},
+    };
+    for (const auto& step : steps) {
+        step.Kind->click();
+        Ui.AnswerFile(step.File);
+        QTest::mouseClick(w->ESelectedFileButton, Qt::LeftButton);
+        EXPECT_EQ(shown(), QLatin1String(step.Shown)) << step.File.toStdString();
+    }
+    EXPECT_TRUE(Said().isEmpty()) << Said().join(u'|').toStdString();
+    w->close();
+}
+
 TEST_F(ImportTableData, ThousandsOfRowsWithNullsQuotesAndDates)
 {
     TFrmImportTableData* w = OpenWindow();
@@ -471,6 +512,8 @@ protected:
         QTest::mouseClick(w->ESelectedFileButton, Qt::LeftButton);
         w->CBObjectName->setEditText(QStringLiteral("imp_c"));
         w->DoChangeDestinationFields();
+        // The panels the file showed are laid out, as before any click of the user's.
+        QCoreApplication::processEvents();
         return w;
     }
 
