@@ -500,6 +500,38 @@ db::TFieldType DbfFieldType(const db::TDbfFileField& f)
     }
 }
 
+// Parsed rows straight into the preview's packed rows: no QString a value.
+class TPreviewRows final : public UImportText::TRowSink {
+public:
+    explicit TPreviewRows(db::TMemTableEh* Table) : FTable(Table), FPacked(Table->CanLoadPacked()) {}
+    qsizetype Count = 0;
+
+    void Row(const QByteArrayView* Values, int n) override
+    {
+        ++Count;
+        if (!FPacked) {
+            FTable->Append();
+            for (int i = 0; i < n; ++i)
+                if (!Values[i].isEmpty()) FTable->Fields().Fields(i)->SetAsString(rtl::Utf8Value(Values[i].data(), Values[i].size()));
+            FTable->Post();
+            return;
+        }
+        FTable->LoadPackedBegin();
+        for (int i = 0; i < n; ++i) {
+            const QByteArrayView v = Values[i];
+            if (v.isEmpty()) FTable->LoadPackedNull();
+            // Packed text drops a leading U+FEFF: that value goes whole.
+            else if (v.startsWith("\xEF\xBB\xBF")) FTable->LoadPackedValue(rtl::Utf8Value(v.data(), v.size()));
+            else FTable->LoadPackedText(v.data(), v.size());
+        }
+        FTable->LoadPackedEnd();
+    }
+
+private:
+    db::TMemTableEh* FTable;
+    bool FPacked;
+};
+
 // Fills the file-data table with the given string fields and rows (a null value stays null).
 void LoadRows(db::TMemTableEh* Table, const QStringList& Fields, const UImportRows::TTextRows& Rows)
 {
@@ -648,42 +680,36 @@ void TFrmImportTableData::DoChangeParseTextData()
                 MT_Fields->FieldByName(QStringLiteral("FieldNameSource"))->SetAsString(t.Fields[r]);
                 MT_Fields->Post();
             }
-    } else {
-        t = UImportText::ParseText(FText, o);
     }
-    FLongRecords = t.LongRecords;
-    const qsizetype parsed = t.Rows.RowCount();
+    // The table is made with the fields first; the rows then go straight into it.
+    const QStringList fields = fixed ? t.Fields : UImportText::TextFields(FText, o);
     MT_Temp->Close();
     MT_Temp->ClearFields();
-    for (const QString& f : t.Fields) MT_Temp->CreateField(f, db::ftString, 4000);
-    if (!t.Fields.isEmpty()) {
+    for (const QString& f : fields) MT_Temp->CreateField(f, db::ftString, 4000);
+    qsizetype parsed = 0;
+    if (fields.isEmpty()) {
+        // No record: the parse still says what cut the first one.
+        if (!fixed) t = UImportText::ParseText(FText, o);
+    } else {
         MT_Temp->CreateDataSet();
         MT_Temp->ReplaceRecords([&] {
-            const bool packed = MT_Temp->CanLoadPacked();
-            const int columns = t.Rows.Columns();
-            for (qsizetype r = 0; r < t.Rows.RowCount(); ++r) {
-                if (!packed) {
-                    MT_Temp->Append();
-                    for (int i = 0; i < columns; ++i)
-                        if (const QString v = t.Rows.Value(r, i); !v.isNull()) MT_Temp->Fields().Fields(i)->SetAsString(v);
-                    MT_Temp->Post();
-                    continue;
+            TPreviewRows rows(MT_Temp);
+            if (fixed) {
+                std::vector<QByteArrayView> values(size_t(t.Rows.Columns()));
+                for (qsizetype r = 0; r < t.Rows.RowCount(); ++r) {
+                    for (int i = 0; i < t.Rows.Columns(); ++i) values[size_t(i)] = t.Rows.Cell(r, i);
+                    rows.Row(values.data(), t.Rows.Columns());
                 }
-                // The values go from the parsed bytes into the table's packed rows: no QString each.
-                MT_Temp->LoadPackedBegin();
-                for (int i = 0; i < columns; ++i) {
-                    const QByteArrayView v = t.Rows.Cell(r, i);
-                    if (v.isEmpty()) MT_Temp->LoadPackedNull();
-                    else if (v.startsWith("\xEF\xBB\xBF")) MT_Temp->LoadPackedValue(rtl::Utf8Value(v.data(), v.size()));
-                    else MT_Temp->LoadPackedText(v.data(), v.size());
-                }
-                MT_Temp->LoadPackedEnd();
+            } else {
+                t = UImportText::ParseText(FText, o, rows);
             }
+            parsed = rows.Count;
         });
         t.Rows.Clear();
         if (!EFilter->text().trimmed().isEmpty()) bApplyClick();
         MT_Temp->First();
     }
+    FLongRecords = t.LongRecords;
     QString status = QStringLiteral("Records: %1").arg(parsed);
     if (t.LongRecords) status += QStringLiteral("; records with more values than fields: %1").arg(t.LongRecords);
     LParseStatus->setText(status);

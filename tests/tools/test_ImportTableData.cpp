@@ -125,6 +125,19 @@ TEST(ImportText, ParseCases)
         {"blank values skipped as empty", "a,b\n1,2\n \xC2\xA0,\t\n3,4", opt([](TTextOptions& o) { o.SkipEmptyLines = true; }), "a|b/1|2/3|4", 0},
         {"comment after blanks", "a,b\n  # c,d\n1,2", opt([](TTextOptions& o) { o.Comment = QStringLiteral("#"); }), "a|b/1|2", 0},
         {"empty text", "", opt(same), "", 0},
+        // An empty line is a record of nulls unless "Skip empty lines" drops it; the line end
+        // closing the last record makes none.
+        {"empty line", "a,b\n1,2\n\n3,4\n", opt(same), "a|b/1|2/<null>|<null>/3|4", 0},
+        {"empty lines ending CR LF", "a,b\r\n1,2\r\n\r\n\r\n3,4\r\n", opt(same), "a|b/1|2/<null>|<null>/<null>|<null>/3|4", 0},
+        {"empty line at the end", "a\n1\n\n", opt(same), "a/1/<null>", 0},
+        {"empty line skipped", "a,b\n1,2\n\n3,4", opt([](TTextOptions& o) { o.SkipEmptyLines = true; }), "a|b/1|2/3|4", 0},
+        {"empty lines above the header", "\n\na,b\n1,2", opt(same), "a|b/1|2", 0},
+        {"empty lines first without a header", "\n\n1,2", opt([](TTextOptions& o) { o.NameInHeader = false; }),
+         "Field0|Field1/<null>|<null>/<null>|<null>/1|2", 0},
+        {"empty lines counted by the line range", "h\n1\n\n3\n4", opt([](TTextOptions& o) { o.StartLine = 2; o.EndLine = 3; }),
+         "h/<null>/3", 0},
+        {"empty lines counted without a header", "\n1\n2", opt([](TTextOptions& o) { o.NameInHeader = false; o.StartLine = 2; }),
+         "Field0/1/2", 0},
     };
     for (const auto& c : cases) {
         const TTextTable t = ParseText(QByteArrayView(c.Text), c.Options);
@@ -157,6 +170,10 @@ TEST(ImportText, UnclosedQuoteKeepsTheRecordsBeforeIt)
     const TTextTable t = ParseText("a,b\n1,2\n3,\"4\n5,6\n", o);
     EXPECT_EQ(t.Error, QStringLiteral("Unclosed quote in record 3"));
     EXPECT_EQ(Rows(t), QStringLiteral("a|b/1|2"));
+    // Empty lines are records too.
+    const TTextTable e = ParseText("a,b\n\r\n1,2\n3,\"4\n5,6\n", o);
+    EXPECT_EQ(e.Error, QStringLiteral("Unclosed quote in record 4"));
+    EXPECT_EQ(Rows(e), QStringLiteral("a|b/<null>|<null>/1|2"));
 }
 
 TEST(ImportText, FixedWidthCases)
