@@ -32,6 +32,7 @@
 #include "shell/UNotBuiltCommands.h"
 #include "support/MdbWriter.h"
 #include "tools/ExportTablesFixture.h"
+#include "tools/UFrmExportTables.h"
 #include "tools/UFrmImportTableData.h"
 #include "tools/UImportScripts.h"
 #include "tools/UImportText.h"
@@ -661,6 +662,73 @@ TEST_F(ImportTableData, BadSettingsAndInputAreSaid)
     w->EFilter->setText(QStringLiteral("a = = 1"));
     QTest::mouseClick(w->bApply, Qt::LeftButton);
     EXPECT_EQ(Said().size(), 1);
+    w->close();
+}
+
+// A file in Windows-1252 with CR LF line ends, an empty line and a record with an extra value:
+// decoded by the one rule, the empty line a record of nulls, the long record counted.
+TEST_F(ImportTableData, AnEightBitFileWithAnEmptyLineAndALongRecord)
+{
+    TFrmImportTableData* w = OpenWindow();
+    const QString file = File(QStringLiteral("w1252.csv"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a;b\r\n\xE9t\xE9;2;x\r\n\r\n3;4\r\n");
+    }
+    Ui.AnswerFile(file);
+    QTest::mouseClick(w->ESelectedFileButton, Qt::LeftButton);
+    EXPECT_TRUE(Said().isEmpty()) << Said().join(u'|').toStdString();
+    EXPECT_EQ(w->LParseStatus->text(), QStringLiteral("Records: 3; records with more values than fields: 1"));
+    QStringList rows;
+    for (w->MT_Temp->First(); !w->MT_Temp->Eof(); w->MT_Temp->Next()) {
+        const db::TField* a = w->MT_Temp->Fields().Fields(0);
+        const db::TField* b = w->MT_Temp->Fields().Fields(1);
+        rows << (a->IsNull() ? QStringLiteral("<null>") : a->AsString()) + u'|' + (b->IsNull() ? QStringLiteral("<null>") : b->AsString());
+    }
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("\u00E9t\u00E9|2"), QStringLiteral("<null>|<null>"), QStringLiteral("3|4")}));
+    // "Skip empty lines" drops it.
+    w->CBSkipEmptyLines->click();
+    EXPECT_EQ(w->LParseStatus->text(), QStringLiteral("Records: 2; records with more values than fields: 1"));
+    w->close();
+}
+
+// Awkward values (quotes, the delimiter, CR LF, a tab, non-Latin letters, nulls) exported by the
+// Export Tables window as CSV and imported into a copy of their table: the same rows, both ways
+// of running.
+TEST_F(ImportTableData, ExportedRowsImportIntoACopyUnchanged)
+{
+    TFrmExportTables* e = Open();
+    ASSERT_TRUE(e->LocateTable(QStringLiteral("EXP_S")));
+    e->PCExportTables->setCurrentWidget(e->TSCSV);
+    e->CBCSVCompress->setChecked(false);
+    const QString file = File(QStringLiteral("round.csv"));
+    e->ECSVOutputFile->setText(file);
+    e->btnExportCSV->click();
+    ASSERT_TRUE(WaitExportEnd(e));
+    e->close();
+    Exec(QStringLiteral("create table exp_copy (id number(5), txt varchar2(4000), n number(5,2))"));
+    const QString rows = QStringLiteral("select listagg(id || '[' || txt || ']' || to_char(n), '/') within group (order by id) from ");
+    const QString original = Scalar(rows + QStringLiteral("exp_s"));
+    ASSERT_TRUE(original.contains(QStringLiteral("\r\n"))) << original.toStdString();
+    TFrmImportTableData* w = OpenWindow();
+    Ui.AnswerFile(file);
+    QTest::mouseClick(w->ESelectedFileButton, Qt::LeftButton);
+    // Every value is quoted, the names too: the guess takes no header, the user says there is one
+    // and refreshes the field list.
+    EXPECT_FALSE(w->CBNameInHeader->isChecked());
+    w->CBNameInHeader->click();
+    w->CBObjectName->setEditText(QStringLiteral("exp_copy"));
+    w->tbRefresh->click();
+    for (bool array : {true, false}) {
+        Exec(QStringLiteral("delete from exp_copy"));
+        Ui.Messages.clear();
+        w->CBUseArrayDML->setChecked(array);
+        QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+        ASSERT_TRUE(RunEnd(w));
+        EXPECT_EQ(Said(), QStringList{QStringLiteral("Successfully complete!")}) << array << Said().join(u'|').toStdString();
+        EXPECT_EQ(Scalar(rows + QStringLiteral("exp_copy")), original) << array;
+    }
     w->close();
 }
 
