@@ -202,7 +202,7 @@ QVector<QVector<QByteArray>> Pack(const QVector<QByteArray>& rows, bool& fits)
 
 } // namespace
 
-QByteArray MdbFile(const QVector<TMdbTable>& Tables)
+QByteArray MdbFile(const QVector<TMdbTable>& Tables, int Version)
 {
     bool fits = true;
     // Pages: 0 the database, 1 the usage maps, 2 the catalog's definition, 3 its rows, then each
@@ -241,8 +241,8 @@ QByteArray MdbFile(const QVector<TMdbTable>& Tables)
     const auto put = [&file](int page, const QByteArray& bytes) { std::memcpy(file.data() + page * kPage, bytes.constData(), kPage); };
     QByteArray head(kPage, 0);
     head[1] = 0x01;
-    std::memcpy(head.data() + 4, "Standard Jet DB", 15);
-    Put32(head, 0x14, 1);   // Jet 4
+    std::memcpy(head.data() + 4, Version >= 2 ? "Standard ACE DB" : "Standard Jet DB", 15);
+    Put32(head, 0x14, quint32(Version));
     Put16(head, 0x3C, 1252);
     Put16(head, 0x6E, 0x409);
     Mask(head);

@@ -29,7 +29,8 @@ struct TMdbTable {
 };
 
 // The file's bytes; empty when a table's rows do not fit the writer's limits (a row longer than
-// a page, more than 255 rows a page).
-QByteArray MdbFile(const QVector<TMdbTable>& Tables);
+// a page, more than 255 rows a page). Version is the header's format code: 1 for Jet 4 (.mdb),
+// 2 for the format of Access 2007 (.accdb), whose pages keep Jet 4's layout.
+QByteArray MdbFile(const QVector<TMdbTable>& Tables, int Version = 1);
 
 } // namespace testsupport

@@ -1074,6 +1074,7 @@ protected:
         Mdb = testsupport::MdbFile({people, aces, orders});
         ASSERT_FALSE(Mdb.isEmpty());
         Write(QStringLiteral("db.mdb"), Mdb);
+        Write(QStringLiteral("db.accdb"), testsupport::MdbFile({people, aces, orders}, 2));
     }
     void Write(const QString& name, const QByteArray& bytes)
     {
@@ -1088,17 +1089,32 @@ protected:
         QTest::mouseClick(w->ESelectedFileButton, Qt::LeftButton);
     }
     // mdb-export's listing of a table, the dates as the import reads them.
-    QString Listing(const QString& table)
+    QString Listing(const QString& table, const QString& file = QStringLiteral("db.mdb"))
     {
         QProcess p;
         p.start(QStringLiteral("mdb-export"), {QStringLiteral("-D"), QStringLiteral("%Y-%m-%d"), QStringLiteral("-T"),
-                                               QStringLiteral("%Y-%m-%d %H:%M:%S"), File(QStringLiteral("db.mdb")), table});
+                                               QStringLiteral("%Y-%m-%d %H:%M:%S"), File(file), table});
         EXPECT_TRUE(p.waitForFinished(30000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         TTextOptions o;
         o.Delimiter = u',';
         o.NullWordIsEmpty = false;
         return Rows(ParseText(p.readAllStandardOutput(), o));
+    }
+    // The file-data table's fields and rows as Rows writes a parse.
+    static QString Loaded(TFrmImportTableData* w)
+    {
+        QStringList loaded{w->MT_Data->Fields().Fields(0)->FieldName()};
+        for (int i = 1; i < w->MT_Data->Fields().Count(); ++i) loaded[0] += u'|' + w->MT_Data->Fields().Fields(i)->FieldName();
+        for (w->MT_Data->First(); !w->MT_Data->Eof(); w->MT_Data->Next()) {
+            QStringList v;
+            for (int i = 0; i < w->MT_Data->Fields().Count(); ++i) {
+                const db::TField* f = w->MT_Data->Fields().Fields(i);
+                v << (f->IsNull() ? QStringLiteral("<null>") : f->AsString());
+            }
+            loaded << v.join(u'|');
+        }
+        return loaded.join(u'/');
     }
     QByteArray Mdb;
 };
@@ -1156,18 +1172,8 @@ TEST_F(ImportAccess, ATableIsListedLoadedFilteredAndImported)
     QTest::mouseClick(w->LBTables->viewport(), Qt::LeftButton, {}, w->LBTables->visualItemRect(people).center());
     EXPECT_EQ(w->AccessTable(), QStringLiteral("People"));
     // The rows loaded are mdb-export's listing of the table.
-    QStringList loaded{w->MT_Data->Fields().Fields(0)->FieldName()};
-    for (int i = 1; i < w->MT_Data->Fields().Count(); ++i) loaded[0] += u'|' + w->MT_Data->Fields().Fields(i)->FieldName();
-    for (w->MT_Data->First(); !w->MT_Data->Eof(); w->MT_Data->Next()) {
-        QStringList v;
-        for (int i = 0; i < w->MT_Data->Fields().Count(); ++i) {
-            const db::TField* f = w->MT_Data->Fields().Fields(i);
-            v << (f->IsNull() ? QStringLiteral("<null>") : f->AsString());
-        }
-        loaded << v.join(u'|');
-    }
-    EXPECT_EQ(loaded.join(u'/'), Listing(QStringLiteral("People")));
-    EXPECT_EQ(loaded.join(u'/'), QStringLiteral("ID|Name|D|Amt/1|Ann \"A\"|2020-01-02 00:00:00|12.5/2|Bo, b|<null>|3/"
+    EXPECT_EQ(Loaded(w), Listing(QStringLiteral("People")));
+    EXPECT_EQ(Loaded(w), QStringLiteral("ID|Name|D|Amt/1|Ann \"A\"|2020-01-02 00:00:00|12.5/2|Bo, b|<null>|3/"
                                                  "3|two\nlines \u00FC|2024-02-29 13:45:10|-1.25"));
     // The field list waits for "Refresh".
     EXPECT_EQ(w->MT_Fields->RecordCount(), 0);
@@ -1195,6 +1201,16 @@ TEST_F(ImportAccess, ATableIsListedLoadedFilteredAndImported)
     // Choosing the same table again reads nothing again: the filter stays.
     vcl::RunHandled(w, [w] { w->LBTablesClick(); });
     EXPECT_EQ(w->MT_Data->ViewRowCount(), 2);
+    // A file whose header names the format of Access 2007 (.accdb) over Jet 4's pages reads the same.
+    Ui.Messages.clear();
+    OpenAccess(w, File(QStringLiteral("db.accdb")));
+    EXPECT_TRUE(Said().isEmpty()) << Said().join(u'|').toStdString();
+    ASSERT_EQ(w->LBTables->count(), 2);
+    for (int row : {0, 1}) {
+        w->LBTables->setCurrentRow(row);
+        vcl::RunHandled(w, [w] { w->LBTablesClick(); });
+        EXPECT_EQ(Loaded(w), Listing(w->LBTables->item(row)->text(), QStringLiteral("db.accdb"))) << row;
+    }
     w->close();
 }
 
