@@ -103,7 +103,7 @@ struct TDatabase {
     {
         GPtrArray* catalog = Lib.ReadCatalog(Handle, MDB_TABLE);
         if (!catalog)
-            throw rtl::Exception(QStringLiteral("mdbtools could not read the catalog of \"%1\": the file is damaged or cut.").arg(FileName));
+            throw rtl::Exception(QStringLiteral("mdbtools could not read the catalog of \"%1\": the file is damaged, cut or encrypted.").arg(FileName));
         std::vector<MdbCatalogEntry*> out;
         for (guint i = 0; i < catalog->len; ++i) {
             auto* e = static_cast<MdbCatalogEntry*>(catalog->pdata[i]);

@@ -1125,13 +1125,19 @@ TEST_F(ImportAccess, UnreadableFilesAreNamedAndLoadNothing)
     Write(QStringLiteral("text.mdb"), "ID,Name\n1,x\n");
     Write(QStringLiteral("cut.mdb"), Mdb.left(2 * 4096));        // the catalog's pages cut off
     Write(QStringLiteral("tables.mdb"), Mdb.left(4 * 4096));     // the tables' pages cut off
+    // A database key in the header: mdbtools decrypts every page with it, and the pages it reads
+    // are no table definitions.
+    QByteArray encrypted = Mdb;
+    encrypted[0x3E] = char(encrypted[0x3E] ^ 0x5A);
+    Write(QStringLiteral("key.mdb"), encrypted);
     const struct {
         const char* File;
         const char* Said;
     } cases[] = {
         {"none.mdb", "The file \"%1\" does not exist."},
         {"text.mdb", "mdbtools could not open \"%1\": it is no Access database it can read (damaged, cut or encrypted)."},
-        {"cut.mdb", "mdbtools could not read the catalog of \"%1\": the file is damaged or cut."},
+        {"cut.mdb", "mdbtools could not read the catalog of \"%1\": the file is damaged, cut or encrypted."},
+        {"key.mdb", "mdbtools could not read the catalog of \"%1\": the file is damaged, cut or encrypted."},
     };
     for (const auto& c : cases) {
         Ui.Messages.clear();
