@@ -360,14 +360,17 @@ TTextTable ParseFixed(const QString& text, const QVector<int>& Widths, const QSt
 {
     TTextTable out;
     QStringList lines;
-    for (QString line : text.split(u'\n')) {
+    // The line end closing the last line makes no line; an empty line before it is one, as in
+    // delimited text.
+    QStringView whole(text);
+    if (whole.endsWith(u'\n')) whole.chop(1);
+    for (QString line : whole.toString().split(u'\n')) {
         if (line.endsWith(u'\r')) line.chop(1);
         if (o.SkipEmptyLines && line.trimmed().isEmpty()) continue;
         if (!o.Comment.isEmpty() && Trimmed(line, tsLeft).startsWith(o.Comment)) continue;
         lines << line;
     }
-    while (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
-    if (lines.isEmpty() || Widths.isEmpty()) return out;
+    if (lines.isEmpty() || Widths.isEmpty() || (lines.size() == 1 && lines[0].isEmpty())) return out;
     QStringList names;
     int pos = 0;
     for (int i = 0; i < Widths.size(); ++i) {

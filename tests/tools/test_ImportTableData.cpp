@@ -204,6 +204,9 @@ TEST(ImportText, FixedWidthCases)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Rows(ParseFixed(text, c.Widths, c.Names, c.Options)), QString::fromUtf8(c.Expected)) << c.Name;
+    // An empty line at the end is a record, as in delimited text; the closing line end makes none.
+    EXPECT_EQ(Rows(ParseFixed(QStringLiteral("ID\r\n1\r\n\r\n"), {2}, {}, opt([](TTextOptions&) {}))), QStringLiteral("ID/1/<null>"));
+    EXPECT_EQ(Rows(ParseFixed(QStringLiteral("ID\n1\n"), {2}, {}, opt([](TTextOptions&) {}))), QStringLiteral("ID/1"));
 }
 
 TEST(ImportText, DelimiterAndQuoteItems)
