@@ -144,12 +144,17 @@ TFrmImportTableData::TFrmImportTableData(QWidget* owner) : TFrmMDIChild(owner, Q
     PanelFileData->setVisible(false);
     v->addWidget(PanelFileData);
 
-    v->addWidget(Header(body, QStringLiteral("  Settings")));
+    // Settings and destination show once a file is open: before, only the source choice does.
+    PanelSettings = Named(new QWidget(body), "PanelSettings");
+    auto* sv = new QVBoxLayout(PanelSettings);
+    sv->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(PanelSettings);
+    sv->addWidget(Header(body, QStringLiteral("  Settings")));
     // The text's own settings; a DBF file or an Access table keeps the filter and the mapping.
     PanelTextSettings = Named(new QWidget(body), "PanelTextSettings");
     auto* textSettings = new QFormLayout(PanelTextSettings);
     textSettings->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(PanelTextSettings);
+    sv->addWidget(PanelTextSettings);
     auto* settings = new QFormLayout;
     auto* mode = new QHBoxLayout;
     RBDelimiter = Named(new QRadioButton(QStringLiteral("Delimiter"), body), "RBDelimiter");
@@ -210,7 +215,7 @@ TFrmImportTableData::TFrmImportTableData(QWidget* owner) : TFrmMDIChild(owner, Q
     settings->addRow(QStringLiteral("Filter"), filter);
     LParseStatus = Named(new QLabel(body), "LParseStatus");
     settings->addRow(LParseStatus);
-    v->addLayout(settings);
+    sv->addLayout(settings);
 
     MT_Fields = Named(new db::TMemTableEh(this), "MT_Fields");
     MT_Fields->CreateField(QStringLiteral("FieldNameSource"), db::ftString, 1000);
@@ -231,7 +236,7 @@ TFrmImportTableData::TFrmImportTableData(QWidget* owner) : TFrmMDIChild(owner, Q
     }
     tbDelField->setToolTip(QStringLiteral("Delete Field"));
     tools->addStretch();
-    v->addLayout(tools);
+    sv->addLayout(tools);
     DBGridFileFields = Named(new grid::TDBGridEh(body), "DBGridFileFields");
     DBGridFileFields->Columns().BeginUpdate();
     for (const auto& [field, title, width] :
@@ -257,7 +262,7 @@ TFrmImportTableData::TFrmImportTableData(QWidget* owner) : TFrmMDIChild(owner, Q
         if (RBFixedWidth->isChecked() && !FParsing && !FMatching) vcl::RunHandled(this, [this] { DoChangeParseTextData(); });
     };
     DBGridFileFields->SetDataSource(DS_Fields);
-    v->addWidget(DBGridFileFields);
+    sv->addWidget(DBGridFileFields);
 
     PanelPreview = Named(new QWidget(body), "PanelPreview");
     auto* preview = new QVBoxLayout(PanelPreview);
@@ -272,7 +277,11 @@ TFrmImportTableData::TFrmImportTableData(QWidget* owner) : TFrmMDIChild(owner, Q
     preview->addWidget(DBGridParams);
     v->addWidget(PanelPreview);
 
-    v->addWidget(Header(body, QStringLiteral("  Destination Table")));
+    PanelDestination = Named(new QWidget(body), "PanelDestination");
+    auto* dv = new QVBoxLayout(PanelDestination);
+    dv->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(PanelDestination);
+    dv->addWidget(Header(body, QStringLiteral("  Destination Table")));
     auto* dest = new QHBoxLayout;
     CBUsersList = Named(new QComboBox(body), "CBUsersList");
     CBUsersList->setEditable(true);
@@ -296,7 +305,7 @@ TFrmImportTableData::TFrmImportTableData(QWidget* owner) : TFrmMDIChild(owner, Q
     dest->addWidget(btnCreateTable);
     dest->addWidget(btnOpenTable);
     dest->addWidget(btnQueryTable);
-    v->addLayout(dest);
+    dv->addLayout(dest);
 
     auto* groups = new QHBoxLayout;
     GBInitializing = Named(new QGroupBox(QStringLiteral("Initializing"), body), "GBInitializing");
@@ -336,7 +345,7 @@ TFrmImportTableData::TFrmImportTableData(QWidget* owner) : TFrmMDIChild(owner, Q
     gf->addRow(CBCommitOnlyOnCompletion);
     groups->addWidget(GBInitializing);
     groups->addWidget(GBFinalizing);
-    v->addLayout(groups);
+    dv->addLayout(groups);
 
     auto* run = new QHBoxLayout;
     CBUseArrayDML = Named(new QCheckBox(QStringLiteral("Use Array DML"), body), "CBUseArrayDML");
@@ -354,7 +363,7 @@ TFrmImportTableData::TFrmImportTableData(QWidget* owner) : TFrmMDIChild(owner, Q
                        static_cast<QWidget*>(CBBreakOnFirstError), static_cast<QWidget*>(btnExecute),
                        static_cast<QWidget*>(btnShowSQL)})
         run->addWidget(w);
-    v->addLayout(run);
+    dv->addLayout(run);
 
     const auto handled = [this](void (TFrmImportTableData::*f)()) { return [this, f] { vcl::RunHandled(this, [this, f] { (this->*f)(); }); }; };
     const auto reparse = handled(&TFrmImportTableData::DoChangeParseTextData);
@@ -385,6 +394,7 @@ TFrmImportTableData::TFrmImportTableData(QWidget* owner) : TFrmMDIChild(owner, Q
     connect(CBUseArrayDML, &QCheckBox::toggled, SEDMLArraySize, &QWidget::setEnabled);
     for (QRadioButton* b : {RBDelimiter, RBFixedWidth})
         connect(b, &QRadioButton::clicked, this, handled(&TFrmImportTableData::RBDelimiterClick));
+    CloseAllSources();
     FormCreate();
 }
 
@@ -443,8 +453,16 @@ void TFrmImportTableData::ChangeSourceFileName(const QString& FileName)
     DoChangeParseTextData();
 }
 
+void TFrmImportTableData::CloseAllSources()
+{
+    for (QWidget* w : {PanelFileData, PanelTextData, PanelSettings, PanelPreview, PanelDestination}) w->setVisible(false);
+    SynMemo1->clear();
+}
+
 void TFrmImportTableData::ShowSourceForTXT()
 {
+    PanelSettings->setVisible(true);
+    PanelDestination->setVisible(true);
     PanelTextData->setVisible(true);
     PanelTextSettings->setVisible(true);
     PanelPreview->setVisible(true);
@@ -454,6 +472,8 @@ void TFrmImportTableData::ShowSourceForTXT()
 
 void TFrmImportTableData::ShowSourceForDBF()
 {
+    PanelSettings->setVisible(true);
+    PanelDestination->setVisible(true);
     PanelTextData->setVisible(false);
     PanelTextSettings->setVisible(false);
     PanelPreview->setVisible(false);
@@ -479,6 +499,38 @@ db::TFieldType DbfFieldType(const db::TDbfFileField& f)
     default: return db::ftString;
     }
 }
+
+// Parsed rows straight into the preview's packed rows: no QString a value.
+class TPreviewRows final : public UImportText::TRowSink {
+public:
+    explicit TPreviewRows(db::TMemTableEh* Table) : FTable(Table), FPacked(Table->CanLoadPacked()) {}
+    qsizetype Count = 0;
+
+    void Row(const QByteArrayView* Values, int n) override
+    {
+        ++Count;
+        if (!FPacked) {
+            FTable->Append();
+            for (int i = 0; i < n; ++i)
+                if (!Values[i].isEmpty()) FTable->Fields().Fields(i)->SetAsString(rtl::Utf8Value(Values[i].data(), Values[i].size()));
+            FTable->Post();
+            return;
+        }
+        FTable->LoadPackedBegin();
+        for (int i = 0; i < n; ++i) {
+            const QByteArrayView v = Values[i];
+            if (v.isEmpty()) FTable->LoadPackedNull();
+            // Packed text drops a leading U+FEFF: that value goes whole.
+            else if (v.startsWith("\xEF\xBB\xBF")) FTable->LoadPackedValue(rtl::Utf8Value(v.data(), v.size()));
+            else FTable->LoadPackedText(v.data(), v.size());
+        }
+        FTable->LoadPackedEnd();
+    }
+
+private:
+    db::TMemTableEh* FTable;
+    bool FPacked;
+};
 
 // Fills the file-data table with the given string fields and rows (a null value stays null).
 void LoadRows(db::TMemTableEh* Table, const QStringList& Fields, const UImportRows::TTextRows& Rows)
@@ -628,42 +680,36 @@ void TFrmImportTableData::DoChangeParseTextData()
                 MT_Fields->FieldByName(QStringLiteral("FieldNameSource"))->SetAsString(t.Fields[r]);
                 MT_Fields->Post();
             }
-    } else {
-        t = UImportText::ParseText(FText, o);
     }
-    FLongRecords = t.LongRecords;
-    const qsizetype parsed = t.Rows.RowCount();
+    // The table is made with the fields first; the rows then go straight into it.
+    const QStringList fields = fixed ? t.Fields : UImportText::TextFields(FText, o);
     MT_Temp->Close();
     MT_Temp->ClearFields();
-    for (const QString& f : t.Fields) MT_Temp->CreateField(f, db::ftString, 4000);
-    if (!t.Fields.isEmpty()) {
+    for (const QString& f : fields) MT_Temp->CreateField(f, db::ftString, 4000);
+    qsizetype parsed = 0;
+    if (fields.isEmpty()) {
+        // No record: the parse still says what cut the first one.
+        if (!fixed) t = UImportText::ParseText(FText, o);
+    } else {
         MT_Temp->CreateDataSet();
         MT_Temp->ReplaceRecords([&] {
-            const bool packed = MT_Temp->CanLoadPacked();
-            const int columns = t.Rows.Columns();
-            for (qsizetype r = 0; r < t.Rows.RowCount(); ++r) {
-                if (!packed) {
-                    MT_Temp->Append();
-                    for (int i = 0; i < columns; ++i)
-                        if (const QString v = t.Rows.Value(r, i); !v.isNull()) MT_Temp->Fields().Fields(i)->SetAsString(v);
-                    MT_Temp->Post();
-                    continue;
+            TPreviewRows rows(MT_Temp);
+            if (fixed) {
+                std::vector<QByteArrayView> values(size_t(t.Rows.Columns()));
+                for (qsizetype r = 0; r < t.Rows.RowCount(); ++r) {
+                    for (int i = 0; i < t.Rows.Columns(); ++i) values[size_t(i)] = t.Rows.Cell(r, i);
+                    rows.Row(values.data(), t.Rows.Columns());
                 }
-                // The values go from the parsed bytes into the table's packed rows: no QString each.
-                MT_Temp->LoadPackedBegin();
-                for (int i = 0; i < columns; ++i) {
-                    const QByteArrayView v = t.Rows.Cell(r, i);
-                    if (v.isEmpty()) MT_Temp->LoadPackedNull();
-                    else if (v.startsWith("\xEF\xBB\xBF")) MT_Temp->LoadPackedValue(rtl::Utf8Value(v.data(), v.size()));
-                    else MT_Temp->LoadPackedText(v.data(), v.size());
-                }
-                MT_Temp->LoadPackedEnd();
+            } else {
+                t = UImportText::ParseText(FText, o, rows);
             }
+            parsed = rows.Count;
         });
         t.Rows.Clear();
         if (!EFilter->text().trimmed().isEmpty()) bApplyClick();
         MT_Temp->First();
     }
+    FLongRecords = t.LongRecords;
     QString status = QStringLiteral("Records: %1").arg(parsed);
     if (t.LongRecords) status += QStringLiteral("; records with more values than fields: %1").arg(t.LongRecords);
     LParseStatus->setText(status);

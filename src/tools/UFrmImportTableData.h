@@ -50,7 +50,8 @@ public:
     db::TMemTableEh* MT_Data;
     db::TDataSource* DataSource1;
     grid::TDBGridEh* DBGridData;
-    // ---- settings
+    // ---- settings: the text's own (PanelTextSettings), the filter and the mapping
+    QWidget* PanelSettings;
     QWidget* PanelTextSettings;
     QRadioButton* RBDelimiter;
     QRadioButton* RBFixedWidth;
@@ -79,7 +80,8 @@ public:
     db::TDataSource* DS_Temp;
     grid::TDBGridEh* DBGridParams;
     QWidget* PanelPreview;
-    // ---- destination
+    // ---- destination, its scripts and the run
+    QWidget* PanelDestination;
     QComboBox* CBUsersList;
     QComboBox* CBObjectName;
     QPushButton* btnCreateTable;
@@ -111,7 +113,8 @@ public:
     void ESelectedFileEditButtons0Click();
     // Opens the file as the source: loaded, its format guessed, parsed.
     void ChangeSourceFileName(const QString& FileName);
-    // Panel layouts of the three kinds of source.
+    // Panel layouts: none chosen yet (only the source choice shows), and the three kinds of source.
+    void CloseAllSources();
     void ShowSourceForTXT();
     void ShowSourceForDBF();
     void ShowSourceForMDB();

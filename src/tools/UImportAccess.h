@@ -1,9 +1,10 @@
 #pragma once
-// Access databases (.mdb, .accdb) as the import reads them: through mdbtools' programs on the
-// search path, mdb-tables for the table list and mdb-export for a table's rows. A missing program
-// is named with the package that brings it; a file the program cannot read gives its reason.
-// Numbers come with "." whatever the user's locale (the programs run with LC_NUMERIC=C), dates
-// as YYYY-MM-DD and date-times as YYYY-MM-DD HH24:MI:SS, binary values in hexadecimal.
+// Access databases (.mdb, .accdb) as the import reads them: through mdbtools' library libmdb,
+// loaded at first use. The table list is the catalog's tables without the system ones (the MSys
+// tables); a table's rows are read as mdbtools formats them: numbers with "." whatever the
+// user's locale, dates as YYYY-MM-DD HH24:MI:SS, binary values in hexadecimal. A file the
+// library cannot open or read (not an Access file, damaged, cut, encrypted in a way it does not
+// know) is said with its name, and nothing is loaded.
 
 #include <QString>
 #include <QStringList>
@@ -12,7 +13,7 @@
 
 namespace UImportAccess {
 
-// The user tables of the database in its order; the MSys system tables are left out.
+// The user tables of the database in its catalog's order.
 QStringList Tables(const QString& FileName);
 // The table's rows: its column names and each value as text (a null or empty value is empty).
 UImportText::TTextTable Table(const QString& FileName, const QString& TableName);

@@ -113,13 +113,24 @@ struct TCollect {
     const TTextOptions* Options = nullptr;
     QByteArray Comment;
     TTextTable* Out = nullptr;
+    TRowSink* Sink = nullptr;      // null: rows go to Out->Rows
+    bool FieldsOnly = false;       // stop once the fields are known
+    bool Done = false;
+    std::vector<QByteArrayView> Row;
     std::string Buffer;
     std::vector<std::pair<qsizetype, qsizetype>> Cells;   // offset and size in Buffer
     qsizetype Records = 0;   // as parsed, before comments and empty records are left out
     qsizetype Kept = 0;      // records counted by the settings (the header among them)
+    // The byte that ended the last record: an LF right after a CR is the rest of that line end.
+    int LastEnd = -1;
+    // Empty lines before the first record of a text without a header: data records whose
+    // number of values is known only when that record comes.
+    qsizetype EmptyBeforeFirst = 0;
 
     QByteArrayView Cell(size_t i) const { return QByteArrayView(Buffer.data() + Cells[i].first, Cells[i].second); }
     void EndRecord();
+    // The kept record k as data (its values in Cells).
+    void AddData(qsizetype k);
 };
 
 void OnField(void* data, size_t len, void* self)
@@ -129,9 +140,14 @@ void OnField(void* data, size_t len, void* self)
     if (data && len) c->Buffer.append(static_cast<const char*>(data), len);
 }
 
-void OnRecord(int, void* self)
+void OnRecord(int end, void* self)
 {
     auto* c = static_cast<TCollect*>(self);
+    // Every line end outside quotes is reported (so an empty line is a record of no values),
+    // the LF of a CR LF too.
+    const bool restOfCrLf = end == '\n' && c->LastEnd == '\r' && c->Cells.empty();
+    c->LastEnd = end;
+    if (restOfCrLf) return;
     ++c->Records;
     c->EndRecord();
     c->Buffer.clear();
@@ -140,6 +156,7 @@ void OnRecord(int, void* self)
 
 void TCollect::EndRecord()
 {
+    if (Done) return;
     const TTextOptions& o = *Options;
     if (o.SkipEmptyLines) {
         bool empty = true;
@@ -147,6 +164,12 @@ void TCollect::EndRecord()
         if (empty) return;
     }
     if (!Comment.isEmpty() && !Cells.empty() && TrimmedBytes(Cell(0), tsLeft).startsWith(Comment)) return;
+    // An empty line makes a record of nulls, but neither a header nor the columns: above a
+    // header it is no record, in a text without one it waits for the first record's columns.
+    if (Cells.empty() && Kept == 0) {
+        if (!o.NameInHeader) ++EmptyBeforeFirst;
+        return;
+    }
     const qsizetype k = Kept++;
     if (k == 0) {
         if (o.NameInHeader) {
@@ -160,8 +183,28 @@ void TCollect::EndRecord()
             for (size_t i = 0; i < Cells.size(); ++i) Out->Fields << QStringLiteral("Field%1").arg(i);
         }
         Out->Rows.SetColumns(int(Out->Fields.size()));
+        Row.resize(size_t(Out->Fields.size()));
+        if (FieldsOnly) {
+            Done = true;
+            return;
+        }
         if (o.NameInHeader) return;
+        if (EmptyBeforeFirst > 0) {
+            // The empty lines first, then this record after them.
+            std::vector<std::pair<qsizetype, qsizetype>> cells;
+            cells.swap(Cells);
+            for (qsizetype e = 0; e < EmptyBeforeFirst; ++e) AddData(Kept++ - 1);
+            cells.swap(Cells);
+        }
+        AddData(Kept - 1);
+        return;
     }
+    AddData(k);
+}
+
+void TCollect::AddData(qsizetype k)
+{
+    const TTextOptions& o = *Options;
     // Data records B..E, counted from 1 after the header.
     const qsizetype d = k - (o.NameInHeader ? 1 : 0);
     if (d < qMax(1, o.StartLine) - 1 || (o.EndLine > 0 && d >= o.EndLine)) return;
@@ -170,8 +213,10 @@ void TCollect::EndRecord()
     for (int j = 0; j < K; ++j) {
         QByteArrayView v = size_t(j) < Cells.size() ? TrimmedBytes(Cell(size_t(j)), o.Trim) : QByteArrayView();
         if (o.NullWordIsEmpty && IsNullWord(v)) v = QByteArrayView();
-        Out->Rows.AddValue(v);
+        if (Sink) Row[size_t(j)] = v;
+        else Out->Rows.AddValue(v);
     }
+    if (Sink) Sink->Row(Row.data(), K);
 }
 
 } // namespace
@@ -251,13 +296,15 @@ bool QuoteOfItem(const QString& item, QChar& quote)
     return true;
 }
 
-TTextTable ParseText(QByteArrayView utf8, const TTextOptions& o)
+namespace {
+
+TTextTable Parse(QByteArrayView utf8, const TTextOptions& o, TRowSink* sink, bool fieldsOnly)
 {
     const TCsvLib& lib = Csv();
     if (!lib.Error.isEmpty()) throw rtl::Exception(lib.Error);
     TTextTable out;
     csv_parser p;
-    if (lib.Init(&p, 0) != 0) throw rtl::Exception(QStringLiteral("The text parser could not start."));
+    if (lib.Init(&p, CSV_REPALL_NL) != 0) throw rtl::Exception(QStringLiteral("The text parser could not start."));
     lib.SetSpaceFunc(&p, &NoSpace);
     lib.SetDelim(&p, static_cast<unsigned char>(o.Delimiter.unicode()));
     // No byte of UTF-8 text is 0xFF: with it as the quote, nothing is quoted.
@@ -266,14 +313,19 @@ TTextTable ParseText(QByteArrayView utf8, const TTextOptions& o)
     c.Options = &o;
     c.Comment = o.Comment.toUtf8();
     c.Out = &out;
+    c.Sink = sink;
+    c.FieldsOnly = fieldsOnly;
     try {
-        lib.Parse(&p, utf8.data(), size_t(utf8.size()), &OnField, &OnRecord, &c);
+        // In pieces, so that reading the fields stops soon after the first record.
+        constexpr qsizetype Piece = 1 << 16;
+        for (qsizetype at = 0; at < utf8.size() && !c.Done; at += Piece)
+            lib.Parse(&p, utf8.data() + at, size_t(qMin(Piece, utf8.size() - at)), &OnField, &OnRecord, &c);
         // Inside a quoted value at the end (the parser's state "field begun", quoted): the record
         // is cut; the ones before it stand.
         constexpr int FieldBegun = 2;
-        if (p.pstate == FieldBegun && p.quoted)
+        if (!c.Done && p.pstate == FieldBegun && p.quoted)
             out.Error = QStringLiteral("Unclosed quote in record %1").arg(c.Records + 1);
-        else
+        else if (!c.Done)
             lib.Fini(&p, &OnField, &OnRecord, &c);
     } catch (...) {
         lib.Free(&p);
@@ -282,6 +334,14 @@ TTextTable ParseText(QByteArrayView utf8, const TTextOptions& o)
     lib.Free(&p);
     return out;
 }
+
+} // namespace
+
+TTextTable ParseText(QByteArrayView utf8, const TTextOptions& o) { return Parse(utf8, o, nullptr, false); }
+
+TTextTable ParseText(QByteArrayView utf8, const TTextOptions& o, TRowSink& Sink) { return Parse(utf8, o, &Sink, false); }
+
+QStringList TextFields(QByteArrayView utf8, const TTextOptions& o) { return Parse(utf8, o, nullptr, true).Fields; }
 
 namespace {
 
@@ -300,14 +360,17 @@ TTextTable ParseFixed(const QString& text, const QVector<int>& Widths, const QSt
 {
     TTextTable out;
     QStringList lines;
-    for (QString line : text.split(u'\n')) {
+    // The line end closing the last line makes no line; an empty line before it is one, as in
+    // delimited text.
+    QStringView whole(text);
+    if (whole.endsWith(u'\n')) whole.chop(1);
+    for (QString line : whole.toString().split(u'\n')) {
         if (line.endsWith(u'\r')) line.chop(1);
         if (o.SkipEmptyLines && line.trimmed().isEmpty()) continue;
         if (!o.Comment.isEmpty() && Trimmed(line, tsLeft).startsWith(o.Comment)) continue;
         lines << line;
     }
-    while (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
-    if (lines.isEmpty() || Widths.isEmpty()) return out;
+    if (lines.isEmpty() || Widths.isEmpty() || (lines.size() == 1 && lines[0].isEmpty())) return out;
     QStringList names;
     int pos = 0;
     for (int i = 0; i < Widths.size(); ++i) {

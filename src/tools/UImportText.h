@@ -54,6 +54,20 @@ bool QuoteOfItem(const QString& item, QChar& quote);
 // Parses the whole UTF-8 text; raises when libcsv cannot be loaded.
 TTextTable ParseText(QByteArrayView utf8, const TTextOptions& options);
 
+// Where a parse puts its rows instead of the table's Rows: Count values a row (UTF-8, trimmed,
+// the NULL word applied; empty for null), valid during the call only.
+class TRowSink {
+public:
+    virtual void Row(const QByteArrayView* Values, int Count) = 0;
+
+protected:
+    ~TRowSink() = default;
+};
+// The same parse with the rows handed to Sink as they come (the result's Rows stay empty).
+TTextTable ParseText(QByteArrayView utf8, const TTextOptions& options, TRowSink& Sink);
+// The field names ParseText gives the text, read from its first record only.
+QStringList TextFields(QByteArrayView utf8, const TTextOptions& options);
+
 // Fixed-width text, one record a line: field i is cut from each line at the running position,
 // Widths[i] characters long (0: the field takes no value and no place); a piece loses one
 // leading and one trailing double quote. Names holds the field names (one per width; an empty

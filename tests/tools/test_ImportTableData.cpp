@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -29,7 +30,9 @@
 #include "platform/grid/DBGridEh.h"
 #include "platform/vcl/Forms.h"
 #include "shell/UNotBuiltCommands.h"
+#include "support/MdbWriter.h"
 #include "tools/ExportTablesFixture.h"
+#include "tools/UFrmExportTables.h"
 #include "tools/UFrmImportTableData.h"
 #include "tools/UImportScripts.h"
 #include "tools/UImportText.h"
@@ -123,6 +126,19 @@ TEST(ImportText, ParseCases)
         {"blank values skipped as empty", "a,b\n1,2\n \xC2\xA0,\t\n3,4", opt([](TTextOptions& o) { o.SkipEmptyLines = true; }), "a|b/1|2/3|4", 0},
         {"comment after blanks", "a,b\n  # c,d\n1,2", opt([](TTextOptions& o) { o.Comment = QStringLiteral("#"); }), "a|b/1|2", 0},
         {"empty text", "", opt(same), "", 0},
+        // An empty line is a record of nulls unless "Skip empty lines" drops it; the line end
+        // closing the last record makes none.
+        {"empty line", "a,b\n1,2\n\n3,4\n", opt(same), "a|b/1|2/<null>|<null>/3|4", 0},
+        {"empty lines ending CR LF", "a,b\r\n1,2\r\n\r\n\r\n3,4\r\n", opt(same), "a|b/1|2/<null>|<null>/<null>|<null>/3|4", 0},
+        {"empty line at the end", "a\n1\n\n", opt(same), "a/1/<null>", 0},
+        {"empty line skipped", "a,b\n1,2\n\n3,4", opt([](TTextOptions& o) { o.SkipEmptyLines = true; }), "a|b/1|2/3|4", 0},
+        {"empty lines above the header", "\n\na,b\n1,2", opt(same), "a|b/1|2", 0},
+        {"empty lines first without a header", "\n\n1,2", opt([](TTextOptions& o) { o.NameInHeader = false; }),
+         "Field0|Field1/<null>|<null>/<null>|<null>/1|2", 0},
+        {"empty lines counted by the line range", "h\n1\n\n3\n4", opt([](TTextOptions& o) { o.StartLine = 2; o.EndLine = 3; }),
+         "h/<null>/3", 0},
+        {"empty lines counted without a header", "\n1\n2", opt([](TTextOptions& o) { o.NameInHeader = false; o.StartLine = 2; }),
+         "Field0/1/2", 0},
     };
     for (const auto& c : cases) {
         const TTextTable t = ParseText(QByteArrayView(c.Text), c.Options);
@@ -155,6 +171,10 @@ TEST(ImportText, UnclosedQuoteKeepsTheRecordsBeforeIt)
     const TTextTable t = ParseText("a,b\n1,2\n3,\"4\n5,6\n", o);
     EXPECT_EQ(t.Error, QStringLiteral("Unclosed quote in record 3"));
     EXPECT_EQ(Rows(t), QStringLiteral("a|b/1|2"));
+    // Empty lines are records too.
+    const TTextTable e = ParseText("a,b\n\r\n1,2\n3,\"4\n5,6\n", o);
+    EXPECT_EQ(e.Error, QStringLiteral("Unclosed quote in record 4"));
+    EXPECT_EQ(Rows(e), QStringLiteral("a|b/<null>|<null>/1|2"));
 }
 
 TEST(ImportText, FixedWidthCases)
@@ -184,6 +204,9 @@ TEST(ImportText, FixedWidthCases)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Rows(ParseFixed(text, c.Widths, c.Names, c.Options)), QString::fromUtf8(c.Expected)) << c.Name;
+    // An empty line at the end is a record, as in delimited text; the closing line end makes none.
+    EXPECT_EQ(Rows(ParseFixed(QStringLiteral("ID\r\n1\r\n\r\n"), {2}, {}, opt([](TTextOptions&) {}))), QStringLiteral("ID/1/<null>"));
+    EXPECT_EQ(Rows(ParseFixed(QStringLiteral("ID\n1\n"), {2}, {}, opt([](TTextOptions&) {}))), QStringLiteral("ID/1"));
 }
 
 TEST(ImportText, DelimiterAndQuoteItems)
@@ -374,6 +397,47 @@ TEST_F(ImportTableData, TheCommandOpensTheWindowWithTheFieldsMatched)
     w->close();
 }
 
+// Before a file is chosen only the source choice shows; each kind of file shows its panels.
+TEST_F(ImportTableData, PanelsFollowTheSourceOpened)
+{
+    TFrmImportTableData* w = OpenWindow();
+    const auto shown = [w] {
+        QStringList out;
+        for (QWidget* p : {w->PanelTextData, w->PanelFileData, w->PanelTables, w->PanelSettings, w->PanelTextSettings, w->PanelPreview,
+                           w->PanelDestination})
+            if (p->isVisibleTo(w)) out << p->objectName();
+        return out.join(u' ');
+    };
+    EXPECT_EQ(shown(), QString());
+    EXPECT_TRUE(w->ESelectedFileButton->isVisibleTo(w));
+    EXPECT_TRUE(w->RBDBF->isVisibleTo(w));
+    const QString dbf = File(QStringLiteral("p.dbf"));
+    const QString out = Python(QStringLiteral("import dbf, sys\n"
+                                              "t = dbf.Table(sys.argv[1], 'ID N(6,0)', dbf_type='db3')\n"
+                                              "t.open(dbf.READ_WRITE)\n"
+                                              "t.append((1,))\n"
+                                              "t.close()\n"),
+                               {dbf});
+    ASSERT_TRUE(QFile::exists(dbf)) << out.toStdString();
+    const struct {
+        QRadioButton* Kind;
+        QString File;
+        const char* Shown;
+    } steps[] = {
+        {w->RBCSVTXT, WriteCsv(2), "PanelTextData PanelSettings PanelTextSettings PanelPreview PanelDestination"},
+        {w->RBDBF, dbf, "PanelFileData PanelSettings PanelDestination"},
+        {w->RBCSVTXT, WriteCsv(2), "PanelTextData PanelSettings PanelTextSettings PanelPreview PanelDestination"},
+    };
+    for (const auto& step : steps) {
+        step.Kind->click();
+        Ui.AnswerFile(step.File);
+        QTest::mouseClick(w->ESelectedFileButton, Qt::LeftButton);
+        EXPECT_EQ(shown(), QLatin1String(step.Shown)) << step.File.toStdString();
+    }
+    EXPECT_TRUE(Said().isEmpty()) << Said().join(u'|').toStdString();
+    w->close();
+}
+
 TEST_F(ImportTableData, ThousandsOfRowsWithNullsQuotesAndDates)
 {
     TFrmImportTableData* w = OpenWindow();
@@ -469,6 +533,8 @@ protected:
         QTest::mouseClick(w->ESelectedFileButton, Qt::LeftButton);
         w->CBObjectName->setEditText(QStringLiteral("imp_c"));
         w->DoChangeDestinationFields();
+        // The panels the file showed are laid out, as before any click of the user's.
+        QCoreApplication::processEvents();
         return w;
     }
 
@@ -599,6 +665,73 @@ TEST_F(ImportTableData, BadSettingsAndInputAreSaid)
     w->EFilter->setText(QStringLiteral("a = = 1"));
     QTest::mouseClick(w->bApply, Qt::LeftButton);
     EXPECT_EQ(Said().size(), 1);
+    w->close();
+}
+
+// A file in Windows-1252 with CR LF line ends, an empty line and a record with an extra value:
+// decoded by the one rule, the empty line a record of nulls, the long record counted.
+TEST_F(ImportTableData, AnEightBitFileWithAnEmptyLineAndALongRecord)
+{
+    TFrmImportTableData* w = OpenWindow();
+    const QString file = File(QStringLiteral("w1252.csv"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a;b\r\n\xE9t\xE9;2;x\r\n\r\n3;4\r\n");
+    }
+    Ui.AnswerFile(file);
+    QTest::mouseClick(w->ESelectedFileButton, Qt::LeftButton);
+    EXPECT_TRUE(Said().isEmpty()) << Said().join(u'|').toStdString();
+    EXPECT_EQ(w->LParseStatus->text(), QStringLiteral("Records: 3; records with more values than fields: 1"));
+    QStringList rows;
+    for (w->MT_Temp->First(); !w->MT_Temp->Eof(); w->MT_Temp->Next()) {
+        const db::TField* a = w->MT_Temp->Fields().Fields(0);
+        const db::TField* b = w->MT_Temp->Fields().Fields(1);
+        rows << (a->IsNull() ? QStringLiteral("<null>") : a->AsString()) + u'|' + (b->IsNull() ? QStringLiteral("<null>") : b->AsString());
+    }
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("\u00E9t\u00E9|2"), QStringLiteral("<null>|<null>"), QStringLiteral("3|4")}));
+    // "Skip empty lines" drops it.
+    w->CBSkipEmptyLines->click();
+    EXPECT_EQ(w->LParseStatus->text(), QStringLiteral("Records: 2; records with more values than fields: 1"));
+    w->close();
+}
+
+// Awkward values (quotes, the delimiter, CR LF, a tab, non-Latin letters, nulls) exported by the
+// Export Tables window as CSV and imported into a copy of their table: the same rows, both ways
+// of running.
+TEST_F(ImportTableData, ExportedRowsImportIntoACopyUnchanged)
+{
+    TFrmExportTables* e = Open();
+    ASSERT_TRUE(e->LocateTable(QStringLiteral("EXP_S")));
+    e->PCExportTables->setCurrentWidget(e->TSCSV);
+    e->CBCSVCompress->setChecked(false);
+    const QString file = File(QStringLiteral("round.csv"));
+    e->ECSVOutputFile->setText(file);
+    e->btnExportCSV->click();
+    ASSERT_TRUE(WaitExportEnd(e));
+    e->close();
+    Exec(QStringLiteral("create table exp_copy (id number(5), txt varchar2(4000), n number(5,2))"));
+    const QString rows = QStringLiteral("select listagg(id || '[' || txt || ']' || to_char(n), '/') within group (order by id) from ");
+    const QString original = Scalar(rows + QStringLiteral("exp_s"));
+    ASSERT_TRUE(original.contains(QStringLiteral("\r\n"))) << original.toStdString();
+    TFrmImportTableData* w = OpenWindow();
+    Ui.AnswerFile(file);
+    QTest::mouseClick(w->ESelectedFileButton, Qt::LeftButton);
+    // Every value is quoted, the names too: the guess takes no header, the user says there is one
+    // and refreshes the field list.
+    EXPECT_FALSE(w->CBNameInHeader->isChecked());
+    w->CBNameInHeader->click();
+    w->CBObjectName->setEditText(QStringLiteral("exp_copy"));
+    w->tbRefresh->click();
+    for (bool array : {true, false}) {
+        Exec(QStringLiteral("delete from exp_copy"));
+        Ui.Messages.clear();
+        w->CBUseArrayDML->setChecked(array);
+        QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+        ASSERT_TRUE(RunEnd(w));
+        EXPECT_EQ(Said(), QStringList{QStringLiteral("Successfully complete!")}) << array << Said().join(u'|').toStdString();
+        EXPECT_EQ(Scalar(rows + QStringLiteral("exp_copy")), original) << array;
+    }
     w->close();
 }
 
@@ -921,74 +1054,107 @@ TEST_F(ImportTableData, ADamagedDbfFileIsSaidAndNothingLoaded)
     w->close();
 }
 
-// Access databases through mdbtools' programs: fakes on the search path stand for them.
+// Access databases read through mdbtools' library: a small Jet 4 file written by the tests'
+// writer, checked against mdb-export's listing of it.
 class ImportAccess : public ImportTableData {
 protected:
     void SetUp() override
     {
         ImportTableData::SetUp();
-        SavedPath = qgetenv("PATH");
-        ASSERT_TRUE(QDir(Folder.path()).mkpath(QStringLiteral("bin")));
-        ASSERT_TRUE(QDir(Folder.path()).mkpath(QStringLiteral("none")));
-        // The fakes list and export what mdbtools would for a small database; a file named
-        // bad.mdb is refused as mdbtools refuses a damaged or encrypted one.
-        Fake(QStringLiteral("mdb-tables"), "#!/bin/sh\n"
-                                           "[ \"$1\" = \"-1\" ] || exit 3\n"
-                                           "case \"$2\" in *bad.mdb) echo \"Couldn't open database.\" >&2; exit 1;; esac\n"
-                                           "printf 'MSysObjects\\nPeople\\nMSysACEs\\nOrders\\n'\n");
-        Fake(QStringLiteral("mdb-export"), "#!/bin/sh\n"
-                                           "echo \"$LC_NUMERIC|$*\" >> \"${0%/*}/export.log\"\n"
-                                           "for last; do :; done\n"
-                                           "[ \"$last\" = People ] || exit 1\n"
-                                           "printf 'ID,Name,D,Amt\\n1,\"Ann \"\"A\"\"\",2020-01-02,12.5\\n2,\"Bo, b\",,3\\n3,\"two\\nlines\",2024-02-29,-1.25\\n'\n");
-        for (const char* name : {"db.mdb", "bad.mdb"}) {
-            QFile f(File(QLatin1String(name)));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        }
+        using testsupport::TMdbColumn;
+        testsupport::TMdbTable people{QStringLiteral("People"),
+                                      {{QStringLiteral("ID"), TMdbColumn::Long},
+                                       {QStringLiteral("Name"), TMdbColumn::Text},
+                                       {QStringLiteral("D"), TMdbColumn::DateTime},
+                                       {QStringLiteral("Amt"), TMdbColumn::Double}},
+                                      {},
+                                      false};
+        people.Rows << QVariantList{1, QStringLiteral("Ann \"A\""), QDateTime(QDate(2020, 1, 2), QTime(0, 0)), 12.5}
+                    << QVariantList{2, QStringLiteral("Bo, b"), QVariant(), 3.0}
+                    << QVariantList{3, QStringLiteral("two\nlines \u00FC"), QDateTime(QDate(2024, 2, 29), QTime(13, 45, 10)), -1.25};
+        const testsupport::TMdbTable aces{QStringLiteral("MSysACEs"), {{QStringLiteral("X"), TMdbColumn::Long}}, {}, true};
+        const testsupport::TMdbTable orders{QStringLiteral("Orders"), {{QStringLiteral("No"), TMdbColumn::Long}}, {QVariantList{7}}, false};
+        Mdb = testsupport::MdbFile({people, aces, orders});
+        ASSERT_FALSE(Mdb.isEmpty());
+        Write(QStringLiteral("db.mdb"), Mdb);
+        Write(QStringLiteral("db.accdb"), testsupport::MdbFile({people, aces, orders}, 2));
     }
-    void TearDown() override
+    void Write(const QString& name, const QByteArray& bytes)
     {
-        qputenv("PATH", SavedPath);
-        ImportTableData::TearDown();
-    }
-    void Fake(const QString& name, const char* script)
-    {
-        QFile f(File(QStringLiteral("bin/") + name));
+        QFile f(File(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(script);
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        f.write(bytes);
     }
-    void UsePath(const QString& dir) { qputenv("PATH", File(dir).toUtf8()); }
     void OpenAccess(TFrmImportTableData* w, const QString& file)
     {
         w->RBMDB->click();
         Ui.AnswerFile(file);
         QTest::mouseClick(w->ESelectedFileButton, Qt::LeftButton);
     }
-    QByteArray SavedPath;
+    // mdb-export's listing of a table, the dates as the import reads them.
+    QString Listing(const QString& table, const QString& file = QStringLiteral("db.mdb"))
+    {
+        QProcess p;
+        p.start(QStringLiteral("mdb-export"), {QStringLiteral("-D"), QStringLiteral("%Y-%m-%d"), QStringLiteral("-T"),
+                                               QStringLiteral("%Y-%m-%d %H:%M:%S"), File(file), table});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        TTextOptions o;
+        o.Delimiter = u',';
+        o.NullWordIsEmpty = false;
+        return Rows(ParseText(p.readAllStandardOutput(), o));
+    }
+    // The file-data table's fields and rows as Rows writes a parse.
+    static QString Loaded(TFrmImportTableData* w)
+    {
+        QStringList loaded{w->MT_Data->Fields().Fields(0)->FieldName()};
+        for (int i = 1; i < w->MT_Data->Fields().Count(); ++i) loaded[0] += u'|' + w->MT_Data->Fields().Fields(i)->FieldName();
+        for (w->MT_Data->First(); !w->MT_Data->Eof(); w->MT_Data->Next()) {
+            QStringList v;
+            for (int i = 0; i < w->MT_Data->Fields().Count(); ++i) {
+                const db::TField* f = w->MT_Data->Fields().Fields(i);
+                v << (f->IsNull() ? QStringLiteral("<null>") : f->AsString());
+            }
+            loaded << v.join(u'|');
+        }
+        return loaded.join(u'/');
+    }
+    QByteArray Mdb;
 };
 
-TEST_F(ImportAccess, MissingProgramsAndUnreadableFilesAreNamed)
+TEST_F(ImportAccess, UnreadableFilesAreNamedAndLoadNothing)
 {
     TFrmImportTableData* w = OpenWindow();
-    UsePath(QStringLiteral("none"));
-    OpenAccess(w, File(QStringLiteral("db.mdb")));
-    EXPECT_EQ(Said(),
-              QStringList{QStringLiteral("The program mdb-tables was not found on the search path (it comes with the package mdbtools).")});
-    EXPECT_EQ(w->LBTables->count(), 0);
+    Write(QStringLiteral("text.mdb"), "ID,Name\n1,x\n");
+    Write(QStringLiteral("cut.mdb"), Mdb.left(2 * 4096));        // the catalog's pages cut off
+    Write(QStringLiteral("tables.mdb"), Mdb.left(4 * 4096));     // the tables' pages cut off
+    // A database key in the header: mdbtools decrypts every page with it, and the pages it reads
+    // are no table definitions.
+    QByteArray encrypted = Mdb;
+    encrypted[0x3E] = char(encrypted[0x3E] ^ 0x5A);
+    Write(QStringLiteral("key.mdb"), encrypted);
+    const struct {
+        const char* File;
+        const char* Said;
+    } cases[] = {
+        {"none.mdb", "The file \"%1\" does not exist."},
+        {"text.mdb", "mdbtools could not open \"%1\": it is no Access database it can read (damaged, cut or encrypted)."},
+        {"cut.mdb", "mdbtools could not read the catalog of \"%1\": the file is damaged, cut or encrypted."},
+        {"key.mdb", "mdbtools could not read the catalog of \"%1\": the file is damaged, cut or encrypted."},
+    };
+    for (const auto& c : cases) {
+        Ui.Messages.clear();
+        OpenAccess(w, File(QLatin1String(c.File)));
+        EXPECT_EQ(Said(), QStringList{QString::fromUtf8(c.Said).arg(File(QLatin1String(c.File)))}) << c.File;
+        EXPECT_EQ(w->LBTables->count(), 0) << c.File;
+    }
+    // A table whose pages are gone loads nothing.
     Ui.Messages.clear();
-    UsePath(QStringLiteral("bin"));
-    OpenAccess(w, File(QStringLiteral("bad.mdb")));
-    EXPECT_EQ(Said(),
-              QStringList{QStringLiteral("mdb-tables could not read \"%1\": Couldn't open database.").arg(File(QStringLiteral("bad.mdb")))})
-        << Ui.Texts().join(u'|').toStdString() << w->ESelectedFile->text().toStdString() << w->LBTables->count();
-    EXPECT_EQ(w->LBTables->count(), 0);
-    // A table mdb-export refuses loads nothing.
-    Ui.Messages.clear();
-    OpenAccess(w, File(QStringLiteral("db.mdb")));
-    w->LBTables->setCurrentRow(1);
+    OpenAccess(w, File(QStringLiteral("tables.mdb")));
+    ASSERT_EQ(w->LBTables->count(), 2) << Said().join(u'|').toStdString();
+    w->LBTables->setCurrentRow(0);
     vcl::RunHandled(w, [w] { w->LBTablesClick(); });
-    EXPECT_EQ(Said().size(), 1) << Said().join(u'|').toStdString();
+    EXPECT_EQ(Said(), QStringList{QStringLiteral("mdbtools could not read the table People of \"%1\".").arg(File(QStringLiteral("tables.mdb")))});
     EXPECT_TRUE(w->AccessTable().isEmpty());
     EXPECT_FALSE(w->MT_Data->Active());
     w->close();
@@ -997,7 +1163,6 @@ TEST_F(ImportAccess, MissingProgramsAndUnreadableFilesAreNamed)
 TEST_F(ImportAccess, ATableIsListedLoadedFilteredAndImported)
 {
     TFrmImportTableData* w = OpenWindow();
-    UsePath(QStringLiteral("bin"));
     OpenAccess(w, File(QStringLiteral("db.mdb")));
     EXPECT_TRUE(Said().isEmpty()) << Ui.Texts().join(u'|').toStdString();
     QStringList listed;
@@ -1015,11 +1180,10 @@ TEST_F(ImportAccess, ATableIsListedLoadedFilteredAndImported)
     QCoreApplication::processEvents();
     QTest::mouseClick(w->LBTables->viewport(), Qt::LeftButton, {}, w->LBTables->visualItemRect(people).center());
     EXPECT_EQ(w->AccessTable(), QStringLiteral("People"));
-    EXPECT_EQ(w->MT_Data->RecordCount(), 3);
-    const QStringList log = QString::fromUtf8(FileBytes(File(QStringLiteral("bin/export.log")))).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(log.size(), 1);
-    EXPECT_EQ(log[0], QStringLiteral("C|--date-format %Y-%m-%d --datetime-format %Y-%m-%d %H:%M:%S --bin hex ") + File(QStringLiteral("db.mdb"))
-                          + QStringLiteral(" People"));
+    // The rows loaded are mdb-export's listing of the table.
+    EXPECT_EQ(Loaded(w), Listing(QStringLiteral("People")));
+    EXPECT_EQ(Loaded(w), QStringLiteral("ID|Name|D|Amt/1|Ann \"A\"|2020-01-02 00:00:00|12.5/2|Bo, b|<null>|3/"
+                                                 "3|two\nlines \u00FC|2024-02-29 13:45:10|-1.25"));
     // The field list waits for "Refresh".
     EXPECT_EQ(w->MT_Fields->RecordCount(), 0);
     w->CBObjectName->setEditText(QStringLiteral("imp_t"));
@@ -1030,7 +1194,7 @@ TEST_F(ImportAccess, ATableIsListedLoadedFilteredAndImported)
         pairs << m->FieldByName(QStringLiteral("FieldNameSource"))->AsString() + u'>' + m->FieldByName(QStringLiteral("FieldNameDestination"))->AsString();
         if (m->FieldByName(QStringLiteral("FieldNameSource"))->AsString() == QLatin1String("D")) {
             m->Edit();
-            m->FieldByName(QStringLiteral("Function"))->SetAsString(QStringLiteral("to_date(D, 'YYYY-MM-DD')"));
+            m->FieldByName(QStringLiteral("Function"))->SetAsString(QStringLiteral("to_date(D, 'YYYY-MM-DD HH24:MI:SS')"));
             m->Post();
         }
     }
@@ -1040,12 +1204,22 @@ TEST_F(ImportAccess, ATableIsListedLoadedFilteredAndImported)
     QTest::mouseClick(w->btnExecute, Qt::LeftButton);
     ASSERT_TRUE(RunEnd(w));
     EXPECT_EQ(Said(), QStringList{QStringLiteral("Successfully complete!")}) << Said().join(u'|').toStdString();
-    EXPECT_EQ(Scalar(QStringLiteral("select listagg(id || '=' || name || '/' || to_char(d, 'YYYY-MM-DD') || '/' || to_char(amt), ',') "
+    EXPECT_EQ(Scalar(QStringLiteral("select listagg(id || '=' || name || '/' || to_char(d, 'YYYY-MM-DD HH24:MI:SS') || '/' || to_char(amt), ',') "
                                     "within group (order by id) from imp_t")),
-              QStringLiteral("1=Ann \"A\"/2020-01-02/12.5,3=two\nlines/2024-02-29/-1.25"));
-    // Choosing the same table again reads nothing again.
+              QStringLiteral("1=Ann \"A\"/2020-01-02 00:00:00/12.5,3=two\nlines \u00FC/2024-02-29 13:45:10/-1.25"));
+    // Choosing the same table again reads nothing again: the filter stays.
     vcl::RunHandled(w, [w] { w->LBTablesClick(); });
-    EXPECT_EQ(FileBytes(File(QStringLiteral("bin/export.log"))).count('\n'), 1);
+    EXPECT_EQ(w->MT_Data->ViewRowCount(), 2);
+    // A file whose header names the format of Access 2007 (.accdb) over Jet 4's pages reads the same.
+    Ui.Messages.clear();
+    OpenAccess(w, File(QStringLiteral("db.accdb")));
+    EXPECT_TRUE(Said().isEmpty()) << Said().join(u'|').toStdString();
+    ASSERT_EQ(w->LBTables->count(), 2);
+    for (int row : {0, 1}) {
+        w->LBTables->setCurrentRow(row);
+        vcl::RunHandled(w, [w] { w->LBTablesClick(); });
+        EXPECT_EQ(Loaded(w), Listing(w->LBTables->item(row)->text(), QStringLiteral("db.accdb"))) << row;
+    }
     w->close();
 }
 
