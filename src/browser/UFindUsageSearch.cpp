@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <string_view>
 #include <utility>
 
 #include "platform/dac/OraDataSet.h"
@@ -156,12 +157,60 @@ void Run(const TSearch& S, dac::TOraQuery* Dependencies, dac::TOraQuery* DependS
 
 namespace {
 
-bool Separator(QChar c, bool after)
+// The letters before a name that end a word; after it also "),;%@". A table of the Latin-1
+// range: the scan asks it for every hit.
+struct TSeparators {
+    bool Before[256] = {}, After[256] = {};
+    TSeparators()
+    {
+        for (const char c : std::string_view("\t\n\r (*+-./<=>|")) Before[uchar(c)] = After[uchar(c)] = true;
+        for (const char c : std::string_view("),;%@")) After[uchar(c)] = true;
+    }
+};
+const TSeparators kSeparators;
+
+bool Separator(char16_t c, bool after) { return c < 256 && (after ? kSeparators.After[c] : kSeparators.Before[c]); }
+
+// An ASCII letter as lower case, anything else as it is.
+constexpr char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+
+// Whether a letter of the text is the name's letter p (ASCII, lower-cased) without regard to
+// case: as QString's comparison folds them, so that a folded letter such as U+017F is "s" too.
+inline bool SameLetter(char16_t c, char16_t p)
 {
-    static const QString before = QStringLiteral("\t\n\r (*+-./<=>|");
-    static const QString more = QStringLiteral("),;%@");
-    if (c.unicode() > 255) return false;
-    return before.contains(c) || (after && more.contains(c));
+    if (c < 128) return LowerAscii(c) == p;
+    return QChar::toCaseFolded(char32_t(c)) == p;
+}
+
+// The scan for a name of ASCII letters: the text is walked once, letter by letter, with no
+// copy and no case conversion of the line.
+bool FindAsciiWord(QStringView name, QStringView text)
+{
+    const qsizetype m = name.size(), n = text.size();
+    if (m > n) return false;
+    char16_t lower[128];
+    for (qsizetype i = 0; i < m; ++i) lower[i] = LowerAscii(name[i].unicode());
+    const char16_t* t = text.utf16();
+    const char16_t first = lower[0];
+    const bool letter = first >= u'a' && first <= u'z';
+    for (qsizetype at = 0; at + m <= n; ++at) {
+        const char16_t c = t[at];
+        // Most letters are ruled out by the first comparison.
+        if (letter ? (c | 0x20) != first && (c < 128 || !SameLetter(c, first)) : c != first) continue;
+        qsizetype k = 1;
+        while (k < m && SameLetter(t[at + k], lower[k])) ++k;
+        if (k < m) continue;
+        if ((at == 0 || Separator(t[at - 1], false)) && (at + m == n || Separator(t[at + m], true))) return true;
+    }
+    return false;
+}
+
+bool AsciiName(QStringView name)
+{
+    if (name.size() > 128) return false;
+    for (const QChar c : name)
+        if (c.unicode() >= 128) return false;
+    return true;
 }
 
 } // namespace
@@ -171,11 +220,12 @@ bool FindObjInStr(const QString&, const QString& FindObjectName, const QString& 
     // Compared without regard to case in place: a line is never copied to be upper-cased.
     const qsizetype size = FindObjectName.size();
     if (size == 0) return false;
+    if (AsciiName(FindObjectName)) return FindAsciiWord(FindObjectName, Text);
     for (qsizetype at = Text.indexOf(FindObjectName, 0, Qt::CaseInsensitive); at >= 0;
          at = Text.indexOf(FindObjectName, at + 1, Qt::CaseInsensitive)) {
-        const QChar before = at == 0 ? QChar(u' ') : Text[at - 1];
+        const char16_t before = at == 0 ? u' ' : Text[at - 1].unicode();
         const qsizetype end = at + size;
-        const bool afterOk = end >= Text.size() || Separator(Text[end], true);
+        const bool afterOk = end >= Text.size() || Separator(Text[end].unicode(), true);
         if (Separator(before, false) && afterOk) return true;
     }
     return false;

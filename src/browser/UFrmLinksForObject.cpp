@@ -68,9 +68,53 @@ QString Lit(const QString& s)
 
 bool MainConnected() { return DM && DM->OraSessionMain->Connected(); }
 
+// The grids' rows of the links (on the worker): rows of owner, table_name, constraint_name,
+// status, delete_rule, r_constraint_name ("-" for the links to the table), validated,
+// num_rows[, id, pid], with the key columns by "owner.key"; each row has the tables' fields
+// in the order of their definitions.
+void LinkRows(const QList<QVariantList>& Links, const QHash<QString, QStringList>& Columns, QList<QVariantList>& To,
+              QList<QVariantList>& From)
+{
+    enum { fFull, fConst, fValidated, fStatus, fDeleteRule, fRConst, fColumns, fIndexed, fNumRows, fRecCount, fOwner, fTable, fName, fId, fPid, fCount };
+    for (const QVariantList& r : Links) {
+        const bool to = r.value(5).toString() == QLatin1String("-");
+        const QString owner = r.value(0).toString(), table = r.value(1).toString(), name = r.value(2).toString();
+        QVariantList row(fCount);
+        row[fOwner] = owner;
+        row[fTable] = table;
+        row[fName] = name;
+        row[fFull] = (owner + u'.' + table).toLower();
+        row[fConst] = name.toLower();
+        row[fStatus] = r.value(3).toString();
+        row[fDeleteRule] = r.value(4).toString().toLower();
+        row[fValidated] = r.value(6).toString();
+        if (!r.value(7).isNull()) row[fNumRows] = UFunc::AddSpaceToStrNumbers(r.value(7).toString());
+        if (to) {
+            const QStringList cols = Columns.value(owner + u'.' + name);
+            if (!cols.isEmpty()) {
+                row[fColumns] = cols.join(QStringLiteral(", "));
+                row[fIndexed] = QStringLiteral("search...");
+            }
+            if (r.size() > 9) {
+                row[fId] = r.value(8).toString();
+                row[fPid] = r.value(9).toString();
+            }
+        } else {
+            row[fRConst] = r.value(5).toString().toLower();
+        }
+        (to ? To : From) << std::move(row);
+    }
+}
+
 QString Str(db::TDataSet* d, const char* field) { return d->FieldByName(QLatin1String(field))->AsString(); }
 
 } // namespace
+
+// A link to the table: the referencing table, its key and the key's columns.
+struct TFrmLinksForObject::TKey {
+    QString Owner, Table, Name;
+    QStringList Columns;
+};
 
 struct TFrmLinksForObject::TTask {
     std::unique_ptr<dac::TOraQuery> Query;
@@ -78,6 +122,11 @@ struct TFrmLinksForObject::TTask {
     QString Error;       // the message
     QString ErrorClass;  // the kind of failure
     TRows Rows, Rows2;
+    // What the worker made of the rows: the grids' rows (LinkRows), the keys of the links to
+    // the table, whether a key ("owner.key") leads an index of its table.
+    TRows To, From;
+    QList<TKey> Keys;
+    QHash<QString, bool> Covered;
 
     // The rows of a statement, every column as read.
     TRows Select(const QString& SQL, const QStringList& Names = {}, const QStringList& Values = {})
@@ -611,14 +660,29 @@ void TFrmLinksForObject::sbRefreshClick()
                 }
             // The columns of the links to the table, in one query.
             QStringList pairs;
+            QSet<QString> seen;
             for (const QVariantList& r : t.Rows) {
                 const QString pair = u'(' + Lit(r.value(0).toString()) + u',' + Lit(r.value(2).toString()) + u')';
-                if (r.value(5).toString() == QLatin1String("-") && !pairs.contains(pair)) pairs << pair;
+                if (r.value(5).toString() == QLatin1String("-") && !seen.contains(pair)) {
+                    seen.insert(pair);
+                    pairs << pair;
+                }
             }
             if (!pairs.isEmpty())
                 t.Rows2 = t.Select(QStringLiteral("select owner, constraint_name, column_name from sys.all_cons_columns "
                                                   "where (owner, constraint_name) in (")
                                    + pairs.join(u',') + QStringLiteral(") order by 1, 2, position"));
+            QHash<QString, QStringList> columns;
+            for (const QVariantList& c : t.Rows2) columns[c.value(0).toString() + u'.' + c.value(1).toString()] << c.value(2).toString();
+            LinkRows(t.Rows, columns, t.To, t.From);
+            seen.clear();
+            for (const QVariantList& r : t.Rows) {
+                TKey k{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), {}};
+                k.Columns = columns.value(k.Owner + u'.' + k.Name);
+                if (r.value(5).toString() != QLatin1String("-") || k.Columns.isEmpty() || seen.contains(k.Owner + u'.' + k.Name)) continue;
+                seen.insert(k.Owner + u'.' + k.Name);
+                t.Keys << std::move(k);
+            }
         },
         [this, extended](const TTask& t) {
             TDBGridEhHelper::EndLoadingEx(DBGridRefToObject);
@@ -628,103 +692,98 @@ void TFrmLinksForObject::sbRefreshClick()
                 return;
             }
             MT_RefToObj->TreeList().SetActive(false);
-            QRefToObjAfterOpen(t.Rows, t.Rows2);
+            QRefToObjAfterOpen(t.To, t.From);
             MT_RefToObj->TreeList().SetActive(extended);
-            LoadDopInfoToObj();
+            LoadDopInfoToObj(t.Keys);
         });
 }
 
-// Rows: owner, table_name, constraint_name, status, delete_rule, r_constraint_name ("-" for the
-// links to the table), validated, num_rows[, id, pid].
-void TFrmLinksForObject::QRefToObjAfterOpen(const TRows& Links, const TRows& Columns)
+void TFrmLinksForObject::QRefToObjAfterOpen(const TRows& To, const TRows& From)
 {
-    QMap<QString, QStringList> columns;
-    for (const QVariantList& c : Columns) columns[c.value(0).toString() + u'.' + c.value(1).toString()] << c.value(2).toString();
-    for (db::TMemTableEh* t : {MT_RefToObj, MT_RefFromObj}) t->DisableControls();
-    for (const QVariantList& r : Links) {
-        const bool to = r.value(5).toString() == QLatin1String("-");
-        db::TMemTableEh* t = to ? MT_RefToObj : MT_RefFromObj;
-        const QString owner = r.value(0).toString(), table = r.value(1).toString(), name = r.value(2).toString();
-        t->Append();
-        t->FieldByName(QStringLiteral("Owner"))->SetAsString(owner);
-        t->FieldByName(QStringLiteral("Table_name"))->SetAsString(table);
-        t->FieldByName(QStringLiteral("Constraint_name"))->SetAsString(name);
-        t->FieldByName(QStringLiteral("FullTableName"))->SetAsString((owner + u'.' + table).toLower());
-        t->FieldByName(QStringLiteral("Const_name_lower"))->SetAsString(name.toLower());
-        t->FieldByName(QStringLiteral("Status"))->SetAsString(r.value(3).toString());
-        t->FieldByName(QStringLiteral("Delete_rule"))->SetAsString(r.value(4).toString().toLower());
-        t->FieldByName(QStringLiteral("Validated"))->SetAsString(r.value(6).toString());
-        if (!r.value(7).isNull()) t->FieldByName(QStringLiteral("NUM_ROWS"))->SetAsString(UFunc::AddSpaceToStrNumbers(r.value(7).toString()));
-        if (to) {
-            const QStringList cols = columns.value(owner + u'.' + name);
-            if (!cols.isEmpty()) {
-                t->FieldByName(QStringLiteral("Columns"))->SetAsString(cols.join(QStringLiteral(", ")));
-                t->FieldByName(QStringLiteral("Indexed"))->SetAsString(QStringLiteral("search..."));
+    // Each table's rows in one step, packed straight into its storage where it allows: a
+    // thousand links are no thousand posts on the window's thread.
+    for (auto [t, rows] : {std::pair{MT_RefToObj, &To}, std::pair{MT_RefFromObj, &From}}) {
+        t->DisableControls();
+        t->ReplaceRecords([t, rows] {
+            const bool packed = t->CanLoadPacked();
+            for (const QVariantList& r : *rows) {
+                if (!packed) {
+                    t->AppendRecord(r);
+                    continue;
+                }
+                t->LoadPackedBegin();
+                for (const QVariant& v : r) {
+                    if (v.isNull()) t->LoadPackedNull();
+                    else t->LoadPackedValue(v);
+                }
+                t->LoadPackedEnd();
             }
-            if (r.size() > 9) {
-                t->FieldByName(QStringLiteral("ID"))->SetAsString(r.value(8).toString());
-                t->FieldByName(QStringLiteral("PID"))->SetAsString(r.value(9).toString());
-            }
-        } else {
-            t->FieldByName(QStringLiteral("R_CONSTRAINT_NAME"))->SetAsString(r.value(5).toString().toLower());
-        }
-        t->Post();
-    }
-    for (db::TMemTableEh* t : {MT_RefToObj, MT_RefFromObj}) {
+        });
         t->First();
         t->EnableControls();
     }
     ResetLinksCount(MT_RefToObj->RecordCount(), MT_RefFromObj->RecordCount());
 }
 
-void TFrmLinksForObject::LoadDopInfoToObj()
+void TFrmLinksForObject::LoadDopInfoToObj(const QList<TKey>& Keys)
 {
-    if (MT_RefToObj->IsEmpty()) return;
-    // The referencing tables' index columns; which index leads with a key is worked out here.
+    if (MT_RefToObj->IsEmpty() || Keys.isEmpty()) return;
+    // The referencing tables' index columns; which index leads with a key is worked out on the
+    // worker too: the window only marks its rows.
     QStringList tables;
-    for (MT_RefToObj->First(); !MT_RefToObj->Eof(); MT_RefToObj->Next()) {
-        const QString pair = u'(' + Lit(Str(MT_RefToObj, "Owner")) + u',' + Lit(Str(MT_RefToObj, "Table_name")) + u')';
-        if (!tables.contains(pair)) tables << pair;
+    QSet<QString> seen;
+    for (const TKey& k : Keys) {
+        const QString pair = u'(' + Lit(k.Owner) + u',' + Lit(k.Table) + u')';
+        if (seen.contains(pair)) continue;
+        seen.insert(pair);
+        tables << pair;
     }
-    MT_RefToObj->First();
     const QString sql = QStringLiteral("select table_owner, table_name, index_owner, index_name, column_name, column_position "
                                        "from sys.all_ind_columns where (table_owner, table_name) in (")
                         + tables.join(u',') + QStringLiteral(") order by 1, 2, 3, 4, 6");
-    RunTask([sql](TTask& t) { t.Rows = t.Select(sql); },
-            [this](const TTask& t) {
-                if (!t.Error.isEmpty()) {
-                    UFunc::ShowErrorMsg(QStringLiteral("Caught async exception %1:%2").arg(t.ErrorClass, t.Error));
-                    return;
-                }
-                // Per table, per index: its columns by position.
-                QMap<QString, QMap<QString, QMap<int, QString>>> indexes;
-                for (const QVariantList& r : t.Rows)
-                    indexes[r.value(0).toString() + u'.' + r.value(1).toString()][r.value(2).toString() + u'.' + r.value(3).toString()]
-                           [r.value(5).toInt()] = r.value(4).toString();
-                const int recNo = MT_RefToObj->RecNo();
-                MT_RefToObj->DisableControls();
-                for (MT_RefToObj->First(); !MT_RefToObj->Eof(); MT_RefToObj->Next()) {
-                    const QString cols = Str(MT_RefToObj, "Columns");
-                    if (cols.isEmpty()) continue;
-                    const QStringList keyCols = cols.split(QStringLiteral(", "));
-                    const QSet<QString> key(keyCols.begin(), keyCols.end());
-                    bool covered = false;
-                    for (const auto& index : indexes.value(Str(MT_RefToObj, "Owner") + u'.' + Str(MT_RefToObj, "Table_name"))) {
-                        // The key's columns, in any order, are the index's first ones.
-                        QSet<QString> lead;
-                        for (int p = 1; p <= int(key.size()); ++p) lead << index.value(p);
-                        if (lead == key) {
-                            covered = true;
-                            break;
-                        }
+    RunTask(
+        [sql, Keys](TTask& t) {
+            t.Rows = t.Select(sql);
+            // Per table, per index: its columns by position.
+            QHash<QString, QMap<QString, QMap<int, QString>>> indexes;
+            for (const QVariantList& r : t.Rows)
+                indexes[r.value(0).toString() + u'.' + r.value(1).toString()][r.value(2).toString() + u'.' + r.value(3).toString()]
+                       [r.value(5).toInt()] = r.value(4).toString();
+            for (const TKey& k : Keys) {
+                const QSet<QString> key(k.Columns.begin(), k.Columns.end());
+                bool covered = false;
+                for (const auto& index : indexes.value(k.Owner + u'.' + k.Table)) {
+                    // The key's columns, in any order, are the index's first ones.
+                    QSet<QString> lead;
+                    for (int p = 1; p <= int(key.size()); ++p) lead << index.value(p);
+                    if (lead == key) {
+                        covered = true;
+                        break;
                     }
-                    MT_RefToObj->Edit();
-                    MT_RefToObj->FieldByName(QStringLiteral("Indexed"))->SetAsString(covered ? QStringLiteral("yes") : QStringLiteral("no"));
-                    MT_RefToObj->Post();
                 }
-                MT_RefToObj->SetRecNo(recNo);
-                MT_RefToObj->EnableControls();
-            });
+                t.Covered.insert(k.Owner + u'.' + k.Name, covered);
+            }
+        },
+        [this](const TTask& t) {
+            if (!t.Error.isEmpty()) {
+                UFunc::ShowErrorMsg(QStringLiteral("Caught async exception %1:%2").arg(t.ErrorClass, t.Error));
+                return;
+            }
+            const int recNo = MT_RefToObj->RecNo();
+            MT_RefToObj->DisableControls();
+            db::TField* owner = MT_RefToObj->FieldByName(QStringLiteral("Owner"));
+            db::TField* name = MT_RefToObj->FieldByName(QStringLiteral("Constraint_name"));
+            db::TField* indexed = MT_RefToObj->FieldByName(QStringLiteral("Indexed"));
+            for (MT_RefToObj->First(); !MT_RefToObj->Eof(); MT_RefToObj->Next()) {
+                const auto at = t.Covered.constFind(owner->AsString() + u'.' + name->AsString());
+                if (at == t.Covered.constEnd()) continue;
+                MT_RefToObj->Edit();
+                indexed->SetAsString(*at ? QStringLiteral("yes") : QStringLiteral("no"));
+                MT_RefToObj->Post();
+            }
+            MT_RefToObj->SetRecNo(recNo);
+            MT_RefToObj->EnableControls();
+        });
 }
 
 void TFrmLinksForObject::CalcAllRecordsInTablesForDataSet(db::TMemTableEh* DataSet, TRecCountSelType SelType)

@@ -83,12 +83,16 @@ protected:
 
 private:
     struct TTask;
+    struct TKey;
     using TRows = QList<QVariantList>;
     // Runs Work on a worker over the main session; Done gets its rows (or the failure) on the
     // main thread, unless the window has gone or a refresh came after.
     void RunTask(std::function<void(TTask&)> Work, std::function<void(const TTask&)> Done);
-    void QRefToObjAfterOpen(const TRows& Links, const TRows& Columns);
-    void LoadDopInfoToObj();
+    // Fills the grids' tables with the rows the worker made of the links (LinkRows).
+    void QRefToObjAfterOpen(const TRows& To, const TRows& From);
+    // Whether an index of each referencing table leads with its key: read and worked out on a
+    // worker, the rows then marked.
+    void LoadDopInfoToObj(const QList<TKey>& Keys);
     void PMTOFromLinksObjPopup();
     // The grid the menu acts on and its table.
     grid::TDBGridEh* MenuGrid() const;

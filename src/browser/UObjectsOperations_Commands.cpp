@@ -5,6 +5,10 @@
 #include <QMainWindow>
 #include <QScopeGuard>
 #include <QSet>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cstring>
 
 #include "browser/UFrmAnalyzeAdvanced.h"
 #include "browser/UFrmNewTableName.h"
@@ -23,6 +27,53 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 
+namespace {
+
+// Whether a stored value is the word, case ignored, read where it lies in its row: no QVariant
+// and no QString a row. Equal texts have as many letters, case ignored or not.
+bool CellIsWord(const db::TCellView& c, const db::TDataSet* t, int row, const db::TField* f, const QString& word)
+{
+    switch (c.Form) {
+    case db::TCellView::Null:
+    case db::TCellView::NullText: return word.isEmpty();
+    case db::TCellView::Latin1:
+        return c.Size == word.size()
+               && QLatin1StringView(reinterpret_cast<const char*>(c.Data), c.Size).compare(word, Qt::CaseInsensitive) == 0;
+    case db::TCellView::Utf16: {
+        if (c.Size != word.size()) return false;
+        // The stored letters are not aligned: copied out as bytes.
+        QVarLengthArray<char16_t, 128> letters(c.Size);
+        std::memcpy(letters.data(), c.Data, size_t(c.Size) * 2);
+        return QStringView(letters.data(), c.Size).compare(word, Qt::CaseInsensitive) == 0;
+    }
+    default: return t->RowText(row, f, false).compare(word, Qt::CaseInsensitive) == 0;
+    }
+}
+
+qint64 CellInteger(const db::TCellView& c, const db::TDataSet* t, int row, const db::TField* f)
+{
+    return c.Form == db::TCellView::Integer ? c.Int : t->RowValue(row, f).toLongLong();
+}
+
+// Deletes the rows of the table's view that doomed picks by their first count stored cells.
+// The cells are read row by row where they lie; DeleteRecords, which asks about the view's rows
+// once each in their order, then takes those picked.
+void DeleteRowsByCells(db::TMemTableEh* t, int count, const std::function<bool(int, const db::TCellView*)>& doomed)
+{
+    t->CheckBrowseMode();
+    const int rows = t->ViewRowCount();
+    std::vector<char> gone(size_t(rows), 0);
+    QVarLengthArray<db::TCellView, 8> cells(count);
+    for (int r = 0; r < rows; ++r) {
+        t->RowCells(r, cells.data(), count);
+        gone[size_t(r)] = doomed(r, cells.data());
+    }
+    int asked = 0;
+    t->DeleteRecords([&] { return asked < rows && gone[size_t(asked++)]; });
+}
+
+} // namespace
+
 namespace UObjectsOperations {
 
 void DeleteWordFromCache(const QString& AWord)
@@ -38,20 +89,24 @@ void DeleteWordFromCache(const QString& AWord)
         rows->EnableControls();
     });
     // The word's lists go, then in one pass over the whole table their rows and the rows
-    // named by the word in other lists.
-    QSet<int> ids;
-    db::TField* objName = lists->FieldByName(QStringLiteral("ObjName"));
-    db::TField* id = lists->FieldByName(QStringLiteral("ID"));
-    lists->DeleteRecords([&] {
-        if (objName->AsString().compare(AWord, Qt::CaseInsensitive) != 0) return false;
-        ids.insert(id->AsInteger());
+    // named by the word in other lists. The names are compared in their cells: a QString a
+    // row cost as much as the delete itself.
+    QSet<qint64> ids;
+    const db::TField* objName = lists->FieldByName(QStringLiteral("ObjName"));
+    const db::TField* id = lists->FieldByName(QStringLiteral("ID"));
+    DeleteRowsByCells(lists, std::max(objName->Index(), id->Index()) + 1, [&](int row, const db::TCellView* cells) {
+        if (!CellIsWord(cells[objName->Index()], lists, row, objName, AWord)) return false;
+        ids.insert(CellInteger(cells[id->Index()], lists, row, id));
         return true;
     });
     rows->SetFiltered(false);
     rows->SetFilter(QString());
-    db::TField* name = rows->FieldByName(QStringLiteral("Name"));
-    db::TField* list = rows->FieldByName(QStringLiteral("ID_Cache_Spr"));
-    rows->DeleteRecords([&] { return ids.contains(list->AsInteger()) || name->AsString().compare(AWord, Qt::CaseInsensitive) == 0; });
+    const db::TField* name = rows->FieldByName(QStringLiteral("Name"));
+    const db::TField* list = rows->FieldByName(QStringLiteral("ID_Cache_Spr"));
+    DeleteRowsByCells(rows, std::max(name->Index(), list->Index()) + 1, [&](int row, const db::TCellView* cells) {
+        return (!ids.isEmpty() && ids.contains(CellInteger(cells[list->Index()], rows, row, list)))
+               || CellIsWord(cells[name->Index()], rows, row, name, AWord);
+    });
 }
 
 namespace Commands {

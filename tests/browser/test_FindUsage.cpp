@@ -19,16 +19,29 @@ QString Q(const char* s) { return QString::fromUtf8(s); }
 TEST(FindUsageWords, FindObjInStr)
 {
     struct {
+        const char* Name;
         const char* Text;
         bool Found;
     } cases[] = {
-        {"select * from customers", true}, {"  insert into CUSTOMERS(x)", true}, {"x customers,", true},
-        {"from scott.customers;", true},  {"customers", true},                  {"customers%rowtype", true},
-        {"customers@link", true},         {"(customers)", true},                {"customers_all", false},
-        {"my_customers", false},          {"xcustomers", false},                {"customersx", false},
-        {"v customers\n", true},          {"customers$ x", false},              {"", false},
+        {"CUSTOMERS", "select * from customers", true}, {"CUSTOMERS", "  insert into CUSTOMERS(x)", true},
+        {"CUSTOMERS", "x customers,", true},            {"CUSTOMERS", "from scott.customers;", true},
+        {"CUSTOMERS", "customers", true},               {"CUSTOMERS", "customers%rowtype", true},
+        {"CUSTOMERS", "customers@link", true},          {"CUSTOMERS", "(customers)", true},
+        {"CUSTOMERS", "customers_all", false},          {"CUSTOMERS", "my_customers", false},
+        {"CUSTOMERS", "xcustomers", false},             {"CUSTOMERS", "customersx", false},
+        {"CUSTOMERS", "v customers\n", true},           {"CUSTOMERS", "customers$ x", false},
+        {"CUSTOMERS", "", false},                       {"CUSTOMERS", "customer", false},
+        // A hit that is no word does not hide a later one, nor does one overlapping it.
+        {"CUSTOMERS", "v_customers := customers.id", true}, {"AA", "aaa aa", true},
+        {"AA", "aaa", false},                           {"CUSTOMERS", "\u00f6customers", false},
+        // Letters that fold to the name's, as a case-blind comparison takes them.
+        {"CUSTOMERS", "from cu\u017ftomers", true},
+        // A lower-case name, and names of other letters than ASCII ones.
+        {"customers", "FROM CUSTOMERS", true},         {"PKG$1", "pkg$1.run;", true},
+        {"\u0417\u0410\u041a\u0410\u0417\u042b", "from \u0437\u0430\u043a\u0430\u0437\u044b;", true},
+        {"\u0417\u0410\u041a\u0410\u0417\u042b", "from \u0437\u0430\u043a\u0430\u0437\u044b_x", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(FindObjInStr(Q("SCOTT"), Q("CUSTOMERS"), Q(c.Text)), c.Found) << c.Text;
+    for (const auto& c : cases) EXPECT_EQ(FindObjInStr(Q("SCOTT"), Q(c.Name), Q(c.Text)), c.Found) << c.Name << " in " << c.Text;
 }
 
 class FindUsage : public testsupport::TObjectBrowserFixture {

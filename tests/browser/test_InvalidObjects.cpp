@@ -15,6 +15,7 @@
 #include "core/UObjectsOperations.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBGridEhExportFormats.h"
 #include "support/Waiting.h"
 
 namespace {
@@ -218,6 +219,14 @@ TEST_F(InvalidObjects, StateColoursTheSilverRowAndTheErrorsCopied)
     EXPECT_TRUE(QString::fromUtf8(data->data(Q("text/csv"))).contains(Q(",1,10,PLS-00201"))) << data->data(Q("text/csv")).toStdString();
     EXPECT_TRUE(data->data(Q("text/rtf")).startsWith("{\\rtf")) << data->data(Q("text/rtf")).toStdString();
     EXPECT_TRUE(data->data(Q("text/rtf")).contains("PLS-00201"));
+    // And in the grid's own data format, as stored: the line and position as numbers.
+    std::vector<QVariantList> rows;
+    ASSERT_TRUE(grid::ReadGridData(data->data(grid::GridDataMimeType()), rows));
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows[0].size(), 4);
+    EXPECT_EQ(rows[0][1].toInt(), 1);
+    EXPECT_EQ(rows[0][2].toInt(), 10);
+    EXPECT_TRUE(rows[0][3].toString().startsWith(Q("PLS-00201"))) << rows[0][3].toString().toStdString();
     QApplication::clipboard()->clear();
 }
 

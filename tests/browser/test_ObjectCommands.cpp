@@ -231,34 +231,50 @@ TEST_F(ObjectCommands, SchedulerJobsProgramsAndJobClassesDropOnTheServer)
 
 TEST_F(ObjectCommands, ADroppedNameLeavesTheCodeAssistantCacheOnlyWithItsPreference)
 {
-    const auto fill = [] {
+    // The list named by the word (id 7) goes with its rows, and the rows named by it in other
+    // lists; case is ignored, in Latin-1 names and in others alike, and a row without a name stays.
+    const struct {
+        const char* List;   // the list's name
+        const char* Row;    // a row of another list named by the word
+        const char* Word;
+    } cases[] = {
+        {"CUSTOMERS", "customers", "customers"},
+        {"\u0417\u0410\u041a\u0410\u0417\u042b", "\u0437\u0430\u043a\u0430\u0437\u044b", "\u0417\u0430\u043a\u0430\u0437\u044b"},
+    };
+    const auto fill = [](const auto& c) {
         db::TMemTableEh* lists = DM->MT_Cache_Spr;
         db::TMemTableEh* rows = DM->MT_Cache_Data;
         lists->EmptyTable();
         rows->EmptyTable();
-        lists->Append();
-        lists->FieldByName(QStringLiteral("ID"))->SetAsInteger(7);
-        lists->FieldByName(QStringLiteral("ObjName"))->SetAsString(QStringLiteral("CUSTOMERS"));
-        lists->FieldByName(QStringLiteral("OnlyDescription"))->SetAsBoolean(false);
-        lists->Post();
-        for (const auto& [name, list] : {std::pair{"CUSTOMER_ID", 7}, std::pair{"NAME", 7}, std::pair{"customers", 8}, std::pair{"ORDERS", 8}}) {
+        for (const auto& [id, name] : {std::pair{7, c.List}, std::pair{8, "ORDERS"}}) {
+            lists->Append();
+            lists->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+            lists->FieldByName(QStringLiteral("ObjName"))->SetAsString(QString::fromUtf8(name));
+            lists->FieldByName(QStringLiteral("OnlyDescription"))->SetAsBoolean(false);
+            lists->Post();
+        }
+        for (const auto& [name, list] : {std::pair{"CUSTOMER_ID", 7}, std::pair{"NAME", 7}, std::pair{c.Row, 8},
+                                         std::pair{"ORDERS", 8}, std::pair{"", 8}}) {
             rows->Append();
-            rows->FieldByName(QStringLiteral("Name"))->SetAsString(QLatin1String(name));
+            if (*name) rows->FieldByName(QStringLiteral("Name"))->SetAsString(QString::fromUtf8(name));
             rows->FieldByName(QStringLiteral("ID_Cache_Spr"))->SetAsInteger(list);
             rows->Post();
         }
     };
-    for (const bool cache : {false, true}) {
-        Prefs().Set(Pref::CBCodeAssistantUseCache, cache);
-        fill();
-        DeleteWordFromCache(QStringLiteral("customers"));
-        EXPECT_EQ(DM->MT_Cache_Spr->RecordCount(), cache ? 0 : 1);
-        QStringList left;
-        for (DM->MT_Cache_Data->First(); !DM->MT_Cache_Data->Eof(); DM->MT_Cache_Data->Next())
-            left << DM->MT_Cache_Data->FieldByName(QStringLiteral("Name"))->AsString();
-        EXPECT_EQ(left, cache ? QStringList{"ORDERS"} : (QStringList{"CUSTOMER_ID", "NAME", "customers", "ORDERS"})) << cache;
-        EXPECT_FALSE(DM->MT_Cache_Data->Filtered());
-    }
+    for (const auto& c : cases)
+        for (const bool cache : {false, true}) {
+            SCOPED_TRACE(c.Word);
+            Prefs().Set(Pref::CBCodeAssistantUseCache, cache);
+            fill(c);
+            DeleteWordFromCache(QString::fromUtf8(c.Word));
+            EXPECT_EQ(DM->MT_Cache_Spr->RecordCount(), cache ? 1 : 2);
+            QStringList left;
+            for (DM->MT_Cache_Data->First(); !DM->MT_Cache_Data->Eof(); DM->MT_Cache_Data->Next())
+                left << DM->MT_Cache_Data->FieldByName(QStringLiteral("Name"))->AsString();
+            EXPECT_EQ(left, cache ? (QStringList{"ORDERS", ""}) : (QStringList{"CUSTOMER_ID", "NAME", QString::fromUtf8(c.Row), "ORDERS", ""}))
+                << cache;
+            EXPECT_FALSE(DM->MT_Cache_Data->Filtered());
+        }
     DM->MT_Cache_Spr->EmptyTable();
     DM->MT_Cache_Data->EmptyTable();
 }

@@ -1,9 +1,65 @@
 #include "platform/grid/DBGridEhExportFormats.h"
 
+#include <QDataStream>
+#include <QIODevice>
+
 #include "platform/data/DB.h"
 #include "platform/grid/DBGridEh.h"
 
 namespace grid {
+
+namespace {
+constexpr quint32 kGridDataTag = 0x4b474431;   // "KGD1"
+}
+
+QString GridDataMimeType() { return QStringLiteral("application/x-kestrin-grid-data"); }
+
+void TDBGridEhExportAsData::WritePrefix()
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << kGridDataTag;
+    WriteBytes(bytes.constData(), bytes.size());
+}
+
+void TDBGridEhExportAsData::WriteRecord()
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << quint32(ExpCols().size());
+    for (const TColumnEh* c : ExpCols()) {
+        const QVariant v = CellValue(c);
+        const db::TField* f = FieldOf(c);
+        if (v.isNull() || v.metaType().id() < QMetaType::User || !f) out << v;
+        else out << QVariant(f->ValueToText(v, false));
+    }
+    WriteBytes(bytes.constData(), bytes.size());
+}
+
+bool ReadGridData(const QByteArray& bytes, std::vector<QVariantList>& rows)
+{
+    rows.clear();
+    QDataStream in(bytes);
+    quint32 tag = 0;
+    in >> tag;
+    if (tag != kGridDataTag) return false;
+    while (!in.atEnd()) {
+        quint32 count = 0;
+        in >> count;
+        QVariantList row;
+        for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+            QVariant v;
+            in >> v;
+            row << v;
+        }
+        if (in.status() != QDataStream::Ok) {
+            rows.clear();
+            return false;
+        }
+        rows.push_back(std::move(row));
+    }
+    return true;
+}
 
 QString MarkupEscaped(const QString& text)
 {

@@ -55,9 +55,26 @@ protected:
     void WriteSuffix() override;
 };
 
+// The grid's own data format (GridDataMimeType()): the rows' stored values as they are, so that
+// a grid's paste takes them without reading shown texts back (a null stays null, a number keeps
+// its digits and a date its time whatever their display formats). A QDataStream of a version
+// tag, then per row the count of values and the values as QVariants; a value of a type of the
+// program's own (a timestamp's fraction or zone) goes as the field's full text.
+class TDBGridEhExportAsData : public TDBGridEhExport {
+public:
+    using TDBGridEhExport::TDBGridEhExport;
+protected:
+    void WritePrefix() override;
+    void WriteRecord() override;
+};
+QString GridDataMimeType();
+// The rows of bytes in the grid's data format; false (and no rows) when they are not such.
+bool ReadGridData(const QByteArray& bytes, std::vector<QVariantList>& rows);
+
 // The grid's selection (else its current cell) in the clipboard's several forms at once: the
-// text its copy puts there, CSV ("text/csv", the CSV export's rules) and RTF ("text/rtf", one
-// table); no title line (DBGridEh_Clipboard.cpp).
+// text its copy puts there, CSV ("text/csv", the CSV export's rules), RTF ("text/rtf", one
+// table) and the grid's data format; no title line (DBGridEh_Clipboard.cpp). A grid's paste
+// prefers the data format.
 void CopyToClipboardFormats(TDBGridEh* grid);
 
 // Text escaped for XML and HTML content; characters XML cannot carry become "?".

@@ -1,4 +1,5 @@
-// The grids' clipboard actions: copy, cut and paste of cells as tab-separated text. Every
+// The grids' clipboard actions: copy, cut and paste of cells as tab-separated text (a paste
+// takes the stored values of the grid's own data format when the clipboard holds it). Every
 // change goes through the dataset's Edit / Append, field values and one Post per record, so a
 // dataset that writes its records back (a result page's) writes pasted and cleared cells back
 // the same way as typed ones.
@@ -51,16 +52,22 @@ bool CanChange(const TColumnEh* column)
     return f && !column->ReadOnly() && f->CanModify();
 }
 
-// The clipboard's text as rows of cells (a closing line break ends the last row, no empty row).
-std::vector<QStringList> ClipboardCells()
+// The clipboard's rows of cells: the stored values of the grid's data format (typed), else the
+// text's cells (a closing line break ends the last row, no empty row).
+std::vector<QVariantList> ClipboardCells(bool& typed)
 {
+    std::vector<QVariantList> rows;
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    typed = mime && mime->hasFormat(GridDataMimeType()) && ReadGridData(mime->data(GridDataMimeType()), rows);
+    if (typed) return rows;
     QString text = QApplication::clipboard()->text();
     if (text.endsWith(u'\n')) text.chop(text.endsWith(QStringLiteral("\r\n")) ? 2 : 1);
-    std::vector<QStringList> rows;
     if (text.isEmpty()) return rows;
     for (QStringView line : QStringView(text).split(u'\n')) {
         if (line.endsWith(u'\r')) line.chop(1);
-        rows.push_back(line.toString().split(u'\t'));
+        QVariantList cells;
+        for (QStringView cell : line.split(u'\t')) cells << cell.toString();
+        rows.push_back(std::move(cells));
     }
     return rows;
 }
@@ -69,6 +76,16 @@ void SetText(db::TField* field, const QString& text)
 {
     if (text.isEmpty()) field->Clear();
     else field->SetAsString(text);
+}
+
+// A cell of the text format as typed; a value of the data format as it is stored (a text, or
+// a value it carries as its text, as typed but an empty one kept).
+void SetCell(db::TField* field, const QVariant& value, bool typed)
+{
+    if (!typed) SetText(field, value.toString());
+    else if (value.isNull()) field->Clear();
+    else if (value.metaType().id() == QMetaType::QString) field->SetAsString(value.toString());
+    else field->SetValue(value);
 }
 
 } // namespace
@@ -87,6 +104,7 @@ void CopyToClipboardFormats(TDBGridEh* grid)
     data->setText(QString::fromUtf8(Exported(TClipboardTextEh(grid))));
     data->setData(QStringLiteral("text/csv"), Exported(TDBGridEhExportAsCSV(grid)));
     data->setData(QStringLiteral("text/rtf"), Exported(TDBGridEhExportAsRTF(grid)));
+    data->setData(GridDataMimeType(), Exported(TDBGridEhExportAsData(grid)));
     QApplication::clipboard()->setMimeData(data);
 }
 
@@ -115,7 +133,8 @@ void TDBGridEh::CutToClipboard()
 void TDBGridEh::PasteFromClipboard()
 {
     if (!CanEditCells()) return;
-    const std::vector<QStringList> rows = ClipboardCells();
+    bool typed = false;
+    const std::vector<QVariantList> rows = ClipboardCells(typed);
     if (rows.empty()) return;
     db::TDataSet* ds = DataSet();
     std::vector<TColumnEh*> visible;
@@ -139,7 +158,7 @@ void TDBGridEh::PasteFromClipboard()
     if (row < 0) row = ds->ViewRowCount();
     const auto at = std::find(visible.begin(), visible.end(), first);
     const size_t col = at == visible.end() ? 0 : size_t(at - visible.begin());
-    for (const QStringList& cells : rows) {
+    for (const QVariantList& cells : rows) {
         if (row >= ds->ViewRowCount()) {
             ds->Append();
         } else {
@@ -147,7 +166,7 @@ void TDBGridEh::PasteFromClipboard()
             ds->Edit();
         }
         for (qsizetype j = 0; j < cells.size() && col + size_t(j) < visible.size(); ++j)
-            if (TColumnEh* c = visible[col + size_t(j)]; CanChange(c)) SetText(c->Field(), cells[j]);
+            if (TColumnEh* c = visible[col + size_t(j)]; CanChange(c)) SetCell(c->Field(), cells[j], typed);
         ds->Post();
         ++row;
     }

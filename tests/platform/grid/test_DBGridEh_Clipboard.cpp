@@ -4,12 +4,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBGridEhExportFormats.h"
 #include "platform/grid/DBVertGridEh.h"
 
 using namespace grid;
@@ -135,4 +137,56 @@ TEST_F(GridClipboardTest, TheOneRecordGridCopiesCutsAndPastesItsFocusedValue)
     EXPECT_FALSE(Vert->CanEditCells());
     Vert->PasteFromClipboard();
     EXPECT_EQ(Posts, 2);
+}
+
+// Rows copied with the clipboard's several formats paste into another grid as they were stored,
+// through the grid's own data format, whatever the grids show; the text alone cannot carry them.
+TEST(GridDataFormat, CopiedRowsPasteAsStoredNotAsShown)
+{
+    const struct {
+        const char* Field;
+        db::TFieldType Type;
+        const char* Format;   // display format
+        QVariant Value;
+    } cases[] = {
+        {"AMOUNT", db::ftFloat, "0.0", 1.25},
+        {"WHEN", db::ftDateTime, "dd.mm.yyyy", QDateTime(QDate(2026, 3, 4), QTime(10, 30, 15))},
+        {"NOTE", db::ftString, "", QVariant()},               // null, not an empty text
+        {"NAME", db::ftString, "", QStringLiteral("a\tb")},   // a tab splits the text's cells
+        {"EMPTY", db::ftString, "", QStringLiteral("")},
+    };
+    db::TMemTableEh from, to;
+    for (db::TMemTableEh* t : {&from, &to}) {
+        for (const auto& c : cases) t->FieldDefs().Add(QLatin1String(c.Field), c.Type, c.Type == db::ftString ? 30 : 0);
+        t->CreateDataSet();
+        for (const auto& c : cases) t->FieldByName(QLatin1String(c.Field))->SetDisplayFormat(QLatin1String(c.Format));
+    }
+    QVariantList row;
+    for (const auto& c : cases) row << c.Value;
+    from.AppendRecord(row);
+    from.AppendRecord(row);
+    db::TDataSource fromSource, toSource;
+    fromSource.SetDataSet(&from);
+    toSource.SetDataSet(&to);
+    TDBGridEh fromGrid, toGrid;
+    fromGrid.SetDataSource(&fromSource);
+    toGrid.SetDataSource(&toSource);
+    fromGrid.SetOptions(fromGrid.Options() | dgMultiSelect);
+    fromGrid.SelectedRows().SelectAll();
+    CopyToClipboardFormats(&fromGrid);
+    ASSERT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(GridDataMimeType()));
+    toGrid.PasteFromClipboard();
+    ASSERT_EQ(to.RecordCount(), 2);
+    for (to.First(); !to.Eof(); to.Next())
+        for (const auto& c : cases) {
+            const db::TField* f = to.FieldByName(QLatin1String(c.Field));
+            const db::TField* stored = from.FieldByName(QLatin1String(c.Field));
+            EXPECT_EQ(f->IsNull(), stored->IsNull()) << c.Field;
+            EXPECT_EQ(f->AsString(), stored->AsString()) << c.Field;
+        }
+    // Bytes of another kind are no rows.
+    std::vector<QVariantList> rows;
+    EXPECT_FALSE(ReadGridData(QByteArrayLiteral("a\tb\r\n"), rows));
+    EXPECT_TRUE(rows.empty());
+    QApplication::clipboard()->clear();
 }
