@@ -127,7 +127,7 @@ void ParseRepeatInterval(db::TDataSet* t)
     UFunc::ParseRepeatIntervalString(t);
     db::TField* f = t->FieldByName(QStringLiteral("Frequency"));
     const QString frequency = f->AsString();
-    if (frequency == frequency.toUpper()) return;
+    if (frequency.isUpper()) return;
     t->Edit();
     f->SetAsString(frequency.toUpper());
     t->Post();
