@@ -167,6 +167,8 @@ void TFrmEditorDBMS_Job::Register()
     UObjectEditors::RegisterEditorClass(igDBMS_Job, [](QWidget* owner, const QString& caption) {
         return new TFrmEditorDBMS_Job(owner, caption);
     });
+    // A job's DDL is the server's: the block here changes a job by a number only this database has.
+    UObjectEditors::RegisterNoDDLClass(igDBMS_Job);
 }
 
 void TFrmEditorDBMS_Job::LoadPreferences()

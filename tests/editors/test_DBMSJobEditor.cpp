@@ -86,6 +86,9 @@ TEST_F(DBMSJobEditorTest, LoadsAnExistingJob)
     EXPECT_TRUE(e->ENLSenv->text().contains(QLatin1String("NLS_LANGUAGE='AMERICAN'")));
     EXPECT_TRUE(Open(QStringLiteral("2"))->CBBroken->isChecked());
     EXPECT_TRUE(ErrorText().isEmpty());
+    // A job's DDL is the server's, never the editor's change block.
+    EXPECT_TRUE(UObjectEditors::HasEditorClass(igDBMS_Job));
+    EXPECT_FALSE(UObjectEditors::EditorGivesDDL(igDBMS_Job));
 }
 
 TEST_F(DBMSJobEditorTest, PresetWritesItsExpression)
