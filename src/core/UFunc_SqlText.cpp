@@ -609,17 +609,19 @@ void ParseRepeatIntervalString(db::TDataSet* DataSet)
         for (size_t k = 0; k < kCalendarCount; ++k) {
             // Only a key of the same length and last letter is compared (no two keys share both).
             const QLatin1String want = kCalendarFields[k].Key;
-            if (key.size() != want.size() || key.back().toLower() != QChar(want.back()).toLower()
+            if (key.size() != want.size() || (key.back().unicode() | 0x20) != (uchar(want.back().toLatin1()) | 0x20)
                 || key.compare(want, Qt::CaseInsensitive) != 0)
                 continue;
             // A list gets a blank after each comma.
             const QStringView raw = eq < 0 ? QStringView() : item.mid(eq + 1);
+            const qsizetype commas = raw.count(u',');
             QString value;
-            if (raw.contains(u',')) {
-                value.reserve(raw.size() + raw.count(u','));
+            if (commas > 0) {
+                value.resize(raw.size() + commas);
+                QChar* out = value.data();
                 for (const QChar ch : raw) {
-                    value += ch;
-                    if (ch == u',') value += u' ';
+                    *out++ = ch;
+                    if (ch == u',') *out++ = u' ';
                 }
             } else {
                 value = raw.toString();
