@@ -9,11 +9,13 @@ namespace UObjectsOperations {
 
 namespace {
 
-// Kinds whose window writes no DDL of its own: viewers, and editors whose script is empty.
+// Kinds whose window writes no DDL of its own: viewers, editors whose script is empty, and the
+// DBMS_JOB editor, whose change block names a number only this database has.
 bool ServerWritesDDL(TObjectTypeIg Kind)
 {
     switch (Kind) {
     case igQueue: case igQueue_Table: case igJob: case igJob_Class: case igProgram: case igProfile: case igConstraint:
+    case igDBMS_Job:
         return true;
     default:
         return false;

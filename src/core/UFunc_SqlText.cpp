@@ -542,31 +542,33 @@ QString QuotedStrTableDefault(const QString& Value, const QString& DataType)
 
 namespace {
 
-const struct { const char* Key; const char* Field; } kCalendarFields[] = {
-    {"Freq", "Frequency"}, {"Interval", "Interval"}, {"ByMonth", "ByMonth"},
-    {"ByWeekNo", "ByWeekNumber"}, {"ByYearDay", "ByYearDay"}, {"ByMonthDay", "ByMonthDay"},
-    {"ByDay", "ByWeekDay"}, {"ByHour", "ByHour"}, {"ByMinute", "ByMinute"}, {"BySecond", "BySecond"},
+// The calendar keys and their fields (their lengths known when compiled).
+constexpr struct { QLatin1String Key; QLatin1String Field; } kCalendarFields[] = {
+    {QLatin1String("Freq"), QLatin1String("Frequency")},       {QLatin1String("Interval"), QLatin1String("Interval")},
+    {QLatin1String("ByMonth"), QLatin1String("ByMonth")},      {QLatin1String("ByWeekNo"), QLatin1String("ByWeekNumber")},
+    {QLatin1String("ByYearDay"), QLatin1String("ByYearDay")},  {QLatin1String("ByMonthDay"), QLatin1String("ByMonthDay")},
+    {QLatin1String("ByDay"), QLatin1String("ByWeekDay")},      {QLatin1String("ByHour"), QLatin1String("ByHour")},
+    {QLatin1String("ByMinute"), QLatin1String("ByMinute")},    {QLatin1String("BySecond"), QLatin1String("BySecond")},
 };
 constexpr size_t kCalendarCount = std::size(kCalendarFields);
 
-// The dataset's calendar fields in that order, found in one pass over its fields (a name is
-// compared only where its length matches): ten FieldByName calls would each compare every
-// field's name ignoring case. A missing field raises FieldByName's error.
+// The dataset's calendar fields in that order, found in one pass over its fields by their names
+// as written here (ten FieldByName calls would each compare every field's name ignoring case);
+// a name written otherwise is found by FieldByName, whose error a missing field raises.
 std::array<db::TField*, kCalendarCount> CalendarFieldsOf(db::TDataSet* DataSet)
 {
     std::array<db::TField*, kCalendarCount> found{};
     for (db::TField* f : DataSet->Fields()) {
         const QString& name = f->FieldName();
         for (size_t k = 0; k < kCalendarCount; ++k) {
-            const QLatin1String want(kCalendarFields[k].Field);
-            if (!found[k] && name.size() == want.size() && name.compare(want, Qt::CaseInsensitive) == 0) {
+            if (!found[k] && name == kCalendarFields[k].Field) {
                 found[k] = f;
                 break;
             }
         }
     }
     for (size_t k = 0; k < kCalendarCount; ++k)
-        if (!found[k]) found[k] = DataSet->FieldByName(QLatin1String(kCalendarFields[k].Field));
+        if (!found[k]) found[k] = DataSet->FieldByName(kCalendarFields[k].Field);
     return found;
 }
 
@@ -580,7 +582,7 @@ QString GetRepeatIntervalString(db::TDataSet* DataSet)
     for (size_t k = 0; k < kCalendarCount; ++k) {
         const QString value = fields[k]->AsString();
         if (value.isEmpty()) continue;
-        r += QLatin1String(kCalendarFields[k].Key);
+        r += kCalendarFields[k].Key;
         r += u'=';
         r += value;
         r += u';';
@@ -593,16 +595,37 @@ void ParseRepeatIntervalString(db::TDataSet* DataSet)
 {
     QString text = DataSet->FieldByName(QStringLiteral("REPEAT_INTERVAL"))->AsString();
     if (text.isEmpty()) return;
-    text.remove(u' ');
+    if (text.contains(u' ')) text.remove(u' ');
     const auto fields = CalendarFieldsOf(DataSet);
     DataSet->Edit();
-    for (QStringView item : QStringView(text).split(u';')) {
+    const QStringView all(text);
+    for (qsizetype from = 0; from <= all.size();) {
+        qsizetype end = all.indexOf(u';', from);
+        if (end < 0) end = all.size();
+        const QStringView item = all.mid(from, end - from);
+        from = end + 1;
         const qsizetype eq = item.indexOf(u'=');
         const QStringView key = eq < 0 ? item : item.left(eq);
         for (size_t k = 0; k < kCalendarCount; ++k) {
-            if (key.compare(QLatin1String(kCalendarFields[k].Key), Qt::CaseInsensitive) != 0) continue;
-            QString value = eq < 0 ? QString() : item.mid(eq + 1).toString();
-            if (value.contains(u',')) value.replace(u',', QStringLiteral(", "));
+            // Only a key of the same length and last letter is compared (no two keys share both).
+            const QLatin1String want = kCalendarFields[k].Key;
+            if (key.size() != want.size() || (key.back().unicode() | 0x20) != (uchar(want.back().toLatin1()) | 0x20)
+                || key.compare(want, Qt::CaseInsensitive) != 0)
+                continue;
+            // A list gets a blank after each comma.
+            const QStringView raw = eq < 0 ? QStringView() : item.mid(eq + 1);
+            const qsizetype commas = raw.count(u',');
+            QString value;
+            if (commas > 0) {
+                value.resize(raw.size() + commas);
+                QChar* out = value.data();
+                for (const QChar ch : raw) {
+                    *out++ = ch;
+                    if (ch == u',') *out++ = u' ';
+                }
+            } else {
+                value = raw.toString();
+            }
             fields[k]->SetAsString(value);
         }
     }

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/UDM.h"
+#include "core/UFrmList.h"
 #include "core/UFrmSQLTextEditor.h"
 #include "core/UFunc_Messages.h"
 #include "core/UFunc_Names.h"
@@ -41,6 +42,19 @@ const char* const kPresets[][2] = {
 };
 
 const QString kParamLine = QStringLiteral("                      ");   // 22 spaces before each parameter
+
+// The procedures of a schema a job can call: stand-alone ones and those of its packages (a
+// packaged function, whose result is argument 0, is no statement).
+const QString kProceduresSQL = QStringLiteral(
+    "select p.object_name, p.procedure_name\n"
+    "from sys.all_procedures p\n"
+    "where p.owner = :o\n"
+    "  and (p.object_type = 'PROCEDURE'\n"
+    "       or p.object_type = 'PACKAGE' and p.procedure_name is not null\n"
+    "          and not exists (select null from sys.all_arguments a\n"
+    "                          where a.owner = p.owner and a.package_name = p.object_name\n"
+    "                            and a.subprogram_id = p.subprogram_id and a.position = 0))\n"
+    "order by p.object_name, p.procedure_name");
 
 const QString kJobSQL = QStringLiteral("select *\nfrom sys.dba_jobs\nwhere\nschema_user = :o\nand job = :n");
 
@@ -139,6 +153,7 @@ TFrmEditorDBMS_Job::TFrmEditorDBMS_Job(QWidget* owner, const QString& ACaption) 
     connect(RBUseExpression, &QRadioButton::toggled, this, [this] { RBSpecifyClick(); });
     connect(CBExpression, &QComboBox::activated, this, [this] { CBExpressionChange(); });
     connect(bEditScript, &QPushButton::clicked, this, [this] { vcl::RunHandled(this, [this] { bEditScriptClick(); }); });
+    connect(bChooseProcFunc, &QPushButton::clicked, this, [this] { vcl::RunHandled(this, [this] { bChooseProcFuncClick(); }); });
 
     SetUIObjectControl(PanelDBMS_Job);
     FormCreate();
@@ -152,6 +167,8 @@ void TFrmEditorDBMS_Job::Register()
     UObjectEditors::RegisterEditorClass(igDBMS_Job, [](QWidget* owner, const QString& caption) {
         return new TFrmEditorDBMS_Job(owner, caption);
     });
+    // A job's DDL is the server's: the block here changes a job by a number only this database has.
+    UObjectEditors::RegisterNoDDLClass(igDBMS_Job);
 }
 
 void TFrmEditorDBMS_Job::LoadPreferences()
@@ -174,6 +191,43 @@ void TFrmEditorDBMS_Job::bEditScriptClick()
 {
     QString text = SMScript->Text();
     if (UFrmSQLTextEditor::ShowSQLTextEditor(text, false, steUnknown, nullptr, QString())) SMScript->SetText(text);
+}
+
+QString TFrmEditorDBMS_Job::JobOwner() const
+{
+    if (!ObjectOwnerLD.isEmpty()) return ObjectOwnerLD;
+    return DM ? UFunc::DeleteKavichki(UFunc::AnsiUpperCaseForObjNameIgnoreCase(DM->User)) : QString();
+}
+
+void TFrmEditorDBMS_Job::bChooseProcFuncClick()
+{
+    // The session is the load's until it is done.
+    if (!bLoadDataComplete) return;
+    const QString owner = JobOwner();
+    dac::TOraQuery q;
+    q.SetSession(EditorSession());
+    q.SetSQL(kProceduresSQL);
+    UDM::SetQueryParams(&q, {QStringLiteral("o")}, {owner});
+    q.Open();
+    q.FetchAll();
+    QStringList calls;
+    db::TField* unit = q.Fields()[0];
+    db::TField* sub = q.Fields()[1];
+    for (q.First(); !q.Eof(); q.Next()) {
+        const QString inPackage = sub->AsString();
+        const QString call = inPackage.isEmpty() ? UFunc::GetEngName(unit->AsString())
+                                                 : UFunc::GetEngName(unit->AsString()) + u'.' + UFunc::GetEngName(inPackage);
+        // Overloads share their name.
+        if (calls.isEmpty() || calls.back() != call) calls << call;
+    }
+    if (calls.isEmpty()) {
+        UFunc::ShowInfoMsg(QStringLiteral("There is no procedure in schema ") + owner + u'.');
+        return;
+    }
+    QString chosen;
+    if (!UFrmList::ShowFrmListChoice(chosen, calls, QStringLiteral("Procedures of ") + owner)) return;
+    // The job runs in its owner's schema: the call needs no owner. It goes where the cursor is.
+    SMScript->SetSelText(chosen + u';');
 }
 
 void TFrmEditorDBMS_Job::ClearDate()

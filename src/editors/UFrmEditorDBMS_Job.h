@@ -53,11 +53,15 @@ public:
     void RBSpecifyClick();
     void CBExpressionChange();
     void bEditScriptClick();
+    // Lists the procedures of the job's schema; the one chosen is written as a call into What.
+    void bChooseProcFuncClick();
 
     // Empties the date (no first run given).
     void ClearDate();
 
 private:
+    // The job's schema: its owner, or the user who submits it.
+    QString JobOwner() const;
     // The job as loaded was broken: unticking Broken then mends it.
     bool FLoadedBroken = false;
 };

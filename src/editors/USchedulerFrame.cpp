@@ -56,25 +56,45 @@ void SetProgramTypeList(grid::TFieldRowEh* row)
 
 namespace {
 
-// The rows' fields, captions and pickers (lowest, highest, zero-padded; none: no picker).
+// The rows' fields, captions and pickers: numbers from lowest to highest (zero-padded), or the
+// names of a list (a month also by its number); neither: no picker.
+enum class TPicker { None, Numbers, Months, WeekDays };
 struct TIntervalRow {
     const char* Field;
     const char* Caption;
-    int From = 0, To = -1;
+    TPicker Picker = TPicker::None;
+    int From = 0, To = 0;
     bool Zeros = false;
 };
 const TIntervalRow kIntervalRows[] = {
     {"Frequency", "Frequency"},
     {"Interval", "Interval"},
-    {"ByMonth", "By month"},
-    {"ByWeekNumber", "By week number", 1, 53},
-    {"ByYearDay", "By year day", 1, 366},
-    {"ByMonthDay", "By month day", 1, 31},
-    {"ByWeekDay", "By week day"},
-    {"ByHour", "By hour", 0, 23, true},
-    {"ByMinute", "By minute", 0, 59, true},
-    {"BySecond", "By second", 0, 59, true},
+    {"ByMonth", "By month", TPicker::Months},
+    {"ByWeekNumber", "By week number", TPicker::Numbers, 1, 53},
+    {"ByYearDay", "By year day", TPicker::Numbers, 1, 366},
+    {"ByMonthDay", "By month day", TPicker::Numbers, 1, 31},
+    {"ByWeekDay", "By week day", TPicker::WeekDays},
+    {"ByHour", "By hour", TPicker::Numbers, 0, 23, true},
+    {"ByMinute", "By minute", TPicker::Numbers, 0, 59, true},
+    {"BySecond", "By second", TPicker::Numbers, 0, 59, true},
 };
+
+bool Pick(const TIntervalRow& r, QString& value)
+{
+    static const QStringList months{QStringLiteral("JAN"), QStringLiteral("FEB"), QStringLiteral("MAR"), QStringLiteral("APR"),
+                                    QStringLiteral("MAY"), QStringLiteral("JUN"), QStringLiteral("JUL"), QStringLiteral("AUG"),
+                                    QStringLiteral("SEP"), QStringLiteral("OCT"), QStringLiteral("NOV"), QStringLiteral("DEC")};
+    static const QStringList days{QStringLiteral("MON"), QStringLiteral("TUE"), QStringLiteral("WED"), QStringLiteral("THU"),
+                                  QStringLiteral("FRI"), QStringLiteral("SAT"), QStringLiteral("SUN")};
+    switch (r.Picker) {
+    case TPicker::Numbers: return UFrmList::ShowFrmListDigInterval(value, r.From, r.To, r.Zeros);
+    case TPicker::Months: return UFrmList::ShowFrmListNames(value, months, true);
+    // A day with its place in the period ("-1FRI") names no item and is kept as written.
+    case TPicker::WeekDays: return UFrmList::ShowFrmListNames(value, days, false);
+    case TPicker::None: break;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -82,15 +102,13 @@ void AddRepeatIntervalRows(grid::TDBVertGridEh* g, bool spinInterval)
 {
     for (const TIntervalRow& r : kIntervalRows) {
         grid::TFieldRowEh* row = AddRow(g, r.Field, QLatin1String(r.Caption));
-        if (r.To < r.From) continue;
-        const int from = r.From, to = r.To;
-        const bool zeros = r.Zeros;
-        row->OnEditButtonClick = [g, from, to, zeros](grid::TFieldRowEh* clicked) {
+        if (r.Picker == TPicker::None) continue;
+        row->OnEditButtonClick = [g, &r](grid::TFieldRowEh* clicked) {
             db::TDataSet* t = g->DataSet();
             db::TField* f = clicked->Field();
             if (!t || !f || g->ReadOnly() || clicked->ReadOnly() || !t->CanModify()) return;
             QString value = f->AsString();
-            if (!UFrmList::ShowFrmListDigInterval(value, from, to, zeros)) return;
+            if (!Pick(r, value)) return;
             t->Edit();
             f->SetAsString(value);
             t->Post();
@@ -109,7 +127,7 @@ void ParseRepeatInterval(db::TDataSet* t)
     UFunc::ParseRepeatIntervalString(t);
     db::TField* f = t->FieldByName(QStringLiteral("Frequency"));
     const QString frequency = f->AsString();
-    if (frequency == frequency.toUpper()) return;
+    if (frequency.isUpper()) return;
     t->Edit();
     f->SetAsString(frequency.toUpper());
     t->Post();

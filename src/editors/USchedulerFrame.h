@@ -44,7 +44,8 @@ void SetProgramTypeList(grid::TFieldRowEh* row);
 
 // The ten repeat-interval rows over Frequency ... BySecond (the fields RepeatIntervalFields
 // makes): Frequency a list of the frequencies, Interval a spin editor from 1 when spinInterval,
-// the number lists chosen in the list picker (its edit button; what is ticked is stored).
+// the number lists, months and week days chosen in the list picker (its edit button; what is
+// ticked is stored).
 void AddRepeatIntervalRows(grid::TDBVertGridEh* g, bool spinInterval);
 // Fills the rows from REPEAT_INTERVAL (UFunc::ParseRepeatIntervalString); the frequency in
 // capitals, the key its list shows.

@@ -13,9 +13,13 @@
 #include "core/UFrmDBMS_metadata.h"
 #include "core/UObjectsOperations.h"
 #include "core/UObjectsOperations_Merge.h"
+#include "editors/UFrmEditorDBMS_Job.h"
+#include "editors/UFrmEditorQueue.h"
+#include "editors/UFrmEditorQueueTable.h"
 #include "editors/UFrmEditorSequence.h"
 #include "editors/UFrmTemplateObjectEditor.h"
 #include "editors/UObjectEditors.h"
+#include "editors/USchedulerEditors.h"
 #include "platform/dac/OraScript.h"
 #include "platform/dac/OraSession.h"
 #include "platform/editor/SyntaxMemo.h"
@@ -271,6 +275,39 @@ TEST_F(ObjectDDL, AKindWithAnEditorClassTakesItsHiddenEditorsScriptElseTheServer
     Ui.Messages.clear();
     EXPECT_THROW(GetDDLForObj(igSequence, L("SCOTT"), L("S1"), QString()), rtl::EAbort);
     EXPECT_TRUE(Ui.Texts().join(u'\n').contains(L("You haven't connected to database")));
+}
+
+// A viewer, and the DBMS_JOB editor, write no DDL: even with a window registered for the kind, the
+// text is the server's, asked of DBMS_METADATA under the server's type name.
+TEST_F(ObjectDDL, AViewersKindTakesTheServersDDL)
+{
+    const struct {
+        TObjectTypeIg Kind;
+        const char* Type;
+    } cases[] = {
+        {igQueue, "AQ_QUEUE"}, {igQueue_Table, "AQ_QUEUE_TABLE"}, {igJob, "PROCOBJ"}, {igProgram, "PROCOBJ"}, {igJob_Class, "PROCOBJ"},
+        {igDBMS_Job, "JOB"},
+    };
+    QStringList asked;
+    Server->OnMatch(QStringLiteral("get_ddl"), [&asked](const dac::standin::TStandinCall& call) {
+        asked << call.Bind(L("t")).toString() + u' ' + call.Bind(L("o")).toString() + u'.' + call.Bind(L("n")).toString();
+        return TStandinAnswer::Done(0, {{L("r"), L("-- the server's DDL")}});
+    });
+    // The program's own windows again afterwards.
+    const auto restore = qScopeGuard([] {
+        TFrmEditorQueue::Register();
+        TFrmEditorQueueTable::Register();
+        USchedulerEditors::Register();
+        TFrmEditorDBMS_Job::Register();
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Type);
+        UObjectEditors::RegisterEditorClass(c.Kind, [](QWidget* owner, const QString& caption) { return new TTestEditor(owner, caption); });
+        asked.clear();
+        EXPECT_EQ(GetDDLForObj(c.Kind, L("SCOTT"), L("ORDERS_Q"), QString()), L("-- the server's DDL"));
+        EXPECT_EQ(asked, QStringList{L(c.Type) + L(" SCOTT.ORDERS_Q")});
+    }
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().toStdString();
 }
 
 TEST_F(ObjectDDL, ATablesDDLIsTheTableEditorsCreateScript)

@@ -122,6 +122,127 @@ TEST(FrmList, TicksTheGivenNumbersAndReturnsTheTicked)
     }
 }
 
+// The names picker: items named by the text (ignoring case, a month also by its number) are
+// ticked and kept as written; what names no item is listed after them, ticked, and kept.
+TEST(FrmList, TicksTheNamedItemsAndKeepsWhatNamesNone)
+{
+    const QStringList months{"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    const QStringList days{"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"};
+    struct TCase {
+        const char* Name;
+        QString Text;
+        bool Months;                             // else the week days
+        std::function<void(QListWidget*)> Act;   // before OK; null: Cancel
+        QStringList Ticked;                      // the ticked entries listed
+        int Listed;
+        bool Result;
+        QString After;
+    };
+    auto none = [](QListWidget*) {};
+    auto untickFirst = [](QListWidget* l) {
+        for (int i = 0; i < l->count(); ++i)
+            if (l->item(i)->checkState() == Qt::Checked) {
+                l->item(i)->setCheckState(Qt::Unchecked);
+                return;
+            }
+    };
+    const TCase cases[] = {
+        {"MonthsByName", "mar,JAN", true, none, {"JAN", "mar"}, 12, true, "JAN, mar"},
+        {"MonthsByNumber", "12, 2", true, none, {"2", "12"}, 12, true, "2, 12"},
+        {"MonthNumberOutOfRangeKept", "13", true, none, {"13"}, 13, true, "13"},
+        {"DaysWithTheirPlaceKept", "MON,-1FRI", false, none, {"MON", "-1FRI"}, 8, true, "MON, -1FRI"},
+        {"UntickedGoes", "TUE,-1FRI", false, untickFirst, {"TUE", "-1FRI"}, 8, true, "-1FRI"},
+        {"UserTicksADay",
+         "",
+         false,
+         [](QListWidget* l) {
+             l->setCurrentRow(4);
+             QTest::keyClick(l, Qt::Key_Space);
+         },
+         {},
+         7,
+         true,
+         "FRI"},
+        {"NothingTicked", "", true, none, {}, 12, true, ""},
+        {"CancelKeepsTheText", "JAN", true, nullptr, {"JAN"}, 12, false, "JAN"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        testsupport::TScriptedUI ui;
+        QStringList ticked;
+        int listed = 0;
+        ui.OnDialog([&](QDialog* d) {
+            auto* list = d->findChild<QListWidget*>(QStringLiteral("CLB_List"));
+            listed = list->count();
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->checkState() == Qt::Checked) ticked << list->item(i)->text();
+            if (!c.Act) {
+                QTest::mouseClick(d->findChild<QWidget*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+                return;
+            }
+            c.Act(list);
+            QTest::mouseClick(d->findChild<QWidget*>(QStringLiteral("btnOK")), Qt::LeftButton);
+        });
+        QString text = c.Text;
+        EXPECT_EQ(UFrmList::ShowFrmListNames(text, c.Months ? months : days, c.Months), c.Result);
+        EXPECT_EQ(text, c.After);
+        EXPECT_EQ(ticked, c.Ticked);
+        EXPECT_EQ(listed, c.Listed);
+        EXPECT_EQ(ui.PendingAnswers(), 0);
+    }
+}
+
+// The choice: the current item on OK or a double click; nothing on Cancel or without one.
+TEST(FrmList, ChoosesOneItem)
+{
+    struct TCase {
+        const char* Name;
+        QString Choice;
+        std::function<void(QDialog*, QListWidget*)> Act;
+        bool Result;
+        QString After;
+        QString Current;   // when the dialog opened
+    };
+    auto ok = [](QDialog* d, QListWidget*) { QTest::mouseClick(d->findChild<QWidget*>(QStringLiteral("btnOK")), Qt::LeftButton); };
+    const TCase cases[] = {
+        {"OkKeepsTheGivenOne", "B", ok, true, "B", "B"},
+        {"AnotherChosen", "B",
+         [](QDialog* d, QListWidget* l) {
+             l->setCurrentRow(2);
+             QTest::mouseClick(d->findChild<QWidget*>(QStringLiteral("btnOK")), Qt::LeftButton);
+         },
+         true, "C", "B"},
+        {"DoubleClick", "",
+         [](QDialog*, QListWidget* l) {
+             // A view takes a double click on the item the press was on.
+             const QRect r = l->visualItemRect(l->item(0));
+             QTest::mousePress(l->viewport(), Qt::LeftButton, {}, r.center());
+             QTest::mouseDClick(l->viewport(), Qt::LeftButton, {}, r.center());
+         },
+         true, "A", ""},
+        {"OkWithoutACurrentItem", "Z", ok, false, "Z", ""},
+        {"Cancel", "A", [](QDialog* d, QListWidget*) { QTest::mouseClick(d->findChild<QWidget*>(QStringLiteral("btnCancel")), Qt::LeftButton); },
+         false, "A", "A"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        testsupport::TScriptedUI ui;
+        QString current, caption;
+        ui.OnDialog([&](QDialog* d) {
+            caption = d->windowTitle();
+            auto* list = d->findChild<QListWidget*>(QStringLiteral("CLB_List"));
+            current = list->currentItem() ? list->currentItem()->text() : QString();
+            c.Act(d, list);
+        });
+        QString choice = c.Choice;
+        EXPECT_EQ(UFrmList::ShowFrmListChoice(choice, {"A", "B", "C"}, QStringLiteral("Pick one")), c.Result);
+        EXPECT_EQ(choice, c.After);
+        EXPECT_EQ(current, c.Current);
+        EXPECT_EQ(caption, QStringLiteral("Pick one"));
+        EXPECT_EQ(ui.PendingAnswers(), 0);
+    }
+}
+
 // ---------------------------------------------------------------- rotation
 
 TEST(RotateBitmap, TurnsAboutTheCentre)

@@ -378,6 +378,47 @@ TEST(SqlTextRoutines, RepeatIntervalStrings)
     EXPECT_EQ(t.FieldByName(Q("Frequency"))->AsString(), Q("weekly"));
 }
 
+// Text to the calendar fields and back, as a table: every key in any case, lists and blanks, a
+// key without value, a key named twice, clauses no field holds; fields named in other case.
+TEST(SqlTextRoutines, RepeatIntervalTextToFieldsAndBack)
+{
+    const char* const fields[] = {"Frequency", "Interval", "ByMonth", "ByWeekNumber", "ByYearDay",
+                                  "ByMonthDay", "ByWeekDay", "ByHour", "ByMinute", "BySecond"};
+    struct TCase {
+        const char* Name;
+        const char* Text;
+        const char* Fields;   // the ten fields' values joined by "|"
+        const char* Built;
+    };
+    const TCase cases[] = {
+        {"EveryKey", "FREQ=YEARLY;INTERVAL=2;BYMONTH=1,7;BYWEEKNO=5;BYYEARDAY=-1;BYMONTHDAY=15;BYDAY=MON,-1FRI;BYHOUR=08;BYMINUTE=30;BYSECOND=0",
+         "YEARLY|2|1, 7|5|-1|15|MON, -1FRI|08|30|0",
+         "Freq=YEARLY;Interval=2;ByMonth=1, 7;ByWeekNo=5;ByYearDay=-1;ByMonthDay=15;ByDay=MON, -1FRI;ByHour=08;ByMinute=30;BySecond=0"},
+        {"CaseAndBlanks", " freq = Daily ; bYhOuR = 8 , 20 ;byminute=5", "Daily|||||||8, 20|5|", "Freq=Daily;ByHour=8, 20;ByMinute=5"},
+        {"KeysOfOneLength", "interval=3;byminute=4;bysecond=5;byweekno=6", "|3||6|||||4|5", "Interval=3;ByWeekNo=6;ByMinute=4;BySecond=5"},
+        {"OtherClausesLeftOut", "FREQ=MONTHLY;BYSETPOS=-1;BYDAY=FRI;BYDATE=0101", "MONTHLY||||||FRI|||", "Freq=MONTHLY;ByDay=FRI"},
+        {"KeyWithoutValueAndTwice", "FREQ=DAILY;BYHOUR;BYHOUR=3;BYHOUR=4;", "DAILY|||||||4||", "Freq=DAILY;ByHour=4"},
+    };
+    for (const bool capitals : {false, true}) {
+        db::TMemTableEh t;
+        t.FieldDefs().Add(Q("REPEAT_INTERVAL"), db::ftString, 4000);
+        for (const char* f : fields) t.FieldDefs().Add(capitals ? Q(f).toUpper() : Q(f), db::ftString, 300);
+        t.CreateDataSet();
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (capitals ? " (capital field names)" : ""));
+            t.EmptyTable();
+            t.Append();
+            t.FieldByName(Q("REPEAT_INTERVAL"))->SetAsString(Q(c.Text));
+            t.Post();
+            ParseRepeatIntervalString(&t);
+            QStringList values;
+            for (const char* f : fields) values << t.FieldByName(Q(f))->AsString();
+            EXPECT_EQ(values.join(u'|'), Q(c.Fields));
+            EXPECT_EQ(GetRepeatIntervalString(&t), Q(c.Built));
+        }
+    }
+}
+
 // ---- debugger index expressions
 
 TEST(SqlTextRoutines, GetVarsFromExpr)

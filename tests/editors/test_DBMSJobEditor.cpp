@@ -7,6 +7,7 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -85,6 +86,9 @@ TEST_F(DBMSJobEditorTest, LoadsAnExistingJob)
     EXPECT_TRUE(e->ENLSenv->text().contains(QLatin1String("NLS_LANGUAGE='AMERICAN'")));
     EXPECT_TRUE(Open(QStringLiteral("2"))->CBBroken->isChecked());
     EXPECT_TRUE(ErrorText().isEmpty());
+    // A job's DDL is the server's, never the editor's change block.
+    EXPECT_TRUE(UObjectEditors::HasEditorClass(igDBMS_Job));
+    EXPECT_FALSE(UObjectEditors::EditorGivesDDL(igDBMS_Job));
 }
 
 TEST_F(DBMSJobEditorTest, PresetWritesItsExpression)
@@ -459,6 +463,69 @@ TEST_F(DBMSJobEditorTest, RoundTripOfAPresetAndAQuote)
     EXPECT_TRUE(ErrorText().contains(QLatin1String("PLS-00201"))) << ErrorText().toStdString();
     EXPECT_TRUE(e->ErrorInScript);
     EXPECT_EQ(Select(QStringLiteral("select count(*) || ' ' || max(what) from user_jobs where job = 3")), QStringLiteral("1 ") + what);
+}
+
+} // namespace
+
+namespace {
+
+// "Choose" lists the procedures of the job's schema (stand-alone and packaged, an overload once,
+// no function) and writes the one chosen as a call where the cursor is.
+TEST_F(DBMSJobEditorTest, ChooseWritesACallOfAProcedureOfTheSchema)
+{
+    TFrmEditorDBMS_Job* e = Open(QString());
+    ASSERT_NE(e, nullptr);
+    // A schema without procedures: said so, no list.
+    QTest::mouseClick(e->bChooseProcFunc, Qt::LeftButton);
+    EXPECT_EQ(Ui.Texts(QStringLiteral("information")), QStringList{QStringLiteral("There is no procedure in schema SCOTT.")});
+    Ui.Messages.clear();
+
+    Exec(QStringLiteral("create procedure p_load is begin null; end;"));
+    Exec(QStringLiteral("create procedure \"lower_proc\" is begin null; end;"));
+    Exec(QStringLiteral("create function f_one return number is begin return 1; end;"));
+    Exec(QStringLiteral("create package pkg is procedure run; procedure run(n number); function val return number; end;"));
+    Exec(QStringLiteral("create package body pkg is procedure run is begin null; end; procedure run(n number) is begin null; end; "
+                        "function val return number is begin return 1; end; end;"));
+    struct TCase {
+        const char* Name;
+        const char* Before;       // What, the cursor at its end
+        const char* Pick;         // null: Cancel
+        const char* After;
+    };
+    const TCase cases[] = {
+        {"IntoAnEmptyWhat", "", "P_LOAD", "P_LOAD;"},
+        {"AfterAStatement", "null;\n", "PKG.RUN", "null;\nPKG.RUN;"},
+        {"AQuotedName", "", "\"lower_proc\"", "\"lower_proc\";"},
+        {"CancelKeepsWhat", "null;", nullptr, "null;"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        e->SMScript->SetText(QString::fromUtf8(c.Before));
+        e->SMScript->SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+        QStringList listed;
+        QString caption;
+        Ui.OnDialog([&](QDialog* d) {
+            caption = d->windowTitle();
+            auto* list = d->findChild<QListWidget*>(QStringLiteral("CLB_List"));
+            for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
+            if (!c.Pick) {
+                QTest::mouseClick(d->findChild<QWidget*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+                return;
+            }
+            list->setCurrentRow(int(listed.indexOf(QString::fromUtf8(c.Pick))));
+            QTest::mouseClick(d->findChild<QWidget*>(QStringLiteral("btnOK")), Qt::LeftButton);
+        });
+        QTest::mouseClick(e->bChooseProcFunc, Qt::LeftButton);
+        EXPECT_EQ(listed, (QStringList{QStringLiteral("PKG.RUN"), QStringLiteral("P_LOAD"), QStringLiteral("\"lower_proc\"")}));
+        EXPECT_EQ(caption, QStringLiteral("Procedures of SCOTT"));
+        EXPECT_EQ(e->SMScript->Text(), QString::fromUtf8(c.After));
+        EXPECT_EQ(Ui.PendingAnswers(), 0);
+    }
+    // The call chosen is one the job can run.
+    e->SMScript->SetText(QStringLiteral("P_LOAD;"));
+    QTest::mouseClick(e->bApply, Qt::LeftButton);
+    EXPECT_TRUE(ErrorText().isEmpty()) << ErrorText().toStdString();
+    EXPECT_EQ(Select(QStringLiteral("select what from user_jobs where job = 3")), QStringLiteral("P_LOAD;"));
 }
 
 } // namespace

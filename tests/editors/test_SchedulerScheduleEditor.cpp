@@ -287,4 +287,55 @@ TEST_F(ScheduleEditorTest, AnIntervalTheRowsCannotShowIsEditedAsText)
     Close(missing);
 }
 
+// Every list row opens its picker: numbers, months and week days; what is ticked is stored, a day
+// with its place in the period ("-1FRI") is kept, and the block gives the server what was ticked.
+TEST_F(ScheduleEditorTest, EachListRowStoresWhatIsTickedInItsPicker)
+{
+    Make(QStringLiteral("FREQ=YEARLY;BYDAY=-1FRI"));
+    auto* e = Open(QStringLiteral("SCOTT"), QStringLiteral("NIGHTLY"));
+    ASSERT_NE(e, nullptr);
+    struct TCase {
+        const char* Row;
+        QStringList Tick;     // exactly these ticked
+        int Listed;
+        const char* Stored;
+    };
+    const TCase cases[] = {
+        {"ByMonth", {"MAR", "DEC"}, 12, "MAR, DEC"},
+        {"ByWeekNumber", {"1", "53"}, 53, "1, 53"},
+        {"ByYearDay", {"366"}, 366, "366"},
+        {"ByMonthDay", {"15"}, 31, "15"},
+        {"ByWeekDay", {"MON", "-1FRI"}, 8, "MON, -1FRI"},
+        {"ByHour", {"08", "20"}, 24, "08, 20"},
+        {"ByMinute", {"30"}, 60, "30"},
+        {"BySecond", {"00"}, 60, "00"},
+    };
+    grid::TDBVertGridEh* g = e->DBVertGridSchedule;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Row);
+        int listed = 0;
+        Ui.OnDialog([&](QDialog* d) {
+            auto* list = d->findChild<QListWidget*>(QStringLiteral("CLB_List"));
+            listed = list->count();
+            for (int i = 0; i < list->count(); ++i)
+                list->item(i)->setCheckState(c.Tick.contains(list->item(i)->text()) ? Qt::Checked : Qt::Unchecked);
+            QTest::mouseClick(d->findChild<QWidget*>(QStringLiteral("btnOK")), Qt::LeftButton);
+        });
+        const QModelIndex at = g->model()->index(g->ModelRowOf(g->Rows().FindFieldRow(QLatin1String(c.Row))), grid::VertGridDataColumn);
+        g->scrollTo(at);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->EditButtonRect(at, g->visualRect(at)).center());
+        EXPECT_EQ(listed, c.Listed);
+        EXPECT_EQ(e->MT_Schedule->FieldByName(QLatin1String(c.Row))->AsString(), QLatin1String(c.Stored));
+        EXPECT_EQ(Ui.PendingAnswers(), 0);
+    }
+    const QString interval =
+        QStringLiteral("Freq=YEARLY;ByMonth=MAR, DEC;ByWeekNo=1, 53;ByYearDay=366;ByMonthDay=15;ByDay=MON, -1FRI;ByHour=08, 20;ByMinute=30;BySecond=00");
+    EXPECT_EQ(Script(e), SetLine("repeat_interval", u'\'' + interval + u'\''));
+    QTest::mouseClick(e->bApply, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    ASSERT_TRUE(e->ApplySucceeded()) << Ui.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(One(QStringLiteral("select repeat_interval from all_scheduler_schedules")), interval);
+    Close(e);
+}
+
 } // namespace

@@ -366,15 +366,18 @@ void TDataSet::SetFieldData(TField* field, const QVariant& value)
         DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->FieldName()));
     const QVariant converted = field->ConvertValue(value);
     TRecordData* rec = ActiveRecord();
-    const QVariant old = rec->Values.value(field->Index());
-    rec->Values.set(field->Index(), converted);
     if (field->OnValidate) {
+        // Kept for a refusal only: reading it makes a value.
+        const QVariant old = rec->Values.value(field->Index());
+        rec->Values.set(field->Index(), converted);
         try {
             field->OnValidate(field);
         } catch (...) {
             rec->Values.set(field->Index(), old);
             throw;
         }
+    } else {
+        rec->Values.set(field->Index(), converted);
     }
     FModified = true;
     if (FChangedFields.size() < size_t(FFields.Count())) FChangedFields.resize(size_t(FFields.Count()));

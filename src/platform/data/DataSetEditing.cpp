@@ -186,7 +186,8 @@ void TDataSet::DoPost()
     } else {
         TRecordData* target = ViewAt(FCurrent);
         const size_t oldHash = FLocateIndex ? LocateHash(target) : 0;
-        target->Values = rec->Values;
+        // The edit buffer goes below: its values move.
+        target->Values = std::move(rec->Values);
         ReindexRecord(target, oldHash);
         target->Extra = rec->Extra;
         if (target->Status == usUnmodified) target->Status = usModified;

@@ -1,6 +1,8 @@
 // Field types, exact decimals, field definitions, fields and parameters of the dataset layer.
 
 #include "platform/data/DB.h"
+
+#include <cstring>
 #include "platform/data/DBInternal.h"
 
 #include <QLocale>
@@ -524,7 +526,27 @@ QVariant TField::OldValue() const
     return rec ? FDataSet->ReadValue(this, const_cast<TRecordData*>(rec)) : QVariant();
 }
 
-QString TField::AsString() const { return ValueToText(Value(), false); }
+QString TField::AsString() const
+{
+    // A text reads as it lies in the record: no QVariant made and dropped.
+    if (FDataSet && FIndex >= 0 && ValueKindOf(FDataType) == TValueKind::Text && (FDataSet->FActive || FDataSet->FCalcRecord)) {
+        const TRecordData* rec = FDataSet->ActiveRecord();
+        const TCellView c = rec ? rec->Values.cell(FIndex) : TCellView();
+        switch (c.Form) {
+        case TCellView::Null:
+        case TCellView::NullText: return QString();
+        case TCellView::Latin1:
+            return c.Size == 0 ? QStringLiteral("") : QString::fromLatin1(reinterpret_cast<const char*>(c.Data), c.Size);
+        case TCellView::Utf16: {
+            QString s(c.Size, Qt::Uninitialized);
+            std::memcpy(s.data(), c.Data, size_t(c.Size) * 2);
+            return s;
+        }
+        default: break;
+        }
+    }
+    return ValueToText(Value(), false);
+}
 
 int TField::AsInteger() const
 {
