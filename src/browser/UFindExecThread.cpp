@@ -1,5 +1,7 @@
 #include "browser/UFindExecThread.h"
 
+#include <QScopeGuard>
+
 #include "core/UFunc_SqlText.h"
 #include "core/UFunc_Strings.h"
 #include "core/UObjectTypes.h"
@@ -644,12 +646,26 @@ void TFindSearch::FindInSchedulers()
 // ---------------------------------------------------------------------------------------------
 // The worker
 
-TFindExecThread::TFindExecThread(TFindParams Params, dac::TOraSession* Session, QObject* Parent)
-    : QThread(Parent), FParams(std::move(Params)), FSession(Session), FQuery(std::make_unique<dac::TOraQuery>())
+TFindExecThread::TFindExecThread(dac::TOraSession* Session, TWork Work, QObject* Parent)
+    : QThread(Parent), FSession(Session), FQuery(std::make_unique<dac::TOraQuery>()), FWork(std::move(Work))
 {
     FQuery->setObjectName(QStringLiteral("Q_FindDbObj"));
     FQuery->SetSession(Session);
     FQuery->Options().RawAsString = true;
+}
+
+TFindExecThread::TFindExecThread(TFindParams Params, dac::TOraSession* Session, QObject* Parent)
+    : TFindExecThread(Session, TWork(), Parent)
+{
+    FWork = [this, P = std::move(Params)](dac::TOraQuery* Q, const std::function<bool()>& Stop) {
+        TFindSearch search(P, Q);
+        // The rows found before an error or a break are kept.
+        const auto keep = qScopeGuard([this, &search] {
+            Rows = std::move(search.Rows);
+            DBASourceFailed = search.DBASourceFailed;
+        });
+        search.Run(Stop);
+    };
 }
 
 TFindExecThread::~TFindExecThread()
@@ -671,10 +687,9 @@ void TFindExecThread::BreakOraQueryes()
 
 void TFindExecThread::run()
 {
-    TFindSearch search(FParams, FQuery.get());
     try {
         dac::TOraSession::TRun run(FSession, FQuery.get());
-        search.Run([this] { return isInterruptionRequested(); });
+        FWork(FQuery.get(), [this] { return isInterruptionRequested(); });
     } catch (const rtl::Exception& e) {
         if (!BreakExec) s = e.Message();
     } catch (const std::exception& e) {
@@ -685,8 +700,6 @@ void TFindExecThread::run()
     } catch (...) {
         // The error above is the one to show.
     }
-    Rows = std::move(search.Rows);
-    DBASourceFailed = search.DBASourceFailed;
 }
 
 } // namespace UFindDbObjects

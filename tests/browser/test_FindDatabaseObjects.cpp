@@ -272,6 +272,7 @@ protected:
         return out;
     }
     QString Status() const { return W->StatusPanelStatus->text(); }
+    void WaitIdle() { ASSERT_TRUE(testsupport::WaitUntil([this] { return !W->FExecuted; }, 10000)); }
     bool GotoRow(const QString& type, const QString& name)
     {
         db::TMemTableEh* t = W->MT_FindDbObj;
@@ -643,10 +644,87 @@ TEST_F(FindDatabaseObjects, RecompileNamesAFailure)
     ASSERT_EQ(W->DBGridFindDatabaseObjects->SelectedRows().Count(), 2);
     Server->ClearLog();
     W->RecompileFDbObj1->trigger();
+    WaitIdle();
     EXPECT_EQ(Executed().filter(Q("alter procedure"), Qt::CaseInsensitive).size(), 2) << Executed().join(u'\n').toStdString();
     EXPECT_TRUE(Status().contains(Q("SCOTT.P_BROKEN_ORDERS"))) << Status().toStdString();
     EXPECT_TRUE(Status().contains(Q("ORA-24344"))) << Status().toStdString();
     EXPECT_FALSE(Status().contains(Q("SCOTT.P_ORDERS:"))) << Status().toStdString();
+}
+
+TEST_F(FindDatabaseObjects, GridColumnsAndTheirFilterCells)
+{
+    Open();
+    struct {
+        const char* Field;
+        const char* Title;
+        bool FilterCell;
+    } cases[] = {
+        {"Img", " ", false},     {"Cnt", "Count", false},   {"Type", "Type", true},         {"Owner", "Owner", true},
+        {"Name", "Name", true},  {"Parent", "Parent", true}, {"Compiled", "Compiled", true},
+    };
+    grid::TDBGridColumnsEh& cols = W->DBGridFindDatabaseObjects->Columns();
+    ASSERT_EQ(cols.Count(), int(std::size(cases)));
+    for (int i = 0; i < cols.Count(); ++i) {
+        EXPECT_EQ(cols[i]->FieldName(), Q(cases[i].Field)) << i;
+        EXPECT_EQ(cols[i]->Title().Caption(), Q(cases[i].Title)) << cases[i].Field;
+        EXPECT_EQ(cols[i]->STFilterVisible(), cases[i].FilterCell) << cases[i].Field;
+    }
+}
+
+TEST_F(FindDatabaseObjects, DbmsMetadataOfTheRowsInAnSqlWindow)
+{
+    MakeUnits();
+    UObjectsOperations::Routes().NewSQLWindowWithText = [this](const QString& text, const QString&) { Calls << QStringLiteral("sql ") + text; };
+    Open();
+    SetBoxes({"CBFindInNames", "CBTables", "CBProcedures"});
+    W->CBUsersList->setEditText(Q("<ALL USERS>"));
+    Search(Q("orders"));
+    ASSERT_TRUE(GotoRow(Q("TABLE"), Q("ORDERS")));
+    W->PMFindDatabaseObjectsPopup();
+    EXPECT_TRUE(W->dbmsmetadata1->menuAction()->isEnabled());
+    EXPECT_TRUE(W->dbmsmetadata1->menuAction()->isVisible());
+    // One row: its DDL alone.
+    W->DDL1->trigger();
+    ASSERT_EQ(Calls.size(), 1);
+    EXPECT_TRUE(Calls[0].startsWith(Q("sql \n  CREATE TABLE \"SCOTT\".\"ORDERS\""))) << Calls[0].toStdString();
+    EXPECT_FALSE(Calls[0].endsWith(Q("\r\n")));
+    // Selected rows: each text followed by a line end.
+    Calls.clear();
+    Server->OnMatch(Q("get_xml"), TStandinAnswer::Done(0, {{Q("x"), Q("<ROWSET/>")}}));
+    W->DBGridFindDatabaseObjects->SelectedRows().SelectAll();
+    const int n = W->DBGridFindDatabaseObjects->SelectedRows().Count();
+    ASSERT_GE(n, 2);
+    W->XML1->trigger();
+    EXPECT_EQ(Calls, QStringList{Q("sql ") + Q("<ROWSET/>\r\n").repeated(n)});
+}
+
+TEST_F(FindDatabaseObjects, RecompileRunsOnTheWorkerAndBreakStopsIt)
+{
+    MakeUnits();
+    Run({"create or replace procedure p_more_orders is begin null; end;"});
+    Open();
+    SetBoxes({"CBFindInNames", "CBProcedures"});
+    W->CBUsersList->setEditText(Q("<ALL USERS>"));
+    Search(Q("orders"));
+    W->DBGridFindDatabaseObjects->SelectedRows().SelectAll();
+    ASSERT_EQ(W->DBGridFindDatabaseObjects->SelectedRows().Count(), 2);
+    Server->ClearLog();
+    auto latch = Server->BlockNextCall(Q("alter procedure"));
+    W->RecompileFDbObj1->trigger();
+    ASSERT_TRUE(latch->WaitUntilBlocked());
+    // The window's thread goes on while the worker compiles; the window is busy meanwhile.
+    EXPECT_EQ(W->btnSearch->text(), Q("Break"));
+    EXPECT_EQ(Status(), Q("Executing..."));
+    emit W->DBGridFindDatabaseObjects->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_FALSE(W->PMFindDatabaseObjects->isVisible());
+    QTest::mouseClick(W->btnSearch, Qt::LeftButton);
+    WaitIdle();
+    latch->Release();
+    EXPECT_EQ(Status(), Q("Execution was cancelled by user"));
+    EXPECT_EQ(W->btnSearch->text(), Q("Search"));
+    // The second unit is not compiled after the break.
+    EXPECT_LE(Executed().filter(Q("alter procedure"), Qt::CaseInsensitive).size(), 1) << Executed().join(u'\n').toStdString();
+    EXPECT_TRUE(Ui.Texts(Q("errorwindow")).isEmpty());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -661,9 +739,12 @@ protected:
         W->CBUsersList->setEditText(Q("<ALL USERS>"));
         Search(Q(text));
     }
+    // A unit's lines come from the worker: the panel opens once they are read.
     QList<TFrmFindDBObjExpndPanel*> ExpandRow(int row)
     {
-        EXPECT_TRUE(W->DBGridFindDatabaseObjects->RowDetail().Expand(row));
+        W->DBGridFindDatabaseObjects->RowDetail().Expand(row);
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [this, row] { return !W->FExecuted && W->DBGridFindDatabaseObjects->RowDetail().ExpandedRow() == row; }, 10000));
         return W->DetailPanels();
     }
 };
@@ -685,10 +766,12 @@ TEST_F(FindDatabaseObjectsDetail, TwoMatchedLinesTwoEditors)
     EXPECT_EQ(W->DBGridFindDatabaseObjects->RowDetail().Height(), 2 * 95 + 2);
     // More lines above (from 3 to 1: two lines added, then nothing) and below.
     QTest::mouseClick(p[0]->SBPlusLinesTop, Qt::LeftButton);
+    WaitIdle();
     EXPECT_EQ(p[0]->GoLineTop, 1);
     EXPECT_EQ(p[0]->LineNumbers().first(), Q("1"));
     EXPECT_EQ(p[0]->SMSrcText->LineText(0), Q("procedure p_two is"));
     QTest::mouseClick(p[1]->SBPlusLinesBottom, Qt::LeftButton);
+    WaitIdle();
     EXPECT_EQ(p[1]->GoLineBottom, 12);
     EXPECT_EQ(p[1]->LineNumbers().last(), Q("11"));
     EXPECT_EQ(p[1]->SMSrcText->LineText(p[1]->SMSrcText->LinesCount() - 1), Q("end;"));
@@ -728,6 +811,8 @@ TEST_F(FindDatabaseObjectsDetail, ChangedUnitAndViewLines)
     ASSERT_EQ(Rows().size(), 1);
     Run({"create or replace procedure p_gone is begin null; end;"});
     EXPECT_FALSE(W->DBGridFindDatabaseObjects->RowDetail().Expand(0));
+    WaitIdle();
+    EXPECT_EQ(W->DBGridFindDatabaseObjects->RowDetail().ExpandedRow(), -1);
     EXPECT_EQ(Ui.Texts(Q("errorwindow")), QStringList{Q("Error: Rows didn't find.\r\nPlease repeat search.")});
     delete W;
     W = nullptr;
@@ -739,6 +824,31 @@ TEST_F(FindDatabaseObjectsDetail, ChangedUnitAndViewLines)
     EXPECT_TRUE(p[0]->SMSrcText->Text().contains(Q("total_amount")));
     QTest::mouseClick(p[0]->SBGo, Qt::LeftButton);
     EXPECT_EQ(Calls, QStringList{Q("editor VIEW SCOTT.CUSTOMER_ORDERS")});
+}
+
+TEST_F(FindDatabaseObjectsDetail, LinesAreReadOnTheWorkerAndBreakEndsThem)
+{
+    Run({"create or replace procedure p_held is\nbegin\n  null; -- h\nend;"});
+    Expand("-- h");
+    ASSERT_EQ(Rows().size(), 1);
+    auto latch = Server->BlockNextCall(Q("line between"));
+    EXPECT_FALSE(W->DBGridFindDatabaseObjects->RowDetail().Expand(0));
+    ASSERT_TRUE(latch->WaitUntilBlocked());
+    // The window's thread goes on; the window is busy as during a search.
+    EXPECT_EQ(W->btnSearch->text(), Q("Break"));
+    EXPECT_EQ(Status(), Q("Executing..."));
+    EXPECT_FALSE(W->DBGridFindDatabaseObjects->isEnabled());
+    QTest::mouseClick(W->btnSearch, Qt::LeftButton);
+    WaitIdle();
+    latch->Release();
+    EXPECT_EQ(Status(), Q("Execution was cancelled by user"));
+    EXPECT_EQ(W->DBGridFindDatabaseObjects->RowDetail().ExpandedRow(), -1);
+    EXPECT_TRUE(W->DBGridFindDatabaseObjects->isEnabled());
+    EXPECT_TRUE(Ui.Texts(Q("errorwindow")).isEmpty());
+    // Asked again, the panel opens with the lines.
+    const QList<TFrmFindDBObjExpndPanel*> p = ExpandRow(0);
+    ASSERT_EQ(p.size(), 1);
+    EXPECT_EQ(p[0]->LineNumbers(), (QStringList{Q("1"), Q("2"), Q("3"), Q("4")}));
 }
 
 } // namespace
