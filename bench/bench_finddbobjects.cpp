@@ -221,7 +221,7 @@ const bench::TRegister rBreak(
     "Find Database Objects: Break while the source step runs, to the window idle (peer: the 300 ms goal)",
     [] {
         auto server = dac::standin::TStandinServer::Find(bench::SQLWindowServerName());
-        auto latch = server->BlockNextCallWhileRunning(QStringLiteral("user_source"), 15000);
+        auto latch = server->BlockNextCall(QStringLiteral("user_source"), 15000);
         GWindow->btnSearch->click();
         bench::WaitFor([&latch] { return latch->IsBlocked(); });
         QElapsedTimer clock;

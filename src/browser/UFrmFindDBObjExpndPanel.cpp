@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
@@ -105,7 +106,13 @@ TFrmFindDBObjExpndPanel::TFrmFindDBObjExpndPanel(QWidget* parent) : QWidget(pare
     SBGo->setText(QStringLiteral("Go"));
     SBGo->setAutoRaise(true);
     SBGo->setCursor(Qt::PointingHandCursor);
-    SBGo->setStyleSheet(QStringLiteral("QToolButton { color: blue; text-decoration: underline; }"));
+    // A link's look through palette and font: a style sheet a panel costs dearly with 50 panels.
+    QPalette link = SBGo->palette();
+    link.setColor(QPalette::ButtonText, Qt::blue);
+    SBGo->setPalette(link);
+    QFont underlined = SBGo->font();
+    underlined.setUnderline(true);
+    SBGo->setFont(underlined);
     SBPlusLinesBottom = new QToolButton(PanelGo);
     SBPlusLinesBottom->setObjectName(QStringLiteral("SBPlusLinesBottom"));
     SBPlusLinesBottom->setText(QStringLiteral("+"));
