@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 #include <QToolButton>
@@ -696,6 +697,68 @@ TEST_F(FindDatabaseObjects, DbmsMetadataOfTheRowsInAnSqlWindow)
     ASSERT_GE(n, 2);
     W->XML1->trigger();
     EXPECT_EQ(Calls, QStringList{Q("sql ") + Q("<ROWSET/>\r\n").repeated(n)});
+}
+
+TEST_F(FindDatabaseObjects, CompareTwoRowsAndHideSelectedRows)
+{
+    MakeUnits();
+    Run({"create or replace procedure p_more_orders is begin null; end;", "create table orders_archive (id number)"});
+    Open();
+    SetBoxes({"CBFindInNames", "CBTables", "CBViews", "CBProcedures"});
+    W->CBUsersList->setEditText(Q("<ALL USERS>"));
+    Search(Q("orders"));
+    grid::TBMListEh& selected = W->DBGridFindDatabaseObjects->SelectedRows();
+    const auto select = [this, &selected](std::initializer_list<std::pair<const char*, const char*>> rows) {
+        selected.Clear();
+        for (const auto& [type, name] : rows) {
+            ASSERT_TRUE(GotoRow(Q(type), Q(name))) << name;
+            selected.SetCurrentRowSelected(true);
+        }
+    };
+    struct {
+        std::initializer_list<std::pair<const char*, const char*>> Rows;
+        bool Compare;
+    } cases[] = {
+        {{{"PROCEDURE", "P_ORDERS"}, {"PROCEDURE", "P_MORE_ORDERS"}}, true},
+        {{{"TABLE", "ORDERS"}, {"TABLE", "ORDERS_ARCHIVE"}}, true},
+        {{{"TABLE", "ORDERS"}, {"VIEW", "CUSTOMER_ORDERS"}}, false},
+        {{{"PROCEDURE", "P_ORDERS"}}, false},
+        {{{"PROCEDURE", "P_ORDERS"}, {"PROCEDURE", "P_MORE_ORDERS"}, {"TABLE", "ORDERS"}}, false},
+    };
+    for (const auto& c : cases) {
+        select(c.Rows);
+        W->PMFindDatabaseObjectsPopup();
+        EXPECT_EQ(W->CompareFDbObj1->isVisible(), c.Compare) << c.Rows.begin()->second << " and " << c.Rows.size() - 1 << " more";
+    }
+    // The first row's DDL beside the second's in the compare program.
+    QTemporaryDir dir;
+    const QString log = dir.filePath(Q("files.txt")), program = dir.filePath(Q("compare.sh"));
+    {
+        QFile f(program);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do cat \"$a\" >> '%1'; done\n").arg(log).toUtf8());
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QString savedProgram = Prefs().Get(Pref::EFileCompareProgram);
+    Prefs().Set(Pref::EFileCompareProgram, program);
+    select({{"PROCEDURE", "P_ORDERS"}, {"PROCEDURE", "P_MORE_ORDERS"}});
+    W->CompareFDbObj1->trigger();
+    Prefs().Set(Pref::EFileCompareProgram, savedProgram);
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), Q("-- ddl of SCOTT.P_ORDERS\n-- ddl of SCOTT.P_MORE_ORDERS\n"));
+    // Hide from set takes exactly the three selected rows away and leaves the database alone.
+    const int before = W->MT_FindDbObj->RecordCount();
+    select({{"PROCEDURE", "P_ORDERS"}, {"TABLE", "ORDERS_ARCHIVE"}, {"VIEW", "CUSTOMER_ORDERS"}});
+    Server->ClearLog();
+    W->Hidefromset1->trigger();
+    EXPECT_EQ(W->MT_FindDbObj->RecordCount(), before - 3);
+    EXPECT_EQ(selected.Count(), 0);
+    const QString rows = Rows().join(u'\n');
+    for (const char* gone : {"|P_ORDERS|", "|ORDERS_ARCHIVE|", "|CUSTOMER_ORDERS|"}) EXPECT_FALSE(rows.contains(Q(gone))) << gone;
+    for (const char* kept : {"|P_MORE_ORDERS|", "TABLE|SCOTT|ORDERS|"}) EXPECT_TRUE(rows.contains(Q(kept))) << kept;
+    EXPECT_TRUE(Executed().isEmpty()) << Executed().join(u'\n').toStdString();
 }
 
 TEST_F(FindDatabaseObjects, RecompileRunsOnTheWorkerAndBreakStopsIt)
