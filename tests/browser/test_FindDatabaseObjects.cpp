@@ -841,6 +841,12 @@ TEST_F(FindDatabaseObjectsDetail, TwoMatchedLinesTwoEditors)
     // Go opens the unit at the matched line.
     QTest::mouseClick(p[1]->SBGo, Qt::LeftButton);
     EXPECT_EQ(Calls, QStringList{Q("program PROCEDURE SCOTT.P_TWO line 7")});
+    // Without the window's session more lines are refused, and nothing changes.
+    W->OraSession1->Disconnect();
+    QTest::mouseClick(p[1]->SBPlusLinesBottom, Qt::LeftButton);
+    EXPECT_FALSE(W->FExecuted);
+    EXPECT_EQ(Ui.Texts(Q("errorwindow")), QStringList{Q("You haven't connected to database")});
+    EXPECT_EQ(p[1]->GoLineBottom, 12);
 }
 
 TEST_F(FindDatabaseObjectsDetail, HeightsByPreferenceAndCount)
