@@ -620,7 +620,13 @@ TEST_F(FindDatabaseObjects, OpenQueryHideAndDrop)
     W->Hidefromset1->trigger();
     EXPECT_EQ(W->MT_FindDbObj->RecordCount(), before - 1);
     EXPECT_FALSE(Rows().contains(Q("TABLE|SCOTT|ORDERS|||")));
-    // Drop asks, drops and takes the row away; No keeps it.
+    // Drop asks, drops and takes the row away; No keeps it. The browser shown reloads its folder.
+    Frm->UpdateUsersListCB();
+    Frm->show();
+    TObjNode* procedures = Root(Q("Procedures"));
+    ASSERT_TRUE(procedures);
+    Expand(procedures);
+    ASSERT_TRUE(Captions(procedures).contains(Q("P_ORDERS")));
     ASSERT_TRUE(GotoRow(Q("PROCEDURE"), Q("P_ORDERS")));
     Ui.Answer(vcl::IDNO);
     W->DropFDbObj1->trigger();
@@ -630,6 +636,7 @@ TEST_F(FindDatabaseObjects, OpenQueryHideAndDrop)
     W->DropFDbObj1->trigger();
     EXPECT_FALSE(Rows().join(u'\n').contains(Q("P_ORDERS")));
     EXPECT_FALSE(Executed().filter(Q("drop procedure"), Qt::CaseInsensitive).isEmpty());
+    EXPECT_FALSE(Captions(procedures).contains(Q("P_ORDERS"))) << Captions(procedures).join(u' ').toStdString();
 }
 
 TEST_F(FindDatabaseObjects, RecompileNamesAFailure)
