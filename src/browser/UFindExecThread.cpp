@@ -1,5 +1,7 @@
 #include "browser/UFindExecThread.h"
 
+#include <QScopeGuard>
+
 #include "core/UFunc_SqlText.h"
 #include "core/UFunc_Strings.h"
 #include "core/UObjectTypes.h"
@@ -282,6 +284,8 @@ QString SchedulerSQL(const TFindParams& P)
 
 bool IsHit(TFindMode Mode, bool CaseSensitive, const QString& Value, const QString& Text)
 {
+    // The server's LIKE has matched already.
+    if (Mode == fmAnywhere) return true;
     const QString v = CaseSensitive ? Value : Upper(Value);
     const QString t = CaseSensitive ? Text : Upper(Text);
     switch (Mode) {
@@ -431,18 +435,33 @@ void TFindSearch::FindInSources()
         m[QStringLiteral("view_source")] = QStringLiteral("all_source");
         Open(QLatin1String(Q_Sources), m, 1000);
     }
+    db::TField* const fText = Q->FieldByName(QStringLiteral("TEXT"));
+    db::TField* const fOwner = Q->FieldByName(QStringLiteral("OWNER"));
+    db::TField* const fName = Q->FieldByName(QStringLiteral("NAME"));
+    db::TField* const fType = Q->FieldByName(QStringLiteral("TYPE"));
+    db::TField* const fLine = Q->FieldByName(QStringLiteral("LINE"));
+    // A unit's lines come one after another: the row of the line before is looked up once.
+    QString lastOwner, lastName, lastType;
+    int last = -1;
     for (Q->First(); !Q->Eof(); Q->Next()) {
-        const QString text = Field(Q, "TEXT");
-        if (!Hit(text)) continue;
-        const QString owner = Field(Q, "OWNER"), name = Field(Q, "NAME"), type = Field(Q, "TYPE");
-        const QString line = Field(Q, "LINE");
-        const int at = Find(UnitKey(owner, name, type));
+        if (!Hit(fText->AsString())) continue;
+        const QString owner = fOwner->AsString(), name = fName->AsString(), type = fType->AsString();
+        const QString line = fLine->AsString();
+        const bool same = last >= 0 && name == lastName && type == lastType && owner == lastOwner;
+        const int at = same ? last : Find(UnitKey(owner, name, type));
+        lastOwner = owner;
+        lastName = name;
+        lastType = type;
         if (at >= 0) {
             TFindRow& r = Rows[size_t(at)];
-            r.Lines = (r.Lines.isEmpty() ? QStringLiteral(";") : r.Lines) + line + u';';
+            if (r.Lines.isEmpty()) r.Lines = QStringLiteral(";");
+            r.Lines += line;
+            r.Lines += u';';
             ++r.Cnt;
+            last = at;
             continue;
         }
+        last = int(Rows.size());
         TFindRow r;
         r.Owner = owner;
         r.Name = name;
@@ -644,12 +663,26 @@ void TFindSearch::FindInSchedulers()
 // ---------------------------------------------------------------------------------------------
 // The worker
 
-TFindExecThread::TFindExecThread(TFindParams Params, dac::TOraSession* Session, QObject* Parent)
-    : QThread(Parent), FParams(std::move(Params)), FSession(Session), FQuery(std::make_unique<dac::TOraQuery>())
+TFindExecThread::TFindExecThread(dac::TOraSession* Session, TWork Work, QObject* Parent)
+    : QThread(Parent), FSession(Session), FQuery(std::make_unique<dac::TOraQuery>()), FWork(std::move(Work))
 {
     FQuery->setObjectName(QStringLiteral("Q_FindDbObj"));
     FQuery->SetSession(Session);
     FQuery->Options().RawAsString = true;
+}
+
+TFindExecThread::TFindExecThread(TFindParams Params, dac::TOraSession* Session, QObject* Parent)
+    : TFindExecThread(Session, TWork(), Parent)
+{
+    FWork = [this, P = std::move(Params)](dac::TOraQuery* Q, const std::function<bool()>& Stop) {
+        TFindSearch search(P, Q);
+        // The rows found before an error or a break are kept.
+        const auto keep = qScopeGuard([this, &search] {
+            Rows = std::move(search.Rows);
+            DBASourceFailed = search.DBASourceFailed;
+        });
+        search.Run(Stop);
+    };
 }
 
 TFindExecThread::~TFindExecThread()
@@ -671,10 +704,9 @@ void TFindExecThread::BreakOraQueryes()
 
 void TFindExecThread::run()
 {
-    TFindSearch search(FParams, FQuery.get());
     try {
         dac::TOraSession::TRun run(FSession, FQuery.get());
-        search.Run([this] { return isInterruptionRequested(); });
+        FWork(FQuery.get(), [this] { return isInterruptionRequested(); });
     } catch (const rtl::Exception& e) {
         if (!BreakExec) s = e.Message();
     } catch (const std::exception& e) {
@@ -685,8 +717,6 @@ void TFindExecThread::run()
     } catch (...) {
         // The error above is the one to show.
     }
-    Rows = std::move(search.Rows);
-    DBASourceFailed = search.DBASourceFailed;
 }
 
 } // namespace UFindDbObjects

@@ -142,17 +142,24 @@ private:
     QHash<QString, int> FUnits;         // owner, name and type -> row
 };
 
-// The worker: runs a TFindSearch on the session, keeps its rows and its error message s.
+// The window's worker: one piece of work at a time over the window's session (the search, a
+// hit's lines, a recompile), on a query of its own; it keeps the work's error message s. The
+// work reads no widget: what it needs is handed over as values when it starts, and what it
+// gives back is read by the window once the worker has ended.
 class TFindExecThread : public QThread {
     Q_OBJECT
 public:
+    // Q: the worker's query on the session; Stop: whether a break was asked.
+    using TWork = std::function<void(dac::TOraQuery* Q, const std::function<bool()>& Stop)>;
+    TFindExecThread(dac::TOraSession* Session, TWork Work, QObject* Parent = nullptr);
+    // The search: its hits go to Rows.
     TFindExecThread(TFindParams Params, dac::TOraSession* Session, QObject* Parent = nullptr);
     ~TFindExecThread() override;
 
     // Cancels the call under way on the session (the query fails with the cancel error).
     void BreakOraQueryes();
 
-    // The error that ended the search; empty when none (or after a break).
+    // The error that ended the work; empty when none (or after a break).
     QString s;
     std::vector<TFindRow> Rows;
     bool DBASourceFailed = false;
@@ -162,9 +169,9 @@ protected:
     void run() override;
 
 private:
-    TFindParams FParams;
     dac::TOraSession* FSession;
     std::unique_ptr<dac::TOraQuery> FQuery;
+    TWork FWork;
 };
 
 } // namespace UFindDbObjects

@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPalette>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -49,6 +51,34 @@ QString FindLinesSQL(const QString& View, const QString& Own, const QString& Lin
     });
 }
 
+QList<QPair<int, QString>> ReadLines(dac::TOraQuery* Q, const TLinesRequest& R)
+{
+    const bool user = R.View == QLatin1String("user_source");
+    QString ranges;
+    for (int i = 0; i < R.Ranges.size(); ++i) ranges += QStringLiteral(" or line between :%1 and :%2").arg(2 * i).arg(2 * i + 1);
+    ranges = ranges.mid(3);
+    int rows = 1;
+    for (const auto& [first, last] : R.Ranges) rows += last - first + 1;
+    Q->Close();
+    Q->SetSQL(FindLinesSQL(R.View, user ? QString() : QStringLiteral("owner = :o and "), ranges));
+    Q->SetFetchRows(rows);
+    Q->SetFetchAll(true);
+    if (!user) Q->ParamByName(QStringLiteral("o"))->SetAsString(R.Owner);
+    Q->ParamByName(QStringLiteral("n"))->SetAsString(R.Name);
+    Q->ParamByName(QStringLiteral("t"))->SetAsString(R.Type);
+    for (int i = 0; i < R.Ranges.size(); ++i) {
+        Q->ParamByName(QString::number(2 * i))->SetAsInteger(R.Ranges[i].first);
+        Q->ParamByName(QString::number(2 * i + 1))->SetAsInteger(R.Ranges[i].second);
+    }
+    Q->Open();
+    QList<QPair<int, QString>> out;
+    db::TField* line = Q->FieldByName(QStringLiteral("LINE"));
+    db::TField* text = Q->FieldByName(QStringLiteral("TEXT"));
+    for (Q->First(); !Q->Eof(); Q->Next()) out << qMakePair(line->AsInteger(), text->AsString());
+    Q->Close();
+    return out;
+}
+
 TFrmFindDBObjExpndPanel::TFrmFindDBObjExpndPanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FrmFindDBObjExpndPanel"));
@@ -76,7 +106,13 @@ TFrmFindDBObjExpndPanel::TFrmFindDBObjExpndPanel(QWidget* parent) : QWidget(pare
     SBGo->setText(QStringLiteral("Go"));
     SBGo->setAutoRaise(true);
     SBGo->setCursor(Qt::PointingHandCursor);
-    SBGo->setStyleSheet(QStringLiteral("QToolButton { color: blue; text-decoration: underline; }"));
+    // A link's look through palette and font: a style sheet a panel costs dearly with 50 panels.
+    QPalette link = SBGo->palette();
+    link.setColor(QPalette::ButtonText, Qt::blue);
+    SBGo->setPalette(link);
+    QFont underlined = SBGo->font();
+    underlined.setUnderline(true);
+    SBGo->setFont(underlined);
     SBPlusLinesBottom = new QToolButton(PanelGo);
     SBPlusLinesBottom->setObjectName(QStringLiteral("SBPlusLinesBottom"));
     SBPlusLinesBottom->setText(QStringLiteral("+"));
@@ -156,7 +192,7 @@ void TFrmFindDBObjExpndPanel::Timer1Timer()
     SBGo->click();
 }
 
-QString TFrmFindDBObjExpndPanel::LoadAddLines(int AStartLine, int AEndLine)
+void TFrmFindDBObjExpndPanel::LoadAddLines(int AStartLine, int AEndLine, std::function<void(const QString& Text)> Done)
 {
     if (!ASrc.isNull()) {
         // A view's lines come from its text, numbered as the search numbered them.
@@ -169,53 +205,52 @@ QString TFrmFindDBObjExpndPanel::LoadAddLines(int AStartLine, int AEndLine)
             if (line.endsWith(u'\r')) line.chop(1);
             t += line + u'\n';
         }
-        return t;
+        Done(t);
+        return;
     }
-    dac::TOraQuery* q = pQLines;
-    q->Close();
-    q->SetFetchRows(AEndLine - AStartLine + 2);
-    const bool user = AView.compare(QLatin1String("user_source"), Qt::CaseInsensitive) == 0;
-    q->SetSQL(FindLinesSQL(user ? QStringLiteral("user_source") : AView, user ? QString() : QStringLiteral("owner = :o and "),
-                           QStringLiteral("line between :0 and :1")));
-    if (dac::TOraParam* o = q->FindParam(QStringLiteral("o"))) o->SetAsString(AObjectOwner);
-    q->ParamByName(QStringLiteral("n"))->SetAsString(AObjectName);
-    q->ParamByName(QStringLiteral("t"))->SetAsString(AObjectTypeStr);
-    q->ParamByName(QStringLiteral("0"))->SetAsInteger(AStartLine);
-    q->ParamByName(QStringLiteral("1"))->SetAsInteger(AEndLine);
-    TOraDataSetHelper::OpenSafe(q);
-    QString t;
-    for (q->First(); !q->Eof(); q->Next()) t += q->FieldByName(QStringLiteral("TEXT"))->AsString();
-    q->Close();
-    return t;
+    if (!OnReadLines) return;
+    TLinesRequest r;
+    r.View = AView.compare(QLatin1String("user_source"), Qt::CaseInsensitive) == 0 ? QStringLiteral("user_source") : AView;
+    r.Owner = AObjectOwner;
+    r.Name = AObjectName;
+    r.Type = AObjectTypeStr;
+    r.Ranges << qMakePair(AStartLine, AEndLine);
+    OnReadLines(r, std::move(Done));
+}
+
+bool TFrmFindDBObjExpndPanel::Connected() const
+{
+    if (!ASrc.isNull() || !CanReadLines || CanReadLines()) return true;
+    UFunc::ShowErrorMsg(QStringLiteral("You haven't connected to database"));
+    return false;
 }
 
 void TFrmFindDBObjExpndPanel::SBPlusLinesTopClick()
 {
-    if (GoLineTop == 1) return;
-    if (ASrc.isNull() && !(pQLines->Session() && pQLines->Session()->Connected())) {
-        UFunc::ShowErrorMsg(QStringLiteral("You haven't connected to database"));
-        return;
-    }
-    QString t = LoadAddLines(GoLineTop - iLinesCountForAdd, GoLineTop - 1);
-    if (t.isEmpty()) return;
-    GoLineTop = std::max(GoLineTop - iLinesCountForAdd, ASrc.isNull() ? 1 : ASrcFirstLine);
-    if (!t.endsWith(u'\n')) t += u'\n';
-    SetLines(t + SMSrcText->Text(), GoLineTop);
-    SMSrcText->setFocus();
+    if (GoLineTop == 1 || !Connected()) return;
+    const QPointer<TFrmFindDBObjExpndPanel> self(this);
+    LoadAddLines(GoLineTop - iLinesCountForAdd, GoLineTop - 1, [self](const QString& text) {
+        if (!self || text.isEmpty()) return;
+        QString t = text;
+        self->GoLineTop = std::max(self->GoLineTop - iLinesCountForAdd, self->ASrc.isNull() ? 1 : self->ASrcFirstLine);
+        if (!t.endsWith(u'\n')) t += u'\n';
+        self->SetLines(t + self->SMSrcText->Text(), self->GoLineTop);
+        self->SMSrcText->setFocus();
+    });
 }
 
 void TFrmFindDBObjExpndPanel::SBPlusLinesBottomClick()
 {
-    if (ASrc.isNull() && !(pQLines->Session() && pQLines->Session()->Connected())) {
-        UFunc::ShowErrorMsg(QStringLiteral("You haven't connected to database"));
-        return;
-    }
-    QString t = LoadAddLines(GoLineBottom + 1, GoLineBottom + iLinesCountForAdd);
-    if (t.isEmpty()) return;
-    GoLineBottom += iLinesCountForAdd;
-    if (t.endsWith(u'\n')) t.chop(1);
-    if (t.endsWith(u'\r')) t.chop(1);
-    SetLines(SMSrcText->Text() + u'\n' + t, GoLineTop);
-    SMSrcText->setFocus();
-    SMSrcText->SetCaretPos({0, SMSrcText->LinesCount() - 1});
+    if (!Connected()) return;
+    const QPointer<TFrmFindDBObjExpndPanel> self(this);
+    LoadAddLines(GoLineBottom + 1, GoLineBottom + iLinesCountForAdd, [self](const QString& text) {
+        if (!self || text.isEmpty()) return;
+        QString t = text;
+        self->GoLineBottom += iLinesCountForAdd;
+        if (t.endsWith(u'\n')) t.chop(1);
+        if (t.endsWith(u'\r')) t.chop(1);
+        self->SetLines(self->SMSrcText->Text() + u'\n' + t, self->GoLineTop);
+        self->SMSrcText->setFocus();
+        self->SMSrcText->SetCaretPos({0, self->SMSrcText->LinesCount() - 1});
+    });
 }

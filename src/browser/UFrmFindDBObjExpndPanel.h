@@ -3,9 +3,13 @@
 // the lines around it, numbered as in the unit, "Show more lines" above and below, and "Go" (or a
 // double click in the text) opening the unit at the matched line.
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include <functional>
 
 #include "core/UObjectTypes.h"
 
@@ -22,6 +26,16 @@ QString FindLinesSQL(const QString& View, const QString& Own, const QString& Lin
 
 // Lines one click of a "Show more lines" button adds.
 constexpr int iLinesCountForAdd = 3;
+
+// The lines of a unit to read: from View ("user_source" reads the user's own, without an owner
+// condition), the ranges First..Last.
+struct TLinesRequest {
+    QString View, Owner, Name, Type;
+    QList<QPair<int, int>> Ranges;
+};
+// Line number and text (with its own line end) of each line read, in order; raises on an error.
+// Runs on the window's worker.
+QList<QPair<int, QString>> ReadLines(dac::TOraQuery* Q, const TLinesRequest& R);
 
 class TFrmFindDBObjExpndPanel : public QWidget {
     Q_OBJECT
@@ -44,7 +58,10 @@ public:
     QString AView;
     QString AObjectOwner, AObjectName, AObjectTypeStr;
     TObjectTypeIg AObjectType = igUnknown;
-    dac::TOraQuery* pQLines = nullptr;
+    // Reads lines on the window's worker and hands their text (each line with its line end) to
+    // Done on the window's thread; Done is not called when the read fails or is broken. Unset,
+    // lines are read from the text kept (ASrc) only.
+    std::function<void(const TLinesRequest& R, std::function<void(const QString& Text)> Done)> OnReadLines;
     // A view's text and the number of its first line: more lines come from there.
     QString ASrc;
     int ASrcFirstLine = 2;
@@ -59,10 +76,15 @@ public:
     void Timer1Timer();
     void SBPlusLinesTopClick();
     void SBPlusLinesBottomClick();
-    // The text of the lines AStartLine..AEndLine (each with its line end).
-    QString LoadAddLines(int AStartLine, int AEndLine);
+    // The text of the lines AStartLine..AEndLine (each with its line end) to Done: at once from a
+    // view's text, else once the worker has read them.
+    void LoadAddLines(int AStartLine, int AEndLine, std::function<void(const QString& Text)> Done);
+    // Whether the lines can be read: "You haven't connected to database" when not.
+    std::function<bool()> CanReadLines;
 
 private:
     void NumberLines(int First);
+    // Whether lines can be read now; says so when not.
+    bool Connected() const;
     QStringList FNumbers;
 };

@@ -30,6 +30,7 @@
 #include "browser/UObjectsOperations_Drop.h"
 #include "core/UDM.h"
 #include "core/UDM_SPR.h"
+#include "core/UFrmDBMS_metadata.h"
 #include "core/UFunc_DataHelpers.h"
 #include "core/UFunc_Files.h"
 #include "core/UFunc_Messages.h"
@@ -277,7 +278,10 @@ TFrmFindDatabaseObjects::TFrmFindDatabaseObjects(QWidget* owner) : TFrmMDIChildW
     grid::TColumnEh* img = add("Img", QStringLiteral(" "), 48);
     img->SetAlignment(Qt::AlignCenter);
     if (DM) img->SetImageList(&DM->ImageList16_Object);
-    add("Cnt", QStringLiteral("Count"), 45)->SetVisible(false);
+    img->SetSTFilterVisible(false);
+    grid::TColumnEh* count = add("Cnt", QStringLiteral("Count"), 45);
+    count->SetVisible(false);
+    count->SetSTFilterVisible(false);
     add("Type", QStringLiteral("Type"), 150);
     add("Owner", QStringLiteral("Owner"), 108);
     add("Name", QStringLiteral("Name"), 230);
@@ -321,11 +325,6 @@ TFrmFindDatabaseObjects::TFrmFindDatabaseObjects(QWidget* owner) : TFrmMDIChildW
     StatusPanelStatus->setObjectName(QStringLiteral("StatusPanelStatus"));
     StatusBarSQLWindow->addWidget(StatusPanelStatus, 1);
 
-    // The lines of a hit's detail panel, read on the window's session.
-    Q_FindLines = new dac::TOraQuery(this);
-    Q_FindLines->setObjectName(QStringLiteral("Q_FindLines"));
-    Q_FindLines->SetFetchAll(true);
-
     // The menu of the hits.
     PMFindDatabaseObjects = new QMenu(this);
     PMFindDatabaseObjects->setObjectName(QStringLiteral("PMFindDatabaseObjects"));
@@ -341,8 +340,6 @@ TFrmFindDatabaseObjects::TFrmFindDatabaseObjects(QWidget* owner) : TFrmMDIChildW
     dbmsmetadata1->menuAction()->setObjectName(QStringLiteral("dbmsmetadata1Item"));
     DDL1 = NewItem(dbmsmetadata1, "DDL1", QStringLiteral("DDL"));
     XML1 = NewItem(dbmsmetadata1, "XML1", QStringLiteral("XML"));
-    // The DBMS_METADATA texts come with their own window, which this build lacks.
-    dbmsmetadata1->menuAction()->setEnabled(false);
     m->addSeparator();
     DropFDbObj1 = NewItem(m, "DropFDbObj1", QStringLiteral("Drop"));
     DropWithPurgeFDbObj1 = NewItem(m, "DropWithPurgeFDbObj1", QStringLiteral("Drop with purge"));
@@ -364,6 +361,8 @@ TFrmFindDatabaseObjects::TFrmFindDatabaseObjects(QWidget* owner) : TFrmMDIChildW
     item(QueryDataFDbObj1, &TFrmFindDatabaseObjects::QueryDataFDbObj1Click);
     item(CompareFDbObj1, &TFrmFindDatabaseObjects::CompareFDbObj1Click);
     item(DDLFDbObj1, &TFrmFindDatabaseObjects::DDLFDbObj1Click);
+    item(DDL1, &TFrmFindDatabaseObjects::DDL1Click);
+    item(XML1, &TFrmFindDatabaseObjects::XML1Click);
     item(DropFDbObj1, &TFrmFindDatabaseObjects::DropFDbObj1Click);
     item(DropWithPurgeFDbObj1, &TFrmFindDatabaseObjects::DropWithPurgeFDbObj1Click);
     item(RecompileFDbObj1, &TFrmFindDatabaseObjects::RecompileFDbObj1Click);
@@ -371,8 +370,8 @@ TFrmFindDatabaseObjects::TFrmFindDatabaseObjects(QWidget* owner) : TFrmMDIChildW
     g->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(g, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         vcl::RunHandled(this, [this, at] {
-            // An empty result table has no menu.
-            if (MT_FindDbObj->IsEmpty()) return;
+            // An empty result table has no menu, nor has a busy window.
+            if (MT_FindDbObj->IsEmpty() || FExecuted) return;
             PMFindDatabaseObjectsPopup();
             PMFindDatabaseObjects->popup(DBGridFindDatabaseObjects->viewport()->mapToGlobal(at));
         });
@@ -547,17 +546,28 @@ void TFrmFindDatabaseObjects::ExecuteSQL()
         return;
     }
     TFrmMDIChildWithScript::ExecuteSQL();
-    btnSearch->setText(QStringLiteral("Break"));
-    FExecuted = true;
-    bBreakExec = false;
     SaveStringForFindInHistory(FTextForSearch);
-    InsideTimerTimeSec = 0;
-    SetStatusBarTimer(-1);
-    SetStatusBarStatus(QStringLiteral("Executing..."));
     DBGridFindDatabaseObjects->RowDetail().Collapse();
     TMemTableEhHelper::CloseAndCreateDataSet(MT_FindDbObj);
     SetPanelCaption(FTextForSearch.trimmed().left(25), false);
-    FindExecThread = new TFindExecThread(CollectParams(), OraSession1);
+    StartWork(new TFindExecThread(CollectParams(), OraSession1), [this](TFindExecThread& t) {
+        TakeRows(t);
+        return kFinished;
+    });
+}
+
+void TFrmFindDatabaseObjects::StartWork(TFindExecThread* Thread, std::function<QString(TFindExecThread&)> Done)
+{
+    btnSearch->setText(QStringLiteral("Break"));
+    FExecuted = true;
+    bBreakExec = false;
+    SetCanExecute(false);
+    SetCanBreak(true);
+    InsideTimerTimeSec = 0;
+    SetStatusBarTimer(-1);
+    SetStatusBarStatus(QStringLiteral("Executing..."));
+    FindExecThread = Thread;
+    FWorkDone = std::move(Done);
     connect(FindExecThread, &QThread::finished, this, [this] { HandleThreadCompletion(); }, Qt::QueuedConnection);
     TimerSQLExecute->start(1000);
     FindExecThread->start();
@@ -571,38 +581,25 @@ void TFrmFindDatabaseObjects::HandleThreadCompletion()
     t->wait();
     FindExecThread = nullptr;
     const std::unique_ptr<TFindExecThread> owned(t);
-    if (t->DBASourceFailed) UseDBAViews.FDBA_Source_available = false;
-    // The rows the worker built go into the shown table here, on the window's thread.
-    db::TMemTableEh* mt = MT_FindDbObj;
-    mt->DisableControls();
+    const auto done = std::exchange(FWorkDone, {});
+    QString status = kFinished;
     try {
-        db::TField* f[10];
-        const char* names[10] = {"Name", "Type", "Parent", "Img", "Compiled", "Owner", "FullName", "Lines", "Cnt", "Src"};
-        for (int i = 0; i < 10; ++i) f[i] = mt->FieldByName(QLatin1String(names[i]));
-        for (const TFindRow& r : t->Rows) {
-            mt->Append();
-            f[0]->SetAsString(r.Name);
-            f[1]->SetAsString(r.Type);
-            if (!r.Parent.isEmpty()) f[2]->SetAsString(r.Parent);
-            f[3]->SetAsInteger(r.Img);
-            if (!r.Compiled.isNull()) f[4]->SetValue(r.Compiled);
-            f[5]->SetAsString(r.Owner);
-            f[6]->SetAsString(r.FullName);
-            if (!r.Lines.isEmpty()) f[7]->SetAsString(r.Lines);
-            if (r.Cnt > 0) f[8]->SetAsInteger(r.Cnt);
-            if (!r.Src.isEmpty()) f[9]->SetAsString(r.Src);
-            mt->Post();
-        }
-        mt->First();
+        if (done) status = done(*t);
     } catch (...) {
-        mt->EnableControls();
-        ResetToIdle();
+        ResetToIdle(status);
         throw;
     }
-    mt->EnableControls();
-    if (!t->s.isEmpty()) {
-        SetStatusBarStatus(t->s);
-        UFunc::ShowErrorMsg(t->s);
+    ResetToIdle(status);
+}
+
+void TFrmFindDatabaseObjects::TakeRows(TFindExecThread& t)
+{
+    if (t.DBASourceFailed) UseDBAViews.FDBA_Source_available = false;
+    ShowHits(t.Rows);
+    db::TMemTableEh* mt = MT_FindDbObj;
+    if (!t.s.isEmpty()) {
+        SetStatusBarStatus(t.s);
+        UFunc::ShowErrorMsg(t.s);
     }
     if (CBFindInSourceCodes->isChecked() && !mt->IsEmpty()) {
         grid::TDBGridColumnsEh& cols = DBGridFindDatabaseObjects->Columns();
@@ -612,14 +609,38 @@ void TFrmFindDatabaseObjects::HandleThreadCompletion()
             if (count) count->SetVisible(true);
         }
     }
-    ResetToIdle();
+}
+
+void TFrmFindDatabaseObjects::ShowHits(const std::vector<TFindRow>& Rows)
+{
+    db::TMemTableEh* mt = MT_FindDbObj;
+    mt->DisableControls();
+    const auto enable = qScopeGuard([mt] { mt->EnableControls(); });
+    db::TField* f[10];
+    const char* names[10] = {"Name", "Type", "Parent", "Img", "Compiled", "Owner", "FullName", "Lines", "Cnt", "Src"};
+    for (int i = 0; i < 10; ++i) f[i] = mt->FieldByName(QLatin1String(names[i]));
+    for (const TFindRow& r : Rows) {
+        mt->Append();
+        f[0]->SetAsString(r.Name);
+        f[1]->SetAsString(r.Type);
+        if (!r.Parent.isEmpty()) f[2]->SetAsString(r.Parent);
+        f[3]->SetAsInteger(r.Img);
+        if (!r.Compiled.isNull()) f[4]->SetValue(r.Compiled);
+        f[5]->SetAsString(r.Owner);
+        f[6]->SetAsString(r.FullName);
+        if (!r.Lines.isEmpty()) f[7]->SetAsString(r.Lines);
+        if (r.Cnt > 0) f[8]->SetAsInteger(r.Cnt);
+        if (!r.Src.isEmpty()) f[9]->SetAsString(r.Src);
+        mt->Post();
+    }
+    mt->First();
 }
 
 void TFrmFindDatabaseObjects::BreakSQL()
 {
     TFrmMDIChildWithScript::BreakSQL();
     if (!FindExecThread) {
-        ResetToIdle();
+        ResetToIdle(StatusPanelStatus->text());
         return;
     }
     // The worker's call is cancelled; the window goes idle when its end arrives.
@@ -629,13 +650,13 @@ void TFrmFindDatabaseObjects::BreakSQL()
     FindExecThread->BreakOraQueryes();
 }
 
-void TFrmFindDatabaseObjects::ResetToIdle()
+void TFrmFindDatabaseObjects::ResetToIdle(const QString& Status)
 {
     SetCanExecute(true);
     SetCanBreak(false);
     btnSearch->setText(QStringLiteral("Search"));
     FExecuted = false;
-    SetStatusBarStatus(bBreakExec ? kCancelled : kFinished);
+    SetStatusBarStatus(bBreakExec ? kCancelled : Status);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -880,6 +901,24 @@ void TFrmFindDatabaseObjects::DDLFDbObj1Click()
     if (!MT_FindDbObj->IsEmpty()) UObjectsOperations::NewCmdWindowWithText(text);
 }
 
+void TFrmFindDatabaseObjects::DDL1Click() { Show_dbms_metadata_DDL(false); }
+void TFrmFindDatabaseObjects::XML1Click() { Show_dbms_metadata_DDL(true); }
+
+void TFrmFindDatabaseObjects::Show_dbms_metadata_DDL(bool AXML)
+{
+    if (MT_FindDbObj->IsEmpty()) return;
+    // Several rows' texts are kept apart by a line end; one row's text stands alone.
+    const bool selected = DBGridFindDatabaseObjects->SelectedRows().Count() > 0;
+    QString text;
+    ForEachRow([this, AXML, selected, &text] {
+        const QString type = RowText("Type"), owner = RowText("Owner"), name = RowText("Name");
+        text += AXML ? UFrmDBMS_metadata::Get_DBMS_Metadata_XML(type, owner, name)
+                     : UFrmDBMS_metadata::Get_DBMS_Metadata_DDL(type, owner, name);
+        if (selected) text += QStringLiteral("\r\n");
+    });
+    UObjectsOperations::NewSQLWindowWithText(text, QString());
+}
+
 void TFrmFindDatabaseObjects::CompareFDbObj1Click()
 {
     const grid::TBMListEh& selected = DBGridFindDatabaseObjects->SelectedRows();
@@ -912,23 +951,35 @@ void TFrmFindDatabaseObjects::CompareFDbObj1Click()
 
 void TFrmFindDatabaseObjects::RecompileFDbObj1Click()
 {
-    QStringList failures;
-    ForEachRow([this, &failures] {
-        const QString type = RowText("Type"), owner = RowText("Owner"), name = RowText("Name");
-        // The other rows go on; a failure, or a compile that left errors (ORA-24344, which
-        // arrives as a warning), is named below.
-        try {
-            OraQuery1->Close();
-            OraQuery1->SetSession(OraSession1);
-            OraQuery1->SetSQL(UFunc::GetReCompileObjectScript(type, owner, name, false));
-            OraQuery1->Execute();
-            const dac::TOraWarning w = OraQuery1->LastWarning();
-            if (w.Code == 24344) failures << owner + u'.' + name + QStringLiteral(": ") + w.Message;
-        } catch (const rtl::Exception& e) {
-            failures << owner + u'.' + name + QStringLiteral(": ") + e.Message().section(u'\n', 0, 0);
-        }
-    });
-    if (!failures.isEmpty()) SetStatusBarStatus(failures.join(QStringLiteral("; ")));
+    if (MT_FindDbObj->IsEmpty() || FExecuted) return;
+    struct TUnit {
+        QString Type, Owner, Name;
+    };
+    QList<TUnit> units;
+    ForEachRow([this, &units] { units << TUnit{RowText("Type"), RowText("Owner"), RowText("Name")}; });
+    TFrmMDIChildWithScript::ExecuteSQL();
+    auto failures = std::make_shared<QStringList>();
+    const QString before = StatusPanelStatus->text();
+    StartWork(new TFindExecThread(OraSession1,
+                                  [units, failures](dac::TOraQuery* Q, const std::function<bool()>& Stop) {
+                                      for (const TUnit& u : units) {
+                                          if (Stop()) return;
+                                          // The other rows go on; a failure, or a compile that left
+                                          // errors (ORA-24344, which arrives as a warning), is named.
+                                          try {
+                                              Q->Close();
+                                              Q->SetSQL(UFunc::GetReCompileObjectScript(u.Type, u.Owner, u.Name, false));
+                                              Q->Execute();
+                                              const dac::TOraWarning w = Q->LastWarning();
+                                              if (w.Code == 24344) *failures << u.Owner + u'.' + u.Name + QStringLiteral(": ") + w.Message;
+                                          } catch (const rtl::Exception& e) {
+                                              if (Stop()) return;
+                                              *failures << u.Owner + u'.' + u.Name + QStringLiteral(": ")
+                                                               + e.Message().section(u'\n', 0, 0);
+                                          }
+                                      }
+                                  }),
+              [failures, before](TFindExecThread&) { return failures->isEmpty() ? before : failures->join(QStringLiteral("; ")); });
 }
 
 void TFrmFindDatabaseObjects::Hidefromset1Click()
@@ -1008,13 +1059,6 @@ void TFrmFindDatabaseObjects::DBGridFindDatabaseObjectsRowDetailPanelShow(int Ro
     CanShow = false;
     const int countLines = Prefs().Get(Pref::SECountLinesSrcCode);
     const int c = countLines / 2;
-    const vcl::TCursor cursor = vcl::ScreenCursor();
-    vcl::SetScreenCursor(vcl::crHourGlass);
-    DBGridFindDatabaseObjects->setEnabled(false);
-    const auto restore = qScopeGuard([this, cursor] {
-        DBGridFindDatabaseObjects->setEnabled(true);
-        vcl::SetScreenCursor(cursor);
-    });
     for (TFrmFindDBObjExpndPanel* p : DetailPanels()) delete p;
     MT_FindDbObj->SetRecNo(Row + 1);
     const QString linesText = RowText("Lines");
@@ -1024,73 +1068,45 @@ void TFrmFindDatabaseObjects::DBGridFindDatabaseObjectsRowDetailPanelShow(int Ro
     std::sort(lines.begin(), lines.end());
     const QString type = RowText("Type"), owner = RowText("Owner"), name = RowText("Name");
     const bool view = type == QLatin1String("VIEW") || type == QLatin1String("MATERIALIZED VIEW");
+    QList<QPair<int, QString>> read;
     QString usedView;
     if (!view) {
-        Q_FindLines->Close();
-        Q_FindLines->SetSession(OraSession1);
-        QString ranges;
-        for (int i = 0; i < lines.size(); ++i)
-            ranges += QStringLiteral(" or line between :%1 and :%2").arg(2 * i).arg(2 * i + 1);
-        ranges = ranges.mid(3);
-        const bool other = owner != (DM ? DM->User : QString());
-        usedView = other ? QStringLiteral("all_source") : QStringLiteral("user_source");
-        const auto prepare = [&](const QString& v) {
-            Q_FindLines->Close();
-            Q_FindLines->SetSQL(FindLinesSQL(v, other ? QStringLiteral("owner = :o and ") : QString(), ranges));
-            Q_FindLines->SetFetchRows(int(lines.size()) * (2 * c + 1) + 1);
-            if (other) Q_FindLines->ParamByName(QStringLiteral("o"))->SetAsString(owner);
-            Q_FindLines->ParamByName(QStringLiteral("n"))->SetAsString(name);
-            Q_FindLines->ParamByName(QStringLiteral("t"))->SetAsString(type);
-            for (int i = 0; i < lines.size(); ++i) {
-                Q_FindLines->ParamByName(QString::number(2 * i))->SetAsInteger(std::max(lines[i] - c, 1));
-                Q_FindLines->ParamByName(QString::number(2 * i + 1))->SetAsInteger(lines[i] + c);
-            }
-        };
-        prepare(usedView);
-        TOraDataSetHelper::OpenSafe(Q_FindLines);
-        if (Q_FindLines->IsEmpty() && other) {
-            usedView = QStringLiteral("dba_source");
-            prepare(usedView);
-            try {
-                Q_FindLines->Open();
-            } catch (const rtl::Exception&) {
-                // No DBA view: the lines are gone as far as this user can see.
-            }
-        }
-        if (!Q_FindLines->Active() || Q_FindLines->IsEmpty()) {
-            Q_FindLines->Close();
-            UFunc::ShowErrorMsg(QStringLiteral("Error: Rows didn't find.") + QStringLiteral("\r\n") + QStringLiteral("Please repeat search."));
+        // A unit's lines are read on the worker; the panel opens once they are here.
+        const QStringList key{owner, name, type, linesText, QString::number(c)};
+        if (!FReadyLines || FReadyLines->Key != key) {
+            if (!FExecuted) ReadLinesForRow(Row, key, lines, c);
             return;
         }
+        read = std::move(FReadyLines->Lines);
+        usedView = FReadyLines->View;
+        FReadyLines.reset();
     }
     int h = int(lines.size()) * countLines * 19;
     if (h >= 480) h = 480;
     DBGridFindDatabaseObjects->RowDetail().SetHeight(h + 2);
     const QString src = view ? MT_FindDbObj->FieldByName(QStringLiteral("Src"))->AsString() : QString();
     const int srcFirst = type == QLatin1String("VIEW") ? 2 : 1;
+    const QStringList srcLines = view ? src.split(u'\n') : QStringList();
     QWidget* area = SBSrcCode->widget();
     int top = 5;
+    qsizetype at = 0;   // the first line read not yet passed
     for (int i = 0; i < lines.size(); ++i) {
         const int li = lines[i];
         const int from = std::max(li - c, 1);
         const int to = li + c;
         QString text;
         if (view) {
-            const QStringList srcLines = src.split(u'\n');
-            for (int j = 0; j < srcLines.size(); ++j) {
+            for (int j = std::max(0, from - srcFirst); j < srcLines.size(); ++j) {
                 const int number = j + srcFirst;
                 if (number > to) break;
-                if (number < from) continue;
                 QString line = srcLines[j];
                 if (line.endsWith(u'\r')) line.chop(1);
                 text += line + QStringLiteral("\r\n");
             }
         } else {
-            for (Q_FindLines->First(); !Q_FindLines->Eof(); Q_FindLines->Next()) {
-                const int line = Q_FindLines->FieldByName(QStringLiteral("LINE"))->AsInteger();
-                if (line > to) break;
-                if (line >= from) text += Q_FindLines->FieldByName(QStringLiteral("TEXT"))->AsString();
-            }
+            // The lines come in order; ranges of neighbouring matches overlap.
+            while (at < read.size() && read[at].first < from) ++at;
+            for (qsizetype k = at; k < read.size() && read[k].first <= to; ++k) text += read[k].second;
         }
         if (text.endsWith(u'\n')) text.chop(1);
         if (text.endsWith(u'\r')) text.chop(1);
@@ -1107,7 +1123,6 @@ void TFrmFindDatabaseObjects::DBGridFindDatabaseObjectsRowDetailPanelShow(int Ro
         p->GoLineTop = view ? std::max(from, srcFirst) : from;
         p->GoLineBottom = to;
         p->AView = view ? QString() : usedView;
-        p->pQLines = Q_FindLines;
         p->AObjectOwner = owner;
         p->AObjectName = name;
         p->AObjectType = UObjectTypes::GetObjectTypeFromText(type);
@@ -1115,13 +1130,85 @@ void TFrmFindDatabaseObjects::DBGridFindDatabaseObjectsRowDetailPanelShow(int Ro
         if (view) {
             p->ASrc = src;
             p->ASrcFirstLine = srcFirst;
+        } else {
+            p->CanReadLines = [this] { return OraSession1 && OraSession1->Connected(); };
+            p->OnReadLines = [this](const TLinesRequest& r, std::function<void(const QString&)> done) {
+                ReadMoreLines(r, std::move(done));
+            };
         }
         p->show();
     }
     area->setMinimumHeight(top + 5);
-    Q_FindLines->Close();
     SBSrcCode->show();
     CanShow = true;
+}
+
+void TFrmFindDatabaseObjects::ReadLinesForRow(int Row, const QStringList& Key, const QList<int>& Lines, int C)
+{
+    const QString owner = Key[0];
+    const bool other = owner != (DM ? DM->User : QString());
+    TLinesRequest r;
+    r.View = other ? QStringLiteral("all_source") : QStringLiteral("user_source");
+    r.Owner = owner;
+    r.Name = Key[1];
+    r.Type = Key[2];
+    for (int l : Lines) r.Ranges << qMakePair(std::max(l - C, 1), l + C);
+    TFrmMDIChildWithScript::ExecuteSQL();
+    auto result = std::make_shared<TReadyLines>();
+    result->Key = Key;
+    const QString before = StatusPanelStatus->text();
+    DBGridFindDatabaseObjects->setEnabled(false);
+    StartWork(new TFindExecThread(OraSession1,
+                                  [r, other, result](dac::TOraQuery* Q, const std::function<bool()>& Stop) {
+                                      result->View = r.View;
+                                      result->Lines = ReadLines(Q, r);
+                                      if (!result->Lines.isEmpty() || !other || Stop()) return;
+                                      TLinesRequest dba = r;
+                                      dba.View = QStringLiteral("dba_source");
+                                      try {
+                                          result->Lines = ReadLines(Q, dba);
+                                          result->View = dba.View;
+                                      } catch (const rtl::Exception&) {
+                                          // No DBA view: the lines are gone as far as this user can see.
+                                      }
+                                  }),
+              [this, Row, result, before](TFindExecThread& t) {
+                  DBGridFindDatabaseObjects->setEnabled(true);
+                  if (bBreakExec) return before;
+                  if (!t.s.isEmpty()) {
+                      UFunc::ShowErrorMsg(t.s);
+                      return before;
+                  }
+                  if (result->Lines.isEmpty()) {
+                      UFunc::ShowErrorMsg(QStringLiteral("Error: Rows didn't find.\r\nPlease repeat search."));
+                      return before;
+                  }
+                  FReadyLines = std::move(*result);
+                  DBGridFindDatabaseObjects->RowDetail().Expand(Row);
+                  FReadyLines.reset();
+                  return before;
+              });
+}
+
+void TFrmFindDatabaseObjects::ReadMoreLines(const TLinesRequest& R, std::function<void(const QString&)> Done)
+{
+    if (FExecuted) return;
+    TFrmMDIChildWithScript::ExecuteSQL();
+    auto text = std::make_shared<QString>();
+    const QString before = StatusPanelStatus->text();
+    StartWork(new TFindExecThread(OraSession1,
+                                  [R, text](dac::TOraQuery* Q, const std::function<bool()>&) {
+                                      for (const auto& line : ReadLines(Q, R)) *text += line.second;
+                                  }),
+              [this, text, before, Done = std::move(Done)](TFindExecThread& t) {
+                  if (bBreakExec) return before;
+                  if (!t.s.isEmpty()) {
+                      UFunc::ShowErrorMsg(t.s);
+                      return before;
+                  }
+                  Done(*text);
+                  return before;
+              });
 }
 
 void TFrmFindDatabaseObjects::DBGridFindDatabaseObjectsRowDetailPanelHide(int)

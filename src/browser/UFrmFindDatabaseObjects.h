@@ -10,9 +10,12 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "browser/UFindExecThread.h"
+#include "browser/UFrmFindDBObjExpndPanel.h"
 #include "framework/UFrmMDIChildWithScript.h"
 
 class QAction;
@@ -25,7 +28,6 @@ class QScrollArea;
 class QStatusBar;
 class QToolButton;
 class QVBoxLayout;
-class TFrmFindDBObjExpndPanel;
 class TFrmPanelFindDbObj;
 namespace dac { class TOraQuery; }
 namespace db { class TDataSource; class TMemTableEh; }
@@ -65,7 +67,6 @@ public:
     QLabel* StatusPanelTime;
     QLabel* StatusPanelStatus;
     QScrollArea* SBSrcCode;
-    dac::TOraQuery* Q_FindLines;
     QMenu* PMFindDatabaseObjects;
     QAction *ViewFDbObj1, *OpenFDbObj1, *ViewDataFDbObj1, *QueryDataFDbObj1, *CompareFDbObj1, *DDLFDbObj1;
     QMenu* dbmsmetadata1;
@@ -89,6 +90,9 @@ public:
     void SetStatusBarTimer(double ExecTimeInSec) override;
     editor::TSyntaxMemo* GetActiveSynMemo() override { return FCurrentSynMemo; }
     bool FormCloseQuery() override;
+
+    // The hits into the shown table, after the rows it holds (the search's end).
+    void ShowHits(const std::vector<UFindDbObjects::TFindRow>& Rows);
 
     // ---- settings and history
     static QString GetSettingsFileName();
@@ -119,6 +123,10 @@ public:
     void QueryDataFDbObj1Click();
     void CompareFDbObj1Click();
     void DDLFDbObj1Click();
+    void DDL1Click();
+    void XML1Click();
+    // The server's DDL (or XML) of each selected row, else the current one, in a new SQL window.
+    void Show_dbms_metadata_DDL(bool AXML);
     void DropFDbObj1Click();
     void DropWithPurgeFDbObj1Click();
     void RecompileFDbObj1Click();
@@ -139,8 +147,27 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Runs the thread's work on the window's session; meanwhile the window is busy as during a
+    // search (Search is Break, Execute off, the hits' menu shut). Done, on the window's thread
+    // once the worker has ended, gives the status text to show.
+    void StartWork(UFindDbObjects::TFindExecThread* Thread, std::function<QString(UFindDbObjects::TFindExecThread&)> Done);
     void HandleThreadCompletion();
-    void ResetToIdle();
+    void ResetToIdle(const QString& Status);
+    // The search's rows into the shown table.
+    void TakeRows(UFindDbObjects::TFindExecThread& t);
+    // A unit's matched lines (C around each) read on the worker; the row's detail panel opens
+    // with them.
+    void ReadLinesForRow(int Row, const QStringList& Key, const QList<int>& Lines, int C);
+    // A panel's further lines read on the worker.
+    void ReadMoreLines(const TLinesRequest& R, std::function<void(const QString&)> Done);
+    // Lines read for a row's panel: owner, name, type, Lines and c of the row they are for.
+    struct TReadyLines {
+        QStringList Key;
+        QList<QPair<int, QString>> Lines;
+        QString View;
+    };
+    std::optional<TReadyLines> FReadyLines;
+    std::function<QString(UFindDbObjects::TFindExecThread&)> FWorkDone;
     UFindDbObjects::TFindParams CollectParams() const;
     // Acts on each selected row (else the current one) as current row, in the selection's order.
     void ForEachRow(const std::function<void()>& Fn);

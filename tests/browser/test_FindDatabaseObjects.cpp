@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 #include <QToolButton>
@@ -272,6 +273,7 @@ protected:
         return out;
     }
     QString Status() const { return W->StatusPanelStatus->text(); }
+    void WaitIdle() { ASSERT_TRUE(testsupport::WaitUntil([this] { return !W->FExecuted; }, 10000)); }
     bool GotoRow(const QString& type, const QString& name)
     {
         db::TMemTableEh* t = W->MT_FindDbObj;
@@ -618,7 +620,13 @@ TEST_F(FindDatabaseObjects, OpenQueryHideAndDrop)
     W->Hidefromset1->trigger();
     EXPECT_EQ(W->MT_FindDbObj->RecordCount(), before - 1);
     EXPECT_FALSE(Rows().contains(Q("TABLE|SCOTT|ORDERS|||")));
-    // Drop asks, drops and takes the row away; No keeps it.
+    // Drop asks, drops and takes the row away; No keeps it. The browser shown reloads its folder.
+    Frm->UpdateUsersListCB();
+    Frm->show();
+    TObjNode* procedures = Root(Q("Procedures"));
+    ASSERT_TRUE(procedures);
+    Expand(procedures);
+    ASSERT_TRUE(Captions(procedures).contains(Q("P_ORDERS")));
     ASSERT_TRUE(GotoRow(Q("PROCEDURE"), Q("P_ORDERS")));
     Ui.Answer(vcl::IDNO);
     W->DropFDbObj1->trigger();
@@ -628,6 +636,7 @@ TEST_F(FindDatabaseObjects, OpenQueryHideAndDrop)
     W->DropFDbObj1->trigger();
     EXPECT_FALSE(Rows().join(u'\n').contains(Q("P_ORDERS")));
     EXPECT_FALSE(Executed().filter(Q("drop procedure"), Qt::CaseInsensitive).isEmpty());
+    EXPECT_FALSE(Captions(procedures).contains(Q("P_ORDERS"))) << Captions(procedures).join(u' ').toStdString();
 }
 
 TEST_F(FindDatabaseObjects, RecompileNamesAFailure)
@@ -643,10 +652,149 @@ TEST_F(FindDatabaseObjects, RecompileNamesAFailure)
     ASSERT_EQ(W->DBGridFindDatabaseObjects->SelectedRows().Count(), 2);
     Server->ClearLog();
     W->RecompileFDbObj1->trigger();
+    WaitIdle();
     EXPECT_EQ(Executed().filter(Q("alter procedure"), Qt::CaseInsensitive).size(), 2) << Executed().join(u'\n').toStdString();
     EXPECT_TRUE(Status().contains(Q("SCOTT.P_BROKEN_ORDERS"))) << Status().toStdString();
     EXPECT_TRUE(Status().contains(Q("ORA-24344"))) << Status().toStdString();
     EXPECT_FALSE(Status().contains(Q("SCOTT.P_ORDERS:"))) << Status().toStdString();
+}
+
+TEST_F(FindDatabaseObjects, GridColumnsAndTheirFilterCells)
+{
+    Open();
+    struct {
+        const char* Field;
+        const char* Title;
+        bool FilterCell;
+    } cases[] = {
+        {"Img", " ", false},     {"Cnt", "Count", false},   {"Type", "Type", true},         {"Owner", "Owner", true},
+        {"Name", "Name", true},  {"Parent", "Parent", true}, {"Compiled", "Compiled", true},
+    };
+    grid::TDBGridColumnsEh& cols = W->DBGridFindDatabaseObjects->Columns();
+    ASSERT_EQ(cols.Count(), int(std::size(cases)));
+    for (int i = 0; i < cols.Count(); ++i) {
+        EXPECT_EQ(cols[i]->FieldName(), Q(cases[i].Field)) << i;
+        EXPECT_EQ(cols[i]->Title().Caption(), Q(cases[i].Title)) << cases[i].Field;
+        EXPECT_EQ(cols[i]->STFilterVisible(), cases[i].FilterCell) << cases[i].Field;
+    }
+}
+
+TEST_F(FindDatabaseObjects, DbmsMetadataOfTheRowsInAnSqlWindow)
+{
+    MakeUnits();
+    UObjectsOperations::Routes().NewSQLWindowWithText = [this](const QString& text, const QString&) { Calls << QStringLiteral("sql ") + text; };
+    Open();
+    SetBoxes({"CBFindInNames", "CBTables", "CBProcedures"});
+    W->CBUsersList->setEditText(Q("<ALL USERS>"));
+    Search(Q("orders"));
+    ASSERT_TRUE(GotoRow(Q("TABLE"), Q("ORDERS")));
+    W->PMFindDatabaseObjectsPopup();
+    EXPECT_TRUE(W->dbmsmetadata1->menuAction()->isEnabled());
+    EXPECT_TRUE(W->dbmsmetadata1->menuAction()->isVisible());
+    // One row: its DDL alone.
+    W->DDL1->trigger();
+    ASSERT_EQ(Calls.size(), 1);
+    EXPECT_TRUE(Calls[0].startsWith(Q("sql \n  CREATE TABLE \"SCOTT\".\"ORDERS\""))) << Calls[0].toStdString();
+    EXPECT_FALSE(Calls[0].endsWith(Q("\r\n")));
+    // Selected rows: each text followed by a line end.
+    Calls.clear();
+    Server->OnMatch(Q("get_xml"), TStandinAnswer::Done(0, {{Q("x"), Q("<ROWSET/>")}}));
+    W->DBGridFindDatabaseObjects->SelectedRows().SelectAll();
+    const int n = W->DBGridFindDatabaseObjects->SelectedRows().Count();
+    ASSERT_GE(n, 2);
+    W->XML1->trigger();
+    EXPECT_EQ(Calls, QStringList{Q("sql ") + Q("<ROWSET/>\r\n").repeated(n)});
+}
+
+TEST_F(FindDatabaseObjects, CompareTwoRowsAndHideSelectedRows)
+{
+    MakeUnits();
+    Run({"create or replace procedure p_more_orders is begin null; end;", "create table orders_archive (id number)"});
+    Open();
+    SetBoxes({"CBFindInNames", "CBTables", "CBViews", "CBProcedures"});
+    W->CBUsersList->setEditText(Q("<ALL USERS>"));
+    Search(Q("orders"));
+    grid::TBMListEh& selected = W->DBGridFindDatabaseObjects->SelectedRows();
+    const auto select = [this, &selected](std::initializer_list<std::pair<const char*, const char*>> rows) {
+        selected.Clear();
+        for (const auto& [type, name] : rows) {
+            ASSERT_TRUE(GotoRow(Q(type), Q(name))) << name;
+            selected.SetCurrentRowSelected(true);
+        }
+    };
+    struct {
+        std::initializer_list<std::pair<const char*, const char*>> Rows;
+        bool Compare;
+    } cases[] = {
+        {{{"PROCEDURE", "P_ORDERS"}, {"PROCEDURE", "P_MORE_ORDERS"}}, true},
+        {{{"TABLE", "ORDERS"}, {"TABLE", "ORDERS_ARCHIVE"}}, true},
+        {{{"TABLE", "ORDERS"}, {"VIEW", "CUSTOMER_ORDERS"}}, false},
+        {{{"PROCEDURE", "P_ORDERS"}}, false},
+        {{{"PROCEDURE", "P_ORDERS"}, {"PROCEDURE", "P_MORE_ORDERS"}, {"TABLE", "ORDERS"}}, false},
+    };
+    for (const auto& c : cases) {
+        select(c.Rows);
+        W->PMFindDatabaseObjectsPopup();
+        EXPECT_EQ(W->CompareFDbObj1->isVisible(), c.Compare) << c.Rows.begin()->second << " and " << c.Rows.size() - 1 << " more";
+    }
+    // The first row's DDL beside the second's in the compare program.
+    QTemporaryDir dir;
+    const QString log = dir.filePath(Q("files.txt")), program = dir.filePath(Q("compare.sh"));
+    {
+        QFile f(program);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do cat \"$a\" >> '%1'; done\n").arg(log).toUtf8());
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QString savedProgram = Prefs().Get(Pref::EFileCompareProgram);
+    Prefs().Set(Pref::EFileCompareProgram, program);
+    select({{"PROCEDURE", "P_ORDERS"}, {"PROCEDURE", "P_MORE_ORDERS"}});
+    W->CompareFDbObj1->trigger();
+    Prefs().Set(Pref::EFileCompareProgram, savedProgram);
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), Q("-- ddl of SCOTT.P_ORDERS\n-- ddl of SCOTT.P_MORE_ORDERS\n"));
+    // Hide from set takes exactly the three selected rows away and leaves the database alone.
+    const int before = W->MT_FindDbObj->RecordCount();
+    select({{"PROCEDURE", "P_ORDERS"}, {"TABLE", "ORDERS_ARCHIVE"}, {"VIEW", "CUSTOMER_ORDERS"}});
+    Server->ClearLog();
+    W->Hidefromset1->trigger();
+    EXPECT_EQ(W->MT_FindDbObj->RecordCount(), before - 3);
+    EXPECT_EQ(selected.Count(), 0);
+    const QString rows = Rows().join(u'\n');
+    for (const char* gone : {"|P_ORDERS|", "|ORDERS_ARCHIVE|", "|CUSTOMER_ORDERS|"}) EXPECT_FALSE(rows.contains(Q(gone))) << gone;
+    for (const char* kept : {"|P_MORE_ORDERS|", "TABLE|SCOTT|ORDERS|"}) EXPECT_TRUE(rows.contains(Q(kept))) << kept;
+    EXPECT_TRUE(Executed().isEmpty()) << Executed().join(u'\n').toStdString();
+}
+
+TEST_F(FindDatabaseObjects, RecompileRunsOnTheWorkerAndBreakStopsIt)
+{
+    MakeUnits();
+    Run({"create or replace procedure p_more_orders is begin null; end;"});
+    Open();
+    SetBoxes({"CBFindInNames", "CBProcedures"});
+    W->CBUsersList->setEditText(Q("<ALL USERS>"));
+    Search(Q("orders"));
+    W->DBGridFindDatabaseObjects->SelectedRows().SelectAll();
+    ASSERT_EQ(W->DBGridFindDatabaseObjects->SelectedRows().Count(), 2);
+    Server->ClearLog();
+    auto latch = Server->BlockNextCall(Q("alter procedure"));
+    W->RecompileFDbObj1->trigger();
+    ASSERT_TRUE(latch->WaitUntilBlocked());
+    // The window's thread goes on while the worker compiles; the window is busy meanwhile.
+    EXPECT_EQ(W->btnSearch->text(), Q("Break"));
+    EXPECT_EQ(Status(), Q("Executing..."));
+    emit W->DBGridFindDatabaseObjects->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_FALSE(W->PMFindDatabaseObjects->isVisible());
+    QTest::mouseClick(W->btnSearch, Qt::LeftButton);
+    WaitIdle();
+    latch->Release();
+    EXPECT_EQ(Status(), Q("Execution was cancelled by user"));
+    EXPECT_EQ(W->btnSearch->text(), Q("Search"));
+    // The second unit is not compiled after the break.
+    EXPECT_LE(Executed().filter(Q("alter procedure"), Qt::CaseInsensitive).size(), 1) << Executed().join(u'\n').toStdString();
+    EXPECT_TRUE(Ui.Texts(Q("errorwindow")).isEmpty());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -661,9 +809,12 @@ protected:
         W->CBUsersList->setEditText(Q("<ALL USERS>"));
         Search(Q(text));
     }
+    // A unit's lines come from the worker: the panel opens once they are read.
     QList<TFrmFindDBObjExpndPanel*> ExpandRow(int row)
     {
-        EXPECT_TRUE(W->DBGridFindDatabaseObjects->RowDetail().Expand(row));
+        W->DBGridFindDatabaseObjects->RowDetail().Expand(row);
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [this, row] { return !W->FExecuted && W->DBGridFindDatabaseObjects->RowDetail().ExpandedRow() == row; }, 10000));
         return W->DetailPanels();
     }
 };
@@ -685,16 +836,24 @@ TEST_F(FindDatabaseObjectsDetail, TwoMatchedLinesTwoEditors)
     EXPECT_EQ(W->DBGridFindDatabaseObjects->RowDetail().Height(), 2 * 95 + 2);
     // More lines above (from 3 to 1: two lines added, then nothing) and below.
     QTest::mouseClick(p[0]->SBPlusLinesTop, Qt::LeftButton);
+    WaitIdle();
     EXPECT_EQ(p[0]->GoLineTop, 1);
     EXPECT_EQ(p[0]->LineNumbers().first(), Q("1"));
     EXPECT_EQ(p[0]->SMSrcText->LineText(0), Q("procedure p_two is"));
     QTest::mouseClick(p[1]->SBPlusLinesBottom, Qt::LeftButton);
+    WaitIdle();
     EXPECT_EQ(p[1]->GoLineBottom, 12);
     EXPECT_EQ(p[1]->LineNumbers().last(), Q("11"));
     EXPECT_EQ(p[1]->SMSrcText->LineText(p[1]->SMSrcText->LinesCount() - 1), Q("end;"));
     // Go opens the unit at the matched line.
     QTest::mouseClick(p[1]->SBGo, Qt::LeftButton);
     EXPECT_EQ(Calls, QStringList{Q("program PROCEDURE SCOTT.P_TWO line 7")});
+    // Without the window's session more lines are refused, and nothing changes.
+    W->OraSession1->Disconnect();
+    QTest::mouseClick(p[1]->SBPlusLinesBottom, Qt::LeftButton);
+    EXPECT_FALSE(W->FExecuted);
+    EXPECT_EQ(Ui.Texts(Q("errorwindow")), QStringList{Q("You haven't connected to database")});
+    EXPECT_EQ(p[1]->GoLineBottom, 12);
 }
 
 TEST_F(FindDatabaseObjectsDetail, HeightsByPreferenceAndCount)
@@ -728,6 +887,8 @@ TEST_F(FindDatabaseObjectsDetail, ChangedUnitAndViewLines)
     ASSERT_EQ(Rows().size(), 1);
     Run({"create or replace procedure p_gone is begin null; end;"});
     EXPECT_FALSE(W->DBGridFindDatabaseObjects->RowDetail().Expand(0));
+    WaitIdle();
+    EXPECT_EQ(W->DBGridFindDatabaseObjects->RowDetail().ExpandedRow(), -1);
     EXPECT_EQ(Ui.Texts(Q("errorwindow")), QStringList{Q("Error: Rows didn't find.\r\nPlease repeat search.")});
     delete W;
     W = nullptr;
@@ -739,6 +900,31 @@ TEST_F(FindDatabaseObjectsDetail, ChangedUnitAndViewLines)
     EXPECT_TRUE(p[0]->SMSrcText->Text().contains(Q("total_amount")));
     QTest::mouseClick(p[0]->SBGo, Qt::LeftButton);
     EXPECT_EQ(Calls, QStringList{Q("editor VIEW SCOTT.CUSTOMER_ORDERS")});
+}
+
+TEST_F(FindDatabaseObjectsDetail, LinesAreReadOnTheWorkerAndBreakEndsThem)
+{
+    Run({"create or replace procedure p_held is\nbegin\n  null; -- h\nend;"});
+    Expand("-- h");
+    ASSERT_EQ(Rows().size(), 1);
+    auto latch = Server->BlockNextCall(Q("line between"));
+    EXPECT_FALSE(W->DBGridFindDatabaseObjects->RowDetail().Expand(0));
+    ASSERT_TRUE(latch->WaitUntilBlocked());
+    // The window's thread goes on; the window is busy as during a search.
+    EXPECT_EQ(W->btnSearch->text(), Q("Break"));
+    EXPECT_EQ(Status(), Q("Executing..."));
+    EXPECT_FALSE(W->DBGridFindDatabaseObjects->isEnabled());
+    QTest::mouseClick(W->btnSearch, Qt::LeftButton);
+    WaitIdle();
+    latch->Release();
+    EXPECT_EQ(Status(), Q("Execution was cancelled by user"));
+    EXPECT_EQ(W->DBGridFindDatabaseObjects->RowDetail().ExpandedRow(), -1);
+    EXPECT_TRUE(W->DBGridFindDatabaseObjects->isEnabled());
+    EXPECT_TRUE(Ui.Texts(Q("errorwindow")).isEmpty());
+    // Asked again, the panel opens with the lines.
+    const QList<TFrmFindDBObjExpndPanel*> p = ExpandRow(0);
+    ASSERT_EQ(p.size(), 1);
+    EXPECT_EQ(p[0]->LineNumbers(), (QStringList{Q("1"), Q("2"), Q("3"), Q("4")}));
 }
 
 } // namespace

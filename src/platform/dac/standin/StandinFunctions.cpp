@@ -530,6 +530,27 @@ void FnRtrim(sqlite3_context* c, int argc, sqlite3_value** a) { TrimText(c, argc
 void ChangeCase(sqlite3_context* c, sqlite3_value* v, bool upper)
 {
     if (IsNull(v)) { sqlite3_result_null(c); return; }
+    // A short ASCII text that is no stored date (those begin with a digit) changes byte by byte:
+    // a search's UPPER over every source line is otherwise mostly conversions.
+    if (sqlite3_value_type(v) == SQLITE_TEXT) {
+        const auto* p = sqlite3_value_text(v);
+        const int n = sqlite3_value_bytes(v);
+        // At most a third of SQL's 4000 bytes: no limit can cut it, whatever its case.
+        constexpr int kShort = 1333;
+        if (n > 0 && n <= kShort && !(p[0] >= '0' && p[0] <= '9')) {
+            char buf[kShort];
+            bool ascii = true;
+            for (int i = 0; i < n && ascii; ++i) {
+                const unsigned char ch = p[i];
+                ascii = ch < 0x80;
+                buf[i] = char(upper ? (ch >= 'a' && ch <= 'z' ? ch - 32 : ch) : (ch >= 'A' && ch <= 'Z' ? ch + 32 : ch));
+            }
+            if (ascii) {
+                sqlite3_result_text(c, buf, n, SQLITE_TRANSIENT);
+                return;
+            }
+        }
+    }
     const QString s = DisplayText(c, v);
     ResultLimited(c, upper ? s.toUpper() : s.toLower(), IsClobText(c, s));
 }
