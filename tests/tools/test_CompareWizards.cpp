@@ -254,7 +254,8 @@ TEST_F(CompareWizards, ARunLogsEachListedConnectionOnAndOffAndLeavesTheSharedSes
     EXPECT_EQ(window->LStatus->text(), "No comparison is carried out.");
 
     // Every private session is gone; the shared one still holds its transaction.
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return other->SessionCount() == 0 && server->SessionCount() == mainSessions; }));
+    // Twenty sessions log off one after another: on a loaded machine that outlasts the usual wait.
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return other->SessionCount() == 0 && server->SessionCount() == mainSessions; }, 30000));
     EXPECT_TRUE(shared->Connected());
     EXPECT_TRUE(shared->InTransaction());
     shared->ExecSQL(QStringLiteral("rollback"));
@@ -291,7 +292,8 @@ TEST_F(CompareWizards, ClosingDuringARunLogsItsSessionsOff)
     window->HasCloseQuery = false;
     window->close();
     delete window;
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return other->SessionCount() == 0 && server->SessionCount() == mainSessions; }));
+    // Twenty sessions log off one after another: on a loaded machine that outlasts the usual wait.
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return other->SessionCount() == 0 && server->SessionCount() == mainSessions; }, 30000));
 }
 
 TEST_F(CompareWizards, TheDataWizardCopiesTheLeftChoicesAndSaysNothingIsCompared)
