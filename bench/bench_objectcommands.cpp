@@ -154,13 +154,13 @@ QString ArgumentType(int overload, int argument)
 void MakeOverloads()
 {
     static const bool made = [] {
-        QString spec = QStringLiteral("create or replace package bench_ovl is\n");
+        QString header = QStringLiteral("create or replace package bench_ovl is\n");
         for (int o = 0; o < kOverloads; ++o) {
             QStringList args;
             for (int a = 0; a < kArguments; ++a) args << QStringLiteral("a%1_%2 %3").arg(a).arg(o).arg(ArgumentType(o, a));
-            spec += QStringLiteral("  procedure p(") + args.join(QStringLiteral(", ")) + QStringLiteral(");\n");
+            header += QStringLiteral("  procedure p(") + args.join(QStringLiteral(", ")) + QStringLiteral(");\n");
         }
-        DM->OraSessionMain->ExecSQL(spec + QStringLiteral("end;"));
+        DM->OraSessionMain->ExecSQL(header + QStringLiteral("end;"));
         return true;
     }();
     (void)made;
