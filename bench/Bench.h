@@ -45,6 +45,8 @@ struct TRegister {
 // rows; a peer program run with its output to /dev/null (or outFile).
 constexpr int kBigRows = 1000000;
 dac::TOraSession& BigSession();
+// Makes such a table of kBigRows rows on the session, committed.
+void MakeBigTable(dac::TOraSession& session, const QString& table);
 QString PeerDatabase(const char* name, int n);
 void RunPeer(const QString& program, const QStringList& args, const QString& outFile = QString());
 QString TempPath(const char* name);

@@ -53,6 +53,21 @@ QString PeerDatabase(const char* name, int n)
     return file;
 }
 
+void MakeBigTable(dac::TOraSession& s, const QString& table)
+{
+    s.ExecSQL(QStringLiteral("create table %1 (a number, b varchar2(30), c date, d number(10,2), e varchar2(100))").arg(table));
+    s.ExecSQL(QStringLiteral("insert into %1 values (1, 'name 7919', date '2020-01-02', 0.01, 'a longer description of row number 1')")
+                  .arg(table));
+    // Doubling: 2^20 rows, then the ones past the million go.
+    for (int k = 1; k < (1 << 20); k *= 2)
+        s.ExecSQL(QStringLiteral("insert into %2 select a + %1, 'name ' || mod((a + %1) * 7919, 1000003), c + mod(a + %1, 3000) - mod(a, 3000), "
+                                 "mod(a + %1, 100000) / 100, 'a longer description of row number ' || (a + %1) from %2")
+                      .arg(k)
+                      .arg(table));
+    s.ExecSQL(QStringLiteral("delete from %1 where a > %2").arg(table).arg(kBigRows));
+    s.Commit();
+}
+
 dac::TOraSession& BigSession()
 {
     static dac::TOraSession* session = [] {
@@ -62,14 +77,7 @@ dac::TOraSession& BigSession()
         s->SetPassword(QStringLiteral("tiger"));
         s->SetServer(QStringLiteral("standin:bench"));
         s->Connect();
-        s->ExecSQL(QStringLiteral("create table t (a number, b varchar2(30), c date, d number(10,2), e varchar2(100))"));
-        s->ExecSQL(QStringLiteral("insert into t values (1, 'name 7919', date '2020-01-02', 0.01, 'a longer description of row number 1')"));
-        // Doubling: 2^20 rows, then the ones past the million go.
-        for (int k = 1; k < (1 << 20); k *= 2)
-            s->ExecSQL(QStringLiteral("insert into t select a + %1, 'name ' || mod((a + %1) * 7919, 1000003), c + mod(a + %1, 3000) - mod(a, 3000), "
-                                      "mod(a + %1, 100000) / 100, 'a longer description of row number ' || (a + %1) from t")
-                           .arg(k));
-        s->ExecSQL(QStringLiteral("delete from t where a > %1").arg(kBigRows));
+        MakeBigTable(*s, QStringLiteral("t"));
         s->ExecSQL(QStringLiteral("create table t10k as select * from t where a <= 10000"));
         s->Commit();
         return s;

@@ -7,10 +7,20 @@
 // of the event loop and the heap bytes a loaded node keeps. Then a table's Columns sub-folder of
 // 1,000 columns (peer: the same rows into a standard item model), the recent objects folder of
 // 999 entries (peer: the same statement's rows into a standard item model) and a search box miss
-// over 20,000 visible nodes (peer: QString::contains over the same captions).
+// over 20,000 visible nodes (peer: QString::contains over the same captions). Last the context
+// menu's commands on selected nodes: the menu's items for 5,000 nodes and "Copy the list" of them
+// (peer: the same work over a standard model's selection), "Select" of 200 tables dropped on an
+// editor (peer: the same column query's text into a QPlainTextEdit) and the recompilation of 500
+// invalid nodes (peer: the same statements and a standard model's icons).
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QHash>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QStyle>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <malloc.h>
@@ -20,6 +30,7 @@
 #include "browser/UFrmObjects.h"
 #include "core/UPreferences.h"
 #include "platform/dac/OraAccess.h"
+#include "platform/editor/SyntaxMemo.h"
 
 namespace {
 
@@ -469,6 +480,270 @@ const bench::TRegister rSearchMiss(
         GVisibleCaptions.clear();
         for (QModelIndex i = FrmObjects->Model->index(0, 0); i.isValid(); i = FrmObjects->TVObjects->indexBelow(i))
             GVisibleCaptions << i.data().toString();
+    });
+
+// ---------------------------------------------------------------------------------------------
+// The context menu's commands on selected nodes
+
+void Check(bool ok, const char* what)
+{
+    if (!ok) qFatal("object browser figure: %s", what);
+}
+
+// A holder folder no loader fills, whose children the figures make.
+TObjNode* Holder()
+{
+    static TObjNode* holder = [] {
+        Browser();
+        TObjNode* h = FrmObjects->AddTreeItem(QStringLiteral("Bench nodes"), igUnknown, nullptr, nullptr, osigNormal);
+        h->Data.bRefreshed = true;
+        return h;
+    }();
+    return holder;
+}
+
+// The holder's children anew, one a name, of the kinds in turn, expanded and all selected (as
+// Shift+click over them selects them).
+void MakeSelectedNodes(const QStringList& names, std::initializer_list<TObjectTypeIg> kinds, TObjectStateIg state)
+{
+    TObjNode* holder = Holder();
+    FrmObjects->TVObjects->selectionModel()->clearSelection();
+    FrmObjects->Model->DeleteChildren(holder);
+    const std::vector<TObjectTypeIg> k(kinds);
+    for (int i = 0; i < names.size(); ++i) {
+        TtnData d;
+        d.ObjectOwner = QStringLiteral("SCOTT");
+        d.ObjectName = names[i];
+        FrmObjects->AddTreeItem(names[i], k[size_t(i) % k.size()], holder, &d, state);
+    }
+    FrmObjects->TVObjects->expand(IndexOf(holder));
+    const QModelIndex first = IndexOf(holder->Children.front().get()), last = IndexOf(holder->Children.back().get());
+    QItemSelectionModel* s = FrmObjects->TVObjects->selectionModel();
+    s->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    s->select(QItemSelection(first, last), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QCoreApplication::processEvents();
+}
+
+QStringList Names(const char* prefix, int n)
+{
+    QStringList out;
+    for (int i = 0; i < n; ++i) out << Name(prefix, i);
+    return out;
+}
+
+// The statements the server ran while work ran.
+QStringList RanWhile(const std::function<void()>& work)
+{
+    const qsizetype before = Server()->Statements().size();
+    work();
+    return Server()->Statements().mid(before);
+}
+
+// The peer's tree: a standard model folder of the same captions, all selected, and a menu of as
+// many items as ours.
+struct TMenuPeer {
+    QTreeView* View = nullptr;
+    QStandardItemModel* Model = nullptr;
+    QMenu* Menu = nullptr;
+};
+TMenuPeer& MenuPeer()
+{
+    static TMenuPeer p = [] {
+        TMenuPeer r;
+        r.View = new QTreeView();
+        r.Model = new QStandardItemModel(r.View);
+        r.View->setModel(r.Model);
+        r.View->setUniformRowHeights(true);
+        r.View->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        r.Menu = new QMenu(r.View);
+        for (int i = 0; i < 45; ++i) r.Menu->addAction(QStringLiteral("Item %1").arg(i));
+        r.View->show();
+        return r;
+    }();
+    return p;
+}
+
+void PeerSelected(const QStringList& names)
+{
+    TMenuPeer& p = MenuPeer();
+    p.Model->clear();
+    auto* folder = new QStandardItem(QStringLiteral("Bench nodes"));
+    QList<QStandardItem*> items;
+    for (int i = 0; i < names.size(); ++i) {
+        auto* item = new QStandardItem(names[i]);
+        item->setData(i % 5, Qt::UserRole);
+        items.append(item);
+    }
+    folder->appendRows(items);
+    p.Model->appendRow(folder);
+    p.View->expand(folder->index());
+    p.View->selectionModel()->select(QItemSelection(folder->child(0)->index(), folder->child(int(names.size()) - 1)->index()),
+                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QCoreApplication::processEvents();
+}
+
+constexpr int kMenuNodes = 5000;
+QString GSavedClipboard;
+
+const std::initializer_list<TObjectTypeIg> kMenuKinds = {igTable, igView, igProcedure, igTrigger, igIndex};
+
+void PrepareMenuNodes()
+{
+    MakeSelectedNodes(Names("N", kMenuNodes), kMenuKinds, osigNormal);
+    PeerSelected(Names("N", kMenuNodes));
+}
+
+const bench::TRegister rMenu(
+    "object browser: the context menu's items for 5,000 selected nodes of five kinds (peer: the kinds of a QStandardItemModel's "
+    "5,000 selected rows setting as many items' visibility)",
+    [] {
+        Check(FrmObjects->PMObjectsPopup(), "no menu for the selection");
+        Check(FrmObjects->PMObjects->findChild<QAction*>(QStringLiteral("miRebuild1"))->isVisible(),
+              "the menu does not follow every selected node");
+        bench::ReportNote(QStringLiteral("%1 nodes").arg(FrmObjects->SelectedNodes().size()));
+    },
+    [] {
+        TMenuPeer& p = MenuPeer();
+        bool seen[5] = {};
+        for (const QModelIndex& i : p.View->selectionModel()->selectedRows()) seen[i.data(Qt::UserRole).toInt()] = true;
+        int k = 0;
+        for (QAction* a : p.Menu->actions()) a->setVisible(seen[k++ % 5]);
+    },
+    [] { PrepareMenuNodes(); });
+
+const bench::TRegister rCopyList(
+    "object browser: Copy the list of 5,000 selected nodes (peer: the captions of a QStandardItemModel's 5,000 selected "
+    "rows to the clipboard)",
+    [] {
+        FrmObjects->miCopyTheListClick();
+        const QString text = QGuiApplication::clipboard()->text();
+        Check(text.count(QStringLiteral(",\r\n")) == kMenuNodes - 1, "the clipboard does not hold every node");
+        bench::Keep(text.size());
+    },
+    [] {
+        QStringList texts;
+        for (const QModelIndex& i : MenuPeer().View->selectionModel()->selectedRows()) texts << i.data().toString();
+        QGuiApplication::clipboard()->setText(texts.join(QStringLiteral(",\r\n")));
+    },
+    [] {
+        GSavedClipboard = QGuiApplication::clipboard()->text();
+        PrepareMenuNodes();
+    },
+    [] { QGuiApplication::clipboard()->setText(GSavedClipboard); });
+
+// ---- 200 tables of 50 columns dropped on an editor
+
+constexpr int kDropTables = 200, kDropColumns = 50;
+
+void MakeDropTables()
+{
+    static const bool made = [] {
+        QStringList columns;
+        for (int c = 0; c < kDropColumns; ++c) columns << QStringLiteral("col%1 number").arg(c, 2, 10, QLatin1Char('0'));
+        for (const QString& name : Names("DD", kDropTables))
+            DM->OraSessionMain->ExecSQL(QStringLiteral("create table ") + name + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + u')');
+        return true;
+    }();
+    (void)made;
+}
+
+const bench::TRegister rDropSelect(
+    "object browser: Select of 200 tables of 50 columns dropped on a SQL window's editor (peer: the same column query's "
+    "text into a QPlainTextEdit)",
+    [] {
+        editor::TSyntaxMemo* e = bench::SharedSQLWindow()->SMSQLWin;
+        const QString before = e->Text();
+        const QStringList ran = RanWhile([e] {
+            FrmObjects->PopupDropMenu(e, QPoint(10, 10));
+            FrmObjects->PM_DDsynMemo->hide();
+            FrmObjects->PM_DDsynMemo->findChild<QAction*>(QStringLiteral("ObjDDSelect1"))->trigger();
+            QCoreApplication::processEvents();
+            e->repaint();
+        });
+        const QString text = e->Text();
+        Check(text.count(QStringLiteral("select ")) == kDropTables && text.count(QStringLiteral("col49")) == kDropTables,
+              "the editor does not hold every table's select");
+        Check(ran.size() <= 2, "the text took more than two queries");
+        e->undo();
+        Check(e->Text() == before, "the text is not one undo step");
+        bench::ReportNote(QStringLiteral("%1 statement(s); %2 characters inserted as one undo step").arg(ran.size()).arg(text.size() - before.size()));
+    },
+    [] {
+        QStringList parts;
+        for (const QString& name : Names("DD", kDropTables))
+            parts << QStringLiteral("(c.owner='SCOTT' and c.table_name='") + name + QStringLiteral("')");
+        dac::TOraQuery* q = DM->OraQuery1;
+        q->Close();
+        q->SetSQL(QStringLiteral("select column_name, owner, table_name from sys.all_tab_columns c where ") + parts.join(QStringLiteral("or"))
+                  + QStringLiteral(" order by column_id"));
+        q->Open();
+        QHash<QString, QStringList> columns;
+        for (q->First(); !q->Eof(); q->Next()) columns[q->Fields().Fields(2)->AsString()] << q->Fields().Fields(0)->AsString().toLower();
+        q->Close();
+        QString text;
+        for (const QString& name : Names("DD", kDropTables))
+            text += QStringLiteral("select ") + columns.value(name).join(QStringLiteral(", ")) + QStringLiteral("\nfrom ") + name.toLower()
+                    + QStringLiteral(";\n\n");
+        static QPlainTextEdit* edit = [] {
+            auto* w = new QPlainTextEdit();
+            w->show();
+            return w;
+        }();
+        edit->clear();
+        edit->insertPlainText(text);
+        QCoreApplication::processEvents();
+        edit->repaint();
+    },
+    [] {
+        MakeDropTables();
+        MakeSelectedNodes(Names("DD", kDropTables), {igTable}, osigNormal);
+        bench::SharedSQLWindow()->SMSQLWin->SetText(QString());
+    });
+
+// ---- 500 invalid nodes recompiled
+
+constexpr int kInvalid = 500;
+
+void MakeInvalidUnits()
+{
+    static const bool made = [] {
+        for (const QString& name : Names("RC", kInvalid))
+            DM->OraSessionMain->ExecSQL(QStringLiteral("create or replace procedure ") + name + QStringLiteral(" is begin null; end;"));
+        return true;
+    }();
+    (void)made;
+}
+
+const bench::TRegister rRecompile(
+    "object browser: Recompile of 500 invalid nodes (peer: the same statements and 500 QStandardItemModel icons changed)",
+    [] {
+        bench::TPaintCounter paints(FrmObjects->TVObjects->viewport());
+        const QStringList ran = RanWhile([] {
+            FrmObjects->miRecompile1Click();
+            QCoreApplication::processEvents();
+        });
+        int valid = 0;
+        for (const auto& n : Holder()->Children) valid += n->Data.ObjectState == osigNormal ? 1 : 0;
+        Check(valid == kInvalid, "a node stayed invalid");
+        Check(ran.size() == kInvalid && ran.filter(QStringLiteral(" COMPILE"), Qt::CaseInsensitive).size() == kInvalid,
+              "not one statement a node");
+        Check(paints.Paints == 1, "not one repaint");
+        bench::ReportNote(QStringLiteral("%1 statements; %2 repaint(s)").arg(ran.size()).arg(paints.Paints));
+    },
+    [] {
+        TMenuPeer& p = MenuPeer();
+        QStandardItem* folder = p.Model->item(0);
+        const QIcon valid = p.View->style()->standardIcon(QStyle::SP_DialogApplyButton);
+        for (int i = 0; i < folder->rowCount(); ++i) {
+            DM->OraSessionMain->ExecSQL(QStringLiteral("alter procedure ") + folder->child(i)->text() + QStringLiteral(" compile"));
+            folder->child(i)->setIcon(valid);
+        }
+        QCoreApplication::processEvents();
+    },
+    [] {
+        MakeInvalidUnits();
+        MakeSelectedNodes(Names("RC", kInvalid), {igProcedure}, osigInvalid);
+        PeerSelected(Names("RC", kInvalid));
     });
 
 } // namespace

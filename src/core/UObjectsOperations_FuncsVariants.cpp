@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QScopeGuard>
 #include <algorithm>
+#include <map>
+#include <vector>
 
 #include "core/UDM.h"
 #include "core/UDM_SPR.h"
@@ -26,38 +28,65 @@ namespace UObjectsOperations {
 
 namespace {
 
-// The signature from the current row on: "function name(arg in type, ...)".
-QString GetFuncString(dac::TOraQuery* q, const QString& pProcName)
+// One argument row of the query, read once: the overloads are told apart here rather than by a
+// filter a signature, which would read every row again for each overload.
+struct TArgRow {
+    bool NameNull = false, OverloadNull = false;
+    int Overload = 0;
+    QString Name, InOut, DataType, Precision, Scale, Length, CharUsed, CharLength, TypeOwner, TypeName, TypeSubname;
+};
+
+std::vector<TArgRow> ReadArgRows(dac::TOraQuery* q)
 {
     auto field = [q](const char* name) { return q->FieldByName(QLatin1String(name)); };
-    auto text = [&](const char* name) { return field(name)->AsString(); };
+    db::TField *name = field("argument_name"), *inOut = field("in_out"), *dataType = field("data_type"),
+               *precision = field("data_precision"), *scale = field("data_scale"), *length = field("data_length"),
+               *charUsed = field("char_used"), *charLength = field("char_length"), *overload = field("overload"),
+               *typeOwner = field("type_owner"), *typeName = field("type_name"), *typeSubname = field("type_subname");
+    std::vector<TArgRow> rows;
+    for (q->First(); !q->Eof(); q->Next()) {
+        TArgRow r;
+        r.NameNull = name->IsNull();
+        r.OverloadNull = overload->IsNull();
+        r.Overload = r.OverloadNull ? 0 : overload->AsInteger();
+        r.Name = name->AsString();
+        r.InOut = inOut->AsString();
+        r.DataType = dataType->AsString();
+        r.Precision = precision->AsString();
+        r.Scale = scale->AsString();
+        r.Length = length->AsString();
+        r.CharUsed = charUsed->AsString();
+        r.CharLength = charLength->AsString();
+        r.TypeOwner = typeOwner->AsString();
+        r.TypeName = typeName->AsString();
+        r.TypeSubname = typeSubname->AsString();
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+// The signature of one overload's rows: "function name(arg in type, ...)".
+QString GetFuncString(const std::vector<const TArgRow*>& rows, const QString& pProcName)
+{
+    auto it = rows.cbegin();
     QString s;
-    if (field("argument_name")->IsNull()) {
-        if (text("in_out") == QLatin1String("OUT")) {
-            s = QStringLiteral("function ");
-            q->Next();
-        } else {
-            s = QStringLiteral("procedure ");
-        }
+    if (it != rows.cend() && (*it)->NameNull && (*it)->InOut == QLatin1String("OUT")) {
+        s = QStringLiteral("function ");
+        ++it;
     } else {
         s = QStringLiteral("procedure ");
     }
     s += pProcName;
-    if (!q->Eof()) s += u'(';
-    for (; !q->Eof(); q->Next()) {
-        s += text("argument_name").toLower() + u' ';
-        const QString inOut = text("in_out");
-        if (!inOut.isEmpty()) s += inOut.toLower().replace(u'/', u' ') + u' ';
-        const QString dataType = text("data_type");
+    if (it != rows.cend()) s += u'(';
+    for (; it != rows.cend(); ++it) {
+        const TArgRow& r = **it;
+        s += r.Name.toLower() + u' ';
+        if (!r.InOut.isEmpty()) s += r.InOut.toLower().replace(u'/', u' ') + u' ';
         QString type;
-        if (dataType == QLatin1String("OBJECT") || dataType == QLatin1String("TABLE")
-            || dataType == QLatin1String("PL/SQL RECORD"))
-            type = UFunc::AnsiLowerCaseForObjNameCharByChar(
-                GetFullVariantObjName(text("type_owner"), text("type_name"), text("type_subname")));
+        if (r.DataType == QLatin1String("OBJECT") || r.DataType == QLatin1String("TABLE") || r.DataType == QLatin1String("PL/SQL RECORD"))
+            type = UFunc::AnsiLowerCaseForObjNameCharByChar(GetFullVariantObjName(r.TypeOwner, r.TypeName, r.TypeSubname));
         else
-            type = UFunc::GetFieldTypeLabel(dataType, text("data_precision"), text("data_scale"), text("data_length"),
-                                            text("data_length"), text("char_used"), text("char_length"))
-                       .toLower();
+            type = UFunc::GetFieldTypeLabel(r.DataType, r.Precision, r.Scale, r.Length, r.Length, r.CharUsed, r.CharLength).toLower();
         s += type.replace(u',', u'.') + QStringLiteral(", ");
     }
     if (s.contains(QLatin1String(", "))) {
@@ -93,20 +122,26 @@ void GetFuncsVariants(TObjectTypeIg AObjectType, const QString& AObjectOwner, co
     } catch (const rtl::Exception& e) {
         UFunc::ShowError(e.Message());
     }
-    if (!q->IsEmpty() && !q->FieldByName(QStringLiteral("overload"))->IsNull()) {
-        q->SetFilter(QStringLiteral("overload=1"));
-        q->SetFiltered(true);
-        for (int n = 1; n == 1 || !q->IsEmpty();) {
-            q->First();
-            if (!q->IsEmpty()) sl << GetFuncString(q, pProcName);
-            ++n;
-            q->SetFilter(QStringLiteral("overload=%1").arg(n));
-        }
+    if (!q->Active() || q->IsEmpty()) return;
+    const std::vector<TArgRow> rows = ReadArgRows(q);
+    if (rows.front().OverloadNull) {
+        std::vector<const TArgRow*> all;
+        for (const TArgRow& r : rows) all.push_back(&r);
+        sl << GetFuncString(all, pProcName);
+        return;
     }
-    if (sl.isEmpty() && !q->IsEmpty()) {
-        q->First();
-        sl << GetFuncString(q, pProcName);
+    // Overloads 1, 2, ... up to the first number (past 1) without rows, where the filter stays.
+    std::map<int, std::vector<const TArgRow*>> overloads;
+    for (const TArgRow& r : rows)
+        if (!r.OverloadNull) overloads[r.Overload].push_back(&r);
+    int n = 1;
+    for (;; ++n) {
+        const auto found = overloads.find(n);
+        if (found != overloads.end()) sl << GetFuncString(found->second, pProcName);
+        else if (n > 1) break;
     }
+    q->SetFilter(QStringLiteral("overload=%1").arg(n));
+    q->SetFiltered(true);
 }
 
 } // namespace UObjectsOperations

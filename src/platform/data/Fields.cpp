@@ -804,10 +804,36 @@ QVariant TField::ConvertValue(const QVariant& value) const
     return value;
 }
 
+namespace {
+
+// Whether two names are equal ignoring case, as QString::compare tells it, compared from their end
+// where the names of a long list mostly differ (a result of 1,000 columns looks each of them up
+// among all): case folding maps a UTF-16 unit outside surrogate pairs to one unit, and the rare
+// pair goes to the full comparison.
+bool SameName(const QString& a, const QString& b)
+{
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = a.size(); i-- > 0;) {
+        const QChar x = a.at(i), y = b.at(i);
+        if (x == y) continue;
+        if (x.unicode() < 128 && y.unicode() < 128) {
+            // ASCII folds to its lower case.
+            const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+            if (lower(x.unicode()) != lower(y.unicode())) return false;
+            continue;
+        }
+        if (x.isSurrogate() || y.isSurrogate()) return a.compare(b, Qt::CaseInsensitive) == 0;
+        if (x.toCaseFolded() != y.toCaseFolded()) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 TField* TFields::FindField(const QString& name) const
 {
     for (TField* f : FItems)
-        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f;
+        if (SameName(f->FieldName(), name)) return f;
     return nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QHash>
 #include <QHeaderView>
 #include <QIcon>
 #include <QIdentityProxyModel>
@@ -364,10 +365,15 @@ void TDBGridEh::ApplyColumns()
     const int n = FViewModel->columnCount();
     FColumnOfModel.assign(size_t(std::max(0, n)), nullptr);
     FApplying = true;
+    // The model's columns by folded field name (the first of a name), made once: a result of
+    // 1,000 columns would otherwise search them all for each of its columns.
+    QHash<QString, int> modelColumn;
+    for (int mc = fields - 1; mc >= 0; --mc)
+        if (const db::TField* f = FDataModel->Field(mc)) modelColumn.insert(f->FieldName().toCaseFolded(), mc);
     int visual = 0;
     int fieldless = fields;
     for (const auto& c : FColumns.FItems) {
-        const int mc = c->FieldName().isEmpty() ? fieldless++ : FDataModel->ColumnOfField(c->FieldName());
+        const int mc = c->FieldName().isEmpty() ? fieldless++ : modelColumn.value(c->FieldName().toCaseFolded(), -1);
         if (mc < 0 || mc >= n || FColumnOfModel[size_t(mc)]) continue;
         FColumnOfModel[size_t(mc)] = c.get();
         FTitleHeader->moveSection(FTitleHeader->visualIndex(mc), visual++);
