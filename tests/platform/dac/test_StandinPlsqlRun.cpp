@@ -15,7 +15,8 @@ protected:
     {
         TStandinFixture::SetUp();
         Run({"create table t (id number, v varchar2(20))", "insert into t values (1, 'a')", "insert into t values (2, 'b')",
-             "insert into t values (3, 'c')", "commit",
+             "insert into t values (3, 'c')", "create table dts (d date, ts timestamp(3))",
+             "insert into dts values (date '2026-03-04', timestamp '2026-03-04 17:06:07.5')", "commit",
              "create or replace procedure setx(x out number) is\nbegin\n  x := 5;\n  raise_application_error(-20001, 'boom');\nend;",
              "create or replace function addf(a number, b number default 10) return number is\nbegin\n  return a + b;\nend;",
              "create or replace package shows is\n  function show(n number) return varchar2;\n  function show(s varchar2) return varchar2;\n"
@@ -107,6 +108,16 @@ TEST_F(StandinPlsqlRun, BlocksGiveTheirBinds)
         {"declare d date := date '2026-03-04'; v varchar2(5); a varchar2(30); b varchar2(30);\n"
          "begin a := substr(d, 1, 1000); select substr(d, 1, 1000) into b from dual; :r := a || '|' || b || '|' || nvl(substr(v, 1, 2), 'N'); end;",
          "04-MAR-26|04-MAR-26|N"},
+        // ... of a cursor row's date and timestamp, in the session's formats as SQL gives them.
+        {"declare a varchar2(80); b varchar2(80);\n"
+         "begin for r in (select d, ts from dts) loop a := substr(r.d, 1, 1000) || '/' || substr(r.ts, 1, 1000);\n"
+         "  select substr(r.d, 1, 1000) || '/' || substr(r.ts, 1, 1000) into b from dual; end loop; :r := a || '|' || b; end;",
+         "04-MAR-26/04-MAR-26 05.06.07.500000 PM|04-MAR-26/04-MAR-26 05.06.07.500000 PM"},
+        {"declare a varchar2(80);\n"
+         "begin execute immediate 'alter session set nls_date_format = ''YYYY-MM-DD HH24:MI''';\n"
+         "  for r in (select d from dts) loop a := substr(r.d, 1, 1000); end loop;\n"
+         "  execute immediate 'alter session set nls_date_format = ''DD-MON-RR'''; :r := a; end;",
+         "2026-03-04 00:00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Block);
