@@ -96,6 +96,11 @@ TEST_F(StandinPlsqlRun, BlocksGiveTheirBinds)
         {"declare type rec is record (a number, b varchar2(5)); type tab is table of rec index by binary_integer; l tab;\n"
          "begin l(2).a := 4; l(2).b := 'x'; :r := l(2).b || l(2).a || l.count; end;", "x41"},
         {"declare p sys.dbms_debug_vc2coll := sys.dbms_debug_vc2coll('a', 'b'); begin p.extend; p(3) := 'c'; :r := p(1) || p(3) || p.count; end;", "ac3"},
+        // A collection assigned to a host bind is a copy, and reads back with its keys.
+        {"declare p sys.dbms_debug_vc2coll := sys.dbms_debug_vc2coll('a', 'b'); q sys.dbms_debug_vc2coll;\n"
+         "begin :r := p; p(1) := 'z'; q := :r; :r := q(1) || q(2) || q.count || p(1); end;", "ab2z"},
+        {"declare type tab is table of varchar2(5) index by pls_integer; l tab; m tab;\n"
+         "begin l(5) := 'x'; l(9) := 'y'; :r := l; m := :r; :r := m.first || m(9) || m.count; end;", "5y2"},
         // A cursor loop's record is filled again for each row; the copies taken of it keep theirs.
         {"declare type tt is table of t%rowtype index by pls_integer; l tt;\n"
          "begin for r in (select id, v from t order by id) loop l(r.id) := r; end loop; :r := l(1).v || l(2).v || l(3).v; end;", "abc"},
