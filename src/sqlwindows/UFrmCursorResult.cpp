@@ -8,8 +8,11 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QVBoxLayout>
+
+#include <utility>
 
 #include "core/UFunc_DataHelpers.h"
 #include "core/UFunc_Messages.h"
@@ -221,6 +224,15 @@ TFrmCursorResult* UFrmCursorResult::OpenDatasetViewer(const QString& Caption, co
     // b.
     const qsizetype n = Columns.size();
     if (n > 0) {
+        // The page's edit events (the refusal of an insert, the commit state after a post) are
+        // not for rows the window puts there itself, and holding them would cost every row an
+        // Append and a Post with the page's buttons followed each time.
+        const auto beforeInsert = std::exchange(t->BeforeInsert, nullptr);
+        const auto afterPost = std::exchange(t->AfterPost, nullptr);
+        const auto restore = qScopeGuard([t, &beforeInsert, &afterPost] {
+            t->BeforeInsert = beforeInsert;
+            t->AfterPost = afterPost;
+        });
         t->ReplaceRecords([t, n, &Values] {
             // Each row packed straight into the table's storage (its own text columns allow it).
             const bool packed = t->CanLoadPacked();

@@ -15,7 +15,8 @@ protected:
     {
         TStandinFixture::SetUp();
         Run({"create table t (id number, v varchar2(20))", "insert into t values (1, 'a')", "insert into t values (2, 'b')",
-             "insert into t values (3, 'c')", "commit",
+             "insert into t values (3, 'c')", "create table dts (d date, ts timestamp(3))",
+             "insert into dts values (date '2026-03-04', timestamp '2026-03-04 17:06:07.5')", "commit",
              "create or replace procedure setx(x out number) is\nbegin\n  x := 5;\n  raise_application_error(-20001, 'boom');\nend;",
              "create or replace function addf(a number, b number default 10) return number is\nbegin\n  return a + b;\nend;",
              "create or replace package shows is\n  function show(n number) return varchar2;\n  function show(s varchar2) return varchar2;\n"
@@ -95,6 +96,11 @@ TEST_F(StandinPlsqlRun, BlocksGiveTheirBinds)
         {"declare type rec is record (a number, b varchar2(5)); type tab is table of rec index by binary_integer; l tab;\n"
          "begin l(2).a := 4; l(2).b := 'x'; :r := l(2).b || l(2).a || l.count; end;", "x41"},
         {"declare p sys.dbms_debug_vc2coll := sys.dbms_debug_vc2coll('a', 'b'); begin p.extend; p(3) := 'c'; :r := p(1) || p(3) || p.count; end;", "ac3"},
+        // A collection assigned to a host bind is a copy, and reads back with its keys.
+        {"declare p sys.dbms_debug_vc2coll := sys.dbms_debug_vc2coll('a', 'b'); q sys.dbms_debug_vc2coll;\n"
+         "begin :r := p; p(1) := 'z'; q := :r; :r := q(1) || q(2) || q.count || p(1); end;", "ab2z"},
+        {"declare type tab is table of varchar2(5) index by pls_integer; l tab; m tab;\n"
+         "begin l(5) := 'x'; l(9) := 'y'; :r := l; m := :r; :r := m.first || m(9) || m.count; end;", "5y2"},
         // A cursor loop's record is filled again for each row; the copies taken of it keep theirs.
         {"declare type tt is table of t%rowtype index by pls_integer; l tt;\n"
          "begin for r in (select id, v from t order by id) loop l(r.id) := r; end loop; :r := l(1).v || l(2).v || l(3).v; end;", "abc"},
@@ -107,6 +113,16 @@ TEST_F(StandinPlsqlRun, BlocksGiveTheirBinds)
         {"declare d date := date '2026-03-04'; v varchar2(5); a varchar2(30); b varchar2(30);\n"
          "begin a := substr(d, 1, 1000); select substr(d, 1, 1000) into b from dual; :r := a || '|' || b || '|' || nvl(substr(v, 1, 2), 'N'); end;",
          "04-MAR-26|04-MAR-26|N"},
+        // ... of a cursor row's date and timestamp, in the session's formats as SQL gives them.
+        {"declare a varchar2(80); b varchar2(80);\n"
+         "begin for r in (select d, ts from dts) loop a := substr(r.d, 1, 1000) || '/' || substr(r.ts, 1, 1000);\n"
+         "  select substr(r.d, 1, 1000) || '/' || substr(r.ts, 1, 1000) into b from dual; end loop; :r := a || '|' || b; end;",
+         "04-MAR-26/04-MAR-26 05.06.07.500000 PM|04-MAR-26/04-MAR-26 05.06.07.500000 PM"},
+        {"declare a varchar2(80);\n"
+         "begin execute immediate 'alter session set nls_date_format = ''YYYY-MM-DD HH24:MI''';\n"
+         "  for r in (select d from dts) loop a := substr(r.d, 1, 1000); end loop;\n"
+         "  execute immediate 'alter session set nls_date_format = ''DD-MON-RR'''; :r := a; end;",
+         "2026-03-04 00:00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Block);

@@ -110,6 +110,36 @@ const std::vector<TFmtElem>& SplitDateFormat(const QString& format)
 
 QString Pad(int value, int width) { return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0')); }
 
+// Appends a whole number, with zeros before it to width digits (a date's fields: every row of a
+// query formats its dates, so no text is made on the way).
+void AppendNumber(QString& out, int value, int width)
+{
+    if (value < 0) {
+        out += Pad(value, width);
+        return;
+    }
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int i = n; i < width; ++i) out += u'0';
+    while (n > 0) out += QLatin1Char(digits[--n]);
+}
+
+// Appends the first size letters of an upper-case name in the letter case of the element as
+// written, as CaseLike gives it.
+void AppendCased(QString& out, const char* name, int size, const QString& element)
+{
+    const bool initial = element.size() >= 2 && element[0].isUpper() && element[1].isLower();
+    const bool lower = !initial && element[0].isLower();
+    for (int i = 0; i < size && name[i]; ++i) {
+        const char c = name[i];
+        out += QLatin1Char((lower || (initial && i > 0)) && c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+    }
+}
+
 // Digits a fraction of nanoseconds needs (trailing zeros dropped).
 int FractionDigits(int nano)
 {
@@ -130,7 +160,7 @@ QString FormatOraDate(const db::TCalendarValue& value, const QString& format)
     for (const TFmtElem& e : SplitDateFormat(format)) {
         if (e.Elem.isEmpty()) { out += e.Literal; continue; }
         const QString& el = e.Elem;
-        auto num = [&](int v, int width) { out += fm ? QString::number(v) : Pad(v, width); };
+        auto num = [&](int v, int width) { AppendNumber(out, v, fm ? 0 : width); };
         if (el == QLatin1String("FM")) { fm = !fm; continue; }
         if (el == QLatin1String("FX")) continue;
         if (el == QLatin1String("YYYY") || el == QLatin1String("RRRR") || el == QLatin1String("SYYYY")) num(d.year(), 4);
@@ -139,18 +169,20 @@ QString FormatOraDate(const db::TCalendarValue& value, const QString& format)
         else if (el == QLatin1String("Y")) num(d.year() % 10, 1);
         else if (el == QLatin1String("MM")) num(d.month(), 2);
         else if (el == QLatin1String("MONTH")) {
-            QString m = CaseLike(QString::fromLatin1(MonthNames[d.month() - 1]), e.Written);
-            out += fm ? m : m.leftJustified(9);
-        } else if (el == QLatin1String("MON")) out += CaseLike(QString::fromLatin1(MonthNames[d.month() - 1]).left(3), e.Written);
+            const qsizetype from = out.size();
+            AppendCased(out, MonthNames[d.month() - 1], 9, e.Written);
+            if (!fm) while (out.size() - from < 9) out += u' ';
+        } else if (el == QLatin1String("MON")) AppendCased(out, MonthNames[d.month() - 1], 3, e.Written);
         else if (el == QLatin1String("RM")) {
             static const char* const rm[] = {"I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X", "XI", "XII"};
             out += CaseLike(QString::fromLatin1(rm[d.month() - 1]), e.Written);
         } else if (el == QLatin1String("DD")) num(d.day(), 2);
         else if (el == QLatin1String("DDD")) num(d.dayOfYear(), 3);
         else if (el == QLatin1String("DAY")) {
-            QString s = CaseLike(QString::fromLatin1(OraDayNames[d.dayOfWeek() - 1]), e.Written);
-            out += fm ? s : s.leftJustified(9);
-        } else if (el == QLatin1String("DY")) out += CaseLike(QString::fromLatin1(OraDayNames[d.dayOfWeek() - 1]).left(3), e.Written);
+            const qsizetype from = out.size();
+            AppendCased(out, OraDayNames[d.dayOfWeek() - 1], 9, e.Written);
+            if (!fm) while (out.size() - from < 9) out += u' ';
+        } else if (el == QLatin1String("DY")) AppendCased(out, OraDayNames[d.dayOfWeek() - 1], 3, e.Written);
         else if (el == QLatin1String("D")) out += QString::number(d.dayOfWeek() % 7 + 1);
         else if (el == QLatin1String("J")) out += QString::number(d.toJulianDay());
         else if (el == QLatin1String("Q")) out += QString::number((d.month() - 1) / 3 + 1);
@@ -166,8 +198,8 @@ QString FormatOraDate(const db::TCalendarValue& value, const QString& format)
             if (value.Kind() == db::TCalendarValue::ckDate) Ora("ORA-01821: date format not recognized");
             const int digits = el.size() == 3 ? el.mid(2).toInt() : qMax(6, FractionDigits(value.Nanosecond()));
             out += Pad(value.Nanosecond(), 9).left(digits);
-        } else if (el == QLatin1String("AM") || el == QLatin1String("PM")) out += CaseLike(hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM"), e.Written);
-        else if (el == QLatin1String("A.M.") || el == QLatin1String("P.M.")) out += CaseLike(hour < 12 ? QStringLiteral("A.M.") : QStringLiteral("P.M."), e.Written);
+        } else if (el == QLatin1String("AM") || el == QLatin1String("PM")) AppendCased(out, hour < 12 ? "AM" : "PM", 2, e.Written);
+        else if (el == QLatin1String("A.M.") || el == QLatin1String("P.M.")) AppendCased(out, hour < 12 ? "A.M." : "P.M.", 4, e.Written);
         else if (el == QLatin1String("X")) out += u'.';
         else if (el == QLatin1String("TZH") || el == QLatin1String("TZM") || el == QLatin1String("TZR")) {
             const int offset = value.HasZone() && value.Region().isEmpty() ? value.OffsetMinutes() : 0;

@@ -160,13 +160,26 @@ void ResultDate(sqlite3_context* c, const db::TCalendarValue& d) { ResultText(c,
 // Date text in the session's format, for implicit conversions to text.
 QString DisplayText(sqlite3_context* c, sqlite3_value* v)
 {
-    if (sqlite3_value_type(v) == SQLITE_TEXT) {
-        const QString t = Text(v);
-        if (LooksLikeDate(t)) return FormatOraDate(ParseCalendarText(t), Ctx(c)->NlsDateFormat);
-        if (LooksLikeTimestamp(t)) return FormatOraDate(ParseCalendarText(t), Ctx(c)->NlsTimestampFormat);
-        return t;
-    }
+    if (sqlite3_value_type(v) == SQLITE_TEXT) return SessionText(Text(v), *Ctx(c));
     return Text(v);
 }
 
 } // namespace dac::standin::fn
+
+namespace dac::standin {
+
+QString SessionText(const QString& stored, const TFunctionContext& ctx)
+{
+    if (LooksLikeDate(stored)) return FormatOraDate(ParseCalendarText(stored), ctx.NlsDateFormat);
+    if (LooksLikeTimestamp(stored)) return FormatOraDate(ParseCalendarText(stored), ctx.NlsTimestampFormat);
+    return stored;
+}
+
+QString SessionText(const db::TCalendarValue& value, const TFunctionContext& ctx)
+{
+    // A DATE's stored text reads back as the same reading: formatted without the text between.
+    if (value.Kind() == db::TCalendarValue::ckDate) return FormatOraDate(value, ctx.NlsDateFormat);
+    return SessionText(CalendarStorageText(value), ctx);
+}
+
+} // namespace dac::standin

@@ -66,6 +66,12 @@ constexpr int kMaxValueBytes = 256 * 1024 * 1024;
 // The folder of the sessions' trace files, as v$diag_info names it ('Diag Trace').
 constexpr const char* kStandinTraceFolder = "/standin/diag/rdbms/standin/standin/trace";
 
+// A stored text as Oracle converts it to text implicitly: a DATE or a TIMESTAMP in the session's
+// format, any other text as it is.
+QString SessionText(const QString& stored, const TFunctionContext& ctx);
+// A date or time value as its stored text converts (above).
+QString SessionText(const db::TCalendarValue& value, const TFunctionContext& ctx);
+
 // Registers every function on a connection; ctx must outlive the connection.
 void RegisterFunctions(sqlite3* db, TFunctionContext* ctx);
 // KS_CAST (behind CAST), KS_TS_FIT, TO_TIMESTAMP_TZ and the collation KS_CALENDAR of DATE and TIMESTAMP columns

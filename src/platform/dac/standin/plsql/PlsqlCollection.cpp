@@ -47,6 +47,24 @@ QVariant TCollection::KeyOf(const QVariant& value)
     return value;
 }
 
+QVariantList TCollection::Values() const
+{
+    QVariantList list;
+    list.reserve(qsizetype(Count()));
+    ForEach([&list](const QVariant&, const TValue& x) { list.append(x.V); });
+    return list;
+}
+
+std::shared_ptr<TCollection> TCollection::FromValues(const QVariantList& values)
+{
+    auto c = std::make_shared<TCollection>();
+    const qint64 n = values.size();
+    while (c->Capacity() < n) c->Grow();
+    for (qint64 i = 0; i < n; ++i) c->At(i).V = values.at(qsizetype(i));
+    c->FCount = n;
+    return c;
+}
+
 TCollection::TCollection(const TCollection& other) : FBase(other.FBase)
 {
     if (other.FSparse) {
@@ -81,7 +99,9 @@ TValue& TCollection::At(qint64 position) const
 
 void TCollection::Grow()
 {
-    FBlocks.push_back(std::make_unique<TValue[]>(size_t(kFirstBlock << FBlocks.size())));
+    // Default-initialised: each place's constructor writes it once (value-initialising would
+    // clear the whole block before that).
+    FBlocks.push_back(std::unique_ptr<TValue[]>(new TValue[size_t(kFirstBlock << FBlocks.size())]));
 }
 
 void TCollection::Reset()

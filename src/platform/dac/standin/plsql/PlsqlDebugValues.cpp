@@ -371,10 +371,10 @@ TValue TEngine::DbmsDebugValues(const TSubprogram& sp, std::vector<TValue>& args
                 result->first = e.Message();
             }
         });
+        // The rows stay the list the target's bind gave (see TValue): a host bind takes it as it is.
         TValue coll;
-        coll.Coll = std::make_shared<TCollection>();
-        for (const QVariant& v : result->second) coll.Coll->Append().V = v;
-        if (bindResults) args[3] = coll;
+        coll.V = result->second;
+        if (bindResults) args[3] = std::move(coll);
         args[4] = TValue::Text(result->first);
         return {};
     }

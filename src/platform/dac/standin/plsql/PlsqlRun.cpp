@@ -36,10 +36,8 @@ void TRun::WriteBackBinds()
         if (!BindWritten[s]) continue;
         const TValue& v = BindValues[s];
         const QString& name = Unit->Binds[int(s)];
-        if (v.Coll) {
-            QVariantList list;
-            list.reserve(qsizetype(v.Coll->Count()));
-            v.Coll->ForEach([&list](const QVariant&, const TValue& x) { list << x.V; });
+        if (v.Coll || v.V.typeId() == QMetaType::QVariantList) {
+            const QVariantList list = v.Coll ? v.Coll->Values() : v.V.toList();
             for (TOraBind& b : *Binds)
                 if (b.Name.compare(name, Qt::CaseInsensitive) == 0) {
                     b.Value = list;
@@ -598,7 +596,7 @@ TValue TRun::Call(const TCallSite& site, TFrame& f)
     TValue result = Invoke(sp, io, given, &f, site.Pos);
     // Copy-out: only after a normal return.
     for (size_t p = 0; p < sp->Params.size(); ++p)
-        if (site.HasTarget[p] && sp->Params[p].Mode != TParam::TMode::In) Assign(site.OutTargets[p], io[p], f);
+        if (site.HasTarget[p] && sp->Params[p].Mode != TParam::TMode::In) Assign(site.OutTargets[p], std::move(io[p]), f);
     return result;
 }
 

@@ -56,7 +56,10 @@ struct TType {
 using TTypeRef = std::shared_ptr<TType>;
 
 // A value of the interpreter: a scalar (invalid QVariant: NULL), a record's fields, a
-// collection's elements or an open cursor.
+// collection's elements or an open cursor. A collection on its way to the client (assigned to a
+// host bind, or the rows DBMS_DEBUG.EXECUTE hands back) may be carried as the QVariantList of its
+// elements' values, the form the bind takes, in V: one pass instead of a copy of every element;
+// it becomes a collection again where anything but a host bind receives or reads it.
 struct TCollection;
 struct TCursorState;
 struct TValue {
@@ -125,6 +128,10 @@ public:
         }
         for (qint64 i = 0; i < FCount; ++i) f(QVariant::fromValue<qint64>(FBase + i), At(FStart + i));
     }
+    // The elements' values in key order, as a host bind carries a collection; and a collection
+    // of those values keyed from 1.
+    QVariantList Values() const;
+    static std::shared_ptr<TCollection> FromValues(const QVariantList& values);
     static bool KeyLess(const QVariant& a, const QVariant& b);
     // The key a subscript's value stands for: a whole number for a number (rounded) or a text
     // of one, else the value as it is.

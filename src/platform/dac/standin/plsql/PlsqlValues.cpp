@@ -97,9 +97,9 @@ bool ValueEquals(const QVariant& a, const QVariant& b)
 
 namespace {
 
-// SQL's SUBSTR of a text or a number SQLite keeps, as StandinFunctions computes it; false for a
-// value whose text needs the session (dates, texts in a date's stored form) or a blob.
-bool SubstrOf(const QVariant& v, qint64 pos, qint64 len, QVariant& out)
+// SQL's SUBSTR of a text or a number SQLite keeps, as StandinFunctions computes it (a date or a
+// timestamp in the session's format); false for a blob.
+bool SubstrOf(const QVariant& v, qint64 pos, qint64 len, const TFunctionContext& session, QVariant& out)
 {
     QString s;
     if (!v.isValid() || v.isNull()) {
@@ -116,7 +116,9 @@ bool SubstrOf(const QVariant& v, qint64 pos, qint64 len, QVariant& out)
             out = QVariant();
             return true;
         }
-        if (LooksLikeDate(s) || LooksLikeTimestamp(s)) return false;
+        s = SessionText(s, session);
+    } else if (db::IsCalendarValue(v)) {
+        s = SessionText(v.value<db::TCalendarValue>(), session);
     } else {
         return false;
     }
@@ -128,6 +130,19 @@ bool SubstrOf(const QVariant& v, qint64 pos, qint64 len, QVariant& out)
     }
     out = len < 0 || pos - 1 + len >= size ? (pos == 1 ? s : s.mid(qsizetype(pos - 1))) : s.mid(qsizetype(pos - 1), qsizetype(len));
     return true;
+}
+
+// Whether the list of a collection's values gives back the same collection: scalar elements
+// keyed 1 to n (records, nested collections and other keys would be lost on the way).
+bool ListKeepsAll(const TCollection& c)
+{
+    bool all = true;
+    qint64 next = 1;
+    c.ForEach([&all, &next](const QVariant& key, const TValue& x) {
+        all = all && !x.Fields && !x.Coll && !x.Cursor && key.typeId() == QMetaType::LongLong && key.toLongLong() == next;
+        ++next;
+    });
+    return all;
 }
 
 } // namespace
@@ -187,9 +202,7 @@ TValue* TRun::Slot(const TRef& r, TFrame& f, bool create)
             for (const TOraBind& b : *Binds)
                 if (b.Name.compare(name, Qt::CaseInsensitive) == 0 || (b.Name.startsWith(u':') && b.Name.mid(1).compare(name, Qt::CaseInsensitive) == 0)) {
                     if (b.Value.typeId() == QMetaType::QVariantList || b.Value.typeId() == QMetaType::QStringList) {
-                        auto c = std::make_shared<TCollection>();
-                        for (const QVariant& x : b.Value.toList()) c->Append().V = x;
-                        BindValues[s].Coll = c;
+                        BindValues[s].Coll = TCollection::FromValues(b.Value.toList());
                     } else if (b.Direction != TOraBindDirection::Output) {
                         BindValues[s].V = E.Host().NaturalOf(b);
                     }
@@ -197,6 +210,11 @@ TValue* TRun::Slot(const TRef& r, TFrame& f, bool create)
                 }
         }
         v = &BindValues[s];
+        // A collection assigned to it waits as the client's list (Assign); read, it is one again.
+        if (v->V.typeId() == QMetaType::QVariantList) {
+            v->Coll = TCollection::FromValues(v->V.toList());
+            v->V = QVariant();
+        }
         break;
     }
     case TRef::K::TriggerNew:
@@ -345,9 +363,23 @@ void TRun::Assign(const TRef& r, TValue v, TFrame& f)
     TValue* slot = Slot(r, f, true);
     if (!slot) Raise(6502);
     TValue converted = Convert(std::move(v), r.Type);
-    // Records and collections are values: an assignment copies them.
-    if (converted.Fields) converted.Fields = std::make_shared<std::vector<TValue>>(*converted.Fields);
-    if (converted.Coll) converted.Coll = std::make_shared<TCollection>(*converted.Coll);
+    const bool wholeBind = r.Kind == TRef::K::Bind && r.Path.empty() && !r.Index;
+    if (converted.V.typeId() == QMetaType::QVariantList) {
+        // A collection carried as the client's list: anything but a host bind holds a collection.
+        if (!wholeBind) {
+            converted.Coll = TCollection::FromValues(converted.V.toList());
+            converted.V = QVariant();
+        }
+    } else if (converted.Coll && wholeBind && ListKeepsAll(*converted.Coll)) {
+        // Going to the client: its list is the copy (WriteBackBinds hands it over as it is).
+        converted.V = converted.Coll->Values();
+        converted.Coll.reset();
+    } else {
+        // Records and collections are values: an assignment copies them, unless nothing else
+        // holds the one assigned (a constructor's, a function's result, an OUT argument).
+        if (converted.Fields && converted.Fields.use_count() > 1) converted.Fields = std::make_shared<std::vector<TValue>>(*converted.Fields);
+        if (converted.Coll && converted.Coll.use_count() > 1) converted.Coll = std::make_shared<TCollection>(*converted.Coll);
+    }
     *slot = std::move(converted);
     if (r.Kind == TRef::K::Bind) BindWritten[size_t(r.Slot)] = 1;
 }
@@ -535,7 +567,7 @@ TValue TRun::Eval(const TExpr& e, TFrame& f)
     }
     if (e.Substr) {
         TValue out;
-        if (SubstrOf(Read(e.Params[0], f).V, e.SubstrPos, e.SubstrLen, out.V)) return out;
+        if (SubstrOf(Read(e.Params[0], f).V, e.SubstrPos, e.SubstrLen, E.Host().Functions(), out.V)) return out;
     }
     if (!e.Native.empty()) {
         qint64 n = 0;
