@@ -565,7 +565,8 @@ std::array<db::TField*, kCalendarCount> CalendarFieldsOf(db::TDataSet* DataSet)
     for (db::TField* f : DataSet->Fields()) {
         const QString& name = f->FieldName();
         for (size_t k = 0; k < kCalendarCount; ++k) {
-            if (!found[k] && name == kCalendarFields[k].Field) {
+            // The lengths first: most names differ in theirs.
+            if (!found[k] && name.size() == kCalendarFields[k].Field.size() && name == kCalendarFields[k].Field) {
                 found[k] = f;
                 break;
             }
