@@ -629,23 +629,33 @@ bool AppendCell(QString& out, const db::TCellView& c, db::TValueKind kind)
     }
 }
 
-// Whether a text field's cell holds exactly value (a non-empty text; an empty one is left to
-// the field).
-bool CellHolds(const db::TCellView& c, QStringView value)
+// Whether a text field's cell holds exactly what an item's text gives (a list with a blank after
+// each comma), compared letter by letter without making the value; an empty value is left to
+// the field.
+bool CellHolds(const db::TCellView& c, QStringView raw)
 {
-    if (value.isEmpty()) return false;
+    if (raw.isEmpty()) return false;
+    char16_t letters[db::kDecimalChars];
+    qsizetype size = c.Size;
     switch (c.Form) {
     case db::TCellView::Latin1:
-        return c.Size == value.size() && QLatin1StringView(reinterpret_cast<const char*>(c.Data), c.Size) == value;
-    case db::TCellView::Utf16:
-        return c.Size == value.size() && std::memcmp(c.Data, value.data(), size_t(c.Size) * 2) == 0;
-    case db::TCellView::Decimal: {
-        char16_t letters[db::kDecimalChars];
-        const int n = db::DecimalLetters(c.Int, c.Scale, letters);
-        return QStringView(letters, n) == value;
-    }
+    case db::TCellView::Utf16: break;
+    case db::TCellView::Decimal: size = db::DecimalLetters(c.Int, c.Scale, letters); break;
     default: return false;
     }
+    const auto at = [&](qsizetype i) -> char16_t {
+        if (c.Form == db::TCellView::Latin1) return c.Data[i];
+        if (c.Form == db::TCellView::Decimal) return letters[i];
+        char16_t ch;   // the letters lie unaligned in the block
+        std::memcpy(&ch, c.Data + i * 2, 2);
+        return ch;
+    };
+    qsizetype j = 0;
+    for (const QChar ch : raw) {
+        if (j == size || at(j++) != ch.unicode()) return false;
+        if (ch == u',' && (j == size || at(j++) != u' ')) return false;
+    }
+    return j == size;
 }
 
 } // namespace
@@ -756,8 +766,7 @@ void ParseRepeatIntervalString(db::TDataSet* DataSet)
             const db::TField* f = fields[size_t(item.Key)];
             if (!seen[item.Key] && f->Index() >= 0 && db::ValueKindOf(f->DataType()) == db::TValueKind::Text && f->CanModify()
                 && !f->OnSetText && !f->OnValidate && !f->OnChange) {
-                ListValue(item.Raw, value);
-                item.Keep = CellHolds(cells[f->Index()], value);
+                item.Keep = CellHolds(cells[f->Index()], item.Raw);
             }
             seen[item.Key] = true;
         }
