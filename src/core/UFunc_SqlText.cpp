@@ -3,7 +3,11 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <QVarLengthArray>
+
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 
 #include "core/UDM.h"
@@ -561,7 +565,8 @@ std::array<db::TField*, kCalendarCount> CalendarFieldsOf(db::TDataSet* DataSet)
     for (db::TField* f : DataSet->Fields()) {
         const QString& name = f->FieldName();
         for (size_t k = 0; k < kCalendarCount; ++k) {
-            if (!found[k] && name == kCalendarFields[k].Field) {
+            // The lengths first: most names differ in theirs.
+            if (!found[k] && name.size() == kCalendarFields[k].Field.size() && name == kCalendarFields[k].Field) {
                 found[k] = f;
                 break;
             }
@@ -572,24 +577,155 @@ std::array<db::TField*, kCalendarCount> CalendarFieldsOf(db::TDataSet* DataSet)
     return found;
 }
 
+// The stored cells of the current record up to the highest of the fields, read in one walk over
+// its packed values (a field's AsString walks to its cell and makes a text each); false when
+// there is no current record to read this way.
+bool CurrentCells(db::TDataSet* DataSet, const std::array<db::TField*, kCalendarCount>& fields,
+                  QVarLengthArray<db::TCellView, 32>& cells)
+{
+    const db::TDataSetState state = DataSet->State();
+    if (!DataSet->Active() || DataSet->CurrentRow() < 0
+        || (state != db::dsBrowse && state != db::dsEdit && state != db::dsInsert))
+        return false;
+    int count = 0;
+    for (const db::TField* f : fields) count = std::max(count, f->Index() + 1);
+    cells.resize(count);
+    DataSet->RowCells(DataSet->CurrentRow(), cells.data(), count);
+    return true;
+}
+
+// Appends a cell as the field's AsString reads it (a text, or a whole number of a number field;
+// a text of digits lies packed as a number); false for a cell read otherwise.
+bool AppendCell(QString& out, const db::TCellView& c, db::TValueKind kind)
+{
+    const bool number = kind == db::TValueKind::Integer || kind == db::TValueKind::LargeInt;
+    if (kind != db::TValueKind::Text && !number) return false;
+    switch (c.Form) {
+    case db::TCellView::Null: return true;
+    case db::TCellView::NullText: return !number;
+    case db::TCellView::Decimal: {
+        if (number && c.Scale != 0) return false;
+        char16_t letters[db::kDecimalChars];
+        out.append(reinterpret_cast<const QChar*>(letters), db::DecimalLetters(c.Int, c.Scale, letters));
+        return true;
+    }
+    case db::TCellView::Integer:
+        if (!number) return false;
+        out += QString::number(c.Int);
+        return true;
+    case db::TCellView::Latin1:
+        if (number) return false;
+        out += QLatin1StringView(reinterpret_cast<const char*>(c.Data), c.Size);
+        return true;
+    case db::TCellView::Utf16: {
+        if (number) return false;
+        // The letters lie unaligned in the block.
+        const qsizetype at = out.size();
+        out.resize(at + c.Size);
+        std::memcpy(out.data() + at, c.Data, size_t(c.Size) * 2);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// Whether a text field's cell holds exactly what an item's text gives (a list with a blank after
+// each comma), compared letter by letter without making the value; an empty value is left to
+// the field.
+bool CellHolds(const db::TCellView& c, QStringView raw)
+{
+    if (raw.isEmpty()) return false;
+    char16_t letters[db::kDecimalChars];
+    qsizetype size = c.Size;
+    switch (c.Form) {
+    case db::TCellView::Latin1:
+    case db::TCellView::Utf16: break;
+    case db::TCellView::Decimal: size = db::DecimalLetters(c.Int, c.Scale, letters); break;
+    default: return false;
+    }
+    const auto at = [&](qsizetype i) -> char16_t {
+        if (c.Form == db::TCellView::Latin1) return c.Data[i];
+        if (c.Form == db::TCellView::Decimal) return letters[i];
+        char16_t ch;   // the letters lie unaligned in the block
+        std::memcpy(&ch, c.Data + i * 2, 2);
+        return ch;
+    };
+    qsizetype j = 0;
+    for (const QChar ch : raw) {
+        if (j == size || at(j++) != ch.unicode()) return false;
+        if (ch == u',' && (j == size || at(j++) != u' ')) return false;
+    }
+    return j == size;
+}
+
 } // namespace
 
 QString GetRepeatIntervalString(db::TDataSet* DataSet)
 {
     const auto fields = CalendarFieldsOf(DataSet);
+    QVarLengthArray<db::TCellView, 32> cells;
+    const bool stored = CurrentCells(DataSet, fields, cells);
     QString r;
     r.reserve(160);
     for (size_t k = 0; k < kCalendarCount; ++k) {
-        const QString value = fields[k]->AsString();
-        if (value.isEmpty()) continue;
+        db::TField* f = fields[k];
+        const qsizetype at = r.size();
         r += kCalendarFields[k].Key;
         r += u'=';
-        r += value;
+        const qsizetype valueAt = r.size();
+        const db::TCellView* c = stored && f->Index() >= 0 ? &cells[f->Index()] : nullptr;
+        if (!c || !AppendCell(r, *c, db::ValueKindOf(f->DataType()))) r += f->AsString();
+        if (r.size() == valueAt) {
+            r.truncate(at);
+            continue;
+        }
         r += u';';
     }
     r.chop(1);
     return r;
 }
+
+namespace {
+
+// The calendar key an item's key names (ignoring case), or -1.
+int CalendarKeyOf(QStringView key)
+{
+    if (key.isEmpty()) return -1;
+    for (size_t k = 0; k < kCalendarCount; ++k) {
+        // Only a key of the same length and last letter is compared (no two keys share both).
+        const QLatin1String want = kCalendarFields[k].Key;
+        if (key.size() != want.size() || (key.back().unicode() | 0x20) != (uchar(want.back().toLatin1()) | 0x20)) continue;
+        // The keys are ASCII letters: an ASCII key matches when its letters do with the case bit
+        // ignored; any other letter is left to the Unicode comparison (a letter that folds to one
+        // of them).
+        bool ascii = true, same = true;
+        for (qsizetype i = 0; i < key.size(); ++i) {
+            const char16_t ch = key[i].unicode();
+            if (ch >= 0x80) {
+                ascii = false;
+                break;
+            }
+            if ((ch | 0x20) != (uchar(want[i].toLatin1()) | 0x20)) same = false;
+        }
+        if (ascii ? same : key.compare(want, Qt::CaseInsensitive) == 0) return int(k);
+    }
+    return -1;
+}
+
+// An item's value as the field gets it: a list gets a blank after each comma.
+void ListValue(QStringView raw, QString& out)
+{
+    qsizetype commas = 0;
+    for (const QChar ch : raw) commas += ch == u',';
+    out.resize(raw.size() + commas);
+    QChar* o = out.data();
+    for (const QChar ch : raw) {
+        *o++ = ch;
+        if (ch == u',') *o++ = u' ';
+    }
+}
+
+} // namespace
 
 void ParseRepeatIntervalString(db::TDataSet* DataSet)
 {
@@ -597,37 +733,52 @@ void ParseRepeatIntervalString(db::TDataSet* DataSet)
     if (text.isEmpty()) return;
     if (text.contains(u' ')) text.remove(u' ');
     const auto fields = CalendarFieldsOf(DataSet);
+    // The known items in the text's order: the field and the text after the first "=" (none
+    // without one).
+    struct TItem {
+        int Key;
+        QStringView Raw;
+        bool Keep = false;   // the field holds the value already
+    };
+    QVarLengthArray<TItem, 16> items;
+    const QChar* const begin = text.constData();
+    const QChar* const end = begin + text.size();
+    for (const QChar* p = begin;;) {
+        const QChar* eq = nullptr;
+        const QChar* stop = p;
+        for (; stop != end && *stop != u';'; ++stop)
+            if (!eq && *stop == u'=') eq = stop;
+        const QStringView key(p, eq ? eq : stop);
+        if (const int k = CalendarKeyOf(key); k >= 0)
+            items.append(TItem{k, eq ? QStringView(eq + 1, stop) : QStringView()});
+        if (stop == end) break;
+        p = stop + 1;
+    }
     DataSet->Edit();
-    const QStringView all(text);
-    for (qsizetype from = 0; from <= all.size();) {
-        qsizetype end = all.indexOf(u';', from);
-        if (end < 0) end = all.size();
-        const QStringView item = all.mid(from, end - from);
-        from = end + 1;
-        const qsizetype eq = item.indexOf(u'=');
-        const QStringView key = eq < 0 ? item : item.left(eq);
-        for (size_t k = 0; k < kCalendarCount; ++k) {
-            // Only a key of the same length and last letter is compared (no two keys share both).
-            const QLatin1String want = kCalendarFields[k].Key;
-            if (key.size() != want.size() || (key.back().unicode() | 0x20) != (uchar(want.back().toLatin1()) | 0x20)
-                || key.compare(want, Qt::CaseInsensitive) != 0)
-                continue;
-            // A list gets a blank after each comma.
-            const QStringView raw = eq < 0 ? QStringView() : item.mid(eq + 1);
-            const qsizetype commas = raw.count(u',');
-            QString value;
-            if (commas > 0) {
-                value.resize(raw.size() + commas);
-                QChar* out = value.data();
-                for (const QChar ch : raw) {
-                    *out++ = ch;
-                    if (ch == u',') *out++ = u' ';
-                }
-            } else {
-                value = raw.toString();
+    QString value;
+    // A text field that holds its value already is left alone: nothing would change and no
+    // handler of the field would run. Only a key's first item is compared so (a later one
+    // follows an earlier set); every other item is set, as typed.
+    QVarLengthArray<db::TCellView, 32> cells;
+    if (!items.isEmpty() && CurrentCells(DataSet, fields, cells)) {
+        bool seen[kCalendarCount] = {};
+        for (TItem& item : items) {
+            const db::TField* f = fields[size_t(item.Key)];
+            if (!seen[item.Key] && f->Index() >= 0 && db::ValueKindOf(f->DataType()) == db::TValueKind::Text && f->CanModify()
+                && !f->OnSetText && !f->OnValidate && !f->OnChange) {
+                item.Keep = CellHolds(cells[f->Index()], item.Raw);
             }
-            fields[k]->SetAsString(value);
+            seen[item.Key] = true;
         }
+    }
+    for (const TItem& item : items) {
+        if (item.Keep) continue;
+        if (item.Raw.isNull()) {
+            fields[size_t(item.Key)]->SetAsString(QString());
+            continue;
+        }
+        ListValue(item.Raw, value);
+        fields[size_t(item.Key)]->SetAsString(value);
     }
     DataSet->Post();
 }

@@ -419,6 +419,63 @@ TEST(SqlTextRoutines, RepeatIntervalTextToFieldsAndBack)
     }
 }
 
+// Parsing into a row that holds values already, and building back from a row being edited: a
+// value held already stays, others are replaced, a key left out keeps its field; texts beyond
+// Latin-1, texts of digits, a whole-number Interval field; a key spelt with a letter that folds
+// to one of a key's letters.
+TEST(SqlTextRoutines, RepeatIntervalOverHeldValues)
+{
+    struct TCase {
+        const char* Name;
+        const char* Before;   // the ten fields' values joined by "|"
+        const char* Text;
+        const char* Fields;
+        const char* Built;
+    };
+    const TCase cases[] = {
+        {"SameValuesKept", "DAILY|2|1, 7||||MON, FRI|08, 20|30|0", "FREQ=DAILY;INTERVAL=2;BYMONTH=1,7;BYDAY=MON,FRI;BYHOUR=08,20;BYMINUTE=30;BYSECOND=0",
+         "DAILY|2|1, 7||||MON, FRI|08, 20|30|0", "Freq=DAILY;Interval=2;ByMonth=1, 7;ByDay=MON, FRI;ByHour=08, 20;ByMinute=30;BySecond=0"},
+        {"OthersReplaced", "DAILY|2|1, 7||||MON, FRI|08, 20|30|0", "FREQ=WEEKLY;INTERVAL=3;BYMONTH=1,8;BYHOUR=8;BYSECOND=00",
+         "WEEKLY|3|1, 8||||MON, FRI|8|30|00", "Freq=WEEKLY;Interval=3;ByMonth=1, 8;ByDay=MON, FRI;ByHour=8;ByMinute=30;BySecond=00"},
+        {"KeyTwiceOverHeldValue", "DAILY|||||||4||", "BYHOUR=4;BYHOUR=5;BYHOUR=4", "DAILY|||||||4||", "Freq=DAILY;ByHour=4"},
+        {"EmptiedAndWithoutValue", "DAILY|||||||4|5|", "BYHOUR=;BYMINUTE", "DAILY|||||||||", "Freq=DAILY"},
+        {"WideLetters", "DAILY||||||MÖN, FRİ|||", "BYDAY=MÖN,FRİ;FREQ=Täglich", "Täglich||||||MÖN, FRİ|||", "Freq=Täglich;ByDay=MÖN, FRİ"},
+        {"FoldingLetter", "||||||||||", "FREQ=DAILY;BYſECOND=7", "DAILY|||||||||7", "Freq=DAILY;BySecond=7"},
+    };
+    const char* const fields[] = {"Frequency", "Interval", "ByMonth", "ByWeekNumber", "ByYearDay",
+                                  "ByMonthDay", "ByWeekDay", "ByHour", "ByMinute", "BySecond"};
+    db::TMemTableEh t;
+    t.FieldDefs().Add(Q("REPEAT_INTERVAL"), db::ftString, 4000);
+    for (const char* f : fields) t.FieldDefs().Add(Q(f), QLatin1String(f) == QLatin1String("Interval") ? db::ftInteger : db::ftString, 300);
+    t.CreateDataSet();
+    const auto values = [&] {
+        QStringList v;
+        for (const char* f : fields) v << t.FieldByName(Q(f))->AsString();
+        return v.join(u'|');
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        t.EmptyTable();
+        t.Append();
+        const QStringList before = QString::fromUtf8(c.Before).split(u'|');
+        for (int i = 0; i < 10; ++i)
+            if (!before[i].isEmpty()) t.FieldByName(Q(fields[i]))->SetAsString(before[i]);
+        t.FieldByName(Q("REPEAT_INTERVAL"))->SetAsString(QString::fromUtf8(c.Text));
+        t.Post();
+        ParseRepeatIntervalString(&t);
+        EXPECT_EQ(t.State(), db::dsBrowse);
+        EXPECT_EQ(values(), QString::fromUtf8(c.Fields));
+        EXPECT_EQ(GetRepeatIntervalString(&t), QString::fromUtf8(c.Built));
+        // While the row is edited the text is built from the values being typed.
+        t.Edit();
+        t.FieldByName(Q("Frequency"))->SetAsString(Q("HOURLY"));
+        const QString built = QString::fromUtf8(c.Built);
+        const qsizetype semicolon = built.indexOf(u';');
+        EXPECT_EQ(GetRepeatIntervalString(&t), Q("Freq=HOURLY") + (semicolon < 0 ? QString() : built.mid(semicolon)));
+        t.Cancel();
+    }
+}
+
 // ---- debugger index expressions
 
 TEST(SqlTextRoutines, GetVarsFromExpr)
