@@ -247,8 +247,10 @@ public:
         HoldEmbedded(toks);
         const TStmtInfo info = ClassifyStatement(toks);
         S.CheckNotMutating(toks);
-        if (info.Kind == TStmtKind::Merge) return S.RunMerge(toks, binds).RowsProcessed;
-        return S.RunDml(toks, info, binds).RowsProcessed;
+        return S.KeysChecked(info.Kind, [&] {
+            if (info.Kind == TStmtKind::Merge) return S.RunMerge(toks, binds).RowsProcessed;
+            return S.RunDml(toks, info, binds).RowsProcessed;
+        });
     }
     sqlite3_stmt* PrepareDml(const TToks& toks, QStringList& bindNames, QString& table) override
     {
@@ -269,13 +271,14 @@ public:
     qint64 RunPreparedDml(sqlite3_stmt* st, const QStringList& bindNames, TOraBinds& binds, const QString& table) override
     {
         if (S.FMutating.contains(table)) Ora(QStringLiteral("ORA-04091: table %1 is mutating, trigger/function may not see it").arg(table));
+        const auto toks = FPreparedToks.find(st);
+        const TStmtKind kind = toks != FPreparedToks.end() ? ClassifyStatement(toks->second).Kind : TStmtKind::Update;
         TExecResult r = S.Locking([&] {
             TExecResult one;
             try {
-                one.RowsProcessed = RunPrepared(st, bindNames, binds, table);
+                one.RowsProcessed = S.KeysChecked(kind, [&] { return RunPrepared(st, bindNames, binds, table); });
             } catch (const rtl::EOraError& e) {
                 // The key met: another transaction's row (wait for it) or a committed one (fail now).
-                const auto toks = FPreparedToks.find(st);
                 if (e.Code() == 1 && toks != FPreparedToks.end()) S.FindKeyHolder(toks->second, binds);
                 throw;
             }
@@ -301,7 +304,15 @@ public:
     }
     qint64 RunStatement(const QString& text, TOraBinds& binds, std::shared_ptr<TRowSource>* rows) override
     {
-        TExecResult r = S.Run(text, binds);
+        TExecResult r;
+        const TStmtKind kind = S.FDdlTriggers ? ClassifyStatement(text).Kind : TStmtKind::Other;
+        if (kind == TStmtKind::Insert || kind == TStmtKind::Update || kind == TStmtKind::Delete || kind == TStmtKind::Merge)
+            S.KeysChecked(kind, [&] {
+                r = S.Run(text, binds);
+                return r.RowsProcessed;
+            });
+        else
+            r = S.Run(text, binds);
         if (rows) *rows = r.Rows;
         return r.RowsProcessed;
     }

@@ -423,6 +423,10 @@ private:
     // The AFTER triggers of a DDL's event, run inside the DDL's own transaction before it commits,
     // so that their failure takes the DDL back with what they wrote; changed as EndDdl takes it.
     void FireAfterDdl(const TSystemEvent& event, const QSet<QString>* changed);
+    // A DML statement of kind such a trigger runs: SQLite's foreign keys are off in the DDL's
+    // transaction, so the rows it wrote are checked here as Oracle checks them, and the statement
+    // is undone when they break a key (ORA-02291, ORA-02292). Elsewhere it just runs.
+    qint64 KeysChecked(TStmtKind kind, const std::function<qint64()>& run);
     // The event a DDL statement is (CREATE, ALTER, ..., with its object); an empty Sysevent for none.
     TSystemEvent DdlEvent(const QString& text, const TToks& toks, const TStmtInfo& info);
     void SetTriggerStatus(const QString& owner, const QString& name, bool enable);

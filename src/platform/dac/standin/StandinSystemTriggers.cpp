@@ -18,6 +18,7 @@
 
 #include "platform/dac/standin/StandinDdlParse.h"
 #include "platform/dac/standin/StandinSession.h"
+#include "platform/dac/standin/StandinSqlite.h"
 #include "platform/dac/standin/plsql/PlsqlEngine.h"
 #include "platform/dac/standin/plsql/PlsqlTree.h"
 #include "platform/rtl/SysUtils.h"
@@ -198,6 +199,44 @@ void TStandinSession::FireAfterDdl(const TSystemEvent& event, const QSet<QString
     ++FLockDepth;
     FDdlTriggers = true;
     FireSystemTriggers(after, event);
+}
+
+qint64 TStandinSession::KeysChecked(TStmtKind kind, const std::function<qint64()>& run)
+{
+    if (!FDdlTriggers) return run();
+    const size_t mark = FChanged.size();
+    Exec(QStringLiteral("SAVEPOINT \"KS$KEYS\""));
+    try {
+        const qint64 n = run();
+        QSet<int> written;
+        for (size_t i = mark; i < FChanged.size(); ++i) written.insert(FChanged[i].first);
+        for (const int t : written) {
+            const QString& table = FChangedTables[t];
+            if (!QueryP(QStringLiteral("SELECT 1 FROM pragma_foreign_key_check(?1) LIMIT 1"), {table}).isEmpty())
+                Ora(QStringLiteral("ORA-02291: integrity constraint violated - parent key not found"));
+            if (kind == TStmtKind::Insert) continue;
+            // Rows of other tables whose parent went (or changed its key). SQLite would have
+            // cascaded a delete with its keys on; here it did not, and that is not redone.
+            const auto children = QueryP(QStringLiteral("SELECT DISTINCT M.name, F.on_delete FROM sqlite_schema M, pragma_foreign_key_list(M.name) F"
+                                                        " WHERE M.type = 'table' AND F.\"table\" = ?1 COLLATE NOCASE"),
+                                         {table});
+            for (const QVariantList& child : children) {
+                if (QueryP(QStringLiteral("SELECT 1 FROM pragma_foreign_key_check(?1) WHERE \"parent\" = ?2 COLLATE NOCASE LIMIT 1"),
+                           {child[0], table}).isEmpty())
+                    continue;
+                if (kind != TStmtKind::Update && child[1].toString() != QLatin1String("NO ACTION"))
+                    NotSupported(QStringLiteral("a delete inside an AFTER trigger of a DDL whose rows have children to delete or set null"
+                                                " (the DDL's transaction runs without SQLite's foreign keys)"));
+                Ora(QStringLiteral("ORA-02292: integrity constraint violated - child record found"));
+            }
+        }
+        Exec(QStringLiteral("RELEASE \"KS$KEYS\""));
+        return n;
+    } catch (...) {
+        sqlite3_exec(FDb, "ROLLBACK TO \"KS$KEYS\"; RELEASE \"KS$KEYS\"", nullptr, nullptr, nullptr);
+        if (FChanged.size() > mark) FChanged.resize(mark);
+        throw;
+    }
 }
 
 void TStandinSession::FireLogon()
