@@ -5,6 +5,7 @@
 // the text with (DBMS_LOB on temporary BLOBs and CLOBs, UTL_RAW).
 
 #include "test_StandinFixture.h"
+#include "support/Waiting.h"
 
 using namespace standintest;
 
@@ -356,4 +357,25 @@ TEST_F(StandinSystemTriggers, RowsAnAfterDdlTriggerWritesMeetForeignKeys)
         EXPECT_EQ(Code([&] { Value(QStringLiteral("select count(*) from made_%1").arg(n)); }), 942);
     }
     EXPECT_EQ(rows(), QStringList({"1:1", "4:1", "5:1", "1", "2", "1:2"}));
+}
+
+// A password a DDL sets is the account's once the DDL commits: while its AFTER trigger runs a
+// logon still needs the old one, and the one the trigger takes back never served.
+TEST_F(StandinSystemTriggers, ALogonWhileTheDdlsTriggerRunsNeedsTheOldPassword)
+{
+    Run({"create user acct identified by pw", "grant create session to acct", "create table probe (id number)",
+         "create or replace trigger trg_db after alter on database\ndeclare\n  n number;\nbegin\n"
+         "  select count(*) into n from scott.probe;\n  raise_application_error(-20001, 'no');\nend;"});
+    const auto logon = [this](const char* password) { return Code([&] { Logon(QStringLiteral("acct"), QString::fromUtf8(password)); }); };
+    auto latch = Server->BlockNextEmbeddedStatement(QStringLiteral("PROBE"));
+    std::atomic<int> code{-1};
+    testsupport::TWorker worker([&] { code = CodeOf(QStringLiteral("alter user acct identified by other")); });
+    ASSERT_TRUE(latch->WaitUntilBlocked());
+    EXPECT_EQ(logon("other"), 1017);
+    EXPECT_EQ(logon("pw"), 0);
+    latch->Release();
+    worker.Join();
+    EXPECT_EQ(code, 20001);
+    EXPECT_EQ(logon("other"), 1017);
+    EXPECT_EQ(logon("pw"), 0);
 }

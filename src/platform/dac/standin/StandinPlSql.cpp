@@ -230,6 +230,7 @@ public:
         if (auto latch = S.FServer->TakeLatch(text, S.FId, TStandinLatch::TAt::Embedded)) S.HoldAt(*latch, QStringLiteral("execute"), text, nullptr);
     }
     sqlite3* Db() override { return S.FDb; }
+    sqlite3* ExpressionDb() override { return S.ExpressionDb(); }
     QString Schema() override { return S.FSchema; }
     TFunctionContext& Functions() override { return S.FFn; }
     TNameResolver Resolver() override { return S.Resolver(); }
@@ -382,7 +383,7 @@ public:
     {
         return S.FServer->UnitStamp(owner + u'\n' + name + u'\n' + type);
     }
-    [[noreturn]] void RaiseSqlite(int rc, const QString& sql) override { S.RaiseSqlite(rc, sql, TStmtKind::Select); }
+    [[noreturn]] void RaiseSqlite(int rc, const QString& sql, sqlite3* db) override { S.RaiseSqlite(rc, sql, TStmtKind::Select, db); }
     QString NlsDateFormat() override { return S.FFn.NlsDateFormat; }
     plsql::TDebugHub& DebugHub() override { return S.FServer->DebugHub(); }
     TStandinMessaging& Messaging() override { return S.FServer->Messaging(); }
