@@ -5,6 +5,7 @@
 // the text with (DBMS_LOB on temporary BLOBs and CLOBs, UTL_RAW).
 
 #include "test_StandinFixture.h"
+#include "support/Waiting.h"
 
 using namespace standintest;
 
@@ -307,4 +308,74 @@ TEST_F(StandinSystemTriggers, AnAccountChangeGoesBackWithItsDdl)
     EXPECT_EQ(accounts(), QStringList({QStringLiteral("other"), QStringLiteral("pw"), QStringLiteral("2")}));
     Run({"drop user newbie"});
     EXPECT_EQ(accounts(), QStringList({QStringLiteral("other"), QString(), QStringLiteral("1")}));
+}
+
+// The rows an AFTER trigger of a DDL writes meet the foreign keys as any statement's do: the
+// statement that breaks one fails inside the trigger (a handler there may take it), undone,
+// and a trigger that fails with it takes the DDL back.
+TEST_F(StandinSystemTriggers, RowsAnAfterDdlTriggerWritesMeetForeignKeys)
+{
+    Run({"create table par (id number primary key)", "create table kid (id number, par_id number references par)",
+         "create table kid_c (id number, par_id number references par on delete cascade)", "insert into par values (1)",
+         "insert into par values (2)", "insert into kid values (1, 1)", "insert into kid_c values (1, 2)", "commit"});
+    const struct {
+        const char* Body;
+        int Code;   // of the DDL; 0: done
+        const char* Error;
+    } cases[] = {
+        {"insert into kid values (2, 99);", 2291, "ORA-02291: integrity constraint violated - parent key not found"},
+        {"execute immediate 'insert into kid values (2, 98)';", 2291, "ORA-02291: integrity constraint violated - parent key not found"},
+        {"update kid set par_id = 97 where id = 1;", 2291, "ORA-02291: integrity constraint violated - parent key not found"},
+        {"delete from par where id = 1;", 2292, "ORA-02292: integrity constraint violated - child record found"},
+        {"update par set id = 5 where id = 1;", 2292, "ORA-02292: integrity constraint violated - child record found"},
+        {"delete from par where id = 2;", 3001, "ORA-03001"},
+        {"begin\n    insert into kid values (3, 96);\n  exception when dup_val_on_index then null;\n  end;", 2291,
+         "ORA-02291: integrity constraint violated - parent key not found"},
+        // Taken by the trigger's handler: the DDL is done, the row is not there.
+        {"insert into kid values (4, 95);\nexception when others then\n  if sqlcode = -2291 then insert into kid values (4, 1); end if;", 0, ""},
+        {"insert into kid values (5, 1);", 0, ""},
+    };
+    const auto rows = [this] {
+        QStringList out;
+        for (const char* q : {"select id || ':' || par_id from kid order by id", "select id from par order by id",
+                              "select id || ':' || par_id from kid_c order by id"})
+            for (const QVariantList& r : Query(*Conn, QString::fromUtf8(q)).Rows) out << r[0].toString();
+        return out;
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Body);
+        Exec(*Conn, QStringLiteral("create or replace trigger trg_keys after create on schema\nbegin\n  %1\nend;").arg(QString::fromUtf8(c.Body)));
+        const QStringList before = rows();
+        const QString ddl = QStringLiteral("create table made_%1 (id number)").arg(++n);
+        QString message;
+        EXPECT_EQ(CodeOf(ddl, &message), c.Code) << message.toStdString();
+        if (c.Code == 0) continue;
+        EXPECT_TRUE(message.startsWith(QLatin1String(c.Error))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String("ORA-04088: error during execution of trigger 'SCOTT.TRG_KEYS'"))) << message.toStdString();
+        EXPECT_EQ(rows(), before);
+        EXPECT_EQ(Code([&] { Value(QStringLiteral("select count(*) from made_%1").arg(n)); }), 942);
+    }
+    EXPECT_EQ(rows(), QStringList({"1:1", "4:1", "5:1", "1", "2", "1:2"}));
+}
+
+// A password a DDL sets is the account's once the DDL commits: while its AFTER trigger runs a
+// logon still needs the old one, and the one the trigger takes back never served.
+TEST_F(StandinSystemTriggers, ALogonWhileTheDdlsTriggerRunsNeedsTheOldPassword)
+{
+    Run({"create user acct identified by pw", "grant create session to acct", "create table probe (id number)",
+         "create or replace trigger trg_db after alter on database\ndeclare\n  n number;\nbegin\n"
+         "  select count(*) into n from scott.probe;\n  raise_application_error(-20001, 'no');\nend;"});
+    const auto logon = [this](const char* password) { return Code([&] { Logon(QStringLiteral("acct"), QString::fromUtf8(password)); }); };
+    auto latch = Server->BlockNextEmbeddedStatement(QStringLiteral("PROBE"));
+    std::atomic<int> code{-1};
+    testsupport::TWorker worker([&] { code = CodeOf(QStringLiteral("alter user acct identified by other")); });
+    ASSERT_TRUE(latch->WaitUntilBlocked());
+    EXPECT_EQ(logon("other"), 1017);
+    EXPECT_EQ(logon("pw"), 0);
+    latch->Release();
+    worker.Join();
+    EXPECT_EQ(code, 20001);
+    EXPECT_EQ(logon("other"), 1017);
+    EXPECT_EQ(logon("pw"), 0);
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include "platform/dac/standin/StandinSession.h"
 #include "platform/dac/standin/StandinValues.h"
+#include "platform/dac/standin/plsql/PlsqlTree.h"
 #include "platform/rtl/SysUtils.h"
 
 #include "platform/dac/standin/StandinSqlite.h"
@@ -123,10 +124,10 @@ TExecResult TStandinSession::RunDdl(const QString& text, const TToks& toksIn, co
             toks.pop_back();
     // The system triggers of the event: an invalid one fails the DDL before it runs.
     const TSystemEvent event = DdlEvent(text, toks, info);
-    bool takeBack = false;
+    TTriggerNames after;
     if (!event.Sysevent.isEmpty()) {
         const std::vector<plsql::TUnit*> before = SystemTriggers(QStringLiteral("BEFORE"), event);
-        takeBack = !SystemTriggers(QStringLiteral("AFTER"), event).empty();
+        for (const plsql::TUnit* u : SystemTriggers(QStringLiteral("AFTER"), event)) after.emplace_back(u->Owner, u->Name);
         if (!before.empty()) {
             EndTransaction(true);
             try {
@@ -137,6 +138,7 @@ TExecResult TStandinSession::RunDdl(const QString& text, const TToks& toksIn, co
             }
         }
     }
+    const bool takeBack = !after.empty();
     BeginDdl();
     FDdlTakeBack = takeBack;
     try {
@@ -173,7 +175,7 @@ TExecResult TStandinSession::RunDdl(const QString& text, const TToks& toksIn, co
         }
         InvalidateDependents(toks, info);
         const std::optional<QSet<QString>> changed = DdlChangedNames(toks, info, event);
-        if (takeBack) FireAfterDdl(event, changed ? &*changed : nullptr);
+        if (takeBack) FireAfterDdl(event, changed ? &*changed : nullptr, after);
         EndDdl(true, changed ? &*changed : nullptr);
     } catch (...) {
         EndDdl(false);
@@ -639,10 +641,10 @@ std::optional<QSet<QString>> TStandinSession::DdlChangedNames(const TToks& toks,
 
 // A file server keeps its accounts: a user's password set by a statement holds after a
 // restart too (written here, inside this session's transaction, as the server keeps it).
-void TStandinSession::StoreAccount(const QString& user)
+void TStandinSession::StoreAccount(const QString& user, const QString& stored)
 {
     if (!QueryP(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'KS$ACCOUNTS'"), {}).isEmpty())
-        ExecP(QStringLiteral("INSERT OR REPLACE INTO \"KS$ACCOUNTS\"(USERNAME, PASSWORD) VALUES (?1, ?2)"), {user, FServer->Password(user)});
+        ExecP(QStringLiteral("INSERT OR REPLACE INTO \"KS$ACCOUNTS\"(USERNAME, PASSWORD) VALUES (?1, ?2)"), {user, stored});
 }
 
 // ---------------------------------------------------------------------------
@@ -716,8 +718,7 @@ void TStandinSession::DropObject(const TToks& toks)
         ExecP(QStringLiteral("DELETE FROM \"KS$ROLE_PRIVS\" WHERE GRANTEE = ?1"), {name});
         ExecP(QStringLiteral("DELETE FROM \"KS$TAB_PRIVS\" WHERE GRANTEE = ?1"), {name});
         ExecP(QStringLiteral("DELETE FROM \"KS$USERS\" WHERE USERNAME = ?1"), {name});
-        KeepAccountForTakeBack(name);
-        FServer->RemoveAccount(name);
+        SetAccount(name, QString(), false);
         return;
     }
     const int nameAt = c.I;

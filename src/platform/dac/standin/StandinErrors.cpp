@@ -125,9 +125,10 @@ void TStandinSession::MarkInvalidIdentifier(const rtl::EOraError& e)
     }
 }
 
-void TStandinSession::RaiseSqlite(int rc, const QString& sql, TStmtKind kind)
+void TStandinSession::RaiseSqlite(int rc, const QString& sql, TStmtKind kind, sqlite3* db)
 {
-    const QString msg = FDb ? QString::fromUtf8(sqlite3_errmsg(FDb)) : QString();
+    if (!db) db = FDb;
+    const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
     const int primary = rc & 0xff;
     if (msg.startsWith(QLatin1String("ORA-"))) Ora(msg);
     if (primary == SQLITE_INTERRUPT || FBreak) {
@@ -251,7 +252,7 @@ void TStandinSession::RaiseSqlite(int rc, const QString& sql, TStmtKind kind)
     if (primary == SQLITE_TOOBIG) NotSupported(QStringLiteral("values this long"));
     if (msg.contains(QLatin1String("syntax error"))) {
         // Where the unexpected word begins; in a query's select list Oracle misses its FROM.
-        const int at = FDb ? SyntaxErrorAt(statement, sql, sqlite3_error_offset(FDb)) : -1;
+        const int at = db ? SyntaxErrorAt(statement, sql, sqlite3_error_offset(db)) : -1;
         markAt(at);
         if (kind == TStmtKind::Unknown) Ora(QStringLiteral("ORA-00900: invalid SQL statement"));
         if (kind == TStmtKind::Select && at >= 0 && InSelectList(statement, at))

@@ -1074,9 +1074,13 @@ const size_t regCount = sizeof(regs) / sizeof(regs[0]);
 
 QString ClientOsUser()
 {
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name) return QString::fromLocal8Bit(pw->pw_name);
-    // An id without an account: what the environment names.
-    return qEnvironmentVariable("USER", qEnvironmentVariable("LOGNAME"));
+    // The process's account, looked up once: each lookup reads the account files.
+    static const QString user = [] {
+        if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name) return QString::fromLocal8Bit(pw->pw_name);
+        // An id without an account: what the environment names.
+        return qEnvironmentVariable("USER", qEnvironmentVariable("LOGNAME"));
+    }();
+    return user;
 }
 
 const char* fn::NameOf(TFn f)

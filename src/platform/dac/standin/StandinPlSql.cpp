@@ -230,6 +230,7 @@ public:
         if (auto latch = S.FServer->TakeLatch(text, S.FId, TStandinLatch::TAt::Embedded)) S.HoldAt(*latch, QStringLiteral("execute"), text, nullptr);
     }
     sqlite3* Db() override { return S.FDb; }
+    sqlite3* ExpressionDb() override { return S.ExpressionDb(); }
     QString Schema() override { return S.FSchema; }
     TFunctionContext& Functions() override { return S.FFn; }
     TNameResolver Resolver() override { return S.Resolver(); }
@@ -247,8 +248,10 @@ public:
         HoldEmbedded(toks);
         const TStmtInfo info = ClassifyStatement(toks);
         S.CheckNotMutating(toks);
-        if (info.Kind == TStmtKind::Merge) return S.RunMerge(toks, binds).RowsProcessed;
-        return S.RunDml(toks, info, binds).RowsProcessed;
+        return S.KeysChecked(info.Kind, [&] {
+            if (info.Kind == TStmtKind::Merge) return S.RunMerge(toks, binds).RowsProcessed;
+            return S.RunDml(toks, info, binds).RowsProcessed;
+        });
     }
     sqlite3_stmt* PrepareDml(const TToks& toks, QStringList& bindNames, QString& table) override
     {
@@ -269,13 +272,14 @@ public:
     qint64 RunPreparedDml(sqlite3_stmt* st, const QStringList& bindNames, TOraBinds& binds, const QString& table) override
     {
         if (S.FMutating.contains(table)) Ora(QStringLiteral("ORA-04091: table %1 is mutating, trigger/function may not see it").arg(table));
+        const auto toks = FPreparedToks.find(st);
+        const TStmtKind kind = toks != FPreparedToks.end() ? ClassifyStatement(toks->second).Kind : TStmtKind::Update;
         TExecResult r = S.Locking([&] {
             TExecResult one;
             try {
-                one.RowsProcessed = RunPrepared(st, bindNames, binds, table);
+                one.RowsProcessed = S.KeysChecked(kind, [&] { return RunPrepared(st, bindNames, binds, table); });
             } catch (const rtl::EOraError& e) {
                 // The key met: another transaction's row (wait for it) or a committed one (fail now).
-                const auto toks = FPreparedToks.find(st);
                 if (e.Code() == 1 && toks != FPreparedToks.end()) S.FindKeyHolder(toks->second, binds);
                 throw;
             }
@@ -301,7 +305,15 @@ public:
     }
     qint64 RunStatement(const QString& text, TOraBinds& binds, std::shared_ptr<TRowSource>* rows) override
     {
-        TExecResult r = S.Run(text, binds);
+        TExecResult r;
+        const TStmtKind kind = S.FDdlTriggers ? ClassifyStatement(text).Kind : TStmtKind::Other;
+        if (kind == TStmtKind::Insert || kind == TStmtKind::Update || kind == TStmtKind::Delete || kind == TStmtKind::Merge)
+            S.KeysChecked(kind, [&] {
+                r = S.Run(text, binds);
+                return r.RowsProcessed;
+            });
+        else
+            r = S.Run(text, binds);
         if (rows) *rows = r.Rows;
         return r.RowsProcessed;
     }
@@ -371,7 +383,7 @@ public:
     {
         return S.FServer->UnitStamp(owner + u'\n' + name + u'\n' + type);
     }
-    [[noreturn]] void RaiseSqlite(int rc, const QString& sql) override { S.RaiseSqlite(rc, sql, TStmtKind::Select); }
+    [[noreturn]] void RaiseSqlite(int rc, const QString& sql, sqlite3* db) override { S.RaiseSqlite(rc, sql, TStmtKind::Select, db); }
     QString NlsDateFormat() override { return S.FFn.NlsDateFormat; }
     plsql::TDebugHub& DebugHub() override { return S.FServer->DebugHub(); }
     TStandinMessaging& Messaging() override { return S.FServer->Messaging(); }

@@ -401,11 +401,15 @@ QString TStandinServer::Password(const QString& user) const
     return it == FAccounts.end() ? QString() : it->second;
 }
 
-void TStandinServer::RestoreAccount(const QString& user, const QString& stored)
+void TStandinServer::SetStoredPassword(const QString& user, const QString& stored, bool newPassword)
 {
+    const QString u = user.trimmed().toUpper();
     std::lock_guard<std::mutex> lock(FLock);
-    if (stored.isEmpty()) FAccounts.erase(user.trimmed().toUpper());
-    else FAccounts[user.trimmed().toUpper()] = stored;
+    if (stored.isEmpty()) FAccounts.erase(u);
+    else FAccounts[u] = stored;
+    if (!newPassword) return;
+    auto err = FLogonErrors.find(u);
+    if (err != FLogonErrors.end() && (err->second == 28001 || err->second == 28002 || err->second == 28011)) FLogonErrors.erase(err);
 }
 
 namespace {
@@ -579,19 +583,32 @@ std::shared_ptr<TStandinSession> TStandinServer::Logon(const QString& user, cons
     return session;
 }
 
+QString TStandinServer::NewPassword(const QString& user, const QString& oldPassword, const QString& newPassword, bool checkOld) const
+{
+    if (newPassword.isEmpty()) throw rtl::EOraError(QStringLiteral("ORA-00988: missing or invalid password(s)"));
+    // The hashes are checked and made without the lock.
+    if (checkOld) {
+        QString stored;
+        bool known = false;
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            if (auto acc = FAccounts.find(UserName(user)); acc != FAccounts.end()) { stored = acc->second; known = true; }
+        }
+        if (known && !PasswordMatches(stored, oldPassword)) throw rtl::EOraError(QStringLiteral("ORA-28008: invalid old password"));
+    }
+    return FTemporary ? newPassword : PasswordHash(newPassword);
+}
+
 void TStandinServer::ChangePassword(const QString& user, const QString& oldPassword, const QString& newPassword, bool checkOld, bool store)
 {
     const QString u = UserName(user);
-    if (newPassword.isEmpty()) throw rtl::EOraError(QStringLiteral("ORA-00988: missing or invalid password(s)"));
-    // The hashes are checked and made before the lock is taken.
     QString stored;
     bool known = false;
     {
         std::lock_guard<std::mutex> lock(FLock);
         if (auto acc = FAccounts.find(u); acc != FAccounts.end()) { stored = acc->second; known = true; }
     }
-    if (checkOld && known && !PasswordMatches(stored, oldPassword)) throw rtl::EOraError(QStringLiteral("ORA-28008: invalid old password"));
-    const QString fresh = FTemporary ? newPassword : PasswordHash(newPassword);
+    const QString fresh = NewPassword(u, oldPassword, newPassword, checkOld);
     std::lock_guard<std::mutex> lock(FLock);
     auto acc = FAccounts.find(u);
     // Changed since it was read: checked against another password.
@@ -1050,7 +1067,7 @@ qint64 SequenceColumn(sqlite3_stmt* st, int column, bool bound)
 
 } // namespace
 
-qint64 TStandinServer::SequenceValue(const QString& owner, const QString& name, bool next, int sessionId)
+qint64 TStandinServer::SequenceValue(const QString& owner, const QString& name, bool next, int sessionId, bool persist)
 {
     const QString key = owner + u'.' + name;
     std::lock_guard<std::mutex> lock(FLock);
@@ -1104,6 +1121,7 @@ qint64 TStandinServer::SequenceValue(const QString& owner, const QString& name, 
     s.Started = true;
     s.Current[sessionId] = v;
     // Keep the high-water mark on disk when the database is free; otherwise later.
+    if (!persist) return v;
     sqlite3_busy_timeout(FOwner, 0);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(FOwner, "UPDATE \"KS$SEQUENCES\" SET LAST_NUMBER = ?1 WHERE SEQUENCE_OWNER = ?2 AND SEQUENCE_NAME = ?3", -1, &st, nullptr);

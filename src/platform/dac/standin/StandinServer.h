@@ -261,8 +261,12 @@ public:
     void SetLogonError(const QString& user, int code);
     // The password as kept: the text given on a named server, its salted hash on the file server.
     QString Password(const QString& user) const;
-    // Puts a user's account back as Password read it (empty: no account), for a DDL taken back.
-    void RestoreAccount(const QString& user, const QString& stored);
+    // Sets a user's account as Password reads it (empty: no account); newPassword: as a change
+    // of the password, which ends an expired one's logon errors.
+    void SetStoredPassword(const QString& user, const QString& stored, bool newPassword);
+    // A new password of a user as it is to be kept, the old one checked first with checkOld
+    // (ORA-28008); nothing changes yet.
+    QString NewPassword(const QString& user, const QString& oldPassword, const QString& newPassword, bool checkOld) const;
 
     void SetServerVersion(const QString& release);   // "19.0.0.0.0"
     QString ServerVersion() const;                   // the release
@@ -427,7 +431,9 @@ public:
     bool TemporaryTableInUse(const QString& physical) const;
 
     // Sequences (shared by the sessions, not transactional).
-    qint64 SequenceValue(const QString& owner, const QString& name, bool next, int sessionId);
+    // persist: whether to try writing the new high-water mark now (a session that holds the
+    // writer could not: its commit writes it).
+    qint64 SequenceValue(const QString& owner, const QString& name, bool next, int sessionId, bool persist = true);
     void ForgetSequence(const QString& owner, const QString& name);
     // ALTER SEQUENCE: the value the sequence hands out next (its cached one when it has been
     // used), as the dictionary's LAST_NUMBER must hold it before the altered row is written.

@@ -75,11 +75,7 @@ void TStandinSession::Open()
         Ora(QStringLiteral("ORA-01034: ORACLE not available (%1)").arg(msg));
     }
     sqlite3_busy_timeout(FDb, FServer->LockTimeout());
-    // A double-quoted name is always an identifier, as in Oracle: SQLite would read an unknown
-    // one as a text literal and answer with another meaning instead of ORA-00904.
-    sqlite3_db_config(FDb, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(FDb, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    for (const char* pragma : {"PRAGMA foreign_keys=ON", "PRAGMA case_sensitive_like=ON", "PRAGMA trusted_schema=ON", FServer->SynchronousPragma()})
+    for (const char* pragma : {"PRAGMA foreign_keys=ON", "PRAGMA trusted_schema=ON", FServer->SynchronousPragma()})
         sqlite3_exec(FDb, pragma, nullptr, nullptr, nullptr);
     FFn.User = [this] { return FUser; };
     FFn.Schema = [this] { return FSchema; };
@@ -87,7 +83,11 @@ void TStandinSession::Open()
     FFn.ServerVersion = [this] { return FServer->ServerVersion(); };
     FFn.ServerBanner = [this] { return FServer->Banner(); };
     FFn.LocalTransactionId = [this] { return FInTxn ? FTxnId : QString(); };
-    FFn.Sequence = [this](const QString& owner, const QString& name, bool next) { return FServer->SequenceValue(owner, name, next, FId); };
+    // While the session holds the writer the server's own connection could not write the
+    // sequence's high-water mark (and would read the schema anew after each DDL to find out).
+    FFn.Sequence = [this](const QString& owner, const QString& name, bool next) {
+        return FServer->SequenceValue(owner, name, next, FId, !FWriter);
+    };
     FFn.SessionId = FId;
     FFn.SegmentsJson = [this] {
         QJsonArray list;
@@ -219,17 +219,11 @@ void TStandinSession::Open()
         }
         return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
     };
-    RegisterFunctions(FDb, &FFn);
+    ConfigureConnection(FDb);
     RegisterUndoFunctions(FDb);
     // Every row a statement writes passes here: the row locks (StandinLocks.cpp).
     sqlite3_preupdate_hook(FDb, &TStandinSession::RowChanging, this);
-    RegisterSessionStatFunctions(FDb, &FServer->SessionStats());
-    RegisterWorkloadFunctions(FDb, &FServer->Workload());
     FFn.CreateWorkloadSnapshot = [this] { return qint64(FServer->Workload().CreateSnapshot(FServer->Now())); };
-    sqlite3_progress_handler(FDb, 1000, &TStandinSession::Progress, this);
-    // Oracle's limit on the columns of a table, a view and a query.
-    sqlite3_limit(FDb, SQLITE_LIMIT_COLUMN, 1000);
-    sqlite3_limit(FDb, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
     CreatePlanTable();
     // The SYS packages the engine emulates list their arguments as Oracle's do (a new
     // database's first logon records them; a failure leaves it to the next).
@@ -238,6 +232,36 @@ void TStandinSession::Open()
             Plsql().RecordBuiltinArguments();
     } catch (const rtl::Exception&) {
     }
+}
+
+void TStandinSession::ConfigureConnection(sqlite3* db)
+{
+    // A double-quoted name is always an identifier, as in Oracle: SQLite would read an unknown
+    // one as a text literal and answer with another meaning instead of ORA-00904.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_exec(db, "PRAGMA case_sensitive_like=ON", nullptr, nullptr, nullptr);
+    RegisterFunctions(db, &FFn);
+    RegisterSessionStatFunctions(db, &FServer->SessionStats());
+    RegisterWorkloadFunctions(db, &FServer->Workload());
+    sqlite3_progress_handler(db, 1000, &TStandinSession::Progress, this);
+    // Oracle's limit on the columns of a table, a view and a query.
+    sqlite3_limit(db, SQLITE_LIMIT_COLUMN, 1000);
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
+}
+
+sqlite3* TStandinSession::ExpressionDb()
+{
+    if (FExpressionDb || !FDb || FEnded) return FExpressionDb;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_FULLMUTEX, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    ConfigureConnection(db);
+    FExpressionDb = db;
+    return db;
 }
 
 void TStandinSession::End()
@@ -275,6 +299,9 @@ void TStandinSession::End()
         std::lock_guard<std::mutex> lock(FDbLock);
         sqlite3_close_v2(FDb);
         FDb = nullptr;
+        // Its statements (the engine's) are finalized as the engine goes; it closes then.
+        if (FExpressionDb) sqlite3_close_v2(FExpressionDb);
+        FExpressionDb = nullptr;
     }
     FInTxn = false;
     if (FId != 0) {
@@ -715,15 +742,12 @@ void TStandinSession::EndDdl(bool ok, const QSet<QString>* changed)
     }
     const bool takeBack = FDdlTakeBack;
     FDdlTakeBack = false;
-    std::vector<std::function<void()>> onCommit, onTakenBack;
+    std::vector<std::function<void()>> onCommit;
     onCommit.swap(FOnDdlCommit);
-    onTakenBack.swap(FOnDdlTakenBack);
     FServer->SchemaChanged(done ? changed : nullptr);
     if (takeBack && FInTxn) EndTransaction(done);
     if (done)
         for (const auto& work : onCommit) work();
-    else
-        for (auto it = onTakenBack.rbegin(); it != onTakenBack.rend(); ++it) (*it)();
     if (violated) Ora(QStringLiteral("ORA-02298: cannot validate - parent keys not found"));
 }
 
@@ -733,11 +757,9 @@ void TStandinSession::OnDdlCommit(std::function<void()> work)
     else work();
 }
 
-void TStandinSession::KeepAccountForTakeBack(const QString& user)
+void TStandinSession::SetAccount(const QString& user, const QString& stored, bool newPassword)
 {
-    if (!FDdlTakeBack) return;
-    const QString stored = FServer->Password(user);
-    FOnDdlTakenBack.push_back([server = FServer, user, stored] { server->RestoreAccount(user, stored); });
+    OnDdlCommit([server = FServer, user, stored, newPassword] { server->SetStoredPassword(user, stored, newPassword); });
 }
 
 // ---------------------------------------------------------------------------

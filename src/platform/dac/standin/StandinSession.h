@@ -240,7 +240,13 @@ private:
     // iterations: the rows of values binds hold (an array call's).
     void Log(const QString& kind, const QString& text, const TOraBinds* binds, const QString& outcome, qint64 rows, bool handled,
              int iterations = 1);
-    [[noreturn]] void RaiseSqlite(int rc, const QString& sql, TStmtKind kind);
+    // db: the connection the statement ran on (null: the session's).
+    [[noreturn]] void RaiseSqlite(int rc, const QString& sql, TStmtKind kind, sqlite3* db = nullptr);
+    // The PL/SQL engine's connection for expressions (plsql::IHost::ExpressionDb), opened as first asked.
+    sqlite3* ExpressionDb();
+    // What a connection of the session needs to evaluate its SQL: Oracle's quoting, LIKE and
+    // limits, the functions, breaks.
+    void ConfigureConnection(sqlite3* db);
     void Exec(const QString& sql);                                  // internal statements
     void DrainCursors();
     // Opens the transaction (if none) and takes the server's writer (StandinLocks.cpp).
@@ -299,12 +305,12 @@ private:
     void BeginDdl();
     // changed: the names the DDL made, changed or dropped (null: not known by names).
     void EndDdl(bool ok, const QSet<QString>* changed = nullptr);
-    // What a DDL changes of the server beside SQLite (its cached sequences): done at once, or once
+    // What a DDL changes of the server beside SQLite (cached sequences, accounts): done at once, or once
     // the DDL has committed while an AFTER trigger of its event may still take it back.
     void OnDdlCommit(std::function<void()> work);
-    // Before a DDL changes a user's account (kept beside SQLite): while an AFTER trigger of its
-    // event may take the DDL back, the account as it was is put back if it does.
-    void KeepAccountForTakeBack(const QString& user);
+    // A DDL's change of a user's account (kept beside SQLite, TStandinServer::SetStoredPassword):
+    // once the DDL commits, as other sessions' logons are to see it.
+    void SetAccount(const QString& user, const QString& stored, bool newPassword);
 
     TNameResolver Resolver();
     // The target of a synonym visible to owner (private first, then public); false when none.
@@ -419,10 +425,18 @@ private:
     // event fires at a timing ("BEFORE" / "AFTER"), none on the object the DDL is about when that
     // is one of them; an invalid one is ORA-04098. Fire runs them for the event.
     std::vector<plsql::TUnit*> SystemTriggers(const QString& timing, const TSystemEvent& event);
+    // One of them compiled, or ORA-04098.
+    plsql::TUnit* SystemTrigger(const QString& owner, const QString& name);
+    using TTriggerNames = std::vector<std::pair<QString, QString>>;   // owner, name
     void FireSystemTriggers(const std::vector<plsql::TUnit*>& triggers, const TSystemEvent& event);
     // The AFTER triggers of a DDL's event, run inside the DDL's own transaction before it commits,
     // so that their failure takes the DDL back with what they wrote; changed as EndDdl takes it.
-    void FireAfterDdl(const TSystemEvent& event, const QSet<QString>* changed);
+    // names: the AFTER triggers of the event found before the DDL ran.
+    void FireAfterDdl(const TSystemEvent& event, const QSet<QString>* changed, const TTriggerNames& names);
+    // A DML statement of kind such a trigger runs: SQLite's foreign keys are off in the DDL's
+    // transaction, so the rows it wrote are checked here as Oracle checks them, and the statement
+    // is undone when they break a key (ORA-02291, ORA-02292). Elsewhere it just runs.
+    qint64 KeysChecked(TStmtKind kind, const std::function<qint64()>& run);
     // The event a DDL statement is (CREATE, ALTER, ..., with its object); an empty Sysevent for none.
     TSystemEvent DdlEvent(const QString& text, const TToks& toks, const TStmtInfo& info);
     void SetTriggerStatus(const QString& owner, const QString& name, bool enable);
@@ -483,7 +497,7 @@ private:
     void CreateUser(const TToks& toks);
     void AlterUser(const TToks& toks);
     void ForgetPassword(const QString& user);
-    void StoreAccount(const QString& user);
+    void StoreAccount(const QString& user, const QString& stored);
     // Roles, their grants, database links and directories (StandinDdlAccess.cpp).
     void CreateRole(const TToks& toks);
     // ALTER ROLE name {NOT IDENTIFIED | IDENTIFIED BY password | IDENTIFIED EXTERNALLY}.
@@ -589,6 +603,7 @@ private:
     QString FUser;
     QString FSchema;
     sqlite3* FDb = nullptr;
+    sqlite3* FExpressionDb = nullptr;
     TFunctionContext FFn;
     bool FInTxn = false;
     // Writing beside other sessions (StandinLocks.cpp).
@@ -667,7 +682,6 @@ private:
     // Its AFTER triggers run inside it: they may not end its transaction nor give its writer up.
     bool FDdlTriggers = false;
     std::vector<std::function<void()>> FOnDdlCommit;
-    std::vector<std::function<void()>> FOnDdlTakenBack;
     QString FCurrentText;
     std::vector<std::weak_ptr<TRowSource>> FCursors;
     // PL/SQL (StandinPlSql.cpp): the engine and what it reaches of this session

@@ -13,11 +13,13 @@
 // what the triggers wrote, and the statement fails with the trigger's error. Inside them nothing
 // may end that transaction: COMMIT, ROLLBACK and DDL (which commits) are ORA-04092, a wait for
 // another transaction's row ORA-00054, an autonomous transaction ORA-03001. What a DDL changes of
-// the server beside SQLite waits for the commit (cached sequences) or, for accounts, is refused
-// before it is done.
+// the server beside SQLite (cached sequences, accounts) waits for the commit. SQLite's foreign keys
+// are off in the DDL's transaction: the rows each statement of the triggers writes are checked
+// after it (KeysChecked).
 
 #include "platform/dac/standin/StandinDdlParse.h"
 #include "platform/dac/standin/StandinSession.h"
+#include "platform/dac/standin/StandinSqlite.h"
 #include "platform/dac/standin/plsql/PlsqlEngine.h"
 #include "platform/dac/standin/plsql/PlsqlTree.h"
 #include "platform/rtl/SysUtils.h"
@@ -159,11 +161,16 @@ std::vector<plsql::TUnit*> TStandinSession::SystemTriggers(const QString& timing
         if (!r[2].toString().split(QStringLiteral(" OR ")).contains(event.Sysevent)) continue;
         const QString owner = r[0].toString(), name = r[1].toString();
         if (event.ObjType == QLatin1String("TRIGGER") && event.ObjOwner == owner && event.ObjName == name) continue;
-        plsql::TUnit* u = Plsql().Unit(owner, name, QStringLiteral("TRIGGER"));
-        if (!u) Ora(QStringLiteral("ORA-04098: trigger '%1.%2' is invalid and failed re-validation").arg(owner, name));
-        out.push_back(u);
+        out.push_back(SystemTrigger(owner, name));
     }
     return out;
+}
+
+plsql::TUnit* TStandinSession::SystemTrigger(const QString& owner, const QString& name)
+{
+    plsql::TUnit* u = Plsql().Unit(owner, name, QStringLiteral("TRIGGER"));
+    if (!u) Ora(QStringLiteral("ORA-04098: trigger '%1.%2' is invalid and failed re-validation").arg(owner, name));
+    return u;
 }
 
 void TStandinSession::FireSystemTriggers(const std::vector<plsql::TUnit*>& triggers, const TSystemEvent& event)
@@ -173,12 +180,19 @@ void TStandinSession::FireSystemTriggers(const std::vector<plsql::TUnit*>& trigg
     });
 }
 
-void TStandinSession::FireAfterDdl(const TSystemEvent& event, const QSet<QString>* changed)
+void TStandinSession::FireAfterDdl(const TSystemEvent& event, const QSet<QString>* changed, const TTriggerNames& names)
 {
     // The triggers read the schema as the DDL left it: what sessions cache of it goes now, and
     // again at the commit (what another session read in between was the schema before).
     FServer->SchemaChanged(changed);
-    const std::vector<plsql::TUnit*> after = SystemTriggers(QStringLiteral("AFTER"), event);
+    // Which triggers fire changes only by DDL on a trigger or a user (whose triggers go with
+    // it); otherwise those found before the DDL fire, each unit taken anew (the DDL may have
+    // made it invalid).
+    std::vector<plsql::TUnit*> after;
+    if (event.ObjType == QLatin1String("TRIGGER") || event.ObjType == QLatin1String("USER"))
+        after = SystemTriggers(QStringLiteral("AFTER"), event);
+    else
+        for (const auto& [owner, name] : names) after.push_back(SystemTrigger(owner, name));
     if (after.empty()) return;
     // Their statements are parts of the DDL: rows they write are noted, and one that another
     // transaction holds fails them at once, as inside any statement, rather than waiting with the
@@ -198,6 +212,44 @@ void TStandinSession::FireAfterDdl(const TSystemEvent& event, const QSet<QString
     ++FLockDepth;
     FDdlTriggers = true;
     FireSystemTriggers(after, event);
+}
+
+qint64 TStandinSession::KeysChecked(TStmtKind kind, const std::function<qint64()>& run)
+{
+    if (!FDdlTriggers) return run();
+    const size_t mark = FChanged.size();
+    Exec(QStringLiteral("SAVEPOINT \"KS$KEYS\""));
+    try {
+        const qint64 n = run();
+        QSet<int> written;
+        for (size_t i = mark; i < FChanged.size(); ++i) written.insert(FChanged[i].first);
+        for (const int t : written) {
+            const QString& table = FChangedTables[t];
+            if (!QueryP(QStringLiteral("SELECT 1 FROM pragma_foreign_key_check(?1) LIMIT 1"), {table}).isEmpty())
+                Ora(QStringLiteral("ORA-02291: integrity constraint violated - parent key not found"));
+            if (kind == TStmtKind::Insert) continue;
+            // Rows of other tables whose parent went (or changed its key). SQLite would have
+            // cascaded a delete with its keys on; here it did not, and that is not redone.
+            const auto children = QueryP(QStringLiteral("SELECT DISTINCT M.name, F.on_delete FROM sqlite_schema M, pragma_foreign_key_list(M.name) F"
+                                                        " WHERE M.type = 'table' AND F.\"table\" = ?1 COLLATE NOCASE"),
+                                         {table});
+            for (const QVariantList& child : children) {
+                if (QueryP(QStringLiteral("SELECT 1 FROM pragma_foreign_key_check(?1) WHERE \"parent\" = ?2 COLLATE NOCASE LIMIT 1"),
+                           {child[0], table}).isEmpty())
+                    continue;
+                if (kind != TStmtKind::Update && child[1].toString() != QLatin1String("NO ACTION"))
+                    NotSupported(QStringLiteral("a delete inside an AFTER trigger of a DDL whose rows have children to delete or set null"
+                                                " (the DDL's transaction runs without SQLite's foreign keys)"));
+                Ora(QStringLiteral("ORA-02292: integrity constraint violated - child record found"));
+            }
+        }
+        Exec(QStringLiteral("RELEASE \"KS$KEYS\""));
+        return n;
+    } catch (...) {
+        sqlite3_exec(FDb, "ROLLBACK TO \"KS$KEYS\"; RELEASE \"KS$KEYS\"", nullptr, nullptr, nullptr);
+        if (FChanged.size() > mark) FChanged.resize(mark);
+        throw;
+    }
 }
 
 void TStandinSession::FireLogon()

@@ -136,16 +136,15 @@ void TStandinSession::CreateUser(const TToks& toks)
             ExecP(QStringLiteral("INSERT OR REPLACE INTO \"KS$TS_QUOTAS\"(USERNAME, TABLESPACE_NAME, MAX_BYTES) VALUES (?1, ?2, ?3)"),
                   {user, q.first, q.second});
     if (u.Password.isEmpty()) return;
-    KeepAccountForTakeBack(user);
-    FServer->AddAccount(user, u.Password);
-    StoreAccount(user);
+    const QString stored = FServer->NewPassword(user, QString(), u.Password, false);
+    SetAccount(user, stored, false);
+    StoreAccount(user, stored);
 }
 
 // An externally identified user has no password to log on with.
 void TStandinSession::ForgetPassword(const QString& user)
 {
-    KeepAccountForTakeBack(user);
-    FServer->RemoveAccount(user);
+    SetAccount(user, QString(), false);
     if (!QueryP(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'KS$ACCOUNTS'"), {}).isEmpty())
         ExecP(QStringLiteral("DELETE FROM \"KS$ACCOUNTS\" WHERE USERNAME = ?1"), {user});
 }
@@ -170,9 +169,9 @@ void TStandinSession::AlterUser(const TToks& toks)
                 Ora(QStringLiteral("ORA-01955: DEFAULT ROLE '%1' not granted to user").arg(role));
         }
     if (!u.Password.isEmpty()) {
-        KeepAccountForTakeBack(user);
-        FServer->ChangePassword(user, u.OldPassword, u.Password, u.Replace, false);
-        StoreAccount(user);
+        const QString stored = FServer->NewPassword(user, u.OldPassword, u.Password, u.Replace);
+        SetAccount(user, stored, true);
+        StoreAccount(user, stored);
     }
     const QString was = rows[0][0].toString();
     bool locked = was.contains(QLatin1String("LOCKED"));

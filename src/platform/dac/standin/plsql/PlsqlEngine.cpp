@@ -523,6 +523,19 @@ TEngine::TEngine(IHost& host) : FHost(host)
 }
 
 
+sqlite3* TEngine::ExpressionDb()
+{
+    if (!FExpressionDbAsked) {
+        FExpressionDbAsked = true;
+        FExpressionDb = FHost.ExpressionDb();
+        if (FExpressionDb) {
+            sqlite3_create_function_v2(FExpressionDb, "KS_PLCALL", -1, SQLITE_UTF8, this, &PlCall, nullptr, nullptr, nullptr);
+            RegisterPlsqlArithmetic(FExpressionDb);
+        }
+    }
+    return FExpressionDb ? FExpressionDb : FHost.Db();
+}
+
 int TEngine::RegisterSite(const std::shared_ptr<TCallSite>& s)
 {
     FSites.push_back(s);

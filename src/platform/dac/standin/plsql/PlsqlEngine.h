@@ -69,6 +69,10 @@ class IHost {
 public:
     virtual ~IHost() = default;
     virtual sqlite3* Db() = 0;
+    // A connection with the session's functions and no tables, for expressions that name none:
+    // statements prepared on it stay prepared through DDL, which expires every statement of the
+    // connection it runs on. Null: none to be had (Db serves).
+    virtual sqlite3* ExpressionDb() = 0;
     virtual QString Schema() = 0;
     virtual TFunctionContext& Functions() = 0;
     virtual TNameResolver Resolver() = 0;
@@ -107,7 +111,8 @@ public:
     virtual int Generation() = 0;
     // Changes each time the unit is compiled (package state lives as long as it stays).
     virtual qint64 UnitStamp(const QString& owner, const QString& name, const QString& type) = 0;
-    [[noreturn]] virtual void RaiseSqlite(int rc, const QString& sql) = 0;
+    // db: the connection the statement ran on (null: Db).
+    [[noreturn]] virtual void RaiseSqlite(int rc, const QString& sql, sqlite3* db = nullptr) = 0;
     virtual QString NlsDateFormat() = 0;
     // DBMS_DEBUG: the server's targets, this session's number, and whether units compiled now get
     // debug information (PLSQL_DEBUG).
@@ -189,6 +194,9 @@ public:
 
     // Used by the compiler and the interpreter.
     IHost& Host() { return FHost; }
+    // Where expressions are prepared first: the host's ExpressionDb with the engine's own
+    // functions, or Db when it has none.
+    sqlite3* ExpressionDb();
     int RegisterExpr(TExpr* e);
     int RegisterSite(const std::shared_ptr<TCallSite>& s);
     // A call site for SQL calling a stored function (KS_PLCALL); -1 when the name is none.
@@ -253,6 +261,8 @@ private:
     void RecordUnit(const TUnit& u);
 
     IHost& FHost;
+    sqlite3* FExpressionDb = nullptr;
+    bool FExpressionDbAsked = false;
     std::vector<sqlite3_stmt*> FStatements;
     std::vector<TExpr*> FExprs;
     std::vector<std::weak_ptr<TCallSite>> FSites;

@@ -535,7 +535,10 @@ TExprRef TCompiler::Expr(int from, int to, TTypeRef want)
     e->Params = std::move(ordered);
     const QByteArray sql = e->Sql.toUtf8();
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(E.Host().Db(), sql.constData(), sql.size(), &st, nullptr) != SQLITE_OK) {
+    // Apart from the tables where it names none, so that DDL leaves it prepared.
+    if (sqlite3* own = E.ExpressionDb(); own != E.Host().Db() && sqlite3_prepare_v2(own, sql.constData(), sql.size(), &st, nullptr) != SQLITE_OK)
+        st = nullptr;
+    if (!st && sqlite3_prepare_v2(E.Host().Db(), sql.constData(), sql.size(), &st, nullptr) != SQLITE_OK) {
         const QString msg = QString::fromUtf8(sqlite3_errmsg(E.Host().Db()));
         if (msg.startsWith(QLatin1String("no such function: ")) || msg.startsWith(QLatin1String("no such column: ")))
             Error(from, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(msg.section(u' ', 3).remove(u'"')), 201);

@@ -580,10 +580,11 @@ TValue TRun::Eval(const TExpr& e, TFrame& f)
     if (!e.St) Raise(6508, QStringLiteral("ORA-06508: PL/SQL: could not find program unit being called"));
     // A statement in use (a function evaluating the same expression again) gets a copy.
     sqlite3_stmt* st = e.St;
+    sqlite3* const db = sqlite3_db_handle(st);
     const bool busy = sqlite3_stmt_busy(st);
     if (busy) {
         const QByteArray sql = e.Sql.toUtf8();
-        if (sqlite3_prepare_v2(E.Host().Db(), sql.constData(), sql.size(), &st, nullptr) != SQLITE_OK) Raise(6500);
+        if (sqlite3_prepare_v2(db, sql.constData(), sql.size(), &st, nullptr) != SQLITE_OK) Raise(6500);
     }
     struct TDone {
         sqlite3_stmt* St;
@@ -617,10 +618,10 @@ TValue TRun::Eval(const TExpr& e, TFrame& f)
         return out;
     }
     if (rc == SQLITE_DONE) return out;
-    const QString msg = QString::fromUtf8(sqlite3_errmsg(E.Host().Db()));
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
     if (msg.startsWith(QLatin1String("ORA-"))) Raise(msg.mid(4, 5).toInt(), msg);
     try {
-        E.Host().RaiseSqlite(rc, e.Sql);
+        E.Host().RaiseSqlite(rc, e.Sql, db);
     } catch (const rtl::EOraError& x) {
         throw ErrorOf(x);
     }
