@@ -702,7 +702,9 @@ void TFrmLinksForObject::QRefToObjAfterOpen(const TRows& To, const TRows& From)
 {
     // Each table's rows in one step, packed straight into its storage where it allows: a
     // thousand links are no thousand posts on the window's thread.
-    for (auto [t, rows] : {std::pair{MT_RefToObj, &To}, std::pair{MT_RefFromObj, &From}}) {
+    for (const auto& [table, list] : {std::pair{MT_RefToObj, &To}, std::pair{MT_RefFromObj, &From}}) {
+        auto* t = table;
+        const TRows* rows = list;
         t->DisableControls();
         t->ReplaceRecords([t, rows] {
             const bool packed = t->CanLoadPacked();
