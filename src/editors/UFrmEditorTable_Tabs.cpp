@@ -407,7 +407,7 @@ void TFrmEditorTable::BuildGridMenus()
              {DBGridExternalLoc, PM_Columns}, {DBGridKeys, PM_Keys}, {DBGridChecks, PM_Checks}, {DBGridIndexes, PM_Indexes},
              {DBGridPrivileges, PM_Privileges}, {DBGridPartitions, PM_Part}, {DBGridSubpartitions, PM_Subpart}, {DBGridTriggers, PM_Triggers}}) {
         g->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(g, &QWidget::customContextMenuRequested, this, [this, g, m](const QPoint& at) { PopupGridMenu(g, m, at); });
+        connect(g, &QWidget::customContextMenuRequested, this, [this, grid = g, menu = m](const QPoint& at) { PopupGridMenu(grid, menu, at); });
     }
 }
 

@@ -182,7 +182,7 @@ TFrmSessions::TFrmSessions(QWidget* owner) : TFrmMDIChild(owner, QStringLiteral(
                                                   {12, "12 - As level 1 plus bind variables and wait events"}};
     for (const auto& [level, caption] : levels) {
         QAction* a = TraceOn->addAction(QLatin1String(caption));
-        connect(a, &QAction::triggered, this, [this, level] { vcl::RunHandled(this, [this, level] { SetTraceLvl(level); }); });
+        connect(a, &QAction::triggered, this, [this, lvl = level] { vcl::RunHandled(this, [this, lvl] { SetTraceLvl(lvl); }); });
     }
     TraceOff = PM_Sessions->addAction(QStringLiteral("Trace Off"));
     TraceOff->setObjectName(QStringLiteral("TraceOff"));
