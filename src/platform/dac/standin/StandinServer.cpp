@@ -1184,21 +1184,36 @@ bool TStandinServer::SchemaChangedNames(int since, int upTo, QSet<QString>& name
 
 void TStandinServer::PersistSequences(sqlite3* via)
 {
-    std::lock_guard<std::mutex> lock(FLock);
+    std::unique_lock<std::mutex> lock(FLock);
     if (!FOwner) return;
     sqlite3* db = via ? via : FOwner;
+    const int timeout = via ? FLockTimeoutMs : 5000;
+    std::vector<std::pair<QString, qint64>> marks;
+    for (const auto& [key, s] : FSequences)
+        if (s.Started) marks.emplace_back(key, s.Last);
+    // A session's connection is written without the server's lock: its row hooks take this
+    // lock while SQLite holds the connection, so holding them the other way round could
+    // deadlock. The session's own calls are one at a time, so nothing else uses it meanwhile.
+    if (via) lock.unlock();
     sqlite3_busy_timeout(db, 0);
-    for (auto& [key, s] : FSequences) {
-        if (!s.Started) continue;
+    std::vector<bool> written(marks.size(), false);
+    for (size_t i = 0; i < marks.size(); ++i) {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, "UPDATE \"KS$SEQUENCES\" SET LAST_NUMBER = ?1 WHERE SEQUENCE_OWNER || '.' || SEQUENCE_NAME = ?2", -1, &st, nullptr);
-        sqlite3_bind_int64(st, 1, s.Last);
-        const QByteArray k = key.toUtf8();
+        sqlite3_bind_int64(st, 1, marks[i].second);
+        const QByteArray k = marks[i].first.toUtf8();
         sqlite3_bind_text(st, 2, k.constData(), k.size(), SQLITE_TRANSIENT);
-        if (sqlite3_step(st) == SQLITE_DONE) s.Started = false;
+        written[i] = sqlite3_step(st) == SQLITE_DONE;
         sqlite3_finalize(st);
     }
-    sqlite3_busy_timeout(db, via ? FLockTimeoutMs : 5000);
+    sqlite3_busy_timeout(db, timeout);
+    if (via) lock.lock();
+    // A mark another session moved on meanwhile stays to be written by the next commit.
+    for (size_t i = 0; i < marks.size(); ++i) {
+        if (!written[i]) continue;
+        const auto it = FSequences.find(marks[i].first);
+        if (it != FSequences.end() && it->second.Last == marks[i].second) it->second.Started = false;
+    }
 }
 
 } // namespace dac::standin
