@@ -34,6 +34,7 @@
 #include "sqlwindows/UFrmExportToTable.h"
 #include "sqlwindows/UFrmGridExportSettings.h"
 #include "support/SQLWindowFixture.h"
+#include "support/Sanitizers.h"
 
 namespace {
 
@@ -52,6 +53,8 @@ protected:
     void SetUp() override
     {
         TSQLWindowFixture::SetUp();
+        // Every file here is made by python3-dbf.
+        SKIP_STARTING_PROGRAMS_UNDER_THREAD_SANITIZER();
         // The file kinds' shared form, as the program makes it: ".dbf" is the DBF kind.
         if (!DM_Pref) Kinds.reset(DM_Pref = new TDM_Pref());
     }
