@@ -496,6 +496,7 @@ void TFrameExpPlan::OnTerminateExpPlnExecThread()
     const std::unique_ptr<TExpPlnExecThread> t(std::exchange(FExpPlnExecThread, nullptr));
     if (!t) return;
     t->wait();
+    [[maybe_unused]] const bool handedBack = t->HandedBack.load(std::memory_order_acquire);   // orders the reads below
     // What the worker owned is handed back from here.
     if (t->bSQLChanged) {
         if (t->SMSQLWinHaveSelection) {

@@ -90,6 +90,9 @@ public:
     bool bPlanLoaded = false;
     // The failure of deleting the run's PLAN_TABLE rows (shown in the error window).
     QString CleanUpError;
+    // Set last by the run; read first by the window once the thread has ended. QThread::wait's
+    // ordering is Qt's own, which the thread checker does not see: this pair makes it visible.
+    std::atomic<bool> HandedBack{false};
 
     // The name with ".", "(" and ")" made "_", cut to its last 30 characters while longer, a
     // leading "#", "$", "_" or digit of the cut name made "v".

@@ -110,6 +110,7 @@ void TExpPlnExecThread::run()
         CleanUpError.clear();
     }
     FOraQuery1->SetAutoCommit(autoCommit);
+    HandedBack.store(true, std::memory_order_release);
 }
 
 void TExpPlnExecThread::Execute()
