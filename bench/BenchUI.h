@@ -39,6 +39,8 @@ public:
     void Beep() override {}
     bool OpenUrl(const QUrl& url) override { return FPrevious->OpenUrl(url); }
     int ExecDialog(QDialog* dialog) override { return FOnDialog(dialog); }
+    // The service before this one, for the dialogs a handler leaves alone.
+    vcl::TUIService* Previous() const { return FPrevious; }
 
 private:
     std::function<int(QDialog*)> FOnDialog;

@@ -16,6 +16,7 @@
 
 #include "Bench.h"
 #include "BenchTestWindow.h"
+#include "BenchUI.h"
 #include "core/UDM.h"
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
@@ -282,45 +283,6 @@ void Check(bool ok, const char* what)
     if (!ok) qFatal("dataset viewer figure: %s", what);
 }
 
-// Answers the statement dialog with the query and OK; everything else goes to the service before.
-class TStatementUI : public vcl::TUIService {
-public:
-    explicit TStatementUI(const QString& text) : FText(text), FPrevious(vcl::SetUIService(this)) {}
-    ~TStatementUI() override { vcl::SetUIService(FPrevious); }
-    int MessageBox(const QString& text, const QString& caption, int flags) override { return FPrevious->MessageBox(text, caption, flags); }
-    bool InputQuery(const QString& caption, const QString& prompt, QString& value) override
-    {
-        return FPrevious->InputQuery(caption, prompt, value);
-    }
-    bool PromptForFileName(QString& fileName, const QString& filter, const QString& defaultExt, const QString& title,
-                           const QString& initialDir, bool saveDialog) override
-    {
-        return FPrevious->PromptForFileName(fileName, filter, defaultExt, title, initialDir, saveDialog);
-    }
-    bool PromptForFileNames(QStringList& fileNames, const QString& filter, const QString& title, const QString& initialDir) override
-    {
-        return FPrevious->PromptForFileNames(fileNames, filter, title, initialDir);
-    }
-    bool SelectDirectory(const QString& caption, QString& directory) override { return FPrevious->SelectDirectory(caption, directory); }
-    bool SelectColor(vcl::TColor& color) override { return FPrevious->SelectColor(color); }
-    bool SelectFont(vcl::TFont& font) override { return FPrevious->SelectFont(font); }
-    bool PrinterSetup(QPrinter& printer) override { return FPrevious->PrinterSetup(printer); }
-    bool PrintDialog(QPrinter& printer) override { return FPrevious->PrintDialog(printer); }
-    void Beep() override {}
-    bool OpenUrl(const QUrl& url) override { return FPrevious->OpenUrl(url); }
-    int ExecDialog(QDialog* dialog) override
-    {
-        auto* editor = qobject_cast<TFrmSQLTextEditorExecuteInDebugSession*>(dialog);
-        if (!editor) return FPrevious->ExecDialog(dialog);
-        editor->SynMemo1->SetText(FText);
-        return QDialog::Accepted;
-    }
-
-private:
-    QString FText;
-    vcl::TUIService* FPrevious;
-};
-
 TFrmCursorResult* Viewer()
 {
     for (QMdiSubWindow* s : FrmMain->MdiArea()->subWindowList())
@@ -343,7 +305,13 @@ const bench::TRegister rViewer(
     "(goal 1 s and 3 times; vs Execute and Fetch all of it in a SQL window)",
     [] {
         TFrmTestWindow* w = Window();
-        TStatementUI ui(kViewerQuery);
+        // The statement dialog is answered with the query and OK; other dialogs go on.
+        bench::TDialogUI ui([&ui](QDialog* dialog) {
+            auto* editor = qobject_cast<TFrmSQLTextEditorExecuteInDebugSession*>(dialog);
+            if (!editor) return ui.Previous()->ExecDialog(dialog);
+            editor->SynMemo1->SetText(kViewerQuery);
+            return int(QDialog::Accepted);
+        });
         w->actExecuteSQLInDebugSession->trigger();
         TFrmCursorResult* v = Viewer();
         Check(v != nullptr, "the viewer opens");
