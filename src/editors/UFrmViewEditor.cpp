@@ -906,10 +906,13 @@ void TFrmViewEditor::PCEditViewChange()
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(FrmData->Widget());
     }
-    // Only a query is run: the server runs DDL as it parses it.
-    static const QRegularExpression query(QStringLiteral("^\\s*(\\(\\s*)*(select|with)\\b"), QRegularExpression::CaseInsensitiveOption);
-    const QString text = SMQuery->Text();
-    if (!query.match(text).hasMatch()) {
+    // Only a query is run: the server runs DDL as it parses it. A view's WITH CHECK OPTION or
+    // WITH READ ONLY ends its text but is no part of a query of its own.
+    static const QRegularExpression restriction(QStringLiteral("\\s+with\\s+(read\\s+only|check\\s+option)(\\s+constraint\\s+(\"[^\"]+\"|[\\w$#]+))?\\s*;?\\s*$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    QString text = SMQuery->Text();
+    text.remove(restriction);
+    if (!UColumnPicker::IsQueryText(text)) {
         UFunc::ShowErrorMsg(QStringLiteral("Only a query beginning with SELECT or WITH is run."));
         return;
     }

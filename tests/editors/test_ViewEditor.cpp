@@ -466,6 +466,54 @@ TEST_F(ViewEditorTest, KeysRoundTrip)
     Close(third);
 }
 
+TEST_F(ViewEditorTest, ACheckOptionOrReadOnlyTravelsWithTheQueryAndIsNotAKey)
+{
+    Exec(QStringLiteral("create view emp_co as select empno, ename, sal from emp where sal > 0 with check option constraint emp_co_chk"));
+    Exec(QStringLiteral("alter view emp_co add constraint emp_co_pk primary key (empno) disable novalidate"));
+    TFrmViewEditor* e = Open(QStringLiteral("SCOTT"), QStringLiteral("EMP_CO"));
+    ASSERT_NE(e, nullptr);
+    // The Keys page lists the declared key only; the restriction is the query's.
+    EXPECT_EQ(KeysState(e).toStdString(), "EMP_CO_PK|P|EMPNO||||DISABLED|");
+    EXPECT_TRUE(e->SMQuery->Text().contains(QStringLiteral("with check option constraint emp_co_chk"))) << e->SMQuery->Text().toStdString();
+    EXPECT_EQ(AlterScript(e).toStdString(), "");
+    // The Data page runs the query without the clause, which is no part of a query of its own.
+    e->show();
+    Server->ClearLog();
+    e->PCEditView->SetActivePage(e->TSData);
+    e->PCEditViewChange();
+    EXPECT_TRUE(ErrorText().isEmpty()) << ErrorText().toStdString();
+    EXPECT_FALSE(Server->Statements().filter(QStringLiteral("select empno, ename, sal from emp where sal > 0")).isEmpty())
+        << Server->Statements().join(u'\n').toStdString();
+    EXPECT_TRUE(Server->Statements().filter(QStringLiteral("check option")).isEmpty()) << Server->Statements().join(u'\n').toStdString();
+    e->PCEditView->SetActivePage(e->TSQuery);
+    e->PCEditViewChange();
+    // Its CREATE script, run after a drop, makes both constraints again.
+    const QString script = Script(e);
+    EXPECT_TRUE(script.contains(QStringLiteral("where sal > 0 with check option constraint emp_co_chk;"))) << script.toStdString();
+    Close(e);
+    Exec(QStringLiteral("drop view emp_co"));
+    {
+        dac::TOraScript run;
+        run.SetSession(DM->OraSessionMain);
+        run.SetSQL(script);
+        run.Execute();
+    }
+    EXPECT_EQ(One(QStringLiteral("select listagg(constraint_name || ':' || constraint_type, ' ') within group (order by constraint_name)"
+                                 " from user_constraints where table_name = 'EMP_CO'"))
+                  .toStdString(),
+              "EMP_CO_CHK:V EMP_CO_PK:P");
+    // The query made read only: re-created with the new restriction, the key kept.
+    e = Open(QStringLiteral("SCOTT"), QStringLiteral("EMP_CO"));
+    ASSERT_NE(e, nullptr);
+    e->SMQuery->SetText(QStringLiteral("select empno, ename, sal from emp with read only"));
+    Apply(e);
+    EXPECT_TRUE(ErrorText().isEmpty()) << ErrorText().toStdString();
+    EXPECT_EQ(KeysState(e).toStdString(), "EMP_CO_PK|P|EMPNO||||DISABLED|");
+    Close(e);
+    EXPECT_EQ(One(QStringLiteral("select count(*) from user_constraints where table_name = 'EMP_CO' and constraint_type = 'O'")), QStringLiteral("1"));
+    EXPECT_EQ(One(QStringLiteral("select read_only from user_views where view_name = 'EMP_CO'")), QStringLiteral("Y"));
+}
+
 TEST_F(ViewEditorTest, AFailedApplyListsTheViewsCompileErrors)
 {
     const struct {

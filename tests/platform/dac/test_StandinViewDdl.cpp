@@ -1,8 +1,8 @@
 // Views on the stand-in as Oracle keeps them: declared constraints (ALTER VIEW ... ADD, MODIFY,
-// DROP; DISABLE NOVALIDATE only) in ALL_CONSTRAINTS and ALL_CONS_COLUMNS, while WITH CHECK OPTION
-// and READ ONLY are refused (not kept); CREATE OR REPLACE dropping the view's INSTEAD OF triggers
-// and keeping its grants; CREATE FORCE VIEW over a query that does not compile making the view
-// INVALID with its error in ALL_ERRORS and ORA-24344.
+// DROP; DISABLE NOVALIDATE only) in ALL_CONSTRAINTS and ALL_CONS_COLUMNS; WITH CHECK OPTION and
+// WITH READ ONLY as the constraints V and O, in the view's text and enforced; CREATE OR REPLACE
+// dropping the view's INSTEAD OF triggers and keeping its grants; CREATE FORCE VIEW over a query
+// that does not compile making the view INVALID with its error in ALL_ERRORS and ORA-24344.
 
 #include "test_StandinFixture.h"
 
@@ -93,8 +93,6 @@ TEST_F(StandinViewDdl, ConstraintFormsOracleRefusesAreRefused)
         {"alter view dept_v add constraint c2 unique (deptno) disable novalidate", 2261, "already exists"},
         {"alter view emp_v drop constraint nope", 2443, "nonexistent"},
         {"alter view emp_v drop primary key", 2441, "nonexistent primary key"},
-        {"create view v2 as select empno from emp with check option", 3001, "WITH CHECK OPTION"},
-        {"create view v2 as select empno from emp with read only", 3001, "WITH READ ONLY"},
     };
     for (const auto& c : cases) {
         QString message;
@@ -104,6 +102,72 @@ TEST_F(StandinViewDdl, ConstraintFormsOracleRefusesAreRefused)
     EXPECT_EQ(Value(QStringLiteral("select count(*) from user_constraints where table_name = 'EMP_V'")).toInt(), 0);
     // A foreign key to a table's key without RELY is taken.
     Run({"alter view emp_v add constraint c1 foreign key (deptno) references dept (deptno) disable novalidate"});
+}
+
+TEST_F(StandinViewDdl, CheckOptionAndReadOnlyAreTheViewsConstraintsVAndO)
+{
+    Run({"create view emp10_v as select empno, ename, deptno from emp where deptno = 10 with check option",
+         "create or replace force view emp_ro (id, name) as select empno, ename from emp with read only constraint emp_ro_c",
+         "alter view emp10_v add constraint emp10_v_pk primary key (empno) disable novalidate",
+         "insert into emp values (1, 'A', 10)"});
+    EXPECT_EQ(Rows(QStringLiteral("select table_name, constraint_type, case when constraint_name like 'SYS\\_C%' escape '\\' then 'SYS_C' else"
+                                  " constraint_name end, status, generated, deferrable, validated, view_related, search_condition"
+                                  " from user_constraints where table_name in ('EMP10_V', 'EMP_RO') order by 1, 2"))
+                  .toStdString(),
+              "EMP10_V|P|EMP10_V_PK|DISABLED|USER NAME|NOT DEFERRABLE|NOT VALIDATED|DEPEND ON VIEW|\n"
+              "EMP10_V|V|SYS_C|ENABLED|GENERATED NAME|NOT DEFERRABLE|NOT VALIDATED||\n"
+              "EMP_RO|O|EMP_RO_C|ENABLED|USER NAME|NOT DEFERRABLE|NOT VALIDATED||");
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from user_cons_columns where constraint_name = 'EMP_RO_C'")).toInt(), 0);
+    // The dictionary's text keeps the clause as written, and the view reads as its query.
+    EXPECT_EQ(Value(QStringLiteral("select text from user_views where view_name = 'EMP_RO'")).toString(),
+              QStringLiteral("select empno, ename from emp with read only constraint emp_ro_c"));
+    EXPECT_EQ(Rows(QStringLiteral("select view_name, read_only from user_views where view_name in ('EMP10_V', 'EMP_RO') order by 1")).toStdString(),
+              "EMP10_V|N\nEMP_RO|Y");
+    EXPECT_EQ(Rows(QStringLiteral("select id, name from emp_ro")).toStdString(), "1|A");
+    EXPECT_EQ(Rows(QStringLiteral("select empno from emp10_v")).toStdString(), "1");
+    {
+        TOraBinds binds{In(QStringLiteral("n"), QStringLiteral("EMP10_V")), Out(QStringLiteral("r"), OraType::CLOB)};
+        Exec(*Conn, QStringLiteral("begin :r := dbms_metadata.get_ddl('VIEW', :n); end;"), &binds);
+        const QString ddl = Plain(binds[1].Value).toString();
+        EXPECT_TRUE(ddl.contains(QStringLiteral("where deptno = 10 with check option"))) << ddl.toStdString();
+    }
+    // DML through a read-only view is refused as Oracle refuses it, rows or none; through a view
+    // with a check option the stand-in refuses it by name (its views take no DML).
+    const struct {
+        const char* Sql;
+        int Code;
+        const char* Text;
+    } dml[] = {
+        {"insert into emp_ro values (2, 'B')", 42399, "read-only view"},
+        {"update emp_ro set name = 'B'", 42399, "read-only view"},
+        {"delete from emp_ro where id < 0", 42399, "read-only view"},
+        {"insert into emp10_v values (2, 'B', 20)", 3001, "EMP10_V"},
+        {"update emp10_v set deptno = 20", 3001, "EMP10_V"},
+        {"delete from emp_v", 3001, "EMP_V"},
+        // The clause's own errors.
+        {"create view v2 as select empno from emp with check option constraint", 2250, "constraint name"},
+        {"create view v2 as select empno from emp with read", 933, "not properly ended"},
+        {"create view v2 as select empno from emp with check option emp", 933, "not properly ended"},
+        {"create view v2 as select empno from emp with read only constraint emp10_v_pk", 2264, "name already used"},
+        {"alter view emp_ro drop constraint emp_ro_c", 3001, "EMP_RO_C"},
+    };
+    for (const auto& c : dml) {
+        QString message;
+        EXPECT_EQ(CodeOf(QString::fromUtf8(c.Sql), &message), c.Code) << c.Sql << "\n" << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.Text))) << c.Sql << "\n" << message.toStdString();
+    }
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from user_objects where object_name = 'V2'")).toInt(), 0);
+    EXPECT_EQ(Rows(QStringLiteral("select empno, ename, deptno from emp")).toStdString(), "1|A|10");
+    // Renamed, the view keeps its restriction; re-created, it has the new text's only, its key stays.
+    Run({"rename emp_ro to emp_ro2"});
+    EXPECT_EQ(Value(QStringLiteral("select table_name from user_constraints where constraint_name = 'EMP_RO_C'")).toString(), QStringLiteral("EMP_RO2"));
+    EXPECT_EQ(CodeOf(QStringLiteral("delete from emp_ro2")), 42399);
+    Run({"create or replace view emp10_v as select empno, ename, deptno from emp where deptno = 10 with read only"});
+    EXPECT_EQ(Rows(QStringLiteral("select constraint_type from user_constraints where table_name = 'EMP10_V' order by 1")).toStdString(), "O\nP");
+    Run({"create or replace view emp10_v as select empno, ename, deptno from emp"});
+    EXPECT_EQ(Rows(QStringLiteral("select constraint_type from user_constraints where table_name = 'EMP10_V' order by 1")).toStdString(), "P");
+    Run({"drop view emp_ro2"});
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from user_constraints where constraint_name = 'EMP_RO_C'")).toInt(), 0);
 }
 
 TEST_F(StandinViewDdl, ReplacingAViewDropsItsTriggersAndKeepsItsGrantsAndKeys)

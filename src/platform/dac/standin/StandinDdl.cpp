@@ -239,21 +239,26 @@ void TStandinSession::CreateView(const QString& text, const TToks& toks)
         c.I = e + 1;
     }
     c.Expect("AS", QStringLiteral("ORA-00905: missing keyword"));
-    int end = static_cast<int>(toks.size());
-    {
-        int depth = 0;
-        for (int k = c.I; k < end; ++k) {
-            if (toks[k].Kind == TTokKind::Symbol && toks[k].Text == QLatin1String("(")) ++depth;
-            else if (toks[k].Kind == TTokKind::Symbol && toks[k].Text == QLatin1String(")")) --depth;
-            else if (depth == 0 && toks[k].Is("WITH") && k + 1 < end && (toks[k + 1].Is("READ") || toks[k + 1].Is("CHECK"))) { end = k; break; }
-        }
-    }
+    const int end = ViewRestrictionAt(toks, c.I);
     if (c.I >= end) Ora(QStringLiteral("ORA-00928: missing SELECT keyword"));
-    // Oracle keeps these as the view's constraints (V, O) and enforces them on DML through the
-    // view; the stand-in does neither, so it refuses them rather than forget them.
-    if (end < static_cast<int>(toks.size()))
-        NotSupported(toks[end + 1].Is("READ") ? QStringLiteral("CREATE VIEW ... WITH READ ONLY") : QStringLiteral("CREATE VIEW ... WITH CHECK OPTION"));
-    const QString queryText = Original(text, toks, c.I, end);
+    // WITH CHECK OPTION | READ ONLY [CONSTRAINT name]: kept as the view's constraint V or O.
+    QString restriction, restrictionName;
+    if (end < static_cast<int>(toks.size())) {
+        TCur r{toks};
+        r.I = end + 1;
+        if (r.Eat("READ")) {
+            r.Expect("ONLY", QStringLiteral("ORA-00933: SQL command not properly ended"));
+            restriction = QStringLiteral("O");
+        } else {
+            r.Expect("CHECK", QStringLiteral("ORA-00933: SQL command not properly ended"));
+            r.Expect("OPTION", QStringLiteral("ORA-00933: SQL command not properly ended"));
+            restriction = QStringLiteral("V");
+        }
+        if (r.Eat("CONSTRAINT")) restrictionName = r.Name(QStringLiteral("ORA-02250: missing or invalid constraint name"));
+        if (!r.End()) Ora(QStringLiteral("ORA-00933: SQL command not properly ended"));
+    }
+    // The dictionary's text is the statement's from its query on, the restriction with it.
+    const QString queryText = Original(text, toks, c.I, static_cast<int>(toks.size()));
     TToks query(toks.begin() + c.I, toks.begin() + end);
     if (ClassifyStatement(query).Kind != TStmtKind::Select) Ora(QStringLiteral("ORA-00928: missing SELECT keyword"));
     // FORCE makes the view whatever its query names: one that does not compile is kept INVALID
@@ -271,8 +276,21 @@ void TStandinSession::CreateView(const QString& text, const TToks& toks)
     ExecP(QStringLiteral("INSERT OR REPLACE INTO \"KS$VIEWS\"(OWNER, VIEW_NAME, TEXT, COLUMN_ALIASES) VALUES (?1, ?2, ?3, ?4)"),
           {owner, name, queryText, aliases.isEmpty() ? QVariant() : QVariant(aliases.join(u','))});
     // Oracle drops a view's INSTEAD OF triggers when the view is re-created; grants and
-    // constraints stay.
-    if (!existing.isEmpty()) DropTableTriggers(owner, name);
+    // declared keys stay, the restriction is the new text's.
+    if (!existing.isEmpty()) {
+        DropTableTriggers(owner, name);
+        ExecP(QStringLiteral("DELETE FROM \"KS$CONSTRAINTS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND CONSTRAINT_TYPE IN ('V', 'O')"), {owner, name});
+    }
+    if (!restriction.isEmpty()) {
+        const bool generated = restrictionName.isEmpty();
+        if (generated) restrictionName = QStringLiteral("SYS_C%1").arg(FServer->NextGeneratedNumber(), 7, 10, QLatin1Char('0'));
+        if (!QueryP(QStringLiteral("SELECT 1 FROM \"KS$CONSTRAINTS\" WHERE OWNER = ?1 AND CONSTRAINT_NAME = ?2"), {owner, restrictionName}).isEmpty())
+            Ora(QStringLiteral("ORA-02264: name already used by an existing constraint"));
+        ExecP(QStringLiteral("INSERT INTO \"KS$CONSTRAINTS\"(OWNER, CONSTRAINT_NAME, CONSTRAINT_TYPE, TABLE_NAME, STATUS, GENERATED,"
+                             " DEFERRABLE_STATE, DEFERRED_STATE, VALIDATED) VALUES (?1, ?2, ?3, ?4, 'ENABLED', ?5, 'NOT DEFERRABLE', 'IMMEDIATE',"
+                             " 'NOT VALIDATED')"),
+              {owner, restrictionName, restriction, name, generated ? QStringLiteral("GENERATED NAME") : QStringLiteral("USER NAME")});
+    }
     AddObject(owner, name, QStringLiteral("VIEW"));
     bool valid = true;
     try {
@@ -309,7 +327,9 @@ bool TStandinSession::CompileView(const QString& owner, const QString& name, boo
             reads.insert(p);
             return p;
         };
-        const TTranslated tr = TranslateDml(Tokenize(v[0][0].toString()), r);
+        TToks query = Tokenize(v[0][0].toString());
+        query.resize(size_t(ViewRestrictionAt(query, 0)));
+        const TTranslated tr = TranslateDml(query, r);
         const QString aliases = v[0][1].toString();
         // SQLite finds a missing column only when the view is read: describing it is the check.
         Exec(QStringLiteral("CREATE VIEW %1%2 AS %3").arg(Quote(phys), aliases.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(aliases), tr.Sql));
@@ -917,7 +937,8 @@ void TStandinSession::RenameObject(const TToks& toks)
     }
     if (type == QLatin1String("VIEW")) {
         Exec(QStringLiteral("DROP VIEW IF EXISTS %1").arg(Quote(PhysicalName(FSchema, from))));
-        for (const char* t : {"KS$COLUMNS", "KS$COMMENTS"})
+        // Its keys and restriction go with it.
+        for (const char* t : {"KS$COLUMNS", "KS$COMMENTS", "KS$CONSTRAINTS", "KS$CONS_COLUMNS"})
             ExecP(QStringLiteral("UPDATE \"%1\" SET TABLE_NAME = ?3 WHERE OWNER = ?1 AND TABLE_NAME = ?2").arg(QString::fromLatin1(t)), {FSchema, from, to});
         ExecP(QStringLiteral("UPDATE \"KS$VIEWS\" SET VIEW_NAME = ?3 WHERE OWNER = ?1 AND VIEW_NAME = ?2"), {FSchema, from, to});
         ExecP(QStringLiteral("UPDATE \"KS$DEPENDENCIES\" SET NAME = ?3 WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = 'VIEW'"), {FSchema, from, to});

@@ -47,6 +47,19 @@ QString Original(const QString& text, const TToks& t, int from, int to)
     return text.mid(t[from].Pos, t[to - 1].End - t[from].Pos);
 }
 
+// Where a view's query ends: at its top-level WITH CHECK OPTION or WITH READ ONLY, else at the end.
+int ViewRestrictionAt(const TToks& toks, int from)
+{
+    const int end = static_cast<int>(toks.size());
+    int depth = 0;
+    for (int k = from; k < end; ++k) {
+        if (toks[k].Kind == TTokKind::Symbol && toks[k].Text == QLatin1String("(")) ++depth;
+        else if (toks[k].Kind == TTokKind::Symbol && toks[k].Text == QLatin1String(")")) --depth;
+        else if (depth == 0 && toks[k].Is("WITH") && k + 1 < end && (toks[k + 1].Is("READ") || toks[k + 1].Is("CHECK"))) return k;
+    }
+    return end;
+}
+
 
 
 

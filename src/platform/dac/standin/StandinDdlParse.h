@@ -91,6 +91,8 @@ QString PhysicalType(const TOraColumn& c);
 QString Quote(const QString& name);
 // The statement's own text of tokens [from, to).
 QString Original(const QString& text, const TToks& t, int from, int to);
+// Where a view's query ends: at its top-level WITH CHECK OPTION or WITH READ ONLY, else at the end.
+int ViewRestrictionAt(const TToks& toks, int from);
 
 // Words that start a constraint clause of a column.
 const QSet<QString>& ConstraintStarts();

@@ -187,6 +187,10 @@ void TStandinSession::RaiseSqlite(int rc, const QString& sql, TStmtKind kind, sq
         markAt(FunctionAt(statement, m.captured(1)));
         Ora(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(m.captured(1).toUpper()));
     }
+    // Oracle writes through a view to its table (checking WITH CHECK OPTION's condition); the
+    // stand-in's views are SQLite's, which take no DML.
+    static const QRegularExpression viewDml(QStringLiteral("^cannot modify (.+) because it is a view$"));
+    if ((m = viewDml.match(msg)).hasMatch()) NotSupported(QStringLiteral("DML through the view %1").arg(m.captured(1)));
     if (msg.startsWith(QLatin1String("wrong number of arguments to function"))) Ora(QStringLiteral("ORA-00909: invalid number of arguments"));
     if (msg.startsWith(QLatin1String("ambiguous column name"))) Ora(QStringLiteral("ORA-00918: column ambiguously defined"));
     // Equal names are refused before SQLite sees them; these differ in case only, which Oracle

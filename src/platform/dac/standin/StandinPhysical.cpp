@@ -238,10 +238,14 @@ void TStandinSession::CheckNotReadOnlyTable(const TToks& toks)
         FReadOnlyTables.clear();
         for (const QVariantList& r : QueryP(QStringLiteral("SELECT OWNER, NAME FROM \"KS$PHYSICAL\" WHERE KIND = 'TABLE' AND READ_ONLY = 'YES'")))
             FReadOnlyTables.insert(PhysicalName(r[0].toString(), r[1].toString()));
+        FReadOnlyViews.clear();
+        for (const QVariantList& r : QueryP(QStringLiteral("SELECT OWNER, TABLE_NAME FROM \"KS$CONSTRAINTS\" WHERE CONSTRAINT_TYPE = 'O'")))
+            FReadOnlyViews.insert(PhysicalName(r[0].toString(), r[1].toString()));
         FReadOnlyGeneration = generation;
     }
-    if (FReadOnlyTables.isEmpty()) return;
+    if (FReadOnlyTables.isEmpty() && FReadOnlyViews.isEmpty()) return;
     const QString target = DmlTarget(toks);
+    if (!target.isEmpty() && FReadOnlyViews.contains(target)) Ora(QStringLiteral("ORA-42399: cannot perform a DML operation on a read-only view"));
     if (!target.isEmpty() && FReadOnlyTables.contains(target))
         Ora(QStringLiteral("ORA-12081: update operation not allowed on table \"%1\".\"%2\"").arg(target.section(u'.', 0, 0), target.section(u'.', 1)));
 }

@@ -525,7 +525,7 @@ private:
     void DropMaterializedViewLog(const TToks& toks);
     void DropMViewLogsOf(const QString& owner, const QString& master);
     bool IsMViewLogTable(const QString& owner, const QString& name);
-    // ORA-12081 for DML on a read-only table, rows or none (StandinPhysical.cpp).
+    // ORA-12081 for DML on a read-only table, rows or none; ORA-42399 on a view WITH READ ONLY (StandinPhysical.cpp).
     void CheckNotReadOnlyTable(const TToks& toks);
     // Dimensions (StandinDimensions.cpp): CREATE, and DROP (false for other drops).
     void CreateDimension(const QString& text, const TToks& toks);
@@ -711,6 +711,7 @@ private:
     QSet<QString> FMViews;                      // physical containers of materialized views
     int FReadOnlyGeneration = -1;               // when FReadOnlyTables was read
     QSet<QString> FReadOnlyTables;              // physical names of read-only tables
+    QSet<QString> FReadOnlyViews;               // physical names of views WITH READ ONLY
     QHash<QString, TShapedInsert> FShapedInserts;   // by shape and current schema
     // Global temporary tables: the generation FTempTables was read at; physical name -> whether the
     // rows last the session (PRESERVE ROWS); those this session is bound to; the images of the rows

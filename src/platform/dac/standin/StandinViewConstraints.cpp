@@ -1,5 +1,6 @@
 // A view's declared constraints (ALTER VIEW ... ADD | MODIFY CONSTRAINT | DROP): unique, primary
 // and foreign keys that Oracle records and never enforces, so only DISABLE NOVALIDATE is taken.
+// WITH CHECK OPTION and WITH READ ONLY come with the view's text (CreateView) as V and O.
 // They stand in ALL_CONSTRAINTS with VIEW_RELATED 'DEPEND ON VIEW' and in ALL_CONS_COLUMNS; the
 // other forms Oracle refuses on a view are refused here too, naming them.
 
@@ -51,7 +52,11 @@ void TStandinSession::AlterViewConstraint(const QString& owner, const QString& v
         const auto k = QueryP(QStringLiteral("SELECT CONSTRAINT_TYPE FROM \"KS$CONSTRAINTS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND CONSTRAINT_NAME = ?3"),
                               {owner, view, name});
         if (k.isEmpty()) Ora(QStringLiteral("ORA-02443: Cannot drop constraint  - nonexistent constraint"));
-        return k[0][0].toString();
+        // The view's text holds its restriction: the constraint goes only with a new text.
+        const QString type = k[0][0].toString();
+        if (type == QLatin1String("V") || type == QLatin1String("O"))
+            NotSupported(QStringLiteral("ALTER VIEW ... of the WITH CHECK OPTION or READ ONLY constraint %1 (the view is re-created without it)").arg(name));
+        return type;
     };
     if (c.Eat("DROP")) {
         QString name;
