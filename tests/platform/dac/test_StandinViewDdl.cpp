@@ -1,6 +1,7 @@
 // Views on the stand-in as Oracle keeps them: declared constraints (ALTER VIEW ... ADD, MODIFY,
 // DROP; DISABLE NOVALIDATE only) in ALL_CONSTRAINTS and ALL_CONS_COLUMNS; WITH CHECK OPTION and
-// WITH READ ONLY as the constraints V and O, in the view's text and enforced; CREATE OR REPLACE
+// WITH READ ONLY as the constraints V and O, in the view's text and enforced; DML through a view
+// over one table written to the table, its condition added and its check option held; CREATE OR REPLACE
 // dropping the view's INSTEAD OF triggers and keeping its grants; CREATE FORCE VIEW over a query
 // that does not compile making the view INVALID with its error in ALL_ERRORS and ORA-24344.
 
@@ -131,8 +132,7 @@ TEST_F(StandinViewDdl, CheckOptionAndReadOnlyAreTheViewsConstraintsVAndO)
         const QString ddl = Plain(binds[1].Value).toString();
         EXPECT_TRUE(ddl.contains(QStringLiteral("where deptno = 10 with check option"))) << ddl.toStdString();
     }
-    // DML through a read-only view is refused as Oracle refuses it, rows or none; through a view
-    // with a check option the stand-in refuses it by name (its views take no DML).
+    // DML through a read-only view is refused as Oracle refuses it, rows or none.
     const struct {
         const char* Sql;
         int Code;
@@ -141,9 +141,6 @@ TEST_F(StandinViewDdl, CheckOptionAndReadOnlyAreTheViewsConstraintsVAndO)
         {"insert into emp_ro values (2, 'B')", 42399, "read-only view"},
         {"update emp_ro set name = 'B'", 42399, "read-only view"},
         {"delete from emp_ro where id < 0", 42399, "read-only view"},
-        {"insert into emp10_v values (2, 'B', 20)", 3001, "EMP10_V"},
-        {"update emp10_v set deptno = 20", 3001, "EMP10_V"},
-        {"delete from emp_v", 3001, "EMP_V"},
         // The clause's own errors.
         {"create view v2 as select empno from emp with check option constraint", 2250, "constraint name"},
         {"create view v2 as select empno from emp with read", 933, "not properly ended"},
@@ -168,6 +165,69 @@ TEST_F(StandinViewDdl, CheckOptionAndReadOnlyAreTheViewsConstraintsVAndO)
     EXPECT_EQ(Rows(QStringLiteral("select constraint_type from user_constraints where table_name = 'EMP10_V' order by 1")).toStdString(), "P");
     Run({"drop view emp_ro2"});
     EXPECT_EQ(Value(QStringLiteral("select count(*) from user_constraints where constraint_name = 'EMP_RO_C'")).toInt(), 0);
+}
+
+TEST_F(StandinViewDdl, DmlThroughAViewWritesItsTableAndHoldsItsCheckOption)
+{
+    Run({"create view emp10_v as select empno, ename, deptno from emp where deptno = 10 with check option",
+         "create view emp20_v as select e.empno, e.deptno from emp e where e.deptno = 20",
+         "create view all_v as select * from emp",
+         "create view named_v (id, name) as select empno, ename from emp",
+         "create view count_v as select deptno, count(*) n from emp group by deptno",
+         "insert into emp values (1, 'A', 10)", "insert into emp values (2, 'B', 20)", "insert into emp values (3, 'C', 30)", "commit"});
+    auto rows = [this] { return Rows(QStringLiteral("select empno, ename, deptno from emp order by empno")).toStdString(); };
+    const struct {
+        const char* Sql;
+        int Code;           // 0: done
+        long long Rows;     // rows processed when done
+        const char* Table;  // the table after it
+    } cases[] = {
+        // Through the check option: rows that stay in the view go; rows that would leave it are taken back.
+        {"insert into emp10_v values (4, 'D', 10)", 0, 1, "1|A|10\n2|B|20\n3|C|30\n4|D|10"},
+        {"insert into emp10_v (empno, deptno) values (5, 20)", 1402, 0, "1|A|10\n2|B|20\n3|C|30\n4|D|10"},
+        {"insert into emp10_v select empno + 10, ename, deptno from emp where deptno in (10, 20)", 1402, 0, "1|A|10\n2|B|20\n3|C|30\n4|D|10"},
+        {"update emp10_v set deptno = 20 where empno = 4", 1402, 0, "1|A|10\n2|B|20\n3|C|30\n4|D|10"},
+        {"update emp10_v set ename = 'X'", 0, 2, "1|X|10\n2|B|20\n3|C|30\n4|X|10"},
+        // The view's condition bounds what a statement reaches.
+        {"delete from emp10_v where empno > 1", 0, 1, "1|X|10\n2|B|20\n3|C|30"},
+        {"update emp20_v x set x.deptno = 30", 0, 1, "1|X|10\n2|B|30\n3|C|30"},
+        {"update emp20_v set emp20_v.deptno = 40", 0, 0, "1|X|10\n2|B|30\n3|C|30"},
+        {"delete from all_v where empno = 3", 0, 1, "1|X|10\n2|B|30"},
+        // A column of the table the view does not show is none of the view's.
+        {"update emp20_v set ename = 'Y'", 904, 0, "1|X|10\n2|B|30"},
+        // Views the stand-in does not trace to one table's rows are refused by name.
+        {"delete from named_v", 3001, 0, "1|X|10\n2|B|30"},
+        {"delete from count_v", 3001, 0, "1|X|10\n2|B|30"},
+    };
+    for (const auto& c : cases) {
+        QString message;
+        long long processed = 0;
+        const int code = Code([&] { processed = Exec(*Conn, QString::fromUtf8(c.Sql)); }, &message);
+        EXPECT_EQ(code, c.Code) << c.Sql << "\n" << message.toStdString();
+        if (code == 0) EXPECT_EQ(processed, c.Rows) << c.Sql;
+        EXPECT_EQ(rows(), c.Table) << c.Sql;
+    }
+    // Array DML through the view: each row as the statement would write it; one leaving the view
+    // fails the call.
+    auto insert = Conn->Prepare(QStringLiteral("insert into emp10_v (empno, deptno) values (:e, :d)"));
+    TOraBinds array(2);
+    array[0].Name = QStringLiteral("E");
+    array[1].Name = QStringLiteral("D");
+    for (TOraBind& b : array) {
+        b.TypeCode = OraType::NUMBER;
+        b.IsNull = false;
+    }
+    array[0].Value = QVariantList{7, 8};
+    array[1].Value = QVariantList{10, 10};
+    EXPECT_EQ(insert->ExecuteArray(array, 2), 2);
+    array[0].Value = QVariantList{9, 11};
+    array[1].Value = QVariantList{10, 20};
+    QString message;
+    EXPECT_EQ(Code([&] { insert->ExecuteArray(array, 2); }, &message), 1402) << message.toStdString();
+    EXPECT_EQ(rows(), "1|X|10\n2|B|30\n7||10\n8||10\n9||10");
+    // A refused statement takes back only itself.
+    Run({"rollback"});
+    EXPECT_EQ(rows(), "1|A|10\n2|B|20\n3|C|30");
 }
 
 TEST_F(StandinViewDdl, ReplacingAViewDropsItsTriggersAndKeepsItsGrantsAndKeys)

@@ -110,7 +110,10 @@ qint64 TStandinSession::RunArray(const QString& text, const TOraBinds& binds, in
         QString owner, name;
         c.Qualified(owner, name, QString());
         TableHasTriggers(QString());
-        if (FAnyEnabledTrigger && TableHasTriggers(ResolveTable(owner, name))) return each();
+        const QString target = ResolveTable(owner, name);
+        if (FAnyEnabledTrigger && TableHasTriggers(target)) return each();
+        // A view's rows go to its table through the statement's own path.
+        if (IsWrittenThroughView(target)) return each();
     }
     // VALUES of binds, literals and expressions: a query (INSERT ... SELECT, a subquery among
     // the values) reads tables whose visible rows the translation depends on, and keeps the

@@ -187,8 +187,8 @@ void TStandinSession::RaiseSqlite(int rc, const QString& sql, TStmtKind kind, sq
         markAt(FunctionAt(statement, m.captured(1)));
         Ora(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(m.captured(1).toUpper()));
     }
-    // Oracle writes through a view to its table (checking WITH CHECK OPTION's condition); the
-    // stand-in's views are SQLite's, which take no DML.
+    // A view the stand-in does not write through to its table (StandinViewDml.cpp): SQLite's
+    // views take no DML.
     static const QRegularExpression viewDml(QStringLiteral("^cannot modify (.+) because it is a view$"));
     if ((m = viewDml.match(msg)).hasMatch()) NotSupported(QStringLiteral("DML through the view %1").arg(m.captured(1)));
     if (msg.startsWith(QLatin1String("wrong number of arguments to function"))) Ora(QStringLiteral("ORA-00909: invalid number of arguments"));

@@ -1275,6 +1275,7 @@ TExecResult TStandinSession::RunDml(const TToks& toks, const TStmtInfo& info, TO
     CheckNotMaterializedView(toks);
     CheckNotReadOnlyTable(toks);
     CheckNoEnabledTrigger(toks);
+    if (TExecResult through; RunThroughView(toks, info, binds, through)) return through;
     if (TExecResult triggered; RunWithTriggers(toks, info, binds, triggered)) return triggered;
     const bool started = !FInTxn;
     BeginWrite();

@@ -390,6 +390,10 @@ private:
     bool CompileView(const QString& owner, const QString& name, bool raise = false);
     // ALTER VIEW ... ADD | MODIFY CONSTRAINT | DROP: the view's declared keys (StandinViewConstraints.cpp).
     void AlterViewConstraint(const QString& owner, const QString& view, ddl::TCur& c);
+    // DML through a view written to its table (StandinViewDml.cpp): false when the target is no
+    // view, or one whose rows the stand-in does not trace to its table's.
+    bool RunThroughView(const TToks& toks, const TStmtInfo& info, TOraBinds& binds, TExecResult& result);
+    bool IsWrittenThroughView(const QString& physical);
     // Sets where the statement names the identifier of an ORA-00904 that has no place yet.
     void MarkInvalidIdentifier(const rtl::EOraError& e);
     void CreateIndex(const TToks& toks);
@@ -712,6 +716,8 @@ private:
     int FReadOnlyGeneration = -1;               // when FReadOnlyTables was read
     QSet<QString> FReadOnlyTables;              // physical names of read-only tables
     QSet<QString> FReadOnlyViews;               // physical names of views WITH READ ONLY
+    int FViewsGeneration = -1;                  // when FViews was read
+    QSet<QString> FViews;                       // physical names of views without column aliases
     QHash<QString, TShapedInsert> FShapedInserts;   // by shape and current schema
     // Global temporary tables: the generation FTempTables was read at; physical name -> whether the
     // rows last the session (PRESERVE ROWS); those this session is bound to; the images of the rows
