@@ -123,7 +123,6 @@ bool TStandinSession::RunThroughView(const TToks& toks, const TStmtInfo& info, T
     const int nameAt = c.I;
     QString o, n;
     c.Qualified(o, n, QString());
-    const int nameEnd = c.I;
     static const QSet<QString> notAlias = {QStringLiteral("SET"), QStringLiteral("WHERE"), QStringLiteral("RETURNING"), QStringLiteral("RETURN"),
                                            QStringLiteral("LOG"), QStringLiteral("VALUES"), QStringLiteral("SELECT"), QStringLiteral("WITH")};
     QString alias;
