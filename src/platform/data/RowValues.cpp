@@ -5,8 +5,12 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 
 #include "platform/data/CalendarValue.h"
@@ -692,17 +696,107 @@ int DecimalChars(qint64 mantissa, int scale, char* out)
     return WriteDecimal(mantissa, scale, out);
 }
 
+namespace {
+
+// A chunk of the last size, its huge pages asked for; nullptr when memory is short.
+unsigned char* NewLastChunk()
+{
+    auto* chunk = static_cast<unsigned char*>(std::aligned_alloc(size_t(kHugePageBytes), size_t(kLastChunkBytes)));
+    if (chunk) rtl::AdviseLargeBuffer(chunk, kLastChunkBytes);
+    return chunk;
+}
+
+// Chunks of the last size made ready one ahead, on a helper thread: the kernel's part of giving
+// rows fresh memory (clearing its pages, compacting memory for huge ones), a quarter of the
+// first million-row fetch of a process, then runs beside the fetch instead of inside it. One
+// chunk at most waits; the last chunk of a cleared arena waits in its place for the next rows.
+class TChunkSupply {
+public:
+    // Never destroyed: a helper may still run as the program's statics go.
+    static TChunkSupply& Instance()
+    {
+        static auto* supply = new TChunkSupply;
+        return *supply;
+    }
+    // The chunk ready, if any (one being made is waited for: it is partly done); the next one is
+    // made meanwhile.
+    unsigned char* Take()
+    {
+        std::unique_lock<std::mutex> lock(FLock);
+        FDone.wait(lock, [this] { return FReady || !FFilling; });
+        unsigned char* chunk = std::exchange(FReady, nullptr);
+        StartFill();
+        return chunk;
+    }
+    // Has a chunk made for an arena about to ask for one.
+    void Prepare()
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        if (!FReady) StartFill();
+    }
+    // Takes a chunk no longer used for later rows; false when one waits already.
+    bool Keep(unsigned char* chunk)
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        if (FReady) return false;
+        FReady = chunk;
+        return true;
+    }
+
+private:
+    // Called with FLock held.
+    void StartFill()
+    {
+        if (!FFilling) {
+            FFilling = true;
+            try {
+                std::thread([this] { Fill(); }).detach();
+            } catch (const std::system_error&) {
+                FFilling = false;   // no thread to be had: the arena makes its chunks itself
+            }
+        }
+    }
+    void Fill()
+    {
+        unsigned char* chunk = NewLastChunk();
+        if (chunk) {
+            auto* const bytes = reinterpret_cast<volatile unsigned char*>(chunk);
+            for (qsizetype at = 0; at < kLastChunkBytes; at += 4096) bytes[at] = 0;   // a write: a read maps the shared zero page
+        }
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            FFilling = false;
+            if (!FReady) FReady = std::exchange(chunk, nullptr);
+        }
+        FDone.notify_all();
+        std::free(chunk);
+    }
+
+    std::mutex FLock;
+    std::condition_variable FDone;
+    unsigned char* FReady = nullptr;
+    bool FFilling = false;
+};
+
+} // namespace
+
 void TRowArena::NewChunk(qsizetype atLeast)
 {
     qsizetype capacity = FCapacity == 0 ? kFirstChunkBytes : std::min(FCapacity * 2, kLastChunkBytes);
     capacity = std::max(capacity, atLeast * 2);
     unsigned char* chunk = nullptr;
-    if (capacity >= kLastChunkBytes) {
+    if (capacity == kLastChunkBytes) {
+        chunk = TChunkSupply::Instance().Take();
+        if (!chunk) chunk = NewLastChunk();
+        if (!chunk) throw std::bad_alloc();
+    } else if (capacity > kLastChunkBytes) {
         capacity = (capacity + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
         chunk = static_cast<unsigned char*>(std::aligned_alloc(size_t(kHugePageBytes), size_t(capacity)));
         if (!chunk) throw std::bad_alloc();
         rtl::AdviseLargeBuffer(chunk, capacity);
     } else {
+        // The next chunk is of the last size: it is made ready while this one fills.
+        if (capacity * 2 >= kLastChunkBytes) TChunkSupply::Instance().Prepare();
         chunk = static_cast<unsigned char*>(std::malloc(size_t(capacity)));
         if (!chunk) throw std::bad_alloc();
     }
@@ -843,7 +937,8 @@ void TRowArena::AbandonRow()
 void TRowArena::Clear()
 {
     AbandonRow();
-    for (unsigned char* c : FChunks) std::free(c);
+    for (unsigned char* c : FChunks)
+        if (c != FChunk || FCapacity != kLastChunkBytes || !TChunkSupply::Instance().Keep(c)) std::free(c);
     FChunks.clear();
     FChunk = nullptr;
     FCapacity = FUsed = FHeld = 0;

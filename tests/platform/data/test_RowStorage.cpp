@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include "platform/data/MemTableEh.h"
@@ -182,6 +184,48 @@ TEST(RowStorage, ATypicalFetchedRowIsSmall)
     const TRowValues row(values, 5);
     EXPECT_LE(row.blockSize(), 90);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(row.value(i), values[i]);
+}
+
+// Chunks of the largest size are made ahead on a helper thread and a cleared arena's last one
+// serves the next: arenas filled at once on two threads, then one cleared and a third filled,
+// each still reads back its own rows.
+TEST(RowStorage, ArenasOfManyLargeChunksKeepTheirOwnRowsWhileOthersFillAndClear)
+{
+    constexpr int kRows = 300000;   // some 25 MB an arena: several chunks of the largest size
+    const auto text = [](int tag, int r) { return QStringLiteral("row %1 of arena %2, with some room taken").arg(r).arg(tag); };
+    const auto fill = [&](TRowArena& arena, std::vector<TRowValues>& rows, int tag) {
+        rows.reserve(kRows);
+        for (int r = 0; r < kRows; ++r) {
+            const QByteArray utf8 = text(tag, r).toUtf8();
+            arena.BeginRow();
+            arena.AddInt(tag);
+            arena.AddLong(r);
+            arena.AddUtf8(utf8.constData(), utf8.size());
+            rows.push_back(arena.EndRow());
+        }
+    };
+    const auto check = [&](const std::vector<TRowValues>& rows, int tag) {
+        ASSERT_EQ(rows.size(), size_t(kRows));
+        for (int r = 0; r < kRows; r = r + 997 < kRows || r == kRows - 1 ? r + 997 : kRows - 1) {
+            ASSERT_EQ(rows[size_t(r)].value(0), tag) << r;
+            ASSERT_EQ(rows[size_t(r)].value(1), qlonglong(r)) << r;
+            ASSERT_EQ(rows[size_t(r)].value(2), text(tag, r)) << r;
+        }
+    };
+    auto first = std::make_unique<TRowArena>();
+    TRowArena second, third;
+    std::vector<TRowValues> firstRows, secondRows, thirdRows;
+    std::thread other([&] { fill(second, secondRows, 2); });
+    fill(*first, firstRows, 1);
+    other.join();
+    EXPECT_GT(first->chunkBytes(), 2 * 8 * 1024 * 1024);
+    check(firstRows, 1);
+    check(secondRows, 2);
+    firstRows.clear();
+    first.reset();
+    fill(third, thirdRows, 3);
+    check(secondRows, 2);
+    check(thirdRows, 3);
 }
 
 TEST(RowStorage, RowsPackedInAnArenaReadBackAsThePackedValuesWould)

@@ -1531,22 +1531,35 @@ QString TStandinSession::CommittedRows(const QString& physical, bool rowid)
     if (!FDirty.contains(physical)) return {};
     const QStringList cols = PhysicalColumns(FDb, physical);
     if (cols.isEmpty()) return {};
-    QStringList mine, images;
+    QStringList mine, names, images;
     for (int i = 0; i < cols.size(); ++i) {
         const QString c = Sql(NameTok(cols[i]));
         mine << c;
-        images << QStringLiteral("KS_UNDO_VALUE(IMG, %1) AS %2").arg(i).arg(c);
+        names << c;
+        images << QStringLiteral("KS_UNDO_VALUE(IMG, %1)").arg(i);
     }
     if (rowid) {
         mine << QStringLiteral("_ROWID_ AS \"_ROWID_\"");
+        names << QStringLiteral("\"_ROWID_\"");
         images << QStringLiteral("RID");
     }
     const QString others = QStringLiteral("FROM \"KS$UNDO\" WHERE TBL = %1 AND TXN <> %2").arg(Sql(StrTok(physical)), Sql(StrTok(TxnKey())));
-    // Rows outside the range of the held ones (those others write usually lie together) pass
-    // without a look into the set: the range's ends are computed once for the statement.
-    return QStringLiteral("(SELECT %1 FROM %2 WHERE _ROWID_ NOT BETWEEN (SELECT MIN(RID) %3) AND (SELECT MAX(RID) %3) OR _ROWID_ NOT IN (SELECT RID %3)"
-                          " UNION ALL SELECT %4 %3 AND IMG IS NOT NULL)")
-        .arg(mine.join(QStringLiteral(", ")), Sql(NameTok(physical)), others, images.join(QStringLiteral(", ")));
+    const QString first = QStringLiteral("(SELECT MIN(RID) %1)").arg(others);
+    const QString last = QStringLiteral("(SELECT MAX(RID) %1)").arg(others);
+    const QString table = Sql(NameTok(physical));
+    const QString columns = mine.join(QStringLiteral(", "));
+    // The table is read in ranges of rowids, each a seek with no test per row: those others hold
+    // usually lie together, and only their range is looked into the set. The images come through
+    // a subquery led by the table's own columns (no rows), so that its columns carry the table's
+    // affinities: SQLite then merges the whole into the statement, where a UNION ALL whose arms'
+    // affinities differ is read through a co-routine that copies every value of every row.
+    // The first part stands for a range no entry bounds (none in the statement's snapshot).
+    return QStringLiteral("(SELECT %1 FROM %2 WHERE %3 IS NULL"
+                          " UNION ALL SELECT %1 FROM %2 WHERE _ROWID_ < %3"
+                          " UNION ALL SELECT %1 FROM %2 WHERE _ROWID_ BETWEEN %3 AND %4 AND _ROWID_ NOT IN (SELECT RID %5)"
+                          " UNION ALL SELECT %1 FROM %2 WHERE _ROWID_ > %4"
+                          " UNION ALL SELECT %6 FROM (SELECT %1 FROM %2 WHERE 0 UNION ALL SELECT %7 %5 AND IMG IS NOT NULL))")
+        .arg(columns, table, first, last, others, names.join(QStringLiteral(", ")), images.join(QStringLiteral(", ")));
 }
 
 } // namespace dac::standin
