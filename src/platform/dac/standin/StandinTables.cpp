@@ -214,7 +214,7 @@ void TStandinSession::RecordColumn(const QString& owner, const QString& table, T
 
 void TStandinSession::CreateTableTriggers(const QString& owner, const QString& table)
 {
-    CreateTimestampTriggers(owner, table);
+    CreateRoundingTriggers(owner, table);
     const QString phys = PhysicalName(owner, table);
     // A read-only table refuses every change of its rows.
     ReadOnlyTriggers(owner, table);
@@ -240,10 +240,24 @@ void TStandinSession::CreateTableTriggers(const QString& owner, const QString& t
 }
 
 // A TIMESTAMP column keeps a value at its fractional precision, rounded, and a DATE as a
-// timestamp: SQLite keeps what it is given, so triggers store it again as the column would.
-void TStandinSession::CreateTimestampTriggers(const QString& owner, const QString& table)
+// timestamp; a NUMBER column of a scale keeps it rounded to that scale: SQLite keeps what it is
+// given, so triggers store it again as the column would.
+void TStandinSession::CreateRoundingTriggers(const QString& owner, const QString& table)
 {
     const QString phys = PhysicalName(owner, table);
+    // A NUMBER(p, s) column keeps a value rounded to s places; NUMBER(p) and INTEGER to whole ones.
+    const auto numbers = QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_SCALE FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"
+                                               " AND DATA_TYPE = 'NUMBER' AND DATA_SCALE >= 0"),
+                               {owner, table});
+    for (const auto& c : numbers) {
+        const QString col = Quote(c[0].toString());
+        const QString when = QStringLiteral("KS_NUMBER_FIT(NEW.%1, %2, 1)").arg(col).arg(c[1].toInt());
+        const QString set = QStringLiteral("KS_NUMBER_FIT(%1, %2, 0)").arg(col).arg(c[1].toInt());
+        Exec(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 FOR EACH ROW WHEN %3 BEGIN UPDATE %2 SET %4 = %5 WHERE rowid = NEW.rowid; END")
+                 .arg(Quote(phys + QStringLiteral("$NFITI$") + c[0].toString()), Quote(phys), when, col, set));
+        Exec(QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %4 ON %2 FOR EACH ROW WHEN %3 BEGIN UPDATE %2 SET %4 = %5 WHERE rowid = NEW.rowid; END")
+                 .arg(Quote(phys + QStringLiteral("$NFITU$") + c[0].toString()), Quote(phys), when, col, set));
+    }
     const auto cols = QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_SCALE, DATA_TYPE LIKE '%WITH TIME ZONE' FROM \"KS$COLUMNS\""
                                             " WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND DATA_TYPE LIKE 'TIMESTAMP(%'"),
                              {owner, table});
