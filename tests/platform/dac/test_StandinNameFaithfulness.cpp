@@ -117,6 +117,13 @@ const TNameCase NameCases[] = {
     {"MixedCaseColumnQuotedInDdlRuns", {"create table q (\"Id\" number, constraint qk primary key (\"Id\") , check (\"Id\" > 0))",
                                         "create index qi on q (\"Id\" + 1)", "comment on column q.\"Id\" is 'x'", "insert into q values (3)"},
      "select \"Id\" from q", 0, "3"},
+    // Words SQLite keeps for itself are plain names to Oracle.
+    {"AliasNamedNothingOfANull", {}, "select null nothing from dual", 0, ""},
+    {"AliasNamedNothing", {}, "select x.nothing from (select 7 nothing from dual) x", 0, "7"},
+    {"AliasNamedIsnullIsNoOperator", {}, "select 5 isnull from dual", 0, "5"},
+    {"AliasNamedNotnullIsNoOperator", {}, "select 5 notnull from dual", 0, "5"},
+    {"ColumnsNamedIndexedAndNothing", {"create table k (indexed number, nothing number)", "insert into k values (1, 2)"},
+     "select indexed + nothing from k where nothing = 2", 0, "3"},
     // Columns whose names differ only in case are distinct in Oracle; the stand-in's tables
     // cannot hold both and say so.
     {"CaseVariantColumnsInCreate", {}, "create table q (\"ID\" number, \"Id\" number)", 3001, "differ only in case (\"Id\")"},

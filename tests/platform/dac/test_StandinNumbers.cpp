@@ -277,6 +277,47 @@ TEST_F(StandinNumbers, TextsAssignedToNumbersKeepTheirDigits)
     for (const TRefusal& r : refusals) EXPECT_EQ(CodeOf(QString::fromLatin1(r.Statement)), r.Code) << r.Statement;
 }
 
+// A value stored in NUMBER(p, s) is rounded to s places, half away from zero on its decimal
+// digits, by every form of DML.
+TEST_F(StandinNumbers, ScaledColumnsRoundToTheirScale)
+{
+    Exec(*Conn, QStringLiteral("create table sc (k number, m number(6,2), w number(5), i integer)"));
+    struct TCase {
+        const char* Statement;
+        int Key;
+        const char* Column;
+        const char* Stored;   // to_char of the column
+    };
+    const TCase cases[] = {
+        {"insert into sc (k, m) values (1, 0.001)", 1, "m", "0"},
+        {"insert into sc (k, m) values (2, 1.005)", 2, "m", "1.01"},
+        {"insert into sc (k, m) values (3, -0.005)", 3, "m", "-.01"},
+        {"insert into sc (k, m) values (4, '2.345')", 4, "m", "2.35"},
+        {"insert into sc (k, m) values (5, 1/3)", 5, "m", ".33"},
+        {"insert into sc (k, m) select 6, 0.126 from dual", 6, "m", ".13"},
+        {"update sc set m = 0.004 where k = 1", 1, "m", "0"},
+        {"insert into sc (k, w) values (7, 2.5)", 7, "w", "3"},
+        {"insert into sc (k, w) values (8, -2.5)", 8, "w", "-3"},
+        {"insert into sc (k, i) values (9, 7.5)", 9, "i", "8"},
+        {"begin insert into sc (k, m) values (10, 0.001); end;", 10, "m", "0"},
+        {"declare n number := 9.999; begin insert into sc (k, m) values (11, n); end;", 11, "m", "10"},
+        {"insert into sc (k, m) values (12, 1234.5678)", 12, "m", "1234.57"},
+        {"merge into sc using (select 13 k, 0.015 v from dual) x on (sc.k = x.k) when not matched then insert (k, m) values (x.k, x.v)",
+         13, "m", ".02"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Statement);
+        QString message;
+        ASSERT_EQ(CodeOf(QString::fromUtf8(c.Statement), &message), 0) << message.toStdString();
+        EXPECT_EQ(One(QStringLiteral("select to_char(%1) from sc where k = %2").arg(QLatin1String(c.Column)).arg(c.Key)), QString::fromUtf8(c.Stored));
+    }
+    // A bound value rounds as a literal does.
+    Exec(*Conn, QStringLiteral("insert into sc (k, m) values (20, :m)"), {In(QStringLiteral("M"), 0.001, OraType::NUMBER)});
+    EXPECT_EQ(One(QStringLiteral("select to_char(m) from sc where k = 20")), QStringLiteral("0"));
+    // What rounds past the precision is refused.
+    EXPECT_EQ(CodeOf(QStringLiteral("insert into sc (k, m) values (21, 9999.995)")), 1438);
+}
+
 TEST_F(StandinNumbers, AggregatesAndDistinctAreExact)
 {
     struct TCase {

@@ -29,12 +29,16 @@ protected:
         return binds[0].IsNull ? QStringLiteral("<null>") : Plain(binds[0].Value).toString();
     }
 
-    void Check(std::initializer_list<TCase> cases)
+    void Check(std::initializer_list<TCase> cases) { Check(QString(), cases); }
+
+    // Each block written after prefix (declarations the cases share).
+    void Check(const QString& prefix, std::initializer_list<TCase> cases)
     {
         for (const auto& c : cases) {
-            SCOPED_TRACE(c.Block);
+            const QString block = prefix + QString::fromUtf8(c.Block);
+            SCOPED_TRACE(block.toStdString());
             QString error;
-            EXPECT_EQ(R(QString::fromUtf8(c.Block), &error), QString::fromUtf8(c.Answer)) << error.toStdString();
+            EXPECT_EQ(R(block, &error), QString::fromUtf8(c.Answer)) << error.toStdString();
         }
     }
 };
@@ -75,6 +79,35 @@ TEST_F(StandinPlsqlAnswers, PlsIntegerIsThirtyTwoBits)
         {"declare i pls_integer := 7; begin :r := i / 2; end;", "3.5"},
         {"declare i pls_integer; begin i := 2.5; :r := i; end;", "3"},
         {"declare n integer := 3000000000; begin :r := n; end;", "3000000000"},
+    });
+}
+
+// A collection's size counts the places DELETE(n) leaves: EXTEND adds after them and TRIM takes
+// them away; a VARRAY never grows past its limit.
+TEST_F(StandinPlsqlAnswers, CollectionsKeepTheirDeletedPlaces)
+{
+    const QString types = QStringLiteral("declare type nums3 is varray(3) of number; type numlist is table of number; ");
+    Check(types, {
+        {"v nums3 := nums3(1, 2); begin v.extend(2); :r := v.count; end;", "ORA-06532"},
+        {"v nums3 := nums3(); begin v.extend(3); v(3) := 7; :r := v.count || v(3); end;", "37"},
+        {"v nums3 := nums3(1, 2, 3); begin v.extend; :r := v.count; end;", "ORA-06532"},
+        {"v nums3 := nums3(); begin v.extend(4); :r := v.count; end;", "ORA-06532"},
+        {"v nums3 := nums3(); begin :r := v.limit; end;", "3"},
+        {"type rec is record (v nums3); r rec; begin r.v := nums3(1, 2, 3); r.v.extend; :r := r.v.count; end;", "ORA-06532"},
+        {"v nums3 := nums3(1, 2, 3); begin v.trim; v.extend; v(3) := 9; :r := v.count || v(3); end;", "39"},
+        // DELETE(n) of the last element keeps its place: EXTEND appends after it.
+        {"v numlist := numlist(1, 2, 3); begin v.delete(3); v.extend; :r := v.last || '/' || v.count; end;", "4/3"},
+        {"v numlist := numlist(1, 2, 3); begin v.delete(2); v.delete(3); v.extend(2); :r := v.last || '/' || v.count; end;", "5/3"},
+        {"v numlist := numlist(1, 2, 3); begin v.delete(3); v.extend;\n"
+         "  :r := case when v.exists(3) then 'kept' else 'gone' end || nvl(to_char(v(4)), '-'); end;", "gone-"},
+        {"v numlist := numlist(1, 2, 3); begin v.delete(3); :r := v(3); end;", "ORA-01403"},
+        {"v numlist := numlist(1, 2, 3); begin v.delete(3); v.extend; v(3) := 8; :r := v(3) || '/' || v.count; end;", "8/4"},
+        // TRIM counts the deleted places too.
+        {"v numlist := numlist(1, 2, 3); begin v.delete(3); v.trim; :r := v.last || '/' || v.count; end;", "2/2"},
+        {"v numlist := numlist(1, 2, 3); begin v.delete(2); v.trim(2); :r := v.last || '/' || v.count; end;", "1/1"},
+        {"v numlist := numlist(1, 2); begin v.delete(2); v.trim(3); end;", "ORA-06533"},
+        // DELETE of everything starts again from 1.
+        {"v numlist := numlist(1, 2, 3); begin v.delete; v.extend; :r := v.last || '/' || v.count; end;", "1/1"},
     });
 }
 

@@ -273,6 +273,28 @@ void FnCast(sqlite3_context* c, int, sqlite3_value** a)
     }
 }
 
+// KS_NUMBER_FIT(value, scale, check): the value as a NUMBER(p, scale) column keeps it (Oracle
+// rounds when it stores), on its decimal digits. With check, 1 when that differs from the value,
+// else 0. A whole number in a column of scale 0 or more costs no text.
+void FnNumberFit(sqlite3_context* c, int, sqlite3_value** a)
+{
+    sqlite3_value* v = a[0];
+    const int scale = sqlite3_value_int(a[1]);
+    const bool check = sqlite3_value_int(a[2]) != 0;
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_NULL || (type == SQLITE_INTEGER && scale >= 0)) {
+        if (check) sqlite3_result_int(c, 0);
+        else sqlite3_result_value(c, v);
+        return;
+    }
+    if (check) {
+        const QString value = CanonicalNumber(v);
+        sqlite3_result_int(c, Decimal::RoundToScale(value, scale) != value ? 1 : 0);
+        return;
+    }
+    ResultNumberCast(c, v, 0, scale);
+}
+
 // KS_TS_FIT(value, precision, zoned, check): the value as a TIMESTAMP(precision) column keeps it
 // (Oracle rounds when it stores): the fraction rounded, a DATE made a timestamp (in a column WITH
 // TIME ZONE it would take the session's zone, so it stays as it is). With check, 1 when that
@@ -405,6 +427,7 @@ void RegisterCastFunctions(sqlite3* db, TFunctionContext* ctx)
     const int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC;
     sqlite3_create_function_v2(db, "KS_CAST", 4, flags, ctx, Safe<FnCast>, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "KS_TS_FIT", 4, flags, ctx, Safe<FnTimestampFit>, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "KS_NUMBER_FIT", 3, flags, ctx, Safe<FnNumberFit>, nullptr, nullptr, nullptr);
     for (int n = 1; n <= 3; ++n) sqlite3_create_function_v2(db, "TO_TIMESTAMP_TZ", n, flags, ctx, Safe<FnToTimestampTz>, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "TO_YMINTERVAL", 1, flags, ctx, Safe<FnToYmInterval>, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "TO_DSINTERVAL", 1, flags, ctx, Safe<FnToDsInterval>, nullptr, nullptr, nullptr);

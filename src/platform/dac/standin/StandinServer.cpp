@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include "platform/dac/standin/StandinSqlite.h"
@@ -138,6 +139,20 @@ TServers& Servers()
     throw rtl::EOraError(QStringLiteral("ORA-12154: TNS:could not resolve the connect identifier specified"));
 }
 
+// A new temporary server's database as the dictionary's set-up leaves it, kept for the process:
+// the servers after the first start from a copy of it, as a new database starts from a seed.
+struct TSeed {
+    std::mutex Lock;
+    std::unique_ptr<QTemporaryDir> Dir;
+    QString File;   // empty until the first temporary server has made its dictionary
+};
+
+TSeed& Seed()
+{
+    static TSeed seed;
+    return seed;
+}
+
 } // namespace
 
 bool TStandinServer::IsStandinConnectString(const QString& connectString)
@@ -246,6 +261,7 @@ TStandinServer::~TStandinServer()
 void TStandinServer::Open()
 {
     bool fresh = false;
+    bool seeded = false;   // the dictionary copied from the seed
     if (FTemporary) {
         // A private file rather than a shared-cache memory database: WAL gives
         // each session a consistent view while another one writes, as Oracle does.
@@ -255,6 +271,9 @@ void TStandinServer::Open()
         FTempDir = dir.path();
         FFile = dir.filePath(QStringLiteral("standin.db"));
         fresh = true;
+        TSeed& seed = Seed();
+        std::lock_guard<std::mutex> lock(seed.Lock);
+        seeded = !seed.File.isEmpty() && QFile::copy(seed.File, FFile);
     } else {
         const QFileInfo fi(FFile);
         fresh = !fi.exists() || fi.size() == 0;
@@ -284,7 +303,20 @@ void TStandinServer::Open()
         return c;
     }();
     RegisterFunctions(FOwner, &ownerCtx);
-    InitDictionary();
+    if (!seeded) InitDictionary();
+    if (FTemporary && !seeded) {
+        // The first temporary server's dictionary, whole in its file, becomes the seed.
+        TSeed& seed = Seed();
+        std::lock_guard<std::mutex> lock(seed.Lock);
+        if (seed.File.isEmpty() && sqlite3_exec(FOwner, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kestrin-standin-seed-XXXXXX"));
+            const QString file = dir->isValid() ? dir->filePath(QStringLiteral("seed.db")) : QString();
+            if (!file.isEmpty() && QFile::copy(FFile, file)) {
+                seed.Dir = std::move(dir);
+                seed.File = file;
+            }
+        }
+    }
     if (fresh && !FTemporary) FDemoPending = true;
     if (!FTemporary) LoadAccounts();
 }

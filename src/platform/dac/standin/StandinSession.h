@@ -570,7 +570,7 @@ private:
     void RenameConstraint(const QString& owner, const QString& table, const QString& from, const QString& to);
     // The triggers that give identity and DEFAULT ON NULL columns their behaviour.
     void CreateTableTriggers(const QString& owner, const QString& table);
-    void CreateTimestampTriggers(const QString& owner, const QString& table);
+    void CreateRoundingTriggers(const QString& owner, const QString& table);
     // ORA-32795 for an INSERT that gives a GENERATED ALWAYS identity column a value.
     void CheckIdentityInsert(const TToks& toks);
     // ALTER TABLE ... MODIFY column GENERATED ... AS IDENTITY [(options)], c at GENERATED; true when

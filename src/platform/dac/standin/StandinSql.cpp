@@ -226,12 +226,21 @@ void CheckInLists(const TToks& toks)
 
 namespace {
 
+// Words SQLite reads as its keywords (NOTHING, INDEXED) or operators (ISNULL, NOTNULL) where
+// Oracle has none: to Oracle they are names.
+bool SqliteOnlyKeyword(const QString& upper)
+{
+    return upper == QLatin1String("NOTHING") || upper == QLatin1String("INDEXED") || upper == QLatin1String("ISNULL")
+        || upper == QLatin1String("NOTNULL");
+}
+
 QString Render(const TTok& t)
 {
     if (t.Lift > 0) return QLatin1Char('?') + QString::number(t.Lift);
     switch (t.Kind) {
     // SQLite takes "#" (SERIAL#, SEQ#) only inside a quoted name; no keyword holds one.
-    case TTokKind::Word: return t.Upper.contains(u'#') ? QLatin1Char('"') + t.Upper + QLatin1Char('"') : t.Upper;
+    case TTokKind::Word:
+        return t.Upper.contains(u'#') || SqliteOnlyKeyword(t.Upper) ? QLatin1Char('"') + t.Upper + QLatin1Char('"') : t.Upper;
     case TTokKind::QuotedIdent: return QLatin1Char('"') + QString(t.Text).replace(u'"', QStringLiteral("\"\"")) + QLatin1Char('"');
     case TTokKind::String: return QLatin1Char('\'') + QString(t.Text).replace(u'\'', QStringLiteral("''")) + QLatin1Char('\'');
     case TTokKind::Bind: return t.Text.startsWith(u'?') ? t.Text : QLatin1Char(':') + t.Text;

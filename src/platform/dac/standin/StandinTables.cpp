@@ -214,7 +214,7 @@ void TStandinSession::RecordColumn(const QString& owner, const QString& table, T
 
 void TStandinSession::CreateTableTriggers(const QString& owner, const QString& table)
 {
-    CreateTimestampTriggers(owner, table);
+    CreateRoundingTriggers(owner, table);
     const QString phys = PhysicalName(owner, table);
     // A read-only table refuses every change of its rows.
     ReadOnlyTriggers(owner, table);
@@ -240,10 +240,29 @@ void TStandinSession::CreateTableTriggers(const QString& owner, const QString& t
 }
 
 // A TIMESTAMP column keeps a value at its fractional precision, rounded, and a DATE as a
-// timestamp: SQLite keeps what it is given, so triggers store it again as the column would.
-void TStandinSession::CreateTimestampTriggers(const QString& owner, const QString& table)
+// timestamp; a NUMBER column of a scale keeps it rounded to that scale: SQLite keeps what it is
+// given, so triggers store it again as the column would.
+void TStandinSession::CreateRoundingTriggers(const QString& owner, const QString& table)
 {
     const QString phys = PhysicalName(owner, table);
+    // A NUMBER(p, s) column keeps a value rounded to s places; NUMBER(p) and INTEGER to whole ones.
+    // One trigger for each kind of change of the table's rows, whatever their number of columns.
+    QStringList changed, sets, numbers;
+    for (const auto& c : QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_SCALE FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"
+                                               " AND DATA_TYPE = 'NUMBER' AND DATA_SCALE >= 0"),
+                                {owner, table})) {
+        const QString col = Quote(c[0].toString());
+        changed << QStringLiteral("KS_NUMBER_FIT(NEW.%1, %2, 1)").arg(col).arg(c[1].toInt());
+        sets << QStringLiteral("%1 = KS_NUMBER_FIT(%1, %2, 0)").arg(col).arg(c[1].toInt());
+        numbers << col;
+    }
+    if (!numbers.isEmpty()) {
+        const QString when = changed.join(QStringLiteral(" OR ")), set = sets.join(QStringLiteral(", "));
+        Exec(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 FOR EACH ROW WHEN %3 BEGIN UPDATE %2 SET %4 WHERE rowid = NEW.rowid; END")
+                 .arg(Quote(phys + QStringLiteral("$NFITI$")), Quote(phys), when, set));
+        Exec(QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %5 ON %2 FOR EACH ROW WHEN %3 BEGIN UPDATE %2 SET %4 WHERE rowid = NEW.rowid; END")
+                 .arg(Quote(phys + QStringLiteral("$NFITU$")), Quote(phys), when, set, numbers.join(QStringLiteral(", "))));
+    }
     const auto cols = QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_SCALE, DATA_TYPE LIKE '%WITH TIME ZONE' FROM \"KS$COLUMNS\""
                                             " WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND DATA_TYPE LIKE 'TIMESTAMP(%'"),
                              {owner, table});

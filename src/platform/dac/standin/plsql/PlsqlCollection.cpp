@@ -65,7 +65,7 @@ std::shared_ptr<TCollection> TCollection::FromValues(const QVariantList& values)
     return c;
 }
 
-TCollection::TCollection(const TCollection& other) : FBase(other.FBase)
+TCollection::TCollection(const TCollection& other) : FBase(other.FBase), FSize(other.FSize)
 {
     if (other.FSparse) {
         FSparse = std::make_unique<TTree>(*other.FSparse);
@@ -85,6 +85,7 @@ TCollection& TCollection::operator=(const TCollection& other)
         FStart = copy.FStart;
         FCount = copy.FCount;
         FSparse = std::move(copy.FSparse);
+        FSize = copy.FSize;
     }
     return *this;
 }
@@ -147,7 +148,7 @@ TValue& TCollection::Element(const QVariant& key)
         if (n >= FBase) {
             const quint64 offset = quint64(n) - quint64(FBase);
             if (offset < quint64(FCount)) return At(FStart + qint64(offset));
-            if (offset == quint64(FCount)) return Append();
+            if (offset == quint64(FCount)) return PushBack();
         } else if (quint64(FBase) - quint64(n) == 1 && FStart > 0) {
             // The place the first element left.
             --FStart;
@@ -160,28 +161,35 @@ TValue& TCollection::Element(const QVariant& key)
     return FSparse->try_emplace(key).first->second;
 }
 
-TValue& TCollection::Append()
+qint64 TCollection::LastWhole() const
 {
-    if (FSparse) {
-        const qint64 last = FSparse->empty() ? 0 : FSparse->rbegin()->first.toLongLong();
-        return FSparse->try_emplace(FSparse->end(), Key(last + 1))->second;
-    }
-    if (FCount == 0) {
-        FBase = 1;
-        FStart = 0;
-    }
+    if (FSparse) return FSparse->empty() ? 0 : FSparse->rbegin()->first.toLongLong();
+    return FCount ? FBase + (FCount - 1) : 0;
+}
+
+TValue& TCollection::PushBack()
+{
     if (FStart + FCount == Capacity()) Grow();
     return At(FStart + FCount++);
 }
 
+TValue& TCollection::Append()
+{
+    const qint64 key = Size() + 1;
+    FSize = key;
+    // After a deleted place the keys are no run any more.
+    if (!FSparse && FCount > 0 && FBase + FCount != key) ToTree();
+    if (FSparse) return FSparse->try_emplace(FSparse->end(), Key(key))->second;
+    if (FCount == 0) {
+        FBase = key;
+        FStart = 0;
+    }
+    return PushBack();
+}
+
 void TCollection::Extend(qint64 count)
 {
-    if (!FSparse) {
-        for (qint64 i = 0; i < count; ++i) Append();
-        return;
-    }
-    const qint64 last = FSparse->empty() ? 0 : FSparse->rbegin()->first.toLongLong();
-    for (qint64 i = 1; i <= count; ++i) FSparse->try_emplace(FSparse->end(), Key(last + i));
+    for (qint64 i = 0; i < count; ++i) Append();
 }
 
 QVariant TCollection::First() const
@@ -227,6 +235,7 @@ QVariant TCollection::Prior(const QVariant& key) const
 
 void TCollection::Erase(const QVariant& key)
 {
+    FSize = Size();
     if (FSparse) {
         FSparse->erase(key);
         if (FSparse->empty()) Reset();
@@ -271,9 +280,26 @@ void TCollection::EraseLast()
     if (FCount == 0) FStart = 0;
 }
 
+bool TCollection::Trim()
+{
+    const qint64 size = Size();
+    if (size <= 0) return false;
+    if (Find(Key(size))) {
+        if (FSparse) {
+            FSparse->erase(Key(size));
+            if (FSparse->empty()) Reset();
+        } else {
+            EraseLast();
+        }
+    }
+    FSize = size - 1;
+    return true;
+}
+
 void TCollection::Clear()
 {
     Reset();
+    FSize = 0;
 }
 
 } // namespace dac::standin::plsql

@@ -212,6 +212,8 @@ below:
                     return true;
                 }
                 ref.Method = f;
+                // EXTEND and LIMIT read the collection's own limit.
+                ref.Limit = ty->Limit;
                 k += 2;
                 if (k < to && T[size_t(k)].Text == QLatin1String("(")) {
                     const int close = ExprEnd(k + 1, {});

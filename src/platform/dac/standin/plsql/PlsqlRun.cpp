@@ -316,16 +316,13 @@ TFlow TRun::ExecOne(const TStmt& s, TFrame& f)
             const QVariant arg = s.Target.Index ? Eval(*s.Target.Index, f).V : QVariant();
             const qint64 n = s.Target.Index ? arg.toLongLong() : -1;
             if (s.Target.Method == QLatin1String("EXTEND")) {
-                const qint64 last = items.Empty() ? 0 : items.Last().toLongLong();
                 const qint64 add = n < 0 ? 1 : n;
-                const int limit = base.Type && base.Type->Kind == TType::K::Collection ? base.Type->Limit : 0;
-                if (limit > 0 && last + add > limit) Raise(6532);
+                if (s.Target.Limit > 0 && items.Size() + add > s.Target.Limit) Raise(6532);
                 items.Extend(add);
             } else if (s.Target.Method == QLatin1String("TRIM")) {
-                for (qint64 i = 0; i < (n < 0 ? 1 : n); ++i) {
-                    if (items.Empty()) Raise(6533);
-                    items.EraseLast();
-                }
+                const qint64 count = n < 0 ? 1 : n;
+                if (count > items.Size()) Raise(6533);
+                for (qint64 i = 0; i < count; ++i) items.Trim();
             } else if (!s.Target.Index) {
                 items.Clear();
             } else if (arg.isValid() && !arg.isNull()) {

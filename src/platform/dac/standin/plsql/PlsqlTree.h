@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -104,19 +105,24 @@ public:
     const TValue* Find(const QVariant& key) const { return const_cast<TCollection*>(this)->Find(key); }
     // The element at key, added (NULL) when there is none.
     TValue& Element(const QVariant& key);
-    // A NULL element after the last key (key 1 in an empty collection), as a constructor or
-    // EXTEND adds them.
+    // A NULL element after the last key or deleted place (key 1 in an empty collection), as a
+    // constructor or EXTEND adds them.
     TValue& Append();
-    // count NULL elements after the last key, as EXTEND(count) adds them.
+    // count NULL elements after the last key or deleted place, as EXTEND(count) adds them.
     void Extend(qint64 count);
+    // The places of a nested table or varray: its elements and the ones DELETE(n) left, which
+    // EXTEND counts and an assignment may fill again.
+    qint64 Size() const { return std::max(FSize, LastWhole()); }
     // The first and last keys, the key after and before key (invalid: none).
     QVariant First() const;
     QVariant Last() const;
     QVariant Next(const QVariant& key) const;
     QVariant Prior(const QVariant& key) const;
-    // Drops the element at key (none: nothing happens), the last element, every element.
+    // Drops the element at key (none: nothing happens), keeping its place.
     void Erase(const QVariant& key);
-    void EraseLast();
+    // TRIM: drops the last place, an element or one DELETE(n) left (false: there is none).
+    bool Trim();
+    // Drops every element and place.
     void Clear();
     // Each key and element in key order.
     template <class F>
@@ -146,12 +152,16 @@ private:
     void Grow();
     void ToTree();
     void Reset();
+    void EraseLast();
+    TValue& PushBack();
+    qint64 LastWhole() const;
     qint64 Capacity() const { return kFirstBlock * ((qint64(1) << FBlocks.size()) - 1); }
 
     // The run: keys FBase .. FBase + FCount - 1 at positions FStart .. FStart + FCount - 1.
     std::vector<std::unique_ptr<TValue[]>> FBlocks;
     qint64 FBase = 1, FStart = 0, FCount = 0;
     std::unique_ptr<TTree> FSparse;   // the keys that are no run
+    qint64 FSize = 0;                 // the highest place made since the last Clear or Trim
 };
 
 // What a name in an expression or a statement stands for.

@@ -242,9 +242,10 @@ TValue* TRun::Slot(const TRef& r, TFrame& f, bool create)
         TValue* element = v->Coll->Find(k);
         if (!element) {
             // Only an associative array gains elements by assignment; a nested table or varray
-            // has the ones EXTEND made.
-            if (!r.IndexBy) {
-                const qint64 n = k.toLongLong();
+            // has the places EXTEND made, and one DELETE(n) left is filled again.
+            const qint64 n = k.toLongLong();
+            const bool deleted = !r.IndexBy && n >= 1 && n <= v->Coll->Size();
+            if (!r.IndexBy && !deleted) {
                 if (r.Limit > 0 && (n < 1 || n > r.Limit)) Raise(6532);
                 Raise(6533);
             }
@@ -340,7 +341,7 @@ TValue TRun::Read(const TRef& r, TFrame& f)
         if (r.Method == QLatin1String("COUNT")) out.V = QVariant::fromValue<qint64>(items.Count());
         else if (r.Method == QLatin1String("FIRST")) out.V = items.First();
         else if (r.Method == QLatin1String("LAST")) out.V = items.Last();
-        else if (r.Method == QLatin1String("LIMIT")) { if (r.Type && r.Type->Limit) out.V = QVariant::fromValue<qint64>(r.Type->Limit); }
+        else if (r.Method == QLatin1String("LIMIT")) { if (r.Limit) out.V = QVariant::fromValue<qint64>(r.Limit); }
         else if (r.Index) {
             const QVariant k = TCollection::KeyOf(Eval(*r.Index, f).V);
             if (r.Method == QLatin1String("EXISTS")) out.V = QVariant::fromValue<qint64>(items.Find(k) ? 1 : 0);
