@@ -29,6 +29,7 @@
 #include "platform/dac/standin/StandinServer.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBGridEh_SearchPanel.h"
 #include "platform/grid/DBVertGridEh.h"
 #include "platform/grid/PrintDBGridEh.h"
 #include "platform/vcl/ComCtrls.h"
@@ -465,6 +466,38 @@ TEST_F(TableEditorTabsTest, TheOrganisationButtonsSetTemporaryAndStorage)
     EXPECT_FALSE(e->CBTemporary->isChecked());
     EXPECT_TRUE(e->GBStorage->isEnabled());
     Ui.Answer(vcl::mrNo);
+    e->close();
+}
+
+TEST_F(TableEditorTabsTest, AScriptTakesTheRowsAGridsSearchHidesAndLeavesTheUserOnHisRows)
+{
+    TFrmEditorTable* e = Open(L("SCOTT"), L("ORDERS"));
+    ASSERT_NE(e, nullptr);
+    // The columns grid searches "note" with filtering on: one row shows.
+    grid::TGridSearchPanelEh& search = e->DBGridColumns->SearchPanel();
+    search.SetVisible(true);
+    search.SetFilterOnTyping(true);
+    search.SetSearchText(L("note"));
+    ASSERT_EQ(e->MT_Columns->ViewRowCount(), 1);
+    e->MT_Columns->Edit();
+    e->MT_Columns->FieldByName(L("Type"))->SetAsString(L("VARCHAR2(20)"));
+    e->MT_Columns->Post();
+    e->GenerateSQL2();
+    const QString script = e->SMSQLWin->Text();
+    EXPECT_TRUE(script.contains(L("VARCHAR2(20)"), Qt::CaseInsensitive)) << script.toStdString();
+    // The hidden columns are no dropped columns.
+    EXPECT_FALSE(script.contains(L("drop"), Qt::CaseInsensitive)) << script.toStdString();
+    EXPECT_TRUE(search.SearchText().isEmpty());
+    EXPECT_EQ(e->MT_Columns->ViewRowCount(), 3);
+    // The rows the user stood on are current again after a script.
+    e->MT_Columns->MoveToRow(1);
+    e->MT_Keys->MoveToRow(0);
+    e->MT_Indexes->MoveToRow(0);
+    e->GenerateSQL2();
+    EXPECT_EQ(e->MT_Columns->CurrentRow(), 1);
+    EXPECT_EQ(e->MT_Keys->CurrentRow(), 0);
+    EXPECT_EQ(e->MT_Indexes->CurrentRow(), 0);
+    e->HasCloseQuery = false;
     e->close();
 }
 
