@@ -821,20 +821,50 @@ const bench::TRegister rStats(
 TFrmEditorTable* GData = nullptr;
 QString GDataSQL;
 
+// The SQL window's run of the Data page's statement, in ms.
+double RunInSQLWindow()
+{
+    TFrmSQLWindow* w = bench::SharedSQLWindow();
+    w->SMSQLWin->SetText(GDataSQL);
+    QElapsedTimer clock;
+    clock.start();
+    FrmMain->actExecute->trigger();
+    return MsSince(clock);
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+constexpr int kDataVisits = 7;
+
 const bench::TRegister rDataPage(
-    "table editor: the Data page's first page of a 1,000,000-row table (vs the same query run in a SQL window)",
+    "table editor: the Data page's first page of a 1,000,000-row table (vs the same query run in a SQL window), medians of 7 visits and runs taken in turn",
     [] {
-        // As a click on the tab: the page changes, then its handler runs.
-        GData->PCEditTable->SetActivePage(GData->TSData);
-        GData->PCEditTableChange();
-        Check(GData->FrmData && GData->FrmData->Query()->Active() && GData->FrmData->Query()->RecordCount() > 0, "the page shows rows");
-        bench::ReportNote(QStringLiteral("%1 rows on the first page").arg(GData->FrmData->Query()->RecordCount()));
+        // Visits and runs alternate, so that both meet the same load; the first visit also
+        // makes the page.
+        std::vector<double> visits, runs;
+        for (int i = 0; i < kDataVisits; ++i) {
+            GData->PCEditTable->SetActivePage(GData->TSColumns);
+            GData->PCEditTableChange();
+            QElapsedTimer clock;
+            clock.start();
+            // As a click on the tab: the page changes, then its handler runs.
+            GData->PCEditTable->SetActivePage(GData->TSData);
+            GData->PCEditTableChange();
+            visits.push_back(MsSince(clock));
+            Check(GData->FrmData && GData->FrmData->Query()->Active() && GData->FrmData->Query()->RecordCount() > 0, "the page shows rows");
+            runs.push_back(RunInSQLWindow());
+        }
+        const double first = visits.front();
+        bench::ReportTime(Median(visits), Median(runs));
+        bench::ReportNote(QStringLiteral("%1 rows on the first page; the first visit, which makes the page, %2 ms (goal: within 10 % of the window)")
+                              .arg(GData->FrmData->Query()->RecordCount())
+                              .arg(first, 0, 'f', 1));
     },
-    [] {
-        TFrmSQLWindow* w = bench::SharedSQLWindow();
-        w->SMSQLWin->SetText(GDataSQL);
-        FrmMain->actExecute->trigger();
-    },
+    [] { RunInSQLWindow(); },
     [] {
         static bool made = false;
         bench::SharedSQLWindow();
