@@ -838,31 +838,40 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-constexpr int kDataVisits = 7;
+constexpr int kDataVisits = 15;
 
 const bench::TRegister rDataPage(
-    "table editor: the Data page's first page of a 1,000,000-row table (vs the same query run in a SQL window), medians of 7 visits and runs taken in turn",
+    "table editor: the Data page's first page of a 1,000,000-row table (vs the same query run in a SQL window), medians of 15 visits and runs taken in turn",
     [] {
         // Visits and runs alternate, so that both meet the same load; the first visit also
         // makes the page.
-        std::vector<double> visits, runs;
+        // This thread's processor time is reported too: a loaded machine's scheduling of the
+        // workers that run the statements shows in the elapsed times only.
+        std::vector<double> visits, runs, visitsCpu, runsCpu;
         for (int i = 0; i < kDataVisits; ++i) {
             GData->PCEditTable->SetActivePage(GData->TSColumns);
             GData->PCEditTableChange();
             QElapsedTimer clock;
             clock.start();
+            double cpu = ThreadCpuMs();
             // As a click on the tab: the page changes, then its handler runs.
             GData->PCEditTable->SetActivePage(GData->TSData);
             GData->PCEditTableChange();
             visits.push_back(MsSince(clock));
+            visitsCpu.push_back(ThreadCpuMs() - cpu);
             Check(GData->FrmData && GData->FrmData->Query()->Active() && GData->FrmData->Query()->RecordCount() > 0, "the page shows rows");
+            cpu = ThreadCpuMs();
             runs.push_back(RunInSQLWindow());
+            runsCpu.push_back(ThreadCpuMs() - cpu);
         }
         const double first = visits.front();
         bench::ReportTime(Median(visits), Median(runs));
-        bench::ReportNote(QStringLiteral("%1 rows on the first page; the first visit, which makes the page, %2 ms (goal: within 10 % of the window)")
+        bench::ReportNote(QStringLiteral("%1 rows on the first page; the first visit, which makes the page, %2 ms; this thread's processor "
+                                         "time %3 ms a visit against %4 ms a run (medians; goal: within 10 % of the window)")
                               .arg(GData->FrmData->Query()->RecordCount())
-                              .arg(first, 0, 'f', 1));
+                              .arg(first, 0, 'f', 1)
+                              .arg(Median(visitsCpu), 0, 'f', 1)
+                              .arg(Median(runsCpu), 0, 'f', 1));
     },
     [] { RunInSQLWindow(); },
     [] {
