@@ -821,11 +821,18 @@ const bench::TRegister rStats(
 TFrmEditorTable* GData = nullptr;
 QString GDataSQL;
 
+// Both sides start from an idle event loop: what the other side left to paint is not theirs.
+void Settle()
+{
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
 // The SQL window's run of the Data page's statement, in ms.
 double RunInSQLWindow()
 {
     TFrmSQLWindow* w = bench::SharedSQLWindow();
     w->SMSQLWin->SetText(GDataSQL);
+    Settle();
     QElapsedTimer clock;
     clock.start();
     FrmMain->actExecute->trigger();
@@ -851,6 +858,7 @@ const bench::TRegister rDataPage(
         for (int i = 0; i < kDataVisits; ++i) {
             GData->PCEditTable->SetActivePage(GData->TSColumns);
             GData->PCEditTableChange();
+            Settle();
             QElapsedTimer clock;
             clock.start();
             double cpu = ThreadCpuMs();
