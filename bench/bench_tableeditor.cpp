@@ -5,21 +5,41 @@
 // text); the ALTER script of that loaded table with every column renamed and retyped and every
 // index renamed (against the memo taking the same text); and the comparison of the unchanged
 // table that every close and refresh runs (against one walk over the columns and their snapshot).
+// Then the lists and pages around the grids: the column picker over 1,000 columns, the index
+// lists' split and normalisation, the types list's start-up cost, the pick lists of referenced
+// tables and grantees, the index sizes, the partitions' storage texts, the Stats and Data pages
+// and the types list's "Setup" over 20 open editors.
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
+#include <ctime>
 
 #include "Bench.h"
 #include "BenchSQLWindow.h"
+#include "BenchUI.h"
+#include "core/UDM_SPR.h"
 #include "editors/UFrmEditorTable.h"
+#include "editors/UFrmSelectColumns.h"
+#include "editors/UFrmVisibleDataTypesList.h"
+#include "editors/UIndexesFunc.h"
+#include "framework/UResultViews.h"
+#include "platform/dac/standin/StandinServer.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/vcl/ComCtrls.h"
 #include "editors/UObjectEditors.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSession.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
 
+#include <QAbstractItemDelegate>
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
 
 namespace {
 
@@ -294,6 +314,620 @@ const bench::TRegister rUnchanged(
     },
     [] {
         if (!GUnchanged) GUnchanged = LoadedEditor(false);
+    });
+
+// ---- the lists and pages around the grids
+
+double MsSince(const QElapsedTimer& clock)
+{
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+void Check(bool ok, const char* what)
+{
+    if (!ok) qFatal("table editor figure: %s", what);
+}
+
+// This thread's processor time so far, in ms.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
+// A new table's editor of the shared forms (nothing to load).
+TFrmEditorTable* NewEditor()
+{
+    bench::SharedSQLWindow();
+    TFrmEditorTable::Register();
+    auto* e = static_cast<TFrmEditorTable*>(UObjectEditors::OpenObjectEditor(igTable, QString(), QString(), QString(), true, false, QString()));
+    bench::WaitFor([e] { return e->bLoadDataComplete; });
+    return e;
+}
+
+void CloseEditor(TFrmEditorTable* e)
+{
+    e->HasCloseQuery = false;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(e->parentWidget())) sub->close();
+    else e->close();
+}
+
+// The cell editor (a combo box of the column's pick list) opened on the current row's cell of
+// column c and closed again; the number of its items.
+int OpenCellList(grid::TDBGridEh* g, grid::TColumnEh* c)
+{
+    const QModelIndex at = g->model()->index(std::max(0, g->DataSet()->CurrentRow()), g->ModelColumnOf(c));
+    g->setCurrentIndex(at);
+    g->edit(at);
+    auto* combo = g->findChild<QComboBox*>(QStringLiteral("GridListEditor"));
+    const int items = combo ? combo->count() : -1;
+    if (combo) emit g->itemDelegateForIndex(at)->closeEditor(combo, QAbstractItemDelegate::RevertModelCache);
+    return items;
+}
+
+// The picker's columns: 1,000 with comments; the current list every third one of them, 300,
+// from the last backwards, every other one written in lower case.
+constexpr int kPickerColumns = 1000, kPickerChosen = 300;
+
+db::TMemTableEh* PickerColumns()
+{
+    static db::TMemTableEh* t = [] {
+        auto* m = new db::TMemTableEh;
+        m->FieldDefs().Add(QStringLiteral("COLUMN_ID"), db::ftFloat);
+        m->FieldDefs().Add(QStringLiteral("COLUMN_NAME"), db::ftString, 128);
+        m->FieldDefs().Add(QStringLiteral("COMMENTS"), db::ftString, 200);
+        m->CreateDataSet();
+        for (int i = 1; i <= kPickerColumns; ++i)
+            m->AppendRecord({i, QStringLiteral("COLUMN_%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("the comment of column %1").arg(i)});
+        m->First();
+        return m;
+    }();
+    return t;
+}
+
+QString PickerList()
+{
+    QStringList list;
+    for (int i = 0; i < kPickerChosen; ++i) {
+        const QString name = QStringLiteral("COLUMN_%1").arg(kPickerColumns - 3 * i, 4, 10, QLatin1Char('0'));
+        list << (i % 2 ? name.toLower() : name);
+    }
+    return list.join(QStringLiteral(", "));
+}
+
+double GPickerOpen = 0, GPickerAllRight = 0, GPickerAllLeft = 0;
+
+const bench::TRegister rPicker(
+    "table editor: column picker over 1,000 columns with 300 chosen, opened and fitted, then '> >' and '< <' (vs its two tables filled)",
+    [] {
+        QElapsedTimer clock;
+        bench::TDialogUI ui([&clock](QDialog* d) {
+            auto* f = static_cast<TFrmSelectColumns*>(d);
+            f->show();
+            QCoreApplication::processEvents();
+            GPickerOpen = MsSince(clock);
+            Check(f->MT_AllCol->RecordCount() == kPickerColumns - kPickerChosen && f->MT_KeyCol->RecordCount() == kPickerChosen,
+                  "the picker splits the columns into the chosen and the rest");
+            clock.start();
+            f->bMoveAllToRight->click();
+            QCoreApplication::processEvents();
+            GPickerAllRight = MsSince(clock);
+            Check(f->MT_KeyCol->RecordCount() == kPickerColumns && f->MT_AllCol->IsEmpty(), "'> >' moves every row");
+            clock.start();
+            f->bMoveAllToLeft->click();
+            QCoreApplication::processEvents();
+            GPickerAllLeft = MsSince(clock);
+            Check(f->MT_AllCol->RecordCount() == kPickerColumns && f->MT_KeyCol->IsEmpty(), "'< <' moves every row");
+            f->hide();
+            return int(vcl::mrCancel);
+        });
+        QString list = PickerList();
+        clock.start();
+        UFrmSelectColumns::ShowFrmSelectColumns(PickerColumns(), list, scIndexes);
+        bench::ReportNote(QStringLiteral("opened and fitted %1 ms (goal 200); '> >' %2 ms, '< <' %3 ms (goal 50 each)")
+                              .arg(GPickerOpen, 0, 'f', 1)
+                              .arg(GPickerAllRight, 0, 'f', 1)
+                              .arg(GPickerAllLeft, 0, 'f', 1));
+    },
+    [] {
+        // The same rows appended to two memory tables of the picker's fields.
+        db::TMemTableEh* src = PickerColumns();
+        db::TMemTableEh all, keys;
+        for (db::TMemTableEh* t : {&all, &keys}) {
+            t->FieldDefs().Add(QStringLiteral("COLUMN_ID"), db::ftFloat);
+            t->FieldDefs().Add(QStringLiteral("COLUMN_NAME"), db::ftString, 4000);
+            t->FieldDefs().Add(QStringLiteral("NPP"), db::ftInteger);
+            t->FieldDefs().Add(QStringLiteral("COMM"), db::ftString, 1000);
+            t->CreateDataSet();
+        }
+        for (int r = 0; r < src->ViewRowCount(); ++r)
+            (r % 10 < 3 ? &keys : &all)->AppendRecord({src->RowValue(r, src->Fields()[0]), src->RowText(r, src->Fields()[1], false), r,
+                                                       src->RowText(r, src->Fields()[2], false)});
+        bench::Keep(all.RecordCount() + keys.RecordCount());
+    },
+    [] { bench::SharedSQLWindow(); });
+
+// An index list of n entries: plain names of either case, quoted mixed-case names,
+// expressions with commas and literals, and descending columns.
+QString IndexList(int n)
+{
+    QStringList list;
+    for (int i = 0; i < n; ++i) switch (i % 5) {
+        case 0: list << QStringLiteral("col_%1").arg(i); break;
+        case 1: list << QStringLiteral("\"Mixed, %1\"").arg(i); break;
+        case 2: list << QStringLiteral("substr(name_%1, 1, 2)").arg(i); break;
+        case 3: list << QStringLiteral("qty_%1 desc").arg(i); break;
+        default: list << QStringLiteral("a_%1 || 'x, y'").arg(i); break;
+        }
+    return list.join(QStringLiteral(", "));
+}
+
+const bench::TRegister rIndexLists(
+    "table editor: index lists of 5,000, 50,000 and 500,000 entries split and normalised (vs 5,000 split at commas and upper-cased)",
+    [] {
+        // The best of three runs of each size: the first pays for faulting its memory in.
+        const auto best = [](int entries, QString& result) {
+            const QString list = IndexList(entries);
+            double ms = 1e9;
+            for (int run = 0; run < 3; ++run) {
+                QElapsedTimer clock;
+                clock.start();
+                result = UIndexesFunc::AnsiUpperCaseForObjNameWithDelimiterForIndex(list);
+                ms = std::min(ms, MsSince(clock));
+            }
+            return ms;
+        };
+        QString out, outBig;
+        const double ms = best(5000, out);
+        const double ms50 = best(50000, outBig);
+        const double ms500 = best(500000, outBig);
+        QStringList pieces;
+        UIndexesFunc::DivideString(IndexList(5000), u',', pieces);
+        Check(pieces.size() == 5000 && out.count(QStringLiteral("\"Mixed, ")) == 1000, "the list splits into its 5,000 entries");
+        bench::ReportNote(QStringLiteral("5,000 entries %1 ms (goal 20); 50,000 entries %2 ms, 500,000 entries %3 ms (%4 ms a thousand)")
+                              .arg(ms, 0, 'f', 2)
+                              .arg(ms50, 0, 'f', 2)
+                              .arg(ms500, 0, 'f', 1)
+                              .arg(ms500 / 500, 0, 'f', 3));
+        bench::Keep(outBig.size());
+    },
+    [] {
+        QStringList out;
+        for (const QString& p : IndexList(5000).split(u',')) out << p.trimmed().toUpper();
+        bench::Keep(out.join(QStringLiteral(", ")).size());
+    });
+
+const bench::TRegister rTypesListStartup(
+    "table editor: the visible data types list made as at start-up, its grid and tool bar not yet (vs an empty form)",
+    [] {
+        auto* f = new TFrmVisibleDataTypesList();
+        const qsizetype widgets = f->findChildren<QWidget*>().size();
+        Check(!f->DBGridColumnTypes && !f->ToolBarTypes, "the grid and tool bar wait for the first show");
+        bench::ReportNote(QStringLiteral("%1 child widgets before the first show").arg(widgets));
+        delete f;
+    },
+    [] { delete new TBaseForm(); },
+    [] { bench::SharedSQLWindow(); });
+
+std::shared_ptr<dac::standin::TStandinServer> SQLWindowServer()
+{
+    bench::SharedSQLWindow();
+    return dac::standin::TStandinServer::Find(bench::SQLWindowServerName());
+}
+
+// The figures' handlers on the shared server, removed after each figure.
+std::vector<int> GHandlers;
+
+void RemoveHandlers()
+{
+    for (const int id : GHandlers) SQLWindowServer()->RemoveHandler(id);
+    GHandlers.clear();
+}
+
+constexpr int kFkTables = 20000, kUsers = 5000, kRoles = 1000;
+TFrmEditorTable* GKeys = nullptr;
+
+grid::TColumnEh* KeyColumn(const char* field)
+{
+    return GKeys->DBGridKeys->FindFieldColumn(QLatin1String(field));
+}
+
+const bench::TRegister rReferencingTables(
+    "table editor: 'Referencing table' list of 20,000 tables after the query, and its cell list opened (vs the query fetched)",
+    [] {
+        grid::TColumnEh* c = KeyColumn("R_TABLE");
+        c->SetPickList({});
+        QElapsedTimer clock;
+        clock.start();
+        GKeys->DBGridKeysColEnter();
+        const double list = MsSince(clock);
+        clock.start();
+        const int items = OpenCellList(GKeys->DBGridKeys, c);
+        const double opened = MsSince(clock);
+        Check(c->PickList().size() == kFkTables && c->PickList().first() == QStringLiteral("own_0"), "the list holds every table, own first");
+        bench::ReportNote(QStringLiteral("list %1 ms, cell list of %2 opened %3 ms (goal 150 together)")
+                              .arg(list, 0, 'f', 1)
+                              .arg(items)
+                              .arg(opened, 0, 'f', 1));
+    },
+    [] {
+        dac::TOraQuery q;
+        q.SetSession(DM->OraSessionMain);
+        q.SetSQL(DM_SPR->QTablesForFK->SQL());
+        q.Open();
+        q.FetchAll();
+        bench::Keep(q.RecordCount());
+    },
+    [] {
+        QList<QVariantList> rows;
+        for (int i = 0; i < kFkTables; ++i)
+            rows << (i < kFkTables / 4 ? QVariantList{DM->User, QStringLiteral("OWN_%1").arg(i)}
+                                       : QVariantList{QStringLiteral("OWNER_%1").arg(i % 50), QStringLiteral("TABLE_%1").arg(i)});
+        GHandlers.push_back(SQLWindowServer()->OnMatch(QStringLiteral("from sys\\.all_tables t where \\(t\\.owner = user"),
+                                                       dac::standin::TStandinAnswer::Query({{QStringLiteral("OWNER")}, {QStringLiteral("TABLE_NAME")}}, rows)));
+        GKeys = NewEditor();
+        GKeys->PCEditTable->SetActivePage(GKeys->TSKeys);
+        GKeys->tbEditTableAddKey->trigger();
+        GKeys->MT_Keys->Post();
+        GKeys->tbEditTableAddKey->trigger();
+        GKeys->MT_Keys->Post();
+        dac::TOraQuery* q = DM_SPR->QTablesForFK;
+        q->Close();
+        q->SetSession(DM->OraSessionMain);
+        // The query's rows are read before the figure: it times what follows them.
+        q->Open();
+        q->FetchAll();
+        GKeys->DBGridKeys->SetSelectedColumn(KeyColumn("R_TABLE"));
+    },
+    [] {
+        RemoveHandlers();
+        DM_SPR->QTablesForFK->Close();
+        CloseEditor(GKeys);
+        GKeys = nullptr;
+    });
+
+const bench::TRegister rGrantees(
+    "table editor: 'Grantee' list of 5,000 users and 1,000 roles after their queries, and its cell list opened (vs the queries fetched)",
+    [] {
+        grid::TColumnEh* c = GKeys->DBGridPrivileges->FindFieldColumn(QStringLiteral("GRANTEE"));
+        c->SetPickList({});
+        QElapsedTimer clock;
+        clock.start();
+        GKeys->DBGridPrivilegesEnter();
+        const double list = MsSince(clock);
+        clock.start();
+        const int items = OpenCellList(GKeys->DBGridPrivileges, c);
+        const double opened = MsSince(clock);
+        Check(c->PickList().size() == kUsers + kRoles, "the list holds every user and role");
+        bench::ReportNote(QStringLiteral("list %1 ms, cell list of %2 opened %3 ms (goal 100 together)")
+                              .arg(list, 0, 'f', 1)
+                              .arg(items)
+                              .arg(opened, 0, 'f', 1));
+    },
+    [] {
+        for (dac::TOraQuery* source : {DM_SPR->QUsers, DM_SPR->QRolesList}) {
+            dac::TOraQuery q;
+            q.SetSession(DM->OraSessionMain);
+            q.SetSQL(source->SQL());
+            q.Open();
+            q.FetchAll();
+            bench::Keep(q.RecordCount());
+        }
+    },
+    [] {
+        QList<QVariantList> users, roles;
+        for (int i = 0; i < kUsers; ++i) users << QVariantList{QStringLiteral("USER_%1").arg(i, 5, 10, QLatin1Char('0'))};
+        for (int i = 0; i < kRoles; ++i) roles << QVariantList{QStringLiteral("ROLE_%1").arg(i, 5, 10, QLatin1Char('0'))};
+        GHandlers.push_back(SQLWindowServer()->OnMatch(QStringLiteral("^select username from sys\\.all_users"),
+                                                       dac::standin::TStandinAnswer::Query({{QStringLiteral("USERNAME")}}, users)));
+        GHandlers.push_back(SQLWindowServer()->OnMatch(QStringLiteral("from\\s+sys\\.dba_roles"),
+                                                       dac::standin::TStandinAnswer::Query({{QStringLiteral("ROLE")}}, roles)));
+        DM_SPR->QUsers->Close();
+        DM_SPR->QUsers->SetSession(DM->OraSessionMain);
+        DM_SPR->QUsers->Open();
+        DM_SPR->QUsers->FetchAll();
+        DM_SPR->UpdateUsersList();
+        DM_SPR->QRolesList->Close();
+        DM_SPR->LoadRolesList();
+        DM_SPR->QRolesList->FetchAll();
+        GKeys = NewEditor();
+        GKeys->PCEditTable->SetActivePage(GKeys->TSPrivileges);
+        GKeys->tbEditTableAddPrivilege->trigger();
+        GKeys->MT_Privileges->Post();
+    },
+    [] {
+        RemoveHandlers();
+        // The lists are read again from the dictionary when next needed.
+        DM_SPR->QUsers->Close();
+        DM_SPR->UpdateUsersList();
+        DM_SPR->QRolesList->Close();
+        CloseEditor(GKeys);
+        GKeys = nullptr;
+    });
+
+constexpr int kSizedIndexes = 1000;
+TFrmEditorTable* GSizes = nullptr;
+QString GSizesSQL;
+
+QString SizedIndexName(int i)
+{
+    // Every tenth a mixed-case name, which the list shows in quotes.
+    return i % 10 ? QStringLiteral("BENCH_SZ_%1").arg(i) : QStringLiteral("Bench_Sz_%1").arg(i);
+}
+
+const bench::TRegister rIndexSizes(
+    "table editor: 'Show indexes size' of 1,000 indexes (vs its statement run directly)",
+    [] {
+        SQLWindowServer()->ClearLog();
+        QElapsedTimer clock;
+        clock.start();
+        GSizes->tbEditTableShowIndexSizeClick();
+        const double ms = MsSince(clock);
+        int statements = 0;
+        for (const auto& entry : SQLWindowServer()->Log())
+            if (entry.Kind == QLatin1String("execute") && entry.Text.contains(QLatin1String("segments"))) ++statements;
+        int sized = 0;
+        db::TField* f = GSizes->MT_Indexes->FieldByName(QStringLiteral("INDEX_SIZE_ALT"));
+        for (int r = 0; r < GSizes->MT_Indexes->ViewRowCount(); ++r) sized += GSizes->MT_Indexes->RowText(r, f, false).isEmpty() ? 0 : 1;
+        Check(sized == kSizedIndexes, "every index gets its size, mixed-case ones too");
+        bench::ReportNote(QStringLiteral("%1 ms in all, %2 statement(s); client work is ours less the peer (goal 50 ms)").arg(ms, 0, 'f', 1).arg(statements));
+    },
+    [] {
+        dac::TOraQuery q;
+        q.SetSession(DM->OraSessionMain);
+        q.SetSQL(GSizesSQL);
+        q.Open();
+        q.FetchAll();
+        bench::Keep(q.RecordCount());
+    },
+    [] {
+        QList<QVariantList> rows;
+        for (int i = 0; i < kSizedIndexes; ++i) rows << QVariantList{SizedIndexName(i), 65536 + i};
+        GHandlers.push_back(SQLWindowServer()->OnMatch(
+            QStringLiteral("^select segment_name, sum\\(bytes\\) from user_segments where segment_name in\\("),
+            dac::standin::TStandinAnswer::Query({{QStringLiteral("SEGMENT_NAME")}, {QStringLiteral("SUM(BYTES)")}}, rows)));
+        GSizes = NewEditor();
+        GSizes->CBOwner->setCurrentText(DM->User);
+        db::TMemTableEh* t = GSizes->MT_Indexes;
+        t->DisableControls();
+        for (int i = 0; i < kSizedIndexes; ++i) {
+            t->Append();
+            const QString name = SizedIndexName(i);
+            t->FieldByName(QStringLiteral("INDEX_NAME"))->SetAsString(i % 10 ? name : u'"' + name + u'"');
+            t->FieldByName(QStringLiteral("COLUMNS"))->SetAsString(QStringLiteral("C%1").arg(i));
+            t->Post();
+        }
+        t->First();
+        t->EnableControls();
+        // The statement the command sends, for the peer.
+        SQLWindowServer()->ClearLog();
+        GSizes->tbEditTableShowIndexSizeClick();
+        for (const auto& entry : SQLWindowServer()->Log())
+            if (entry.Kind == QLatin1String("execute") && entry.Text.contains(QLatin1String("segments"))) GSizesSQL = entry.Text;
+        Check(!GSizesSQL.isEmpty(), "the command sends its statement");
+    },
+    [] {
+        RemoveHandlers();
+        CloseEditor(GSizes);
+        GSizes = nullptr;
+    });
+
+constexpr int kStoredPartitions = 1000;
+
+// The partitions' rows of a new editor with storage values, as the dictionary gives them.
+TFrmEditorTable* PartitionsEditor()
+{
+    static TFrmEditorTable* e = [] {
+        TFrmEditorTable* w = NewEditor();
+        db::TMemTableEh* t = w->MT_Part;
+        t->DisableControls();
+        for (int i = 1; i <= kStoredPartitions; ++i) {
+            t->Append();
+            const auto set = [t](const char* f, const QVariant& v) { t->FieldByName(QLatin1String(f))->SetValue(v); };
+            set("PARTITION_NAME", QStringLiteral("P%1").arg(i));
+            set("HIGH_VALUE", QString::number(i * 10));
+            set("TABLESPACE_NAME", i % 7 ? QStringLiteral("USERS") : QStringLiteral("Data 1"));
+            set("PCT_FREE", 10);
+            set("PCT_USED", 40);
+            set("INI_TRANS", 1);
+            set("MAX_TRANS", 255);
+            set("INITIAL_EXTENT", 65536);
+            set("NEXT_EXTENT", 1048576 * (1 + i % 4));
+            set("MIN_EXTENT", 1);
+            set("MAX_EXTENT", i % 2 ? 2147483645 : 100);
+            t->Post();
+        }
+        t->First();
+        t->EnableControls();
+        return w;
+    }();
+    return e;
+}
+
+const bench::TRegister rPartitionStorage(
+    "table editor: storage texts of 1,000 partitions from their rows (vs a walk reading their fields)",
+    [] {
+        db::TMemTableEh* t = PartitionsEditor()->MT_Part;
+        QStringList texts;
+        // The median of five passes: one pass takes a few ms, which a busy machine's scheduler
+        // can double.
+        std::vector<double> passes;
+        t->DisableControls();
+        for (int pass = 0; pass < 5; ++pass) {
+            texts.clear();
+            texts.reserve(kStoredPartitions);
+            QElapsedTimer clock;
+            clock.start();
+            for (t->First(); !t->Eof(); t->Next()) texts << TFrmEditorTable::StorageText(t, true);
+            passes.push_back(MsSince(clock));
+        }
+        t->First();
+        t->EnableControls();
+        std::sort(passes.begin(), passes.end());
+        Check(texts.size() == kStoredPartitions && texts.first().startsWith(QStringLiteral("tablespace users pctfree 10")), "every row has its text");
+        bench::ReportNote(QStringLiteral("%1 ms a pass, the median of five (%2 to %3; goal 10)")
+                              .arg(passes[2], 0, 'f', 2)
+                              .arg(passes.front(), 0, 'f', 2)
+                              .arg(passes.back(), 0, 'f', 2));
+    },
+    [] {
+        db::TMemTableEh* t = PartitionsEditor()->MT_Part;
+        qsizetype n = 0;
+        t->DisableControls();
+        for (t->First(); !t->Eof(); t->Next())
+            for (const char* f : {"TABLESPACE_NAME", "PCT_FREE", "PCT_USED", "INI_TRANS", "MAX_TRANS", "INITIAL_EXTENT", "NEXT_EXTENT",
+                                  "MIN_EXTENT", "MAX_EXTENT"})
+                n += t->FieldByName(QLatin1String(f))->AsString().size();
+        t->First();
+        t->EnableControls();
+        bench::Keep(n);
+    },
+    [] { PartitionsEditor(); },
+    [] { CloseEditor(PartitionsEditor()); });
+
+// The loaded 1,000-column table in an editor of its own, for the Stats page.
+TFrmEditorTable* GStats = nullptr;
+
+const bench::TRegister rStats(
+    "table editor: the Stats page of the 1,000-column table (vs its two statements run on the editor's queries)",
+    [] {
+        // The statements run on a worker: this thread's processor time is the client's work.
+        const double cpu = ThreadCpuMs();
+        GStats->OpenStatsTab();
+        const double client = ThreadCpuMs() - cpu;
+        const QString size = GStats->MTStats->FieldByName(QStringLiteral("Size"))->AsString();
+        Check(!size.isEmpty() && !size.contains(QLatin1String("ORA-")), "the page shows the size");
+        bench::ReportNote(QStringLiteral("%1 ms of this thread's processor time besides the statements (goal 30), size %2").arg(client, 0, 'f', 1).arg(size));
+    },
+    [] {
+        // The two statements as the page last sent them, on the editor's session.
+        for (dac::TOraQuery* q : {GStats->QStats, GStats->QStatsLobs}) {
+            q->Open();
+            bench::Keep(q->Fields()[0]->AsLargeInt());
+            q->Close();
+        }
+    },
+    [] {
+        GStats = LoadedEditor(false);
+        GStats->CBStatsIncludeLobs->setChecked(true);
+        GStats->OpenStatsTab();
+    },
+    [] {
+        CloseEditor(GStats);
+        GStats = nullptr;
+    });
+
+TFrmEditorTable* GData = nullptr;
+QString GDataSQL;
+
+// Both sides start from an idle event loop: what the other side left to paint is not theirs.
+void Settle()
+{
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+// The SQL window's run of the Data page's statement, in ms.
+double RunInSQLWindow()
+{
+    TFrmSQLWindow* w = bench::SharedSQLWindow();
+    w->SMSQLWin->SetText(GDataSQL);
+    Settle();
+    QElapsedTimer clock;
+    clock.start();
+    FrmMain->actExecute->trigger();
+    return MsSince(clock);
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+constexpr int kDataVisits = 15;
+
+const bench::TRegister rDataPage(
+    "table editor: the Data page's first page of a 1,000,000-row table (vs the same query run in a SQL window), medians of 15 visits and runs taken in turn",
+    [] {
+        // Visits and runs alternate, so that both meet the same load; the first visit also
+        // makes the page.
+        // This thread's processor time is reported too: a loaded machine's scheduling of the
+        // workers that run the statements shows in the elapsed times only.
+        std::vector<double> visits, runs, visitsCpu, runsCpu;
+        for (int i = 0; i < kDataVisits; ++i) {
+            GData->PCEditTable->SetActivePage(GData->TSColumns);
+            GData->PCEditTableChange();
+            Settle();
+            QElapsedTimer clock;
+            clock.start();
+            double cpu = ThreadCpuMs();
+            // As a click on the tab: the page changes, then its handler runs.
+            GData->PCEditTable->SetActivePage(GData->TSData);
+            GData->PCEditTableChange();
+            visits.push_back(MsSince(clock));
+            visitsCpu.push_back(ThreadCpuMs() - cpu);
+            Check(GData->FrmData && GData->FrmData->Query()->Active() && GData->FrmData->Query()->RecordCount() > 0, "the page shows rows");
+            cpu = ThreadCpuMs();
+            runs.push_back(RunInSQLWindow());
+            runsCpu.push_back(ThreadCpuMs() - cpu);
+        }
+        const double first = visits.front();
+        bench::ReportTime(Median(visits), Median(runs));
+        bench::ReportNote(QStringLiteral("%1 rows on the first page; the first visit, which makes the page, %2 ms; this thread's processor "
+                                         "time %3 ms a visit against %4 ms a run (medians; goal: within 10 % of the window)")
+                              .arg(GData->FrmData->Query()->RecordCount())
+                              .arg(first, 0, 'f', 1)
+                              .arg(Median(visitsCpu), 0, 'f', 1)
+                              .arg(Median(runsCpu), 0, 'f', 1));
+    },
+    [] { RunInSQLWindow(); },
+    [] {
+        static bool made = false;
+        bench::SharedSQLWindow();
+        TFrmEditorTable::Register();
+        if (!made) bench::MakeBigTable(*DM->OraSessionMain, QStringLiteral("bench_big"));
+        made = true;
+        GData = static_cast<TFrmEditorTable*>(
+            UObjectEditors::OpenObjectEditor(igTable, DM->User, QStringLiteral("BENCH_BIG"), QString(), false, false, QString()));
+        bench::WaitFor([] { return GData->bLoadDataComplete; });
+        GDataSQL = QStringLiteral("select t.*, t.rowid from %1.BENCH_BIG t").arg(DM->User);
+    },
+    [] {
+        if (GData->FrmData) GData->FrmData->Query()->Close();
+        CloseEditor(GData);
+        GData = nullptr;
+        bench::SharedSQLWindow();
+    });
+
+constexpr int kSetupEditors = 20;
+std::vector<TFrmEditorTable*> GSetup;
+
+const bench::TRegister rSetup(
+    "table editor: 'Setup' of the types list with 20 table editors open, their type lists refilled (vs setting the 20 lists)",
+    [] {
+        bench::TDialogUI ui([](QDialog*) { return int(vcl::mrOk); });
+        for (TFrmEditorTable* e : GSetup) e->DBGridColumns->FindFieldColumn(QStringLiteral("Type"))->SetPickList({});
+        QElapsedTimer clock;
+        clock.start();
+        GSetup.front()->PopupMenuColumnTypesList->findChild<QAction*>(QStringLiteral("miColumnTypesSetup"))->trigger();
+        const double ms = MsSince(clock);
+        for (TFrmEditorTable* e : GSetup)
+            Check(!e->DBGridColumns->FindFieldColumn(QStringLiteral("Type"))->PickList().isEmpty(), "every open editor's list is refilled");
+        bench::ReportNote(QStringLiteral("%1 ms (goal 50)").arg(ms, 0, 'f', 2));
+    },
+    [] {
+        QStringList types;
+        FrmVisibleDataTypesList->LoadTableDataTypes(types);
+        for (TFrmEditorTable* e : GSetup) e->DBGridColumns->FindFieldColumn(QStringLiteral("Type"))->SetPickList(types);
+    },
+    [] {
+        if (!FrmVisibleDataTypesList) FrmVisibleDataTypesList = new TFrmVisibleDataTypesList();
+        for (int i = 0; i < kSetupEditors; ++i) GSetup.push_back(NewEditor());
+    },
+    [] {
+        for (TFrmEditorTable* e : GSetup) CloseEditor(e);
+        GSetup.clear();
     });
 
 } // namespace

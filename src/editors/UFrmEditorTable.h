@@ -328,6 +328,8 @@ private:
     // Key columns, referenced table and columns of the keys, read with one statement (worker).
     struct TKeyColumns;
     std::shared_ptr<TKeyColumns> FKeyColumns;
+    // The current rows of the first five lists while a script is generated (-1: none).
+    QList<int> FGenerateRows;
     struct TIndexColumns;
     std::shared_ptr<TIndexColumns> FIndexColumns;
     // What the key generators share: the keys dropped with CASCADE, and for each referencing

@@ -24,6 +24,8 @@
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBGridEh_FilterRow.h"
+#include "platform/grid/DBGridEh_SearchPanel.h"
 #include "platform/vcl/ComCtrls.h"
 
 namespace {
@@ -107,6 +109,16 @@ qint64 TFrmEditorTable::StrToBytes(const QString& Value, int Unit)
 
 void TFrmEditorTable::DisableFormControls()
 {
+    // Every row takes part in the script: a grid's search or filter row is given up first.
+    for (grid::TDBGridEh* g : {DBGridColumns, DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridPartitions,
+                               DBGridSubpartitions, DBGridTriggers}) {
+        if (!g->SearchPanel().SearchText().isEmpty()) g->SearchPanel().SetSearchText(QString());
+        if (!g->STFilter().Empty()) g->STFilter().Clear();
+        if (db::TDataSet* ds = g->DataSet(); ds && ds->Filtered()) ds->SetFiltered(false);
+    }
+    // The script walks the lists; the rows the user stood on come back after it.
+    FGenerateRows.clear();
+    for (db::TMemTableEh* t : {MT_Columns, MT_Keys, MT_Checks, MT_Indexes, MT_Privileges}) FGenerateRows << (t->Active() ? t->CurrentRow() : -1);
     for (db::TMemTableEh* t : {MT_Columns, MT_Keys, MT_Checks, MT_Indexes, MT_Privileges, MT_Part, MT_Subpart, MT_ExternalLoc, MT_Triggers})
         t->DisableControls();
     ObjectOwner = UIC(CBOwner->currentText().trimmed());
@@ -116,6 +128,12 @@ void TFrmEditorTable::DisableFormControls()
 
 void TFrmEditorTable::EnableFormControls()
 {
+    db::TMemTableEh* const lists[] = {MT_Columns, MT_Keys, MT_Checks, MT_Indexes, MT_Privileges};
+    for (int i = 0; i < FGenerateRows.size() && i < 5; ++i) {
+        db::TMemTableEh* t = lists[i];
+        if (FGenerateRows[i] >= 0 && t->Active() && FGenerateRows[i] < t->ViewRowCount()) t->MoveToRow(FGenerateRows[i]);
+    }
+    FGenerateRows.clear();
     for (db::TMemTableEh* t : {MT_Columns, MT_Keys, MT_Checks, MT_Indexes, MT_Privileges, MT_Part, MT_Subpart, MT_ExternalLoc, MT_Triggers})
         t->EnableControls();
 }

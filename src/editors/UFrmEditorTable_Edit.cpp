@@ -80,23 +80,26 @@ const QStringList kDefaultColumnTypes{
 
 QString TFrmEditorTable::StorageText(db::TDataSet* Row, bool Partition)
 {
-    const auto v = [Row](const char* f) { return Row->FieldByName(QLatin1String(f))->AsString(); };
-    QString s;
-    if (!v("TABLESPACE_NAME").isEmpty()) s += QStringLiteral("tablespace ") + UFunc::AnsiLowerCaseForObjNameIgnoreCase(v("TABLESPACE_NAME"));
-    if (!v("PCT_FREE").isEmpty()) s += QStringLiteral(" pctfree ") + v("PCT_FREE");
-    if (Partition && !v("PCT_USED").isEmpty()) s += QStringLiteral(" pctused ") + v("PCT_USED");
-    if (!v("INI_TRANS").isEmpty()) s += QStringLiteral(" initrans ") + v("INI_TRANS");
-    if (!v("MAX_TRANS").isEmpty()) s += QStringLiteral(" maxtrans ") + v("MAX_TRANS");
-    QString extents;
-    const auto bytes = [Row](const char* f) { return UFunc::BytesToStr(Row->FieldByName(QLatin1String(f))->AsLargeInt()); };
-    if (!v("INITIAL_EXTENT").isEmpty()) extents += QStringLiteral(" initial ") + bytes("INITIAL_EXTENT");
-    if (!v("NEXT_EXTENT").isEmpty()) extents += QStringLiteral(" next ") + bytes("NEXT_EXTENT");
-    const char* min = Partition ? "MIN_EXTENT" : "MIN_EXTENTS";
-    const char* max = Partition ? "MAX_EXTENT" : "MAX_EXTENTS";
-    if (!v(min).isEmpty()) extents += QStringLiteral(" minextents ") + v(min);
-    if (!v(max).isEmpty())
+    // Each field is looked up and read once: a load writes this text for every partition.
+    const auto field = [Row](const char* f) { return Row->FieldByName(QLatin1String(f)); };
+    const auto v = [&field](const char* f) { return field(f)->AsString(); };
+    QString s, extents;
+    s.reserve(160);
+    extents.reserve(100);
+    if (const QString t = v("TABLESPACE_NAME"); !t.isEmpty()) s += QStringLiteral("tablespace ") + UFunc::AnsiLowerCaseForObjNameIgnoreCase(t);
+    if (const QString t = v("PCT_FREE"); !t.isEmpty()) s += QStringLiteral(" pctfree ") + t;
+    if (Partition)
+        if (const QString t = v("PCT_USED"); !t.isEmpty()) s += QStringLiteral(" pctused ") + t;
+    if (const QString t = v("INI_TRANS"); !t.isEmpty()) s += QStringLiteral(" initrans ") + t;
+    if (const QString t = v("MAX_TRANS"); !t.isEmpty()) s += QStringLiteral(" maxtrans ") + t;
+    // A size is read as the number it is; only a text field is asked for its text.
+    const auto filled = [](db::TField* f) { return f->DataType() == db::ftString ? !f->AsString().isEmpty() : !f->IsNull(); };
+    for (const auto& [name, word] : {std::pair{"INITIAL_EXTENT", " initial "}, std::pair{"NEXT_EXTENT", " next "}})
+        if (db::TField* f = field(name); filled(f)) extents += QLatin1String(word) + UFunc::BytesToStr(f->AsLargeInt());
+    if (const QString t = v(Partition ? "MIN_EXTENT" : "MIN_EXTENTS"); !t.isEmpty()) extents += QStringLiteral(" minextents ") + t;
+    if (const QString t = v(Partition ? "MAX_EXTENT" : "MAX_EXTENTS"); !t.isEmpty())
         extents += QStringLiteral(" maxextents ")
-                   + (v(max) == QString::number(TFrmStorageParameters::UnlimitedExtents) ? QStringLiteral("unlimited") : v(max));
+                   + (t == QString::number(TFrmStorageParameters::UnlimitedExtents) ? QStringLiteral("unlimited") : t);
     if (!extents.isEmpty()) s += QStringLiteral(" storage (") + extents + QStringLiteral(" )");
     return s.trimmed();
 }

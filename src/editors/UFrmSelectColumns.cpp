@@ -218,6 +218,30 @@ std::vector<db::TBookmark> TFrmSelectColumns::RowsToMove(grid::TDBGridEh* From) 
     return rows;
 }
 
+namespace {
+
+// A sorted table takes appended rows with its order set aside, sorted once when it comes back
+// rather than once a row.
+class TUnsorted {
+public:
+    explicit TUnsorted(db::TDataSet* Table) : FTable(static_cast<db::TMemTableEh*>(Table)), FOrder(FTable->SortOrder())
+    {
+        if (!FOrder.isEmpty()) FTable->SetSortOrder(QString());
+    }
+    ~TUnsorted()
+    {
+        if (!FOrder.isEmpty()) FTable->SetSortOrder(FOrder);
+    }
+    TUnsorted(const TUnsorted&) = delete;
+    TUnsorted& operator=(const TUnsorted&) = delete;
+
+private:
+    db::TMemTableEh* FTable;
+    QString FOrder;
+};
+
+} // namespace
+
 void TFrmSelectColumns::MoveRows(grid::TDBGridEh* From, grid::TDBGridEh* To, const std::vector<db::TBookmark>& Rows, int DropRow)
 {
     db::TDataSet* src = From->DataSet();
@@ -228,13 +252,16 @@ void TFrmSelectColumns::MoveRows(grid::TDBGridEh* From, grid::TDBGridEh* To, con
     src->DisableControls();
     dst->DisableControls();
     std::vector<db::TBookmark> added;
-    for (const db::TBookmark& bm : Rows) {
-        const int row = src->RowOfBookmark(bm);
-        if (row < 0) continue;
-        QVariantList values;
-        for (db::TField* f : src->Fields()) values << src->RowValue(row, f);
-        dst->AppendRecord(values);
-        added.push_back(dst->GetBookmark());
+    {
+        TUnsorted unsorted(dst);
+        for (const db::TBookmark& bm : Rows) {
+            const int row = src->RowOfBookmark(bm);
+            if (row < 0) continue;
+            QVariantList values;
+            for (db::TField* f : src->Fields()) values << src->RowValue(row, f);
+            dst->AppendRecord(values);
+            added.push_back(dst->GetBookmark());
+        }
     }
     From->Selection().Clear();
     for (const db::TBookmark& bm : Rows) {
@@ -258,10 +285,13 @@ void TFrmSelectColumns::MoveAll(grid::TDBGridEh* From, grid::TDBGridEh* To)
     src->DisableControls();
     dst->DisableControls();
     const int count = src->ViewRowCount();
-    for (int row = 0; row < count; ++row) {
-        QVariantList values;
-        for (db::TField* f : src->Fields()) values << src->RowValue(row, f);
-        dst->AppendRecord(values);
+    {
+        TUnsorted unsorted(dst);
+        for (int row = 0; row < count; ++row) {
+            QVariantList values;
+            for (db::TField* f : src->Fields()) values << src->RowValue(row, f);
+            dst->AppendRecord(values);
+        }
     }
     From->Selection().Clear();
     src->EmptyTable();

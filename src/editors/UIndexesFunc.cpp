@@ -100,10 +100,15 @@ QString AnsiUpperCaseForObjNameIgnoreCaseForIndex(const QString& AName)
 
 void DivideString(const QString& AString, QChar AChar, QStringList& sl)
 {
-    QString piece;
+    // Pieces are cut from the text, not built a character at a time.
+    const QStringView text(AString);
     QChar quote;
     int depth = 0;
-    for (QChar c : AString) {
+    qsizetype start = 0;
+    // Blanks before a separator that made no piece: they run on into the next one.
+    bool blanks = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         if (!quote.isNull()) {
             if (c == quote) quote = QChar();
         } else if (c == u'\'' || c == u'"') {
@@ -113,16 +118,17 @@ void DivideString(const QString& AString, QChar AChar, QStringList& sl)
         } else if (c == u')') {
             if (depth > 0) --depth;
         } else if (c == AChar && depth == 0) {
-            // A piece of blanks only is no entry: it runs on.
-            if (!piece.trimmed().isEmpty()) {
-                sl << piece.trimmed();
-                piece.clear();
+            const QStringView piece = text.mid(start, i - start).trimmed();
+            if (!piece.isEmpty()) {
+                sl << piece.toString();
+                blanks = false;
+            } else if (i > start) {
+                blanks = true;
             }
-            continue;
+            start = i + 1;
         }
-        piece += c;
     }
-    if (!piece.isEmpty()) sl << piece.trimmed();
+    if (start < text.size() || blanks) sl << text.mid(start).trimmed().toString();
 }
 
 QString AnsiUpperCaseForObjNameWithDelimiterForIndex(const QString& AName)

@@ -215,6 +215,55 @@ TEST_F(TableEditorEditingTest, ANewTablesToolBarsAddRowsWithTheirDefaultsAndDrop
     e->close();
 }
 
+TEST_F(TableEditorEditingTest, EveryPagesToolBarAddsARowAndDropsItAfterAsking)
+{
+    TFrmEditorTable* e = Open(QString(), true);
+    ASSERT_NE(e, nullptr);
+    const struct {
+        const char* Page;
+        QAction *Add, *Drop;
+        db::TMemTableEh* Table;
+    } pages[] = {
+        {"columns", e->tbEditTableAddColumn, e->tbEditTableDelColumn, e->MT_Columns},
+        {"keys", e->tbEditTableAddKey, e->tbEditTableDelKey, e->MT_Keys},
+        {"checks", e->tbEditTableAddCheck, e->tbEditTableDelCheck, e->MT_Checks},
+        {"indexes", e->tbEditTableAddIndex, e->tbEditTableDelIndex, e->MT_Indexes},
+        {"privileges", e->tbEditTableAddPrivilege, e->tbEditTableDelPrivilege, e->MT_Privileges},
+        {"partitions", e->tbEditTableAddPartition, e->tbEditTableDelPartition, e->MT_Part},
+        {"subpartitions", e->tbEditTableAddSubpartition, e->tbEditTableDelSubpartition, e->MT_Subpart},
+        {"external locations", e->tbEditTableExternalLocationsAdd, e->tbEditTableExternalLocationsDel, e->MT_ExternalLoc},
+    };
+    for (const auto& p : pages) {
+        p.Add->trigger();
+        ASSERT_EQ(p.Table->State(), db::dsInsert) << p.Page;
+        p.Table->Post();
+        ASSERT_EQ(p.Table->RecordCount(), 1) << p.Page;
+        Ui.Answer(vcl::mrNo);
+        p.Drop->trigger();
+        EXPECT_EQ(p.Table->RecordCount(), 1) << p.Page;
+        Ui.Answer(vcl::mrYes);
+        p.Drop->trigger();
+        EXPECT_EQ(p.Table->RecordCount(), 0) << p.Page;
+    }
+    EXPECT_EQ(Ui.Texts(L("question")), QStringList(2 * int(std::size(pages)), L("Do you really want to delete selected record(s)?")));
+    EXPECT_EQ(Ui.PendingAnswers(), 0);
+    e->HasCloseQuery = false;
+    e->close();
+    // A loaded row dropped stays in the snapshot, so the script knows to drop it.
+    TFrmEditorTable* o = Open(L("ORDERS"), false);
+    ASSERT_NE(o, nullptr);
+    ASSERT_TRUE(o->MT_Columns->Locate(L("COLUMN_NAME"), L("NOTE")));
+    Ui.Answer(vcl::mrYes);
+    o->tbEditTableDelColumn->trigger();
+    EXPECT_EQ(Rows(o->MT_Columns, {"COLUMN_NAME"}), QStringList({L("ID")}));
+    EXPECT_EQ(Rows(o->MT_Columns1, {"COLUMN_NAME"}), QStringList({L("ID"), L("NOTE")}));
+    o->GenerateSQL2();
+    EXPECT_TRUE(o->SMSQLWin->Text().contains(QRegularExpression(L("drop\\s+(column\\s+|\\(\\s*)NOTE\\b"), QRegularExpression::CaseInsensitiveOption)))
+        << o->SMSQLWin->Text().toStdString();
+    o->HasCloseQuery = false;
+    o->close();
+}
+
 TEST_F(TableEditorEditingTest, AnExistingTableShowsItsListsAndTriggersAsked)
 {
     TFrmEditorTable* e = Open(L("ORDERS"), false);
@@ -450,7 +499,14 @@ TEST_F(TableEditorEditingTest, TheNamesMenuDropsAfterAskingAndOnlyWhenRouted)
         return true;
     };
     UObjectsOperations::Routes().RefreshObjectType = [&](TObjectTypeIg kind) { refreshed << QString::number(int(kind)); };
-    emit e->PM_TableName->aboutToShow();
+    // "Drop with purge" shows where the server has a recycle bin, as the menu check says.
+    for (const bool purge : {false, true}) {
+        UObjectsOperations::Routes().CheckMenuItem = [purge](const QString& check, TObjectTypeIg kind) {
+            return check == QLatin1String("DropWithPurge") && kind == igTable && purge;
+        };
+        emit e->PM_TableName->aboutToShow();
+        EXPECT_EQ(e->tnDropWithPurge1->isVisible(), purge);
+    }
     EXPECT_TRUE(e->tnDrop1->isEnabled());
     EXPECT_EQ(e->tnRename1->isEnabled(), UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::RenameObject));
     EXPECT_EQ(e->tnCopyObject1->isEnabled(), UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::CopyObject));

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -29,6 +30,7 @@
 #include "platform/dac/standin/StandinServer.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBGridEh_SearchPanel.h"
 #include "platform/grid/DBVertGridEh.h"
 #include "platform/grid/PrintDBGridEh.h"
 #include "platform/vcl/ComCtrls.h"
@@ -242,6 +244,51 @@ TEST_F(TableEditorTabsTest, ATableDroppedMeanwhileShowsItsErrorOnTheDataPage)
     EXPECT_TRUE(errors[0].contains(L("ORA-00942"))) << errors[0].toStdString();
     Ui.Messages.clear();
     m->close();
+}
+
+TEST_F(TableEditorTabsTest, RebuildSendsOneStatementAnIndexAndStopsAtTheFirstFailure)
+{
+    for (const char* sql : {"create index orders_emp_ix on orders (emp)", "create index orders_both_ix on orders (emp, note)"})
+        DM->OraSessionMain->ExecSQL(L(sql));
+    TFrmEditorTable* e = Open(L("SCOTT"), L("ORDERS"));
+    ASSERT_NE(e, nullptr);
+    const auto rebuilds = [this] {
+        QStringList out;
+        for (const auto& entry : Server->Log())
+            if (entry.Kind == QLatin1String("execute") && entry.Text.contains(L("rebuild"), Qt::CaseInsensitive)) out << entry.Text.trimmed();
+        return out;
+    };
+    for (const char* name : {"ORDERS_NOTE", "ORDERS_EMP_IX", "ORDERS_BOTH_IX"}) {
+        ASSERT_TRUE(e->MT_Indexes->Locate(L("INDEX_NAME"), L(name)));
+        e->DBGridIndexes->SelectedRows().SetCurrentRowSelected(true);
+    }
+    Server->ClearLog();
+    e->mtableEditorRebuildIndex->trigger();
+    const QStringList order = rebuilds();
+    ASSERT_EQ(order.size(), 3) << order.join(u'\n').toStdString();
+    EXPECT_EQ(Ui.Texts(L("information")), QStringList({L("Indexes rebuilded")}));
+    // The second failing ends the run: the first stays rebuilt, the third is not sent, no message.
+    const int failing = Server->OnMatch(QRegularExpression::escape(order[1]),
+                                        dac::standin::TStandinAnswer::Error(1418, L("ORA-01418: specified index does not exist")));
+    Server->ClearLog();
+    Ui.Messages.clear();
+    e->mtableEditorRebuildIndex->trigger();
+    EXPECT_EQ(rebuilds(), order.mid(0, 2));
+    EXPECT_TRUE(Ui.Texts(L("information")).isEmpty());
+    ASSERT_EQ(Ui.Texts(L("errorwindow")).size(), 1);
+    EXPECT_TRUE(Ui.Texts(L("errorwindow")).first().contains(L("ORA-01418")));
+    Server->RemoveHandler(failing);
+    // Nothing selected: the current index alone.
+    e->DBGridIndexes->SelectedRows().Clear();
+    ASSERT_TRUE(e->MT_Indexes->Locate(L("INDEX_NAME"), L("ORDERS_NOTE")));
+    Server->ClearLog();
+    Ui.Messages.clear();
+    e->mtableEditorRebuildIndex->trigger();
+    ASSERT_EQ(rebuilds().size(), 1);
+    EXPECT_TRUE(rebuilds().first().contains(L("ORDERS_NOTE")));
+    EXPECT_EQ(Ui.Texts(L("information")), QStringList({L("Index rebuilded")}));
+    Ui.Messages.clear();
+    e->close();
 }
 
 TEST_F(TableEditorTabsTest, RebuildAndApplySettleTheDataPagesTransactionFirst)
@@ -465,6 +512,38 @@ TEST_F(TableEditorTabsTest, TheOrganisationButtonsSetTemporaryAndStorage)
     EXPECT_FALSE(e->CBTemporary->isChecked());
     EXPECT_TRUE(e->GBStorage->isEnabled());
     Ui.Answer(vcl::mrNo);
+    e->close();
+}
+
+TEST_F(TableEditorTabsTest, AScriptTakesTheRowsAGridsSearchHidesAndLeavesTheUserOnHisRows)
+{
+    TFrmEditorTable* e = Open(L("SCOTT"), L("ORDERS"));
+    ASSERT_NE(e, nullptr);
+    // The columns grid searches "note" with filtering on: one row shows.
+    grid::TGridSearchPanelEh& search = e->DBGridColumns->SearchPanel();
+    search.SetVisible(true);
+    search.SetFilterOnTyping(true);
+    search.SetSearchText(L("note"));
+    ASSERT_EQ(e->MT_Columns->ViewRowCount(), 1);
+    e->MT_Columns->Edit();
+    e->MT_Columns->FieldByName(L("Type"))->SetAsString(L("VARCHAR2(20)"));
+    e->MT_Columns->Post();
+    e->GenerateSQL2();
+    const QString script = e->SMSQLWin->Text();
+    EXPECT_TRUE(script.contains(L("VARCHAR2(20)"), Qt::CaseInsensitive)) << script.toStdString();
+    // The hidden columns are no dropped columns.
+    EXPECT_FALSE(script.contains(L("drop"), Qt::CaseInsensitive)) << script.toStdString();
+    EXPECT_TRUE(search.SearchText().isEmpty());
+    EXPECT_EQ(e->MT_Columns->ViewRowCount(), 3);
+    // The rows the user stood on are current again after a script.
+    e->MT_Columns->MoveToRow(1);
+    e->MT_Keys->MoveToRow(0);
+    e->MT_Indexes->MoveToRow(0);
+    e->GenerateSQL2();
+    EXPECT_EQ(e->MT_Columns->CurrentRow(), 1);
+    EXPECT_EQ(e->MT_Keys->CurrentRow(), 0);
+    EXPECT_EQ(e->MT_Indexes->CurrentRow(), 0);
+    e->HasCloseQuery = false;
     e->close();
 }
 
