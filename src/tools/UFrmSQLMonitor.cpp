@@ -63,6 +63,9 @@ TFrmSQLMonitor::TFrmSQLMonitor(QWidget* owner) : TBaseForm(owner)
     SMSQLWin = new editor::TSyntaxMemo(this);
     SMSQLWin->setObjectName(QStringLiteral("SMSQLWin"));
     SMSQLWin->setTabWidth(4);
+    // A log is never edited: its lines carry no changed or saved mark (a batch of thousands of
+    // lines would mark each).
+    SMSQLWin->SetTracksLineStates(false);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -136,7 +139,14 @@ void TFrmSQLMonitor::FlushPending()
     FFlushTimer->stop();
     if (FPending.isEmpty()) return;
     const int top = SMSQLWin->firstVisibleLine();
-    SMSQLWin->append(FPending);
+    // The batch's leading line break goes in alone: an edit beginning with a line break has the
+    // editor check the character index of every line it adds, a lone one only those around it.
+    if (FPending.startsWith(u'\n')) {
+        SMSQLWin->append(QStringLiteral("\n"));
+        SMSQLWin->append(FPending.mid(1));
+    } else {
+        SMSQLWin->append(FPending);
+    }
     FPending.clear();
     FSinceFlush.start();
     if (CBSQLMonitorAutoScroll->isChecked())

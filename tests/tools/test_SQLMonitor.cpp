@@ -116,6 +116,9 @@ TEST_F(SQLMonitor, LogsEachStatementUnderARule)
     Exec(QStringLiteral("select 1 from dual"));
     Exec(QStringLiteral("select 2 from dual"));
     EXPECT_EQ(Log(), Entry("select 1 from dual") + Entry("select 2 from dual"));
+    // The log is no edited text: none of its lines shows as changed.
+    for (int line = 0; line < M->SMSQLWin->lines(); ++line)
+        EXPECT_EQ(M->SMSQLWin->LineState(line), editor::lsNormal) << line;
 }
 
 TEST_F(SQLMonitor, ShowParametersAddsTheBindsOrLeavesThemOut)

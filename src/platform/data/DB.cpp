@@ -1,6 +1,8 @@
 // The dataset (fields, records, fetching, notifications, opening, navigation) and the data source.
 
 #include "platform/data/DB.h"
+
+#include <QSet>
 #include "platform/data/DBInternal.h"
 #include "platform/data/SortKeys.h"
 
@@ -74,9 +76,16 @@ void TDataSet::CreateFieldsFromDefs()
 {
     // Default fields come first; calculated fields made in code follow them.
     std::vector<TField*> made;
+    // A list's names stay unique (a look-up by name relies on it): a name taken by a field made
+    // in code, or by a definition before this one, makes no second field.
+    QSet<QString> names;
+    names.reserve(FFieldDefs.Count());
     for (int i = 0; i < FFieldDefs.Count(); ++i) {
         const TFieldDef& d = FFieldDefs[i];
         if (FindField(d.Name)) continue;
+        const QString folded = d.Name.toCaseFolded();
+        if (names.contains(folded)) continue;
+        names.insert(folded);
         TField* f = CreateFieldObject(d, fkData);
         f->FDefault = true;
         f->FRequired = d.Required;

@@ -135,8 +135,11 @@ bool TDataSetDriverEh::DefaultReadRecord(TMemTableEh* table)
         FTableFields.clear();
         for (int i = 0; i < n; ++i) FTableFields.push_back(table->FindField(defs[i].Name));
     }
-    QVarLengthArray<QVariant, 32> given(n);
-    QVarLengthArray<bool, 32> processed(n);
+    // Without a hook no value is given: a wide row's check makes no value per field (a refresh
+    // of thousands of rows runs it on the thread that shows them).
+    const bool hook = bool(OnAssignFieldValue);
+    QVarLengthArray<QVariant, 32> given(hook ? n : 0);
+    QVarLengthArray<bool, 32> processed(hook ? n : 0);
     // A row the table holds unchanged (the same fields and types, no value given by the hook)
     // is shared with the provider instead of copied.
     bool same = n == sourceFields.Count();
@@ -146,9 +149,13 @@ bool TDataSetDriverEh::DefaultReadRecord(TMemTableEh* table)
         if (at >= sourceFields.Count()) throw EDatabaseError(QStringLiteral("The provider dataset has other fields now"));
         const TField* source = sourceFields[at];
         const TField* target = FTableFields[size_t(i)];
-        processed[i] = false;
-        if (OnAssignFieldValue) OnAssignFieldValue(this, target, source, given[i], processed[i]);
-        same = same && !processed[i] && at == i && target && target->Index() == i
+        bool byHook = false;
+        if (hook) {
+            processed[i] = false;
+            OnAssignFieldValue(this, target, source, given[i], processed[i]);
+            byHook = processed[i];
+        }
+        same = same && !byHook && at == i && target && target->Index() == i
                && target->DataType() == source->DataType() && target->Size() == source->Size();
     }
     TRecordData* added = same ? table->AppendDriverSharedRow(*p, row) : nullptr;
@@ -156,7 +163,7 @@ bool TDataSetDriverEh::DefaultReadRecord(TMemTableEh* table)
         QVariantList values;
         values.reserve(n);
         for (int i = 0; i < n; ++i)
-            values.push_back(processed[i] ? std::move(given[i]) : p->RowValue(row, sourceFields[FSourceFields[size_t(i)]]));
+            values.push_back(hook && processed[i] ? std::move(given[i]) : p->RowValue(row, sourceFields[FSourceFields[size_t(i)]]));
         added = table->AppendDriverRow(values);
     }
     FLastRead = p->RowBookmark(row);

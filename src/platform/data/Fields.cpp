@@ -22,6 +22,28 @@ using namespace internal;
 
 namespace {
 
+// Whether two names are equal ignoring case, as QString::compare tells it, compared from their end
+// where the names of a long list mostly differ (a result of 1,000 columns looks each of them up
+// among all): case folding maps a UTF-16 unit outside surrogate pairs to one unit, and the rare
+// pair goes to the full comparison.
+bool SameName(const QString& a, const QString& b)
+{
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = a.size(); i-- > 0;) {
+        const QChar x = a.at(i), y = b.at(i);
+        if (x == y) continue;
+        if (x.unicode() < 128 && y.unicode() < 128) {
+            // ASCII folds to its lower case.
+            const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+            if (lower(x.unicode()) != lower(y.unicode())) return false;
+            continue;
+        }
+        if (x.isSurrogate() || y.isSurrogate()) return a.compare(b, Qt::CaseInsensitive) == 0;
+        if (x.toCaseFolded() != y.toCaseFolded()) return false;
+    }
+    return true;
+}
+
 struct TTypeInfo {
     const char* Ident;
     const char* FileName;
@@ -426,8 +448,20 @@ TFieldDef& TFieldDefs::AddFieldDef()
 
 int TFieldDefs::IndexOf(const QString& name) const
 {
-    for (size_t i = 0; i < FItems.size(); ++i)
-        if (FItems[i].Name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
+    // Each definition added is looked for among all before it: the walk over a thousand names
+    // passes most of them on their length and last letter without a call.
+    const qsizetype size = name.size();
+    const char16_t last = size ? name.at(size - 1).unicode() : 0;
+    const char16_t lastFolded = last >= u'A' && last <= u'Z' ? char16_t(last + 32) : last;
+    for (size_t i = 0; i < FItems.size(); ++i) {
+        const QString& other = FItems[i].Name;
+        if (other.size() != size) continue;
+        if (size) {
+            const char16_t c = other.at(size - 1).unicode();
+            if (c != last && c < 128 && last < 128 && (c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c) != lastFolded) continue;
+        }
+        if (SameName(other, name)) return int(i);
+    }
     return -1;
 }
 
@@ -805,35 +839,31 @@ QVariant TField::ConvertValue(const QVariant& value) const
 }
 
 namespace {
-
-// Whether two names are equal ignoring case, as QString::compare tells it, compared from their end
-// where the names of a long list mostly differ (a result of 1,000 columns looks each of them up
-// among all): case folding maps a UTF-16 unit outside surrogate pairs to one unit, and the rare
-// pair goes to the full comparison.
-bool SameName(const QString& a, const QString& b)
-{
-    if (a.size() != b.size()) return false;
-    for (qsizetype i = a.size(); i-- > 0;) {
-        const QChar x = a.at(i), y = b.at(i);
-        if (x == y) continue;
-        if (x.unicode() < 128 && y.unicode() < 128) {
-            // ASCII folds to its lower case.
-            const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-            if (lower(x.unicode()) != lower(y.unicode())) return false;
-            continue;
-        }
-        if (x.isSurrogate() || y.isSurrogate()) return a.compare(b, Qt::CaseInsensitive) == 0;
-        if (x.toCaseFolded() != y.toCaseFolded()) return false;
-    }
-    return true;
-}
-
+// Where this thread's last look-up by name ended, and in which list. Names are mostly looked up
+// in the order of their fields (a result's columns made, bound or sized one after the other) or
+// the same again, so the look-up tries the field after the last one found and that one before
+// walking the list. A hint only saves the walk: a field is taken only when its name matches, and
+// a list's names are unique (CreateField and CreateFieldsFromDefs see to it).
+thread_local const TFields* tHintList = nullptr;
+thread_local int tHintNext = 0;
 } // namespace
 
 TField* TFields::FindField(const QString& name) const
 {
-    for (TField* f : FItems)
-        if (SameName(f->FieldName(), name)) return f;
+    const int n = int(FItems.size());
+    if (tHintList == this) {
+        for (const int i : {tHintNext, tHintNext - 1})
+            if (i >= 0 && i < n && SameName(FItems[size_t(i)]->FieldName(), name)) {
+                tHintNext = i + 1;
+                return FItems[size_t(i)];
+            }
+    }
+    for (int i = 0; i < n; ++i)
+        if (SameName(FItems[size_t(i)]->FieldName(), name)) {
+            tHintList = this;
+            tHintNext = i + 1;
+            return FItems[size_t(i)];
+        }
     return nullptr;
 }
 
@@ -846,6 +876,9 @@ TField* TFields::FieldByName(const QString& name) const
 
 int TFields::IndexOf(const TField* field) const
 {
+    // A bound field knows its place.
+    if (field && field->Index() >= 0 && size_t(field->Index()) < FItems.size() && FItems[size_t(field->Index())] == field)
+        return field->Index();
     for (size_t i = 0; i < FItems.size(); ++i)
         if (FItems[i] == field) return int(i);
     return -1;

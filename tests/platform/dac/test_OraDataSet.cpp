@@ -88,6 +88,52 @@ TEST_F(OraStandinTest, FieldsFollowTheColumnTypes)
     EXPECT_EQ(q.RecordCount(), 1);
 }
 
+// A handler's rows read as the same rows of a table do: texts (ASCII, other letters, empty as
+// null), whole and fractional numbers, a number given for a text column, nulls.
+TEST_F(OraStandinTest, HandlerRowsReadAsATablesRows)
+{
+    session.ExecSQL(QStringLiteral("create table hrows (n number, s varchar2(20), k varchar2(20))"));
+    const QList<QVariantList> rows = {
+        {1, QStringLiteral("abc"), QStringLiteral("x")},
+        {qlonglong(1) << 40, QString::fromUtf8("Grüße"), 42},
+        {2.5, QString(""), QVariant()},
+        {-5, QVariant(), QStringLiteral("a b  ")},
+    };
+    for (const QVariantList& r : rows) {
+        TOraSQL insert;
+        insert.SetSession(&session);
+        insert.SetSQL(QStringLiteral("insert into hrows values (:n, :s, :k)"));
+        insert.ParamByName(QStringLiteral("N"))->SetValue(r[0]);
+        insert.ParamByName(QStringLiteral("N"))->SetDataType(db::ftFloat);
+        insert.ParamByName(QStringLiteral("S"))->SetDataType(db::ftString);
+        insert.ParamByName(QStringLiteral("S"))->SetValue(r[1]);
+        insert.ParamByName(QStringLiteral("K"))->SetDataType(db::ftString);
+        insert.ParamByName(QStringLiteral("K"))->SetValue(r[2].isValid() ? QVariant(r[2].toString()) : QVariant());
+        insert.Execute();
+    }
+    server->On(QStringLiteral("select n, s, k from handler_rows"),
+               TStandinAnswer::Query({{QStringLiteral("N"), QStringLiteral("NUMBER")},
+                                      {QStringLiteral("S"), QStringLiteral("VARCHAR2(20)")},
+                                      {QStringLiteral("K"), QStringLiteral("VARCHAR2(20)")}},
+                                     rows));
+    TOraQuery table, handler;
+    for (TOraQuery* q : {&table, &handler}) q->SetSession(&session);
+    table.SetSQL(QStringLiteral("select n, s, k from hrows"));
+    handler.SetSQL(QStringLiteral("select n, s, k from handler_rows"));
+    table.Open();
+    handler.Open();
+    ASSERT_EQ(handler.RecordCount(), table.RecordCount());
+    ASSERT_EQ(handler.FieldCount(), table.FieldCount());
+    for (int f = 0; f < table.FieldCount(); ++f) EXPECT_EQ(handler.Fields()[f]->DataType(), table.Fields()[f]->DataType()) << f;
+    for (; !table.Eof(); table.Next(), handler.Next()) {
+        for (int f = 0; f < table.FieldCount(); ++f) {
+            const QVariant a = table.Fields()[f]->Value(), b = handler.Fields()[f]->Value();
+            EXPECT_EQ(b.typeId(), a.typeId()) << table.RecNo() << ':' << f;
+            EXPECT_EQ(b, a) << table.RecNo() << ':' << f << ' ' << a.toString().toStdString();
+        }
+    }
+}
+
 TEST_F(OraStandinTest, LargeValuesAreReadWhenAsked)
 {
     session.ExecSQL(QStringLiteral("create table docs (id number(9), body clob)"));

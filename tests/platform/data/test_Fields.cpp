@@ -214,6 +214,86 @@ TEST_F(FieldValues, LookupOfFieldsIgnoresCase)
     }
 }
 
+// The look-up by name stays in step with the field list through every change of it: defaults
+// made at open before the fields made in code, dropped at close, made again from other
+// definitions; names told apart or matched as QString::compare ignoring case tells them; a
+// list's names unique.
+TEST(FieldLookup, FollowsTheListThroughOpenCloseAndNewDefinitions)
+{
+    TMemTableEh t;
+    t.FieldDefs().Add("ID", ftInteger);
+    t.FieldDefs().Add(QString::fromUtf8("ÄPFEL"), ftString, 10);
+    t.FieldDefs().Add(QString::fromUtf8("\U00010400X"), ftString, 10);
+    t.CreateField("TOTAL", ftFloat, 0, fkCalculated);
+    t.CreateDataSet();
+    struct TCase { QString name; const char* field; };
+    const TCase found[] = {
+        {"id", "ID"},
+        {QString::fromUtf8("äpfel"), "ÄPFEL"},
+        {QString::fromUtf8("\U00010428x"), "\U00010400X"},
+        {"Total", "TOTAL"},
+        {"IDX", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : found) {
+        TField* f = t.FindField(c.name);
+        if (!c.field) {
+            EXPECT_EQ(f, nullptr) << c.name.toStdString();
+            continue;
+        }
+        ASSERT_NE(f, nullptr) << c.name.toStdString();
+        EXPECT_EQ(f->FieldName(), QString::fromUtf8(c.field));
+        EXPECT_EQ(t.Fields().IndexOf(f), f->Index());
+    }
+    EXPECT_EQ(t.FieldByName("total"), t.Fields()[3]) << "the fields made in code follow the defaults";
+
+    t.Close();
+    EXPECT_EQ(t.FindField("ID"), nullptr) << "a default field goes at close";
+    EXPECT_EQ(t.FindField("total"), t.Fields()[0]);
+    t.FieldDefs().Clear();
+    t.FieldDefs().Add("KEEP", ftInteger);
+    t.FieldDefs().Add("id2", ftInteger);
+    t.CreateDataSet();
+    EXPECT_EQ(t.FindField(QString::fromUtf8("äpfel")), nullptr);
+    EXPECT_EQ(t.FindField("ID2"), t.Fields()[1]);
+    EXPECT_EQ(t.FindField("keep"), t.Fields()[0]);
+    EXPECT_EQ(t.FindField("TOTAL"), t.Fields()[2]);
+    // The Kelvin sign folds to a "k" as the comparison of texts ignoring case has it.
+    const QString kelvin = QString::fromUtf8("\u212AEEP");
+    EXPECT_EQ(t.FindField(kelvin) != nullptr, kelvin.compare(QStringLiteral("keep"), Qt::CaseInsensitive) == 0);
+    t.Close();
+    t.ClearFields();
+    EXPECT_EQ(t.FindField("TOTAL"), nullptr);
+
+    // Definitions named alike after the fact (Add refuses a second name) make one field.
+    t.FieldDefs().Clear();
+    t.FieldDefs().Add("A", ftInteger);
+    TFieldDef& second = t.FieldDefs().AddFieldDef();
+    second.Name = QStringLiteral("a");
+    second.DataType = ftString;
+    second.Size = 5;
+    t.FieldDefs().Add("B", ftInteger);
+    t.CreateDataSet();
+    ASSERT_EQ(t.Fields().Count(), 2);
+    EXPECT_EQ(t.FindField("A")->DataType(), ftInteger);
+    EXPECT_EQ(t.FindField("b"), t.Fields()[1]);
+}
+
+// A thousand names, each found (as any other letter case) and told apart from its neighbours.
+TEST(FieldLookup, WideListFindsEachName)
+{
+    TMemTableEh t;
+    for (int i = 0; i < 1000; ++i) t.FieldDefs().Add(QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')), ftInteger);
+    t.CreateDataSet();
+    for (int i = 0; i < 1000; ++i) {
+        const TField* f = t.FindField(QStringLiteral("c%1").arg(i, 4, 10, QLatin1Char('0')));
+        ASSERT_NE(f, nullptr) << i;
+        EXPECT_EQ(f->Index(), i);
+    }
+    EXPECT_EQ(t.FindField("C1000"), nullptr);
+    EXPECT_EQ(t.FindField("C000"), nullptr);
+}
+
 TEST(Params, TypesValuesAndLookup)
 {
     TParams params;

@@ -7,6 +7,7 @@
 #include "platform/dac/standin/StandinValues.h"
 
 #include <QRegularExpression>
+#include <string>
 #include <QScopeGuard>
 
 namespace dac::standin {
@@ -128,6 +129,21 @@ void TSqliteRowSource::HandCell(int i, IOraRowSink& sink)
 // ---------------------------------------------------------------------------
 // A handler's rows
 
+namespace {
+// A text of ASCII letters as its UTF-8 bytes into out; false (out undefined) for any other text.
+bool AsciiUtf8(const QString& text, std::string& out)
+{
+    const qsizetype n = text.size();
+    out.resize(size_t(n));
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    for (qsizetype k = 0; k < n; ++k) {
+        if (p[k] >= 0x80) return false;
+        out[size_t(k)] = char(p[k]);
+    }
+    return true;
+}
+} // namespace
+
 int TAnswerRowSource::Fetch(int maxRows, std::vector<TOraRow>& rows)
 {
     int n = 0;
@@ -141,9 +157,35 @@ int TAnswerRowSource::Fetch(int maxRows, std::vector<TOraRow>& rows)
 
 int TAnswerRowSource::FetchInto(int maxRows, IOraRowSink& sink)
 {
+    // The forms a table's rows are handed in (see TSqliteRowSource::HandCell) where they say the
+    // same as the value's conversion: a text of a character column, a whole number of a NUMBER
+    // column; any other value is converted. A handler's list of thousands of rows then costs
+    // what the same rows read from a table do.
+    const size_t columns = Columns.size();
+    std::string utf8;
     int n = 0;
     while (n < maxRows && Next < Source.size()) {
-        for (const QVariant& v : Convert(Source[Next])) sink.Value(v);
+        const QVariantList& src = Source[Next];
+        for (size_t i = 0; i < columns; ++i) {
+            const QVariant& v = qsizetype(i) < src.size() ? src[qsizetype(i)] : QVariant();
+            const int type = v.typeId();
+            const int code = Columns[i].TypeCode;
+            if ((code == OraType::VARCHAR2 || code == OraType::CHAR) && type == QMetaType::QString) {
+                const QString& text = *static_cast<const QString*>(v.constData());
+                if (text.isEmpty()) {
+                    sink.Null();
+                    continue;
+                }
+                if (AsciiUtf8(text, utf8)) {
+                    sink.Text(utf8.data(), qsizetype(utf8.size()));
+                    continue;
+                }
+            } else if ((code == OraType::NUMBER || code == OraType::INTEGER) && (type == QMetaType::Int || type == QMetaType::LongLong)) {
+                sink.Number(v.toLongLong(), 0);
+                continue;
+            }
+            sink.Value(ConvertCell(v, i));
+        }
         sink.EndRow();
         ++Next;
         ++n;

@@ -1138,22 +1138,18 @@ static std::shared_ptr<TAnswerRowSource> AnswerRows(const TStandinAnswer& answer
     rows->Source = answer.Rows;
     QStringList types;
     for (const TStandinCol& c : answer.Columns) types << c.Type;
-    rows->Convert = [columns = rows->Columns, types, session](const QVariantList& src) {
-        TOraRow row;
-        row.reserve(columns.size());
-        for (size_t i = 0; i < columns.size(); ++i) {
-            const QVariant v = qsizetype(i) < src.size() ? src[qsizetype(i)] : QVariant();
-            if (columns[i].TypeCode == OraType::CURSOR) {
-                if (const auto nested = v.value<std::shared_ptr<TStandinAnswer>>()) {
-                    row.push_back(QVariant::fromValue<TOraCursorRef>(MakeCursorStatement(session, AnswerRows(*nested, session))));
-                    continue;
-                }
-            }
-            if (columns[i].TypeCode == OraType::NAMED_COLLECTION)
-                row.push_back(CollectionOf(v, types[qsizetype(i)], session));
-            else
-                row.push_back(ValueForColumn(v, columns[i], session));
+    rows->ConvertCell = [columns = rows->Columns, types, session](const QVariant& v, size_t i) -> QVariant {
+        if (columns[i].TypeCode == OraType::CURSOR) {
+            if (const auto nested = v.value<std::shared_ptr<TStandinAnswer>>())
+                return QVariant::fromValue<TOraCursorRef>(MakeCursorStatement(session, AnswerRows(*nested, session)));
         }
+        if (columns[i].TypeCode == OraType::NAMED_COLLECTION) return CollectionOf(v, types[qsizetype(i)], session);
+        return ValueForColumn(v, columns[i], session);
+    };
+    rows->Convert = [cell = rows->ConvertCell, n = rows->Columns.size()](const QVariantList& src) {
+        TOraRow row;
+        row.reserve(n);
+        for (size_t i = 0; i < n; ++i) row.push_back(cell(qsizetype(i) < src.size() ? src[qsizetype(i)] : QVariant(), i));
         return row;
     };
     return rows;

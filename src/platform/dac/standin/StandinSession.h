@@ -66,6 +66,8 @@ public:
     QList<QVariantList> Source;
     // One given row in the columns' forms.
     std::function<TOraRow(const QVariantList&)> Convert;
+    // One given value of the column at an index in its column's form.
+    std::function<QVariant(const QVariant&, size_t)> ConvertCell;
     qsizetype Next = 0;
     int Fetch(int maxRows, std::vector<TOraRow>& rows) override;
     // Hands each row's values as they are converted, without a row list between.
