@@ -899,7 +899,7 @@ TEST_F(TableEditorTest, TheCreateScriptOfFormStates)
          },
          "-- Create table\ncreate table T\n(\n  id NUMBER\n)\norganization external\n(\n  type ORACLE_LOADER\n  default directory  DATA_DIR\n"
          "  access parameters\n  (\n    records delimited by newline\n    fields terminated by ','\n  )\n"
-         "  location (DATA_DIR:'a''1.csv', OLD_DIR:'b.csv')\n)\nreject limit UNLIMITED\n  pctfree 10;\n-- Set project column property\n"
+         "  location (DATA_DIR:'a''1.csv', OLD_DIR:'b.csv')\n)\nreject limit UNLIMITED;\n-- Set project column property\n"
          "alter table T\n  project column referenced;"},
         {"external without locations, a reject limit",
          [](TFrmEditorTable* e) {
@@ -2223,4 +2223,52 @@ TEST_F(TableEditorTest, PartitionEditsApplyAndTheRowsStay)
         CloseWindow(e);
         DM->OraSessionMain->ExecSQL(QStringLiteral("drop table pe purge"));
     }
+}
+
+// An external table the stand-in keeps opens on its External page, and its CREATE script makes it again.
+TEST_F(TableEditorTest, AnExternalTableOfTheServerLoadsAndItsScriptMakesItAgain)
+{
+    for (const char* sql : {"create directory data_dir as '/tmp'", "create directory old_dir as '/var/tmp'",
+                            "create table ext (id number(6), name varchar2(20)) organization external (type oracle_loader"
+                            " default directory data_dir access parameters (records delimited by newline fields terminated by ',')"
+                            " location ('sales1.csv', old_dir:'sales2.csv')) reject limit unlimited"})
+        DM->OraSessionMain->ExecSQL(QLatin1String(sql));
+    TFrmEditorTable* e = Open(QStringLiteral("EXT"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->bExternalTable);
+    EXPECT_TRUE(e->TSExternal->TabVisible());
+    EXPECT_TRUE(e->RBOrganizationExternal->isChecked());
+    EXPECT_EQ(e->CBExternalType->currentText(), QStringLiteral("ORACLE_LOADER"));
+    EXPECT_EQ(e->CBExternalDefaultDirectory->currentText(), QStringLiteral("DATA_DIR"));
+    EXPECT_EQ(e->MemoExternalAccessParameters->toPlainText(), QStringLiteral("records delimited by newline fields terminated by ','"));
+    EXPECT_TRUE(e->CBExternalRejectLimitUnlimited->isChecked());
+    EXPECT_EQ(J(Rows(e->MT_ExternalLoc, {QStringLiteral("Directory_Name"), QStringLiteral("Location")})), "DATA_DIR|sales1.csv\nOLD_DIR|sales2.csv");
+    EXPECT_FALSE(e->DataOnFormIsChanged());
+    QTest::mouseClick(e->bSQLMode, Qt::LeftButton);
+    const QString script = e->SMSQLWin->Text();
+    // The access parameters come back as the script wrote them, on lines of their own; the page shows them trimmed.
+    const QStringList info = AllRows(e->MTTableInfo), external = AllRows(e->MTExternal, {QStringLiteral("ACCESS_PARAMETERS")}),
+                      locations = AllRows(e->MT_ExternalLoc);
+    const QString parameters = e->MemoExternalAccessParameters->toPlainText();
+    CloseWindow(e);
+    DM->OraSessionMain->ExecSQL(QStringLiteral("drop table ext purge"));
+    TFrmEditorTable* n = Open(QString(), QString(), true);
+    ASSERT_NE(n, nullptr);
+    n->ETableName->setText(QStringLiteral("EXT"));
+    QTest::mouseClick(n->bSQLMode, Qt::LeftButton);
+    n->SMSQLWin->SetText(script);
+    QTest::mouseClick(n->bApply, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::WaitUntil([n] { return n->bLoadDataComplete; }));
+    EXPECT_TRUE(n->ApplySucceeded()) << J(Ui.Texts()) << "\n" << script.toStdString();
+    Ui.Messages.clear();
+    CloseWindow(n);
+    TFrmEditorTable* again = Open(QStringLiteral("EXT"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(J(AllRows(again->MTTableInfo)), J(info));
+    EXPECT_EQ(J(AllRows(again->MTExternal, {QStringLiteral("ACCESS_PARAMETERS")})), J(external));
+    EXPECT_EQ(again->MemoExternalAccessParameters->toPlainText(), parameters);
+    EXPECT_EQ(J(AllRows(again->MT_ExternalLoc)), J(locations));
+    QTest::mouseClick(again->bSQLMode, Qt::LeftButton);
+    EXPECT_EQ(again->SMSQLWin->Text().toStdString(), script.toStdString());
+    CloseWindow(again);
 }

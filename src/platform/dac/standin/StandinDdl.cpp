@@ -681,6 +681,7 @@ void TStandinSession::DropTableMeta(const QString& owner, const QString& name)
     ExecP(QStringLiteral("DELETE FROM \"KS$DEPENDENCIES\" WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = 'VIEW'"), p);
     DropTableTriggers(owner, name);
     DropPartitionMeta(owner, name);
+    DropExternalMeta(owner, name);
     ExecP(QStringLiteral("DELETE FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE IN ('TABLE', 'VIEW')"), p);
 }
 

@@ -415,6 +415,12 @@ private:
                          const QString& high, const QVariantMap& physical);
     QString PartitionCheck(const QString& owner, const QString& table);
     void DropPartitionMeta(const QString& owner, const QString& table);
+    // External tables (StandinExternalTables.cpp): the ORGANIZATION EXTERNAL clause of a table just
+    // recorded, kept (the index after it returned); whether a physical table is one; its rows in
+    // the dictionary gone with it.
+    int RecordExternal(const QString& owner, const QString& table, const QString& text, const TToks& toks, int from);
+    bool IsExternalTable(const QString& physical);
+    void DropExternalMeta(const QString& owner, const QString& table);
     void RenamePartitionMeta(const QString& owner, const QString& table, const QString& to);
     void RecordPhysical(const QString& owner, const QString& name, const QString& kind, const QVariantMap& attributes);
     // ALTER TABLE's attribute, storage and option clauses from token `from` (ORA-14139 and
@@ -729,6 +735,8 @@ private:
     QSet<QString> FMViews;                      // physical containers of materialized views
     int FReadOnlyGeneration = -1;               // when FReadOnlyTables was read
     QSet<QString> FReadOnlyTables;              // physical names of read-only tables
+    int FExternalGeneration = -1;               // when FExternalTables was read
+    QSet<QString> FExternalTables;              // physical names of external tables
     QHash<QString, TShapedInsert> FShapedInserts;   // by shape and current schema
     // Global temporary tables: the generation FTempTables was read at; physical name -> whether the
     // rows last the session (PRESERVE ROWS); those this session is bound to; the images of the rows

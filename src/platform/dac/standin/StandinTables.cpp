@@ -68,9 +68,23 @@ void TStandinSession::CreateTable(const QString& text, const TToks& toks)
         for (size_t j = 0; j < i; ++j)
             if (columns[i].Name == columns[j].Name) Ora(QStringLiteral("ORA-00957: duplicate column name"));
     if (columns.empty()) Ora(QStringLiteral("ORA-00904: invalid identifier"));
+    // ORGANIZATION EXTERNAL (...) [REJECT LIMIT n] comes first, and is kept once the table is made.
+    int physicalFrom = close + 1;
+    const bool external = c.At("ORGANIZATION", close + 1 - c.I) && c.At("EXTERNAL", close + 2 - c.I);
+    if (external) {
+        if (temporary) Ora(QStringLiteral("ORA-14451: unsupported feature with temporary table"));
+        physicalFrom = close + 3 < int(toks.size()) ? MatchParen(toks, close + 3) + 1 : int(toks.size());
+        if (physicalFrom <= 0) Ora(QStringLiteral("ORA-00907: missing right parenthesis"));
+        if (physicalFrom + 2 < int(toks.size()) && toks[physicalFrom].Is("REJECT") && toks[physicalFrom + 1].Is("LIMIT")) physicalFrom += 3;
+    }
     TPartitioning partitioning;
     partitioning.Text = text;
-    const QVariantMap physical = ReadPhysical(toks, close + 1, QStringLiteral("TABLE"), temporary, &partitioning);
+    const QVariantMap physical = ReadPhysical(toks, physicalFrom, QStringLiteral("TABLE"), temporary, &partitioning);
+    // An external table has no segment: Oracle takes no segment attributes after its clause.
+    if (external)
+        for (auto i = physical.constBegin(); i != physical.constEnd(); ++i)
+            if (i.key() != QLatin1String("DEGREE") && i.key() != QLatin1String("INSTANCES")) Ora(QStringLiteral("ORA-00922: missing or invalid option"));
+    if (external && !partitioning.Type.isEmpty()) NotSupported(QStringLiteral("ORGANIZATION EXTERNAL ... PARTITION BY"));
     if (!partitioning.Type.isEmpty() && physical.contains(QStringLiteral("IOT_TYPE")))
         NotSupported(QStringLiteral("ORGANIZATION INDEX ... PARTITION BY"));
 
@@ -102,6 +116,7 @@ void TStandinSession::CreateTable(const QString& text, const TToks& toks)
     }
     Exec(CreateTableSql(owner, name, phys));
     CreateTableTriggers(owner, name);
+    if (external) RecordExternal(owner, name, text, toks, close + 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -596,6 +611,8 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
         ExecP(QStringLiteral("UPDATE \"KS$INDEXES\" SET TABLE_NAME = ?3 WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"), {owner, name, to});
         ExecP(QStringLiteral("UPDATE \"KS$PHYSICAL\" SET NAME = ?3 WHERE OWNER = ?1 AND NAME = ?2 AND KIND = 'TABLE'"), {owner, name, to});
         RenamePartitionMeta(owner, name, to);
+        for (const char* t : {"KS$EXTERNAL_TABLES", "KS$EXTERNAL_LOCATIONS"})
+            ExecP(QStringLiteral("UPDATE \"%1\" SET TABLE_NAME = ?3 WHERE OWNER = ?1 AND TABLE_NAME = ?2").arg(QString::fromLatin1(t)), {owner, name, to});
         ExecP(QStringLiteral("UPDATE \"KS$IND_COLUMNS\" SET TABLE_NAME = ?3 WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"), {owner, name, to});
         ExecP(QStringLiteral("UPDATE \"KS$TRIGGERS\" SET TABLE_NAME = ?3 WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"), {owner, name, to});
         ExecP(QStringLiteral("UPDATE \"KS$OBJECTS\" SET OBJECT_NAME = ?3, LAST_DDL_TIME = ?4 WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'TABLE'"),
