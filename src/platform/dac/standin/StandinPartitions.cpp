@@ -158,7 +158,7 @@ bool StartsAttribute(const TTok& t)
 } // namespace
 
 // One PARTITION or SUBPARTITION description [a, b) of a list.
-static TPartDef ReadPartDef(TStandinSession& s, const TToks& toks, int a, int b, bool sub, const QString& text,
+static TPartDef ReadPartDef(const TToks& toks, int a, int b, bool sub, const QString& text,
                             const std::function<QVariantMap(const TToks&)>& physical)
 {
     TPartDef d;
@@ -204,7 +204,7 @@ static TPartDef ReadPartDef(TStandinSession& s, const TToks& toks, int a, int b,
         if (sub) Ora(QStringLiteral("ORA-00922: missing or invalid option"));
         const int e = k.Close();
         if (e < 0) Ora(QStringLiteral("ORA-00907: missing right parenthesis"));
-        for (const auto& [x, y] : ListElements(part, k.I + 1, e)) d.Subs.push_back(ReadPartDef(s, part, x, y, true, text, physical));
+        for (const auto& [x, y] : ListElements(part, k.I + 1, e)) d.Subs.push_back(ReadPartDef(part, x, y, true, text, physical));
         k.I = e + 1;
     }
     if (!k.End()) Ora(QStringLiteral("ORA-00922: missing or invalid option"));
@@ -261,7 +261,7 @@ int TStandinSession::ReadPartitioning(const TToks& toks, int from, TPartitioning
             if (!c.Sym("(")) NotSupported(QStringLiteral("SUBPARTITION TEMPLATE n"));
             const int e = c.Close();
             if (e < 0) Ora(QStringLiteral("ORA-00907: missing right parenthesis"));
-            for (const auto& [x, y] : ListElements(toks, c.I + 1, e)) out.Template.push_back(ReadPartDef(*this, toks, x, y, true, out.Text, physical));
+            for (const auto& [x, y] : ListElements(toks, c.I + 1, e)) out.Template.push_back(ReadPartDef(toks, x, y, true, out.Text, physical));
             c.I = e + 1;
         }
     }
@@ -272,7 +272,7 @@ int TStandinSession::ReadPartitioning(const TToks& toks, int from, TPartitioning
     if (c.Sym("(")) {
         const int e = c.Close();
         if (e < 0) Ora(QStringLiteral("ORA-00907: missing right parenthesis"));
-        for (const auto& [x, y] : ListElements(toks, c.I + 1, e)) out.Parts.push_back(ReadPartDef(*this, toks, x, y, false, out.Text, physical));
+        for (const auto& [x, y] : ListElements(toks, c.I + 1, e)) out.Parts.push_back(ReadPartDef(toks, x, y, false, out.Text, physical));
         c.I = e + 1;
     } else if (out.Count < 0) {
         Ora(QStringLiteral("ORA-00906: missing left parenthesis"));
@@ -658,7 +658,7 @@ bool TStandinSession::AlterPartitions(const QString& owner, const QString& table
     // The partition or subpartition descriptions of an INTO or ADD list.
     const auto readDefs = [&](int from, int to, bool subs) {
         std::vector<TPartDef> defs;
-        for (const auto& [x, y] : ListElements(toks, from, to)) defs.push_back(ReadPartDef(*this, toks, x, y, subs, text, physical));
+        for (const auto& [x, y] : ListElements(toks, from, to)) defs.push_back(ReadPartDef(toks, x, y, subs, text, physical));
         return defs;
     };
     const auto systemName = [this](const char* prefix) { return QLatin1String(prefix) + QString::number(FServer->NextGeneratedNumber()); };
