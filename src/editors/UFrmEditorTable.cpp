@@ -985,7 +985,8 @@ void TFrmEditorTable::LoadTableInfo()
     const bool unlimited = v("MAX_EXTENTS") == QLatin1String("2147483645");
     CBMaxExtentUnlimited->setChecked(unlimited);
     EMaxExtent->setText(unlimited ? QString() : v("MAX_EXTENTS"));
-    CBLogging->setChecked(v("LOGGING") == QLatin1String("YES"));
+    // A partitioned table without a logging default of its own reads NONE: its partitions log.
+    CBLogging->setChecked(v("LOGGING") == QLatin1String("YES") || v("LOGGING") == QLatin1String("NONE"));
     // The boxes' own states (their page is disabled while the form only shows).
     CBCompress->setEnabled(!v("COMPRESSION").isEmpty());
     CBCompress->setChecked(!v("COMPRESSION").isEmpty() && v("COMPRESSION").trimmed() != QLatin1String("DISABLED"));

@@ -336,8 +336,9 @@ void TFrmEditorTable::ModifyAttributes()
     for (const auto& [word, edit, f] : {std::tuple{"  pctfree ", EPctFree, "PCT_FREE"}, {"  pctused ", EPctUsed, "PCT_USED"},
                                         {"  initrans ", EInitialTrans, "INI_TRANS"}, {"  maxtrans ", EMaxTrans, "MAX_TRANS"}})
         if (!edit->text().isEmpty() && !SameNumber(edit->text(), field(f))) attributes << QLatin1String(word) + edit->text();
-    if (CBLogging->isChecked() && text("LOGGING") != QLatin1String("YES")) attributes << QStringLiteral("  logging");
-    else if (!CBLogging->isChecked() && text("LOGGING") == QLatin1String("YES")) attributes << QStringLiteral("  nologging");
+    const bool logged = text("LOGGING") == QLatin1String("YES") || text("LOGGING") == QLatin1String("NONE");
+    if (CBLogging->isChecked() && !logged) attributes << QStringLiteral("  logging");
+    else if (!CBLogging->isChecked() && logged) attributes << QStringLiteral("  nologging");
     if (CBCompress->isEnabledTo(CBCompress->parentWidget())) {
         // From release 12 the dictionary calls OLTP compression ADVANCED.
         const QString loadedFor = text("COMPRESS_FOR") == QLatin1String("ADVANCED") ? QStringLiteral("OLTP") : text("COMPRESS_FOR");
@@ -796,12 +797,14 @@ void TFrmEditorTable::ModifyPartitionBounds()
                       + QStringLiteral(") update indexes"));
             remade << kept[i].first << kept[i + 1].first;
         } else {
-            // The last partition grows by a partition added up to the new bound and merged into it
-            // (a lower bound the server refuses there: the rows above it would have no place).
+            // The last partition grows by a partition added up to the new bound and merged with it
+            // (a lower bound the server refuses there: the rows above it would have no place). The
+            // merged partition takes the higher one's name, as the server requires, then its own.
             const QString added = QStringLiteral("BOUND$") + QString::number(kept[i].first);
             statement(QStringLiteral("add partition ") + added + QStringLiteral(" values less than (") + high + u')');
-            statement(QStringLiteral("merge partitions ") + name + QStringLiteral(", ") + added + QStringLiteral(" into ") + description.trimmed()
-                      + QStringLiteral(" update indexes"));
+            statement(QStringLiteral("merge partitions ") + name + QStringLiteral(", ") + added + QStringLiteral(" into ")
+                      + (QStringLiteral("partition ") + added + u' ' + StorageText(MT_Part, true)).trimmed() + QStringLiteral(" update indexes"));
+            statement(QStringLiteral("rename partition ") + added + QStringLiteral(" to ") + name);
             remade << kept[i].first;
         }
     }

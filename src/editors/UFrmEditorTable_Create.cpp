@@ -314,7 +314,8 @@ void TFrmEditorTable::CreateTableScript()
 
     // The group's enabled state, not its visibility: a hidden editor is never shown.
     const bool physical = GBStorage->isEnabledTo(GBStorage->parentWidget());
-    if (physical) {
+    // An external table has no segment: the zero space attributes it loads with are not written.
+    if (physical && !external) {
         if (!CBTablespace->currentText().isEmpty() && Prefs().Get(Pref::CBIncludeTablespaceInformationForTableScript) != 0)
             s << QStringLiteral("tablespace ") + CBTablespace->currentText();
         if (storage)

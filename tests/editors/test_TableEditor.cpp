@@ -899,7 +899,7 @@ TEST_F(TableEditorTest, TheCreateScriptOfFormStates)
          },
          "-- Create table\ncreate table T\n(\n  id NUMBER\n)\norganization external\n(\n  type ORACLE_LOADER\n  default directory  DATA_DIR\n"
          "  access parameters\n  (\n    records delimited by newline\n    fields terminated by ','\n  )\n"
-         "  location (DATA_DIR:'a''1.csv', OLD_DIR:'b.csv')\n)\nreject limit UNLIMITED\n  pctfree 10;\n-- Set project column property\n"
+         "  location (DATA_DIR:'a''1.csv', OLD_DIR:'b.csv')\n)\nreject limit UNLIMITED;\n-- Set project column property\n"
          "alter table T\n  project column referenced;"},
         {"external without locations, a reject limit",
          [](TFrmEditorTable* e) {
@@ -1176,8 +1176,11 @@ TEST_F(TableEditorTest, AFormTheServerDoesNotRunIsRefusedAndMarkedByApply)
     ASSERT_NE(e, nullptr);
     e->ETableName->setText(QStringLiteral("PT"));
     AddColumn(e, L("ID"), L("NUMBER"));
+    // Hash partitions with subpartitions, which the stand-in does not make.
     e->CBPartitionsType->setCurrentIndex(1);
     e->EPartitionsColumns->setText(L("id"));
+    e->CBSubpartitionsType->setCurrentIndex(0);
+    e->ESubpartitionsColumns->setText(L("id"));
     AddRow(e->MT_Part, {{"PARTITION_NAME", L("P1")}});
     QTest::mouseClick(e->bApply, Qt::LeftButton);
     ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
@@ -1691,7 +1694,7 @@ TEST_F(TableEditorTest, TheAlterScriptOfKeyAndPartitionEdits)
          },
          "-- Rename partitions\nalter table ORDERS\n  rename partition P3 to P3A;\n\n-- Modify partitions\nalter table ORDERS\n"
          "  add partition BOUND$3 values less than (MAXVALUE);\nalter table ORDERS\n"
-         "  merge partitions P3A, BOUND$3 into partition P3A update indexes;\n"},
+         "  merge partitions P3A, BOUND$3 into partition BOUND$3 update indexes;\nalter table ORDERS\n  rename partition BOUND$3 to P3A;\n"},
         {"list bounds gain and lose values",
          [&partitions](TFrmEditorTable* e) {
              partitions(e, 2);
@@ -1892,8 +1895,9 @@ TEST_F(TableEditorTest, AppliedEditsComeBackFromTheServerAndTheRowsStay)
         const char* Naming;
     } refusals[] = {
         {"narrowed below a value", [](TFrmEditorTable* e) { EditColumn(e, "REMARK", {{"Type", L("VARCHAR2(3)")}}); }, "ORA-01441", "modify REMARK"},
-        {"a partition added", [](TFrmEditorTable* e) { AddRow(e->MT_Part, {{"PARTITION_NAME", L("P1")}, {"HIGH_VALUE", L("10")}}); }, "ORA-03001",
-         "ALTER TABLE ... ADD PARTITION"},
+        {"a partition added to a table that is not partitioned",
+         [](TFrmEditorTable* e) { AddRow(e->MT_Part, {{"PARTITION_NAME", L("P1")}, {"HIGH_VALUE", L("10")}}); }, "ORA-14501",
+         "object is not partitioned"},
     };
     for (const auto& r : refusals) {
         TFrmEditorTable* w = Open(QStringLiteral("RTP"));
@@ -2028,4 +2032,243 @@ TEST_F(TableEditorTest, AReadOnlyTableWithFiniteExtentsMadeWritableAndUnlimited)
     e->GenerateSQL2();
     EXPECT_EQ(e->SMSQLWin->Text().toStdString(),
               "-- Alter table\nalter table RO\n  storage\n  (\n    maxextents unlimited\n  );\n-- Alter table\nalter table RO\n  read write;\n");
+}
+
+namespace {
+
+// Partitioned tables the stand-in makes: each method the editor writes, with its subpartitions.
+struct TPartitionedTable {
+    const char* What;
+    const char* Ddl;
+    const char* Type;        // the partitions' type box
+    const char* Columns;
+    const char* Interval;
+    const char* Partitions;  // name|bound|tablespace, a line each
+    const char* SubType;     // empty: no subpartitions shown
+    const char* Subpartitions;
+};
+
+const TPartitionedTable kPartitionedTables[] = {
+    {"range with list subpartitions",
+     "create table pt (id number(6), code varchar2(2), note varchar2(10)) partition by range (id) subpartition by list (code)"
+     " (partition p10 values less than (10) tablespace sysaux (subpartition p10_a values ('A', 'B'), subpartition p10_z values (default)),"
+     "  partition pmax values less than (maxvalue) (subpartition pmax_a values ('A') tablespace sysaux, subpartition pmax_z values (default)))",
+     "Range", "ID", "", "P10|10|SYSAUX\nPMAX|MAXVALUE|USERS", "List",
+     // In the order the editor reads them: by position within their partitions.
+     "P10|P10_A|'A', 'B'|SYSAUX\nPMAX|PMAX_A|'A'|SYSAUX\nP10|P10_Z|DEFAULT|SYSAUX\nPMAX|PMAX_Z|DEFAULT|USERS"},
+    {"interval", "create table pt (id number(6), code varchar2(2), note varchar2(10)) partition by range (id) interval (100)"
+                 " (partition p0 values less than (100), partition p1 values less than (200))",
+     "Interval", "ID", "100", "P0|100|USERS\nP1|200|USERS", "", ""},
+    {"list", "create table pt (id number(6), code varchar2(2), note varchar2(10)) partition by list (code)"
+             " (partition east values ('E', 'N'), partition west values ('W'), partition other values (default))",
+     "List", "CODE", "", "EAST|'E', 'N'|USERS\nWEST|'W'|USERS\nOTHER|DEFAULT|USERS", "", ""},
+    {"hash", "create table pt (id number(6), code varchar2(2), note varchar2(10)) partition by hash (id, code)"
+             " (partition h1 tablespace sysaux, partition h2)",
+     "Hash", "ID, CODE", "", "H1||SYSAUX\nH2||USERS", "", ""},
+};
+
+QStringList PartitionsShown(TFrmEditorTable* e)
+{
+    QStringList out;
+    for (e->MT_Part->First(); !e->MT_Part->Eof(); e->MT_Part->Next())
+        out << QStringList{e->MT_Part->FieldByName(L("PARTITION_NAME"))->AsString(), e->MT_Part->FieldByName(L("HIGH_VALUE"))->AsString(),
+                           e->MT_Part->FieldByName(L("TABLESPACE_NAME"))->AsString()}.join(u'|');
+    return out;
+}
+
+QStringList SubpartitionsShown(TFrmEditorTable* e)
+{
+    QStringList out;
+    for (e->MT_Subpart->First(); !e->MT_Subpart->Eof(); e->MT_Subpart->Next())
+        out << QStringList{e->MT_Subpart->FieldByName(L("PARTITION_NAME"))->AsString(), e->MT_Subpart->FieldByName(L("SUBPARTITION_NAME"))->AsString(),
+                           e->MT_Subpart->FieldByName(L("HIGH_VALUE"))->AsString(), e->MT_Subpart->FieldByName(L("TABLESPACE_NAME"))->AsString()}
+                   .join(u'|');
+    return out;
+}
+
+} // namespace
+
+// The partition views of the stand-in's own tables fill the Partitions page.
+TEST_F(TableEditorTest, PartitionedTablesOfTheServerLoadWithTheirPartitions)
+{
+    for (const TPartitionedTable& c : kPartitionedTables) {
+        DM->OraSessionMain->ExecSQL(QLatin1String(c.Ddl));
+        TFrmEditorTable* e = Open(QStringLiteral("PT"));
+        ASSERT_NE(e, nullptr) << c.What;
+        EXPECT_TRUE(e->TSPartitions->TabVisible()) << c.What;
+        EXPECT_EQ(e->CBPartitionsType->currentText().toStdString(), c.Type) << c.What;
+        EXPECT_EQ(e->EPartitionsColumns->text().toStdString(), c.Columns) << c.What;
+        EXPECT_EQ(e->CBPartitionInterval->isHidden() ? std::string() : e->CBPartitionInterval->currentText().toStdString(), c.Interval) << c.What;
+        EXPECT_EQ(J(PartitionsShown(e)), c.Partitions) << c.What;
+        EXPECT_EQ(!e->PanelSubpartitions->isHidden(), *c.SubType != 0) << c.What;
+        if (*c.SubType) {
+            EXPECT_EQ(e->CBSubpartitionsType->currentText().toStdString(), c.SubType) << c.What;
+            EXPECT_EQ(e->ESubpartitionsColumns->text(), QStringLiteral("CODE")) << c.What;
+            EXPECT_EQ(J(SubpartitionsShown(e)), c.Subpartitions) << c.What;
+        }
+        EXPECT_EQ(e->MTTableInfo->FieldByName(L("PARTITIONED"))->AsString(), L("YES")) << c.What;
+        EXPECT_FALSE(e->DataOnFormIsChanged()) << c.What;
+        CloseWindow(e);
+        DM->OraSessionMain->ExecSQL(QStringLiteral("drop table pt purge"));
+    }
+}
+
+// A partitioned table's CREATE script, run as Apply runs it, makes the same table again.
+TEST_F(TableEditorTest, APartitionedTablesCreateScriptMakesItAgain)
+{
+    for (const TPartitionedTable& c : kPartitionedTables) {
+        DM->OraSessionMain->ExecSQL(QLatin1String(c.Ddl));
+        TFrmEditorTable* e = Open(QStringLiteral("PT"));
+        ASSERT_NE(e, nullptr) << c.What;
+        QTest::mouseClick(e->bSQLMode, Qt::LeftButton);
+        const QString script = e->SMSQLWin->Text();
+        const QStringList parts = AllRows(e->MT_Part), subparts = AllRows(e->MT_Subpart), info = AllRows(e->MTTableInfo);
+        CloseWindow(e);
+        DM->OraSessionMain->ExecSQL(QStringLiteral("drop table pt purge"));
+        TFrmEditorTable* n = Open(QString(), QString(), true);
+        ASSERT_NE(n, nullptr);
+        n->ETableName->setText(QStringLiteral("PT"));
+        QTest::mouseClick(n->bSQLMode, Qt::LeftButton);
+        n->SMSQLWin->SetText(script);
+        QTest::mouseClick(n->bApply, Qt::LeftButton);
+        ASSERT_TRUE(testsupport::WaitUntil([n] { return n->bLoadDataComplete; }));
+        EXPECT_TRUE(n->ApplySucceeded()) << c.What << "\n" << J(Ui.Texts()) << "\n" << script.toStdString();
+        Ui.Messages.clear();
+        CloseWindow(n);
+        TFrmEditorTable* again = Open(QStringLiteral("PT"));
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(J(AllRows(again->MT_Part)), J(parts)) << c.What;
+        EXPECT_EQ(J(AllRows(again->MT_Subpart)), J(subparts)) << c.What;
+        EXPECT_EQ(J(AllRows(again->MTTableInfo)), J(info)) << c.What;
+        QTest::mouseClick(again->bSQLMode, Qt::LeftButton);
+        EXPECT_EQ(again->SMSQLWin->Text().toStdString(), script.toStdString()) << c.What;
+        CloseWindow(again);
+        DM->OraSessionMain->ExecSQL(QStringLiteral("drop table pt purge"));
+    }
+}
+
+// Partition edits applied to a table with rows: the server's partitions become the form's, and
+// the rows stay but those of a partition asked to be dropped.
+TEST_F(TableEditorTest, PartitionEditsApplyAndTheRowsStay)
+{
+    const struct {
+        const char* What;
+        const char* Ddl;
+        std::function<void(TFrmEditorTable*)> Edit;
+        const char* Partitions;
+        const char* Subpartitions;
+        const char* Rows;
+    } cases[] = {
+        {"a range partition renamed, its bound moved, the last one raised to MAXVALUE",
+         "create table pe (id number, code varchar2(2)) partition by range (id)"
+         " (partition p10 values less than (10), partition p20 values less than (20), partition p30 values less than (30))",
+         [](TFrmEditorTable* e) {
+             EditRow(e->MT_Part, "PARTITION_NAME", "P10", {{"PARTITION_NAME", L("FIRST")}, {"HIGH_VALUE", L("15")}});
+             EditRow(e->MT_Part, "PARTITION_NAME", "P30", {{"HIGH_VALUE", L("MAXVALUE")}});
+         },
+         "FIRST|15|USERS\nP20|20|USERS\nP30|MAXVALUE|USERS", "", "5|A\n12|B\n18|C\n25|D"},
+        {"a range partition dropped, one added, one moved to another tablespace",
+         "create table pe (id number, code varchar2(2)) partition by range (id)"
+         " (partition p10 values less than (10), partition p20 values less than (20), partition p30 values less than (30))",
+         [](TFrmEditorTable* e) {
+             DeleteRow(e->MT_Part, "PARTITION_NAME", "P20");
+             AddRow(e->MT_Part, {{"PARTITION_NAME", L("P40")}, {"HIGH_VALUE", L("40")}});
+             EditRow(e->MT_Part, "PARTITION_NAME", "P10", {{"TABLESPACE_NAME", L("SYSAUX")}});
+         },
+         "P10|10|SYSAUX\nP30|30|USERS\nP40|40|USERS", "", "5|A\n25|D"},
+        {"list values added and dropped, a list partition added",
+         "create table pe (id number, code varchar2(2)) partition by list (code)"
+         " (partition pab values ('A', 'B'), partition pcd values ('C', 'D', 'X'))",
+         [](TFrmEditorTable* e) {
+             EditRow(e->MT_Part, "PARTITION_NAME", "PAB", {{"HIGH_VALUE", L("'A', 'B', 'E'")}});
+             EditRow(e->MT_Part, "PARTITION_NAME", "PCD", {{"HIGH_VALUE", L("'C', 'D'")}});
+             AddRow(e->MT_Part, {{"PARTITION_NAME", L("PX")}, {"HIGH_VALUE", L("'X'")}});
+         },
+         "PAB|'A', 'B', 'E'|USERS\nPCD|'C', 'D'|USERS\nPX|'X'|USERS", "", "5|A\n12|B\n18|C\n25|D"},
+        {"a partition added to a hash table",
+         "create table pe (id number, code varchar2(2)) partition by hash (id) (partition h1, partition h2)",
+         [](TFrmEditorTable* e) { AddRow(e->MT_Part, {{"PARTITION_NAME", L("H3")}}); }, "H1||USERS\nH2||USERS\nH3||USERS", "",
+         "5|A\n12|B\n18|C\n25|D"},
+        {"a subpartition renamed, given values and a tablespace, one added",
+         "create table pe (id number, code varchar2(2)) partition by range (id) subpartition by list (code)"
+         " subpartition template (subpartition ab values ('A', 'B'), subpartition cd values ('C', 'D'))"
+         " (partition p20 values less than (20), partition pmax values less than (maxvalue))",
+         [](TFrmEditorTable* e) {
+             EditRow(e->MT_Subpart, "SUBPARTITION_NAME", "P20_AB",
+                     {{"SUBPARTITION_NAME", L("P20_ABE")}, {"HIGH_VALUE", L("'A', 'B', 'E'")}, {"TABLESPACE_NAME", L("SYSAUX")}});
+             EditRow(e->MT_Subpart, "SUBPARTITION_NAME", "PMAX_CD", {{"HIGH_VALUE", L("'C', 'D', 'Y'")}});
+             AddRow(e->MT_Subpart, {{"PARTITION_NAME", L("PMAX")}, {"SUBPARTITION_NAME", L("PMAX_X")}, {"HIGH_VALUE", L("'X'")}});
+         },
+         "P20|20|USERS\nPMAX|MAXVALUE|USERS",
+         "P20|P20_ABE|'A', 'B', 'E'|SYSAUX\nPMAX|PMAX_AB|'A', 'B'|USERS\nP20|P20_CD|'C', 'D'|USERS\nPMAX|PMAX_CD|'C', 'D', 'Y'|USERS\n"
+         "PMAX|PMAX_X|'X'|USERS",
+         "5|A\n12|B\n18|C\n25|D"},
+    };
+    for (const auto& c : cases) {
+        for (const char* sql : {c.Ddl, "insert into pe values (5, 'A')", "insert into pe values (12, 'B')", "insert into pe values (18, 'C')",
+                                "insert into pe values (25, 'D')", "commit"})
+            DM->OraSessionMain->ExecSQL(QLatin1String(sql));
+        TFrmEditorTable* e = Open(QStringLiteral("PE"));
+        ASSERT_NE(e, nullptr) << c.What;
+        c.Edit(e);
+        ASSERT_TRUE(e->DataOnFormIsChanged()) << c.What;
+        QTest::mouseClick(e->bApply, Qt::LeftButton);
+        ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; })) << c.What;
+        EXPECT_TRUE(e->ApplySucceeded()) << c.What << "\n" << J(Ui.Texts()) << "\n" << e->SMSQLWin->Text().toStdString();
+        Ui.Messages.clear();
+        EXPECT_EQ(J(PartitionsShown(e)), c.Partitions) << c.What;
+        EXPECT_EQ(J(SubpartitionsShown(e)), c.Subpartitions) << c.What;
+        EXPECT_FALSE(e->DataOnFormIsChanged()) << c.What;
+        EXPECT_EQ(J(Data("select id, code from pe order by 1", 2)), c.Rows) << c.What;
+        CloseWindow(e);
+        DM->OraSessionMain->ExecSQL(QStringLiteral("drop table pe purge"));
+    }
+}
+
+// An external table the stand-in keeps opens on its External page, and its CREATE script makes it again.
+TEST_F(TableEditorTest, AnExternalTableOfTheServerLoadsAndItsScriptMakesItAgain)
+{
+    for (const char* sql : {"create directory data_dir as '/tmp'", "create directory old_dir as '/var/tmp'",
+                            "create table ext (id number(6), name varchar2(20)) organization external (type oracle_loader"
+                            " default directory data_dir access parameters (records delimited by newline fields terminated by ',')"
+                            " location ('sales1.csv', old_dir:'sales2.csv')) reject limit unlimited"})
+        DM->OraSessionMain->ExecSQL(QLatin1String(sql));
+    TFrmEditorTable* e = Open(QStringLiteral("EXT"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->bExternalTable);
+    EXPECT_TRUE(e->TSExternal->TabVisible());
+    EXPECT_TRUE(e->RBOrganizationExternal->isChecked());
+    EXPECT_EQ(e->CBExternalType->currentText(), QStringLiteral("ORACLE_LOADER"));
+    EXPECT_EQ(e->CBExternalDefaultDirectory->currentText(), QStringLiteral("DATA_DIR"));
+    EXPECT_EQ(e->MemoExternalAccessParameters->toPlainText(), QStringLiteral("records delimited by newline fields terminated by ','"));
+    EXPECT_TRUE(e->CBExternalRejectLimitUnlimited->isChecked());
+    EXPECT_EQ(J(Rows(e->MT_ExternalLoc, {QStringLiteral("Directory_Name"), QStringLiteral("Location")})), "DATA_DIR|sales1.csv\nOLD_DIR|sales2.csv");
+    EXPECT_FALSE(e->DataOnFormIsChanged());
+    QTest::mouseClick(e->bSQLMode, Qt::LeftButton);
+    const QString script = e->SMSQLWin->Text();
+    // The access parameters come back as the script wrote them, on lines of their own; the page shows them trimmed.
+    const QStringList info = AllRows(e->MTTableInfo), external = AllRows(e->MTExternal, {QStringLiteral("ACCESS_PARAMETERS")}),
+                      locations = AllRows(e->MT_ExternalLoc);
+    const QString parameters = e->MemoExternalAccessParameters->toPlainText();
+    CloseWindow(e);
+    DM->OraSessionMain->ExecSQL(QStringLiteral("drop table ext purge"));
+    TFrmEditorTable* n = Open(QString(), QString(), true);
+    ASSERT_NE(n, nullptr);
+    n->ETableName->setText(QStringLiteral("EXT"));
+    QTest::mouseClick(n->bSQLMode, Qt::LeftButton);
+    n->SMSQLWin->SetText(script);
+    QTest::mouseClick(n->bApply, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::WaitUntil([n] { return n->bLoadDataComplete; }));
+    EXPECT_TRUE(n->ApplySucceeded()) << J(Ui.Texts()) << "\n" << script.toStdString();
+    Ui.Messages.clear();
+    CloseWindow(n);
+    TFrmEditorTable* again = Open(QStringLiteral("EXT"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(J(AllRows(again->MTTableInfo)), J(info));
+    EXPECT_EQ(J(AllRows(again->MTExternal, {QStringLiteral("ACCESS_PARAMETERS")})), J(external));
+    EXPECT_EQ(again->MemoExternalAccessParameters->toPlainText(), parameters);
+    EXPECT_EQ(J(AllRows(again->MT_ExternalLoc)), J(locations));
+    QTest::mouseClick(again->bSQLMode, Qt::LeftButton);
+    EXPECT_EQ(again->SMSQLWin->Text().toStdString(), script.toStdString());
+    CloseWindow(again);
 }

@@ -1,6 +1,7 @@
 // ALTER of views and stored units: COMPILE (and a trigger's ENABLE and DISABLE) run; every other
 // form is refused with ORA-03001 naming it, never accepted and forgotten. So are a table's
-// partition and external-table forms (no table here is partitioned or external).
+// external-table forms (no table here is external), and a partition form of a table that is not
+// partitioned is ORA-14501.
 
 #include "test_StandinFixture.h"
 
@@ -30,13 +31,13 @@ const TAlterCase AlterCases[] = {
     {"FunctionNoneditionable", "alter function f noneditionable", 3001, "ALTER FUNCTION ... NONEDITIONABLE"},
     {"PackageEditionable", "alter package pk editionable", 3001, "ALTER PACKAGE ... EDITIONABLE"},
     {"TriggerRename", "alter trigger tr rename to tr2", 3001, "ALTER TRIGGER ... RENAME TO"},
-    {"TableAddPartition", "alter table t add partition p2 values less than (10)", 3001, "ALTER TABLE ... ADD PARTITION"},
-    {"TableDropPartition", "alter table t drop partition p1", 3001, "ALTER TABLE ... DROP PARTITION"},
-    {"TableRenamePartition", "alter table t rename partition p1 to p2", 3001, "ALTER TABLE ... RENAME PARTITION"},
-    {"TableRenameSubpartition", "alter table t rename subpartition s1 to s2", 3001, "ALTER TABLE ... RENAME SUBPARTITION"},
-    {"TableAddSubpartition", "alter table t modify partition p1 add subpartition s1", 3001, "ALTER TABLE ... MODIFY PARTITION"},
-    {"TableDropSubpartition", "alter table t drop subpartition s1", 3001, "ALTER TABLE ... DROP SUBPARTITION"},
-    {"TableSplitPartition", "alter table t split partition p1 at (5) into (partition p1a, partition p1b)", 3001, "ALTER TABLE ... SPLIT"},
+    {"TableAddPartition", "alter table t add partition p2 values less than (10)", 14501, "ORA-14501: object is not partitioned"},
+    {"TableDropPartition", "alter table t drop partition p1", 14501, "ORA-14501: object is not partitioned"},
+    {"TableRenamePartition", "alter table t rename partition p1 to p2", 14501, "ORA-14501: object is not partitioned"},
+    {"TableRenameSubpartition", "alter table t rename subpartition s1 to s2", 14501, "ORA-14501: object is not partitioned"},
+    {"TableAddSubpartition", "alter table t modify partition p1 add subpartition s1", 14501, "ORA-14501: object is not partitioned"},
+    {"TableDropSubpartition", "alter table t drop subpartition s1", 14501, "ORA-14501: object is not partitioned"},
+    {"TableSplitPartition", "alter table t split partition p1 at (5) into (partition p1a, partition p1b)", 14501, "ORA-14501: object is not partitioned"},
     {"TableDefaultDirectory", "alter table t default directory d", 3001, "ALTER TABLE ... DEFAULT"},
     {"TableLocation", "alter table t location (d:'x.txt')", 3001, "ALTER TABLE ... LOCATION"},
     {"TableRejectLimit", "alter table t reject limit unlimited", 3001, "ALTER TABLE ... REJECT"},

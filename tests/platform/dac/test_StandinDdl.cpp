@@ -185,11 +185,41 @@ const TFormCase FormCases[] = {
     {"a read-only table refuses an update", {"create table t (a number) read only"}, "update t set a = 1", 12081},
     {"a read-only table refuses a delete", {"create table t (a number) read only"}, "delete from t", 12081},
     {"an overflow segment is refused", {}, "create table t (a number primary key) organization index overflow", 3001},
-    {"ORGANIZATION EXTERNAL is refused", {}, "create table t (a number) organization external (type oracle_loader default directory d)", 3001},
-    {"PARTITION BY is refused", {}, "create table t (a number) partition by hash (a) (partition p1)", 3001},
+    {"ORGANIZATION EXTERNAL of an unknown directory", {}, "create table t (a number) organization external (type oracle_loader default directory d)",
+     6564},
+    {"ORGANIZATION EXTERNAL without a default directory", {"create directory d as '/tmp'"}, "create table t (a number) organization external (location ('a'))",
+     30648},
+    {"an external table's rows are not read", {"create directory d as '/tmp'", "create table t (a number) organization external (default directory d)"},
+     "select * from t", 3001},
+    {"an external table's rows are not changed", {"create directory d as '/tmp'", "create table t (a number) organization external (default directory d)"},
+     "insert into t values (1)", 3001},
+    {"segment attributes after ORGANIZATION EXTERNAL", {"create directory d as '/tmp'"},
+     "create table t (a number) organization external (default directory d) reject limit 5 pctfree 10", 922},
+    {"ORGANIZATION EXTERNAL (TYPE ORACLE_HDFS) is refused", {"create directory d as '/tmp'"},
+     "create table t (a number) organization external (type oracle_hdfs default directory d)", 3001},
+    {"an external table shows as one", {"create directory d as '/tmp'", "create directory e as '/var'",
+                                        "create table t (a number) organization external (type oracle_loader default directory d"
+                                        " access parameters (records delimited by newline fields terminated by ',') location ('a.csv', e:'b.csv'))"
+                                        " reject limit unlimited"},
+     "select 1 / count(*) from user_external_tables x, user_tables t, user_external_locations l1, user_external_locations l2"
+     " where x.table_name = 'T' and x.type_name = 'ORACLE_LOADER' and x.default_directory_name = 'D' and x.reject_limit = 'UNLIMITED'"
+     " and x.access_parameters = 'records delimited by newline fields terminated by '',''' and t.table_name = 'T' and t.pct_free = 0"
+     " and t.ini_trans = 0 and t.tablespace_name is null and t.logging = 'YES' and l1.location = 'a.csv' and l1.directory_name = 'D'"
+     " and l2.location = 'b.csv' and l2.directory_name = 'E'", 0},
+    {"a failed CREATE leaves no table behind",
+     {"create directory d as '/tmp'", "begin execute immediate 'create table t (a number) organization external (default directory d location (x:''a''))';"
+      " exception when others then null; end;"},
+     "create table t (a number)", 0},
+    {"a failed partitioned CREATE leaves no table behind",
+     {"begin execute immediate 'create table t (a number) partition by range (a) (partition p values less than (1), partition q values less than (1))';"
+      " exception when others then null; end;"},
+     "create table t (a number)", 0},
+    {"PARTITION BY SYSTEM is refused", {}, "create table t (a number) partition by system (partition p1)", 3001},
     {"an unknown clause is refused", {}, "create table t (a number) segment creation deferred", 3001},
     {"ON COMMIT of a heap table", {}, "create table t (a number) on commit delete rows", 14451},
-    {"a LOCAL index is refused", {"create table t (a number)"}, "create index t_i on t (a) local", 3001},
+    {"a LOCAL index of a table that is not partitioned", {"create table t (a number)"}, "create index t_i on t (a) local", 14016},
+    {"a LOCAL index with its partitions written is refused", {"create table t (a number) partition by hash (a) partitions 2"},
+     "create index t_i on t (a) local (partition i1, partition i2)", 3001},
     {"a domain index is refused", {"create table t (a number)"}, "create index t_i on t (a) indextype is ctxsys.context", 3001},
     {"a division by zero proves a kept attribute wrong", {"create table t (a number) pctfree 5"},
      "select 1 / case when pct_free = 6 then 1 else 0 end from user_tables where table_name = 'T'", 1476},

@@ -386,6 +386,10 @@ void TStandinSession::CreateIndex(const TToks& toks)
     if (e < 0) Ora(QStringLiteral("ORA-00907: missing right parenthesis"));
     if (!ObjectType(owner, name).isEmpty()) Ora(QStringLiteral("ORA-00955: name is already used by an existing object"));
     const QVariantMap physical = ReadPhysical(toks, e + 1, QStringLiteral("INDEX"), false);
+    // A local index is partitioned as its table (StandinPartitions.cpp).
+    if (physical.contains(QStringLiteral("PARTITIONED"))
+        && QueryP(QStringLiteral("SELECT 1 FROM \"KS$PART_TABLES\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"), {towner, table}).isEmpty())
+        Ora(QStringLiteral("ORA-14016: underlying table of a LOCAL partitioned index must be partitioned"));
     QSet<QString> tableColumns;
     for (const auto& r : QueryP(QStringLiteral("SELECT COLUMN_NAME FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"), {towner, table}))
         tableColumns.insert(r[0].toString());
@@ -696,6 +700,8 @@ void TStandinSession::DropTableMeta(const QString& owner, const QString& name)
     ExecP(QStringLiteral("DELETE FROM \"KS$TAB_PRIVS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"), p);
     ExecP(QStringLiteral("DELETE FROM \"KS$DEPENDENCIES\" WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = 'VIEW'"), p);
     DropTableTriggers(owner, name);
+    DropPartitionMeta(owner, name);
+    DropExternalMeta(owner, name);
     ExecP(QStringLiteral("DELETE FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE IN ('TABLE', 'VIEW')"), p);
 }
 

@@ -154,3 +154,36 @@ std::vector<std::pair<int, int>> ListElements(const TToks& toks, int from, int t
 bool AtTableConstraint(const TCur& k);
 
 } // namespace dac::standin::ddl
+
+namespace dac::standin::ddl {
+
+// A partition or subpartition as CREATE TABLE or ALTER TABLE writes it.
+struct TPartDef {
+    QString Name;          // empty: the server names it
+    QString HighValue;     // its bound as the dictionary shows it; empty for a hash partition
+    QVariantMap Physical;  // KS$PARTITIONS columns given
+    std::vector<TPartDef> Subs;
+    int SubCount = -1;     // SUBPARTITIONS n; -1: not written
+};
+
+// A PARTITION BY clause.
+struct TPartitioning {
+    QString Text;          // the statement's text, which bounds are taken from
+    QString Type, SubType; // RANGE, LIST, HASH
+    QStringList Keys, SubKeys;
+    QString Interval;
+    std::vector<TPartDef> Parts;
+    std::vector<TPartDef> Template;
+    int Count = -1, SubCount = -1;   // PARTITIONS n, SUBPARTITIONS n
+};
+
+// A partitioned table as the dictionary holds it: its methods and keys, its partitions' names and
+// bounds in order, and each one's subpartitions.
+struct TPartLayout {
+    QString Type, SubType, Interval;
+    QStringList Keys, SubKeys;
+    QStringList Names, Highs;
+    QList<QStringList> SubNames, SubHighs;
+};
+
+} // namespace dac::standin::ddl

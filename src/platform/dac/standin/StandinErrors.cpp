@@ -224,6 +224,9 @@ void TStandinSession::RaiseSqlite(int rc, const QString& sql, TStmtKind kind, sq
     if ((m = check.match(msg)).hasMatch()) {
         QString name = m.captured(1);
         if (name.startsWith(u'"')) name = name.mid(1, name.size() - 2);
+        // A partitioned table's rows must map to a partition (StandinPartitions.cpp).
+        if (name == QLatin1String("KS$PARTITION")) Ora(QStringLiteral("ORA-14400: inserted partition key does not map to any partition"));
+        if (name == QLatin1String("KS$INTERVAL")) NotSupported(QStringLiteral("a row above the last partition of an interval-partitioned table"));
         Ora(QStringLiteral("ORA-02290: check constraint (%1.%2) violated").arg(FSchema, name));
     }
     if (msg.startsWith(QLatin1String("FOREIGN KEY constraint failed"))) {

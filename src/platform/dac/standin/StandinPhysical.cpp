@@ -55,7 +55,7 @@ QString Choice(TCur& c, const QStringList& words, const QString& error)
 
 } // namespace
 
-QVariantMap TStandinSession::ReadPhysical(const TToks& toks, int from, const QString& kind, bool temporary)
+QVariantMap TStandinSession::ReadPhysical(const TToks& toks, int from, const QString& kind, bool temporary, TPartitioning* partitioning)
 {
     const bool alter = kind == QLatin1String("ALTER");
     const bool table = kind == QLatin1String("TABLE") || alter;
@@ -183,8 +183,15 @@ QVariantMap TStandinSession::ReadPhysical(const TToks& toks, int from, const QSt
             if (!preserve) c.Expect("DELETE", invalidOption);
             c.Expect("ROWS", invalidOption);
             a[QStringLiteral("DURATION")] = preserve ? QStringLiteral("SYS$SESSION") : QStringLiteral("SYS$TRANSACTION");
+        } else if (partitioning && c.At("PARTITION") && c.At("BY", 1) && partitioning->Type.isEmpty()) {
+            if (temporary) Ora(QStringLiteral("ORA-14451: unsupported feature with temporary table"));
+            c.I = ReadPartitioning(toks, c.I, *partitioning);
         } else if (c.At("PARTITION") || c.At("SUBPARTITION")) {
             NotSupported(QStringLiteral("%1 BY").arg(c.Cur().Upper));
+        } else if (!table && kind == QLatin1String("INDEX") && c.At("LOCAL") && !c.Sym("(", 1)) {
+            // Partitioned as its table, partition for partition.
+            a[QStringLiteral("PARTITIONED")] = QStringLiteral("YES");
+            ++c.I;
         } else if (!table && (c.At("LOCAL") || c.At("GLOBAL") || c.At("INDEXTYPE") || c.At("REVERSE") || c.At("ONLINE") || c.At("PARALLEL")
                               || c.At("NOPARALLEL") || c.At("INVISIBLE") || c.At("VISIBLE"))) {
             NotSupported(QStringLiteral("CREATE INDEX ... %1").arg(c.Cur().Upper));

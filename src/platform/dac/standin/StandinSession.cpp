@@ -843,7 +843,12 @@ TNameResolver TStandinSession::Resolver()
     TNameResolver r;
     ProbeOthersRows();
     r.Visible = [this](const QString& physical, bool rowid) { return CommittedRows(physical, rowid); };
-    r.Table = [this](const QString& owner, const QString& name) { return ResolveTable(owner, name); };
+    r.Table = [this](const QString& owner, const QString& name) {
+        const QString physical = ResolveTable(owner, name);
+        // The stand-in does not read an external table's files.
+        if (IsExternalTable(physical)) NotSupported(QStringLiteral("reading or changing an external table's rows"));
+        return physical;
+    };
     r.Function = [this](const QStringList& name, int argc) { return Plsql().SqlSite(name, argc); };
     r.Sequence = [this](const QString& owner, const QString& name, QString& seqOwner) {
         const QString o = owner.isEmpty() ? FSchema : owner;

@@ -38,6 +38,8 @@ struct TUnit;
 } // namespace plsql
 namespace ddl {
 struct TColumnDef;
+struct TPartitioning;
+struct TPartLayout;
 struct TConstraintDef;
 struct TCur;
 } // namespace ddl
@@ -403,7 +405,29 @@ private:
     // The physical attributes and options after the columns of a CREATE TABLE ("TABLE") or
     // CREATE INDEX ("INDEX"), from token `from` to the end (StandinPhysical.cpp): read first,
     // refusing with ORA-03001 a form not run here, then kept for the dictionary views.
-    QVariantMap ReadPhysical(const TToks& toks, int from, const QString& kind, bool temporary);
+    // partitioning: where CREATE TABLE's PARTITION BY clause is read into (refused without it).
+    QVariantMap ReadPhysical(const TToks& toks, int from, const QString& kind, bool temporary, ddl::TPartitioning* partitioning = nullptr);
+    // Partitioned tables (StandinPartitions.cpp): the PARTITION BY clause at from, read (the index
+    // after it returned); kept in the dictionary for a table just recorded; ALTER TABLE's partition
+    // forms at c (false when c is at none of them); the check that maps every row to a partition
+    // (empty for a table that is not partitioned); the dictionary rows of a dropped or renamed table.
+    int ReadPartitioning(const TToks& toks, int from, ddl::TPartitioning& out);
+    void RecordPartitioning(const QString& owner, const QString& table, ddl::TPartitioning& p);
+    bool AlterPartitions(const QString& owner, const QString& table, const QString& text, const TToks& toks, ddl::TCur& c);
+    ddl::TPartLayout PartitionLayout(const QString& owner, const QString& table);
+    // The SQLite condition of the rows of a partition (and subpartition, when not negative).
+    QString PartitionRows(const ddl::TPartLayout& layout, int partition, int subpartition);
+    void InsertPartition(const QString& owner, const QString& table, const QString& partition, const QString& subpartition, int position,
+                         const QString& high, const QVariantMap& physical);
+    QString PartitionCheck(const QString& owner, const QString& table);
+    void DropPartitionMeta(const QString& owner, const QString& table);
+    // External tables (StandinExternalTables.cpp): the ORGANIZATION EXTERNAL clause of a table just
+    // recorded, kept (the index after it returned); whether a physical table is one; its rows in
+    // the dictionary gone with it.
+    int RecordExternal(const QString& owner, const QString& table, const QString& text, const TToks& toks, int from);
+    bool IsExternalTable(const QString& physical);
+    void DropExternalMeta(const QString& owner, const QString& table);
+    void RenamePartitionMeta(const QString& owner, const QString& table, const QString& to);
     void RecordPhysical(const QString& owner, const QString& name, const QString& kind, const QVariantMap& attributes);
     // ALTER TABLE's attribute, storage and option clauses from token `from` (ORA-14139 and
     // ORA-14140 for READ ONLY and READ WRITE when already so).
@@ -720,6 +744,8 @@ private:
     QSet<QString> FReadOnlyViews;               // physical names of views WITH READ ONLY
     int FViewsGeneration = -1;                  // when FViews was read
     QSet<QString> FViews;                       // physical names of views without column aliases
+    int FExternalGeneration = -1;               // when FExternalTables was read
+    QSet<QString> FExternalTables;              // physical names of external tables
     QHash<QString, TShapedInsert> FShapedInserts;   // by shape and current schema
     // Global temporary tables: the generation FTempTables was read at; physical name -> whether the
     // rows last the session (PRESERVE ROWS); those this session is bound to; the images of the rows

@@ -68,7 +68,25 @@ void TStandinSession::CreateTable(const QString& text, const TToks& toks)
         for (size_t j = 0; j < i; ++j)
             if (columns[i].Name == columns[j].Name) Ora(QStringLiteral("ORA-00957: duplicate column name"));
     if (columns.empty()) Ora(QStringLiteral("ORA-00904: invalid identifier"));
-    const QVariantMap physical = ReadPhysical(toks, close + 1, QStringLiteral("TABLE"), temporary);
+    // ORGANIZATION EXTERNAL (...) [REJECT LIMIT n] comes first, and is kept once the table is made.
+    int physicalFrom = close + 1;
+    const bool external = c.At("ORGANIZATION", close + 1 - c.I) && c.At("EXTERNAL", close + 2 - c.I);
+    if (external) {
+        if (temporary) Ora(QStringLiteral("ORA-14451: unsupported feature with temporary table"));
+        physicalFrom = close + 3 < int(toks.size()) ? MatchParen(toks, close + 3) + 1 : int(toks.size());
+        if (physicalFrom <= 0) Ora(QStringLiteral("ORA-00907: missing right parenthesis"));
+        if (physicalFrom + 2 < int(toks.size()) && toks[physicalFrom].Is("REJECT") && toks[physicalFrom + 1].Is("LIMIT")) physicalFrom += 3;
+    }
+    TPartitioning partitioning;
+    partitioning.Text = text;
+    const QVariantMap physical = ReadPhysical(toks, physicalFrom, QStringLiteral("TABLE"), temporary, &partitioning);
+    // An external table has no segment: Oracle takes no segment attributes after its clause.
+    if (external)
+        for (auto i = physical.constBegin(); i != physical.constEnd(); ++i)
+            if (i.key() != QLatin1String("DEGREE") && i.key() != QLatin1String("INSTANCES")) Ora(QStringLiteral("ORA-00922: missing or invalid option"));
+    if (external && !partitioning.Type.isEmpty()) NotSupported(QStringLiteral("ORGANIZATION EXTERNAL ... PARTITION BY"));
+    if (!partitioning.Type.isEmpty() && physical.contains(QStringLiteral("IOT_TYPE")))
+        NotSupported(QStringLiteral("ORGANIZATION INDEX ... PARTITION BY"));
 
     // The dictionary first; the SQLite table is made from it, as a rebuild makes it.
     AddObject(owner, name, QStringLiteral("TABLE"), QStringLiteral("VALID"), temporary);
@@ -82,6 +100,7 @@ void TStandinSession::CreateTable(const QString& text, const TToks& toks)
     std::stable_partition(constraints.begin(), constraints.end(), [](const TConstraintDef& d) { return d.Type != QLatin1String("R"); });
     for (auto& def : constraints) RecordConstraint(owner, name, def, true);
     RecordPhysical(owner, name, QStringLiteral("TABLE"), physical);
+    if (!partitioning.Type.isEmpty()) RecordPartitioning(owner, name, partitioning);
     if (physical.contains(QStringLiteral("IOT_TYPE"))) {
         // An index-organised table lives in its primary key's index, which holds its storage.
         const auto key = QueryP(QStringLiteral("SELECT COALESCE(INDEX_NAME, CONSTRAINT_NAME) FROM \"KS$CONSTRAINTS\""
@@ -97,6 +116,7 @@ void TStandinSession::CreateTable(const QString& text, const TToks& toks)
     }
     Exec(CreateTableSql(owner, name, phys));
     CreateTableTriggers(owner, name);
+    if (external) RecordExternal(owner, name, text, toks, close + 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -181,6 +201,8 @@ QString TStandinSession::CreateTableSql(const QString& owner, const QString& tab
             defs << QStringLiteral("CONSTRAINT %1 CHECK (%2)").arg(Quote(name), TranslateExpression(Tokenize(cond), resolver));
         }
     }
+    // A partitioned table's rows map to its partitions.
+    if (const QString partitions = PartitionCheck(owner, table); !partitions.isEmpty()) defs << partitions;
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(Quote(physical), defs.join(QStringLiteral(", ")));
 }
 
@@ -458,9 +480,7 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
     const int nameAt = c.I;
     c.Qualified(owner, name, FSchema);
     if (!ObjectType(owner, name).split(u'\n').contains(QStringLiteral("TABLE"))) NoSuchTable(toks, nameAt);
-    // Tables are never partitioned here: the partition forms are not run.
-    if (!c.End() && c.I + 1 < int(toks.size()) && (toks[c.I + 1].Is("PARTITION") || toks[c.I + 1].Is("SUBPARTITION")))
-        NotSupported(QStringLiteral("ALTER TABLE ... %1 %2").arg(c.Cur().Upper, toks[c.I + 1].Upper));
+    if (AlterPartitions(owner, name, text, toks, c)) return;
     for (const char* word : {"SPLIT", "MERGE", "EXCHANGE", "COALESCE"})
         if (c.At(word)) NotSupported(QStringLiteral("ALTER TABLE ... %1").arg(c.Cur().Upper));
     const QString phys = Quote(PhysicalName(owner, name));
@@ -592,6 +612,7 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
                 ExecP(QStringLiteral("UPDATE \"%1\" SET COLUMN_NAME = ?4 WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3").arg(QString::fromLatin1(t)),
                       {owner, name, from, to});
             ExecP(QStringLiteral("UPDATE \"KS$IND_COLUMNS\" SET COLUMN_NAME = ?4 WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"), {owner, name, from, to});
+            ExecP(QStringLiteral("UPDATE \"KS$PART_KEYS\" SET COLUMN_NAME = ?4 WHERE OWNER = ?1 AND NAME = ?2 AND COLUMN_NAME = ?3"), {owner, name, from, to});
             // An index expression names the column quoted, as Oracle keeps it.
             ExecP(QStringLiteral("UPDATE \"KS$IND_COLUMNS\" SET COLUMN_EXPRESSION = REPLACE(COLUMN_EXPRESSION, ?3, ?4)"
                                  " WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_EXPRESSION IS NOT NULL"),
@@ -608,6 +629,9 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
             ExecP(QStringLiteral("UPDATE \"%1\" SET TABLE_NAME = ?3 WHERE OWNER = ?1 AND TABLE_NAME = ?2").arg(QString::fromLatin1(t)), {owner, name, to});
         ExecP(QStringLiteral("UPDATE \"KS$INDEXES\" SET TABLE_NAME = ?3 WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"), {owner, name, to});
         ExecP(QStringLiteral("UPDATE \"KS$PHYSICAL\" SET NAME = ?3 WHERE OWNER = ?1 AND NAME = ?2 AND KIND = 'TABLE'"), {owner, name, to});
+        RenamePartitionMeta(owner, name, to);
+        for (const char* t : {"KS$EXTERNAL_TABLES", "KS$EXTERNAL_LOCATIONS"})
+            ExecP(QStringLiteral("UPDATE \"%1\" SET TABLE_NAME = ?3 WHERE OWNER = ?1 AND TABLE_NAME = ?2").arg(QString::fromLatin1(t)), {owner, name, to});
         ExecP(QStringLiteral("UPDATE \"KS$IND_COLUMNS\" SET TABLE_NAME = ?3 WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"), {owner, name, to});
         ExecP(QStringLiteral("UPDATE \"KS$TRIGGERS\" SET TABLE_NAME = ?3 WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"), {owner, name, to});
         ExecP(QStringLiteral("UPDATE \"KS$OBJECTS\" SET OBJECT_NAME = ?3, LAST_DDL_TIME = ?4 WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'TABLE'"),
@@ -669,6 +693,8 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
         checkEnd(QStringLiteral("ALTER TABLE ... DROP COLUMN"));
         for (const QString& col : cols) {
             if (!columnExists(col)) Ora(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(col));
+            if (!QueryP(QStringLiteral("SELECT 1 FROM \"KS$PART_KEYS\" WHERE OWNER = ?1 AND NAME = ?2 AND COLUMN_NAME = ?3"), {owner, name, col}).isEmpty())
+                Ora(QStringLiteral("ORA-12984: cannot drop partitioning column"));
             // Constraints on the column alone go with it; a key over several columns keeps it.
             for (const auto& k : QueryP(QStringLiteral("SELECT K.CONSTRAINT_NAME, (SELECT COUNT(*) FROM \"KS$CONS_COLUMNS\" X WHERE X.OWNER = K.OWNER"
                                                        " AND X.CONSTRAINT_NAME = K.CONSTRAINT_NAME) FROM \"KS$CONS_COLUMNS\" K WHERE K.OWNER = ?1"

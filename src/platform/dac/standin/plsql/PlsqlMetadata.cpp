@@ -9,6 +9,7 @@
 #include "platform/dac/standin/StandinSession.h"
 #include "platform/dac/standin/StandinSql.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace dac::standin::plsql {
@@ -267,8 +268,46 @@ TValue TEngine::DbmsMetadata(const QString& name, std::vector<TValue>& args)
         QString onCommit;
         if (temporary)
             onCommit = S(kind[0][1]) == QLatin1String("SYS$SESSION") ? QStringLiteral("ON COMMIT PRESERVE ROWS ") : QStringLiteral("ON COMMIT DELETE ROWS ");
+        // A partitioned table's partitions, each with its bound, tablespace and subpartitions.
+        QString partitions;
+        const auto part = Rows(FHost, QStringLiteral("select partitioning_type, subpartitioning_type, interval from all_part_tables"
+                                                     " where owner = :b1 and table_name = :b2"), {owner, object});
+        if (!part.isEmpty()) {
+            const auto keys = [&](const char* view) {
+                QStringList names;
+                for (const QVariantList& r : Rows(FHost, QStringLiteral("select column_name from %1 where owner = :b1 and name = :b2"
+                                                                        " order by column_position").arg(QLatin1String(view)), {owner, object}))
+                    names << Q(S(r[0]));
+                return names.join(QStringLiteral(", "));
+            };
+            const auto bound = [](const QString& type, const QVariant& high) {
+                if (type == QLatin1String("RANGE")) return QStringLiteral(" VALUES LESS THAN (%1)").arg(S(high));
+                if (type == QLatin1String("LIST")) return QStringLiteral(" VALUES (%1)").arg(S(high));
+                return QString();
+            };
+            const QString type = S(part[0][0]), subType = S(part[0][1]);
+            partitions = QStringLiteral("\n  PARTITION BY %1 (%2) ").arg(type, keys("all_part_key_columns"));
+            if (!S(part[0][2]).isEmpty()) partitions += QStringLiteral("INTERVAL (%1) ").arg(S(part[0][2]));
+            if (subType != QLatin1String("NONE")) partitions += QStringLiteral("\n  SUBPARTITION BY %1 (%2) ").arg(subType, keys("all_subpart_key_columns"));
+            QHash<QString, QStringList> subs;
+            for (const QVariantList& r : Rows(FHost, QStringLiteral("select partition_name, subpartition_name, high_value, tablespace_name"
+                                                                    " from all_tab_subpartitions where table_owner = :b1 and table_name = :b2"
+                                                                    " order by partition_position, subpartition_position"), {owner, object}))
+                subs[S(r[0])] << QStringLiteral(" SUBPARTITION %1 %2 TABLESPACE %3").arg(Q(S(r[1])), bound(subType, r[2]), Q(S(r[3])));
+            QStringList list;
+            for (const QVariantList& r : Rows(FHost, QStringLiteral("select partition_name, high_value, tablespace_name, pct_free, ini_trans,"
+                                                                    " max_trans, initial_extent, next_extent from all_tab_partitions"
+                                                                    " where table_owner = :b1 and table_name = :b2 order by partition_position"),
+                                              {owner, object})) {
+                QString p = QStringLiteral("PARTITION %1 %2 \n PCTFREE %3 INITRANS %4 MAXTRANS %5 \n STORAGE(INITIAL %6 NEXT %7)\n TABLESPACE %8")
+                                .arg(Q(S(r[0])), bound(type, r[1]), S(r[3]), S(r[4]), S(r[5]), S(r[6]), S(r[7]), Q(S(r[2])));
+                if (subs.contains(S(r[0]))) p += QStringLiteral(" \n ( ") + subs.value(S(r[0])).join(QStringLiteral(", \n  ")) + QStringLiteral(") ");
+                list << p;
+            }
+            partitions += QStringLiteral("\n (") + list.join(QStringLiteral(" , \n ")) + QStringLiteral(") ");
+        }
         ddl = QStringLiteral("\n  CREATE %1TABLE %2 \n   (").arg(temporary ? QStringLiteral("GLOBAL TEMPORARY ") : QString(), Q2(owner, object))
-              + items.join(QStringLiteral(", \n")) + QStringLiteral("\n   ) ") + onCommit + term;
+              + items.join(QStringLiteral(", \n")) + QStringLiteral("\n   ) ") + onCommit + partitions + term;
     } else if (type == QLatin1String("VIEW")) {
         const auto v = Rows(FHost, QStringLiteral("select text from all_views where owner = :b1 and view_name = :b2"), {owner, object});
         if (v.isEmpty()) notFound();
