@@ -4,12 +4,15 @@
 // indexes, 100 keys and 1,000 partitions of 4 subpartitions (against the memo taking the same
 // text); the ALTER script of that loaded table with every column renamed and retyped and every
 // index renamed (against the memo taking the same text); and the comparison of the unchanged
-// table that every close and refresh runs (against one walk over the columns and their snapshot).
+// table that every close and refresh runs (against one walk over the columns and their snapshot);
+// and the DDL the rest of the program extracts for that table (GetDDLForObj: a hidden editor's
+// load and CREATE script, against its dictionary queries run directly).
 
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include "Bench.h"
+#include "core/UObjectsOperations.h"
 #include "BenchSQLWindow.h"
 #include "editors/UFrmEditorTable.h"
 #include "editors/UObjectEditors.h"
@@ -160,6 +163,15 @@ const bench::TRegister rLoad(
                               .arg(stalls.Longest));
         e->HasCloseQuery = false;
         e->close();
+    },
+    [] { PeerLoad(); },
+    [] { EnsureTable(); });
+
+const bench::TRegister rDDL(
+    "table editor: GetDDLForObj of 1,000 columns, 300 indexes, 200 keys, 5,000 grantees, a hidden editor (vs its dictionary queries run directly)",
+    [] {
+        const QString ddl = UObjectsOperations::GetDDLForObj(igTable, DM->User, QStringLiteral("BENCH_TE"), QString());
+        bench::ReportNote(QStringLiteral("%1 lines").arg(ddl.count(u'\n') + 1));
     },
     [] { PeerLoad(); },
     [] { EnsureTable(); });
