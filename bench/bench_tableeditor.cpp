@@ -8,7 +8,9 @@
 // Then the lists and pages around the grids: the column picker over 1,000 columns, the index
 // lists' split and normalisation, the types list's start-up cost, the pick lists of referenced
 // tables and grantees, the index sizes, the partitions' storage texts, the Stats and Data pages
-// and the types list's "Setup" over 20 open editors.
+// and the types list's "Setup" over 20 open editors;
+// and the DDL the rest of the program extracts for that table (GetDDLForObj: a hidden editor's
+// load and CREATE script, against its dictionary queries run directly).
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -16,6 +18,7 @@
 #include <ctime>
 
 #include "Bench.h"
+#include "core/UObjectsOperations.h"
 #include "BenchSQLWindow.h"
 #include "BenchUI.h"
 #include "core/UDM_SPR.h"
@@ -180,6 +183,15 @@ const bench::TRegister rLoad(
                               .arg(stalls.Longest));
         e->HasCloseQuery = false;
         e->close();
+    },
+    [] { PeerLoad(); },
+    [] { EnsureTable(); });
+
+const bench::TRegister rDDL(
+    "table editor: GetDDLForObj of 1,000 columns, 300 indexes, 200 keys, 5,000 grantees, a hidden editor (vs its dictionary queries run directly)",
+    [] {
+        const QString ddl = UObjectsOperations::GetDDLForObj(igTable, DM->User, QStringLiteral("BENCH_TE"), QString());
+        bench::ReportNote(QStringLiteral("%1 lines").arg(ddl.count(u'\n') + 1));
     },
     [] { PeerLoad(); },
     [] { EnsureTable(); });

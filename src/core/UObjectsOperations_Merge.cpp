@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include "core/UFunc_Messages.h"
@@ -23,7 +24,17 @@ void WriteCompareFile(const QString& FileName, const QString& Text)
     QFile f(FileName);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw rtl::EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, f.errorString()));
-    rtl::WriteAll(f, Text.toUtf8(), FileName);
+    // In pieces through one buffer: a text of many megabytes never takes a whole UTF-8 copy
+    // (and the fresh memory it would fault in). The encoder keeps a pair split between pieces.
+    constexpr qsizetype kPiece = 256 * 1024;
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    // Room for a piece and the pair half carried into it.
+    QByteArray buffer(utf8.requiredSpace(std::min(kPiece, Text.size())) + 4, Qt::Uninitialized);
+    for (qsizetype at = 0; at < Text.size(); at += kPiece) {
+        const QStringView piece = QStringView(Text).mid(at, kPiece);
+        char* end = utf8.appendToBuffer(buffer.data(), piece);
+        rtl::WriteAll(f, QByteArrayView(buffer.constData(), end - buffer.constData()), FileName);
+    }
     if (!f.flush()) throw rtl::EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, f.errorString()));
 }
 

@@ -456,8 +456,15 @@ void TFrmEditorTable::LoadData(bool bFirst)
     const bool isNew = bNewObject;
     dac::TOraQuery* qKeys = QKeysChecks;
     dac::TOraQuery* qAsync = OraQueryAsync;
-    StartBackgroundLoad(
-        [=, this] {
+    // Which pages a step has filled: the completion fills the others (empty after a failure).
+    struct TFilled {
+        bool Keys = false, Indexes = false, Privileges = false;
+    };
+    auto filled = std::make_shared<TFilled>();
+    // Each page fills on this thread as soon as its rows are read, one step at a time, so the
+    // window answers between them.
+    StartSteppedLoad(
+        [=, this](const TInvoke& invoke) {
             // The queries are the load's until it ends; a new table reads nothing.
             for (dac::TOraQuery* q : {qTableInfo, qKeys, qIndexes, qDba, qAll, qTriggers, QIndTableInfo, QPartTableInfo, QPartIndTableInfo,
                                       QPart, QSubpart, QPartColumns, QExternal, QExternalLoc}) {
@@ -533,12 +540,32 @@ void TFrmEditorTable::LoadData(bool bFirst)
                         }
                         qAsync->Close();
                     }
+                }
+                invoke([this, comment, keyColumns, referencing, filled] {
+                    FReferencingKeys = *referencing;
+                    FTableComment = *comment;
+                    ETableComment->setText(FTableComment);
+                    LoadExternalTableSettings();
+                    FKeyColumns = keyColumns;
+                    LoadKeys_and_Checks();
+                    FKeyColumns.reset();
+                    filled->Keys = true;
+                    for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks}) TDBGridEhHelper::EndLoadingEx(g);
+                });
+                if (!bExternalTable) {
                     qIndexes->Close();
                     UDM::SetQueryParams(qIndexes, names, values);
                     qIndexes->Open();
                     qIndexes->FetchAll();
                     indexColumns->Columns = UTableParts::ReadIndexColumns(qIndexes, qAsync, mainSession, link);
                 }
+                invoke([this, indexColumns, filled] {
+                    FIndexColumns = indexColumns;
+                    LoadIndexes();
+                    FIndexColumns.reset();
+                    filled->Indexes = true;
+                    TDBGridEhHelper::EndLoadingEx(DBGridIndexes);
+                });
                 CheckTableForIOT();
                 CheckTableForPartitions();
                 CheckTableForPartitionsIOT();
@@ -548,38 +575,45 @@ void TFrmEditorTable::LoadData(bool bFirst)
                     UDM::SetQueryParams(qDba, names, values);
                     qDba->Open();
                     qDba->FetchAll();
+                } catch (const rtl::EAbort&) {
+                    throw;
                 } catch (const rtl::Exception&) {
                     qDba->Close();
                     UDM::SetQueryParams(qAll, names, values);
                     qAll->Open();
                     qAll->FetchAll();
                 }
+                invoke([this, filled] {
+                    LoadPrivileges();
+                    filled->Privileges = true;
+                    TDBGridEhHelper::EndLoadingEx(DBGridPrivileges);
+                });
                 if (withTriggers) {
                     UDM::SetQueryParams(qTriggers, names, values);
                     qTriggers->Open();
                     qTriggers->FetchAll();
                 }
+            } catch (const rtl::EAbort&) {
+                throw;
             } catch (const rtl::Exception& e) {
                 *error = QStringLiteral("Caught async exception Exception:\r\n") + e.Message();
             } catch (const std::exception& e) {
                 *error = QStringLiteral("Caught async exception std::exception:\r\n") + QString::fromLocal8Bit(e.what());
             }
         },
-        [this, comment, keyColumns, indexColumns, referencing, error] {
-            FReferencingKeys = *referencing;
-            FTableComment = *comment;
-            ETableComment->setText(FTableComment);
-            LoadExternalTableSettings();
-            FKeyColumns = keyColumns;
-            LoadKeys_and_Checks();
-            FKeyColumns.reset();
-            FIndexColumns = indexColumns;
-            LoadIndexes();
-            FIndexColumns.reset();
+        [this, comment, referencing, error, filled] {
+            if (!filled->Keys) {
+                FReferencingKeys = *referencing;
+                FTableComment = *comment;
+                ETableComment->setText(FTableComment);
+                LoadExternalTableSettings();
+                LoadKeys_and_Checks();
+            }
+            if (!filled->Indexes) LoadIndexes();
             if (HasOwner()) LoadSpr();
             InitSpr();
             LoadTableInfo();
-            LoadPrivileges();
+            if (!filled->Privileges) LoadPrivileges();
             LoadTriggers();
             // The loaders leave their tables read-only; the form is editable again.
             ApplyReadOnly(bNewObject);

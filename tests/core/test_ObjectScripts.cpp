@@ -1,10 +1,13 @@
 #include <QCheckBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <QScopeGuard>
 
 #include "core/UDM.h"
 #include "core/UObjectsOperations.h"
+#include "core/UObjectsOperations_Merge.h"
 #include "core/UPreferences.h"
 
 using namespace UObjectsOperations;
@@ -58,4 +61,33 @@ TEST(ObjectScripts, FullVariantObjName)
     Prefs().Set(Pref::CBAlwaysAddOwner, true);
     EXPECT_EQ(GetFullVariantObjName(QStringLiteral("SCOTT"), QStringLiteral("EMP"), QString()),
               QStringLiteral("SCOTT.EMP"));
+}
+
+// A compare file holds the text's UTF-8 bytes, whatever its length: pairs and multi-byte
+// characters that fall where a long text is written in pieces come out whole.
+TEST(ObjectScripts, CompareFileHoldsTheTextsUtf8)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");   // one character, two UTF-16 units
+    const QString cases[] = {
+        QString(),
+        QString::fromUtf8("é1"),
+        // A pair across each 256K boundary of a text of over a megabyte.
+        [&] {
+            QString t;
+            for (int piece = 1; piece <= 5; ++piece) t += QString(256 * 1024 - t.size() % (256 * 1024) - 1, u'a') + pair;
+            return t + QString::fromUtf8("€ end");
+        }(),
+        QString(700000, QChar(0x20AC)),
+    };
+    int n = 0;
+    for (const QString& text : cases) {
+        const QString name = dir.filePath(QStringLiteral("f%1.sql").arg(++n));
+        UObjectsOperations::WriteCompareFile(name, text);
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << n;
+        EXPECT_TRUE(f.readAll() == text.toUtf8()) << "case " << n;
+        EXPECT_EQ(f.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions()) << n;
+    }
 }

@@ -146,6 +146,28 @@ TEST_F(StandinTemporaryTableSessions, RowsGoWithTheSession)
     EXPECT_EQ(CodeOf(QStringLiteral("drop table g")), 0);
 }
 
+// A logon after others ended meets nothing of theirs: not their temporary rows, plan rows or
+// uncommitted changes, and its own calls of stored functions work (the server may hand it an
+// ended session's connection).
+TEST_F(StandinTemporaryTableSessions, LaterLogonsMeetNothingOfEndedSessions)
+{
+    Run({PRESERVE_ROWS, "create table p (id number)", "create function f (a number) return number is begin return a + 1; end;"});
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::unique_ptr<IOraConnection> s = Logon();
+        EXPECT_EQ(Query(*s, QStringLiteral("select count(*) from g")).At(0, 0).toString(), QStringLiteral("0"));
+        EXPECT_EQ(Query(*s, QStringLiteral("select count(*) from plan_table")).At(0, 0).toString(), QStringLiteral("0"));
+        EXPECT_EQ(Query(*s, QStringLiteral("select count(*) from p")).At(0, 0).toString(), QStringLiteral("0"));
+        EXPECT_EQ(Query(*s, QStringLiteral("select f(%1) from dual").arg(round)).At(0, 0).toString(), QString::number(round + 1));
+        Exec(*s, QStringLiteral("insert into g values (1, 'a')"));
+        s->Commit();
+        Exec(*s, QStringLiteral("explain plan for select v from g"));
+        Exec(*s, QStringLiteral("insert into p values (1)"));
+        s->EndSession();
+    }
+    EXPECT_EQ(CodeOf(QStringLiteral("drop table g")), 0);
+}
+
 // DBMS_METADATA writes a global temporary table as one, with how long its rows last.
 TEST_F(StandinTemporaryTableSessions, GetDdlWritesGlobalTemporaryAndOnCommit)
 {

@@ -254,8 +254,68 @@ TStandinServer::TStandinServer(QString name, QString file, bool temporary)
 TStandinServer::~TStandinServer()
 {
     PersistSequences();
+    for (sqlite3* db : FParked) sqlite3_close_v2(db);
+    FParked.clear();
     if (FOwner) sqlite3_close_v2(FOwner);
     if (FTemporary && !FTempDir.isEmpty()) QDir(FTempDir).removeRecursively();
+}
+
+namespace {
+
+// How many ended sessions' connections are kept for later logons.
+constexpr size_t kParkedConnections = 8;
+
+// Empties a connection of what its session made its own: the temp schema (the plan table, the
+// global temporary tables' copies with their rows), the hooks and the function that point at the
+// session or its engine. False when it cannot be reused (a transaction, or a statement reading,
+// still open). Statements left prepared (the engine's, finalized as it goes) hold nothing.
+bool ResetForParking(sqlite3* db)
+{
+    if (!sqlite3_get_autocommit(db) || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE) return false;
+    sqlite3_preupdate_hook(db, nullptr, nullptr);
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    if (sqlite3_create_function_v2(db, "KS_PLCALL", -1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    std::vector<std::pair<QByteArray, QByteArray>> objects;
+    sqlite3_stmt* list = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT type, name FROM temp.sqlite_master WHERE type IN ('view', 'trigger', 'table') "
+                               "ORDER BY CASE type WHEN 'view' THEN 1 WHEN 'trigger' THEN 2 ELSE 3 END",
+                           -1, &list, nullptr) != SQLITE_OK)
+        return false;
+    while (sqlite3_step(list) == SQLITE_ROW)
+        objects.emplace_back(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(list, 0))),
+                             QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(list, 1))));
+    sqlite3_finalize(list);
+    for (const auto& object : objects) {
+        QByteArray name = object.second;
+        name.replace('"', "\"\"");
+        const QByteArray drop = "DROP " + object.first.toUpper() + " IF EXISTS temp.\"" + name + '"';
+        if (sqlite3_exec(db, drop.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    }
+    return sqlite3_get_autocommit(db) && sqlite3_txn_state(db, nullptr) == SQLITE_TXN_NONE;
+}
+
+} // namespace
+
+sqlite3* TStandinServer::TakeParkedConnection()
+{
+    std::lock_guard<std::mutex> lock(FParkedLock);
+    if (FParked.empty()) return nullptr;
+    sqlite3* db = FParked.back();
+    FParked.pop_back();
+    return db;
+}
+
+void TStandinServer::ParkConnection(sqlite3* db)
+{
+    if (!db) return;
+    if (ResetForParking(db)) {
+        std::lock_guard<std::mutex> lock(FParkedLock);
+        if (FParked.size() < kParkedConnections) {
+            FParked.push_back(db);
+            return;
+        }
+    }
+    sqlite3_close_v2(db);
 }
 
 void TStandinServer::Open()

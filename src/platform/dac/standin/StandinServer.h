@@ -333,6 +333,11 @@ public:
     sqlite3* OwnerDb() { return FOwner; }
     std::mutex& OwnerLock() { return FOwnerLock; }
     int LockTimeout() const { return FLockTimeoutMs; }
+    // Connections ended sessions left, their schema already read: a logon takes one (nullptr when
+    // none is kept) and configures it as a new one; a logoff hands its connection back, which is
+    // kept emptied of the session's own state, or closed when it still holds any.
+    ::sqlite3* TakeParkedConnection();
+    void ParkConnection(::sqlite3* db);
 
     // The clock SYSDATE and SYSTIMESTAMP read (to the nanosecond); an invalid value returns to
     // the real clock.
@@ -486,6 +491,8 @@ private:
     QString FTempDir;
     ::sqlite3* FOwner = nullptr;
     std::mutex FOwnerLock;
+    std::mutex FParkedLock;
+    std::vector<::sqlite3*> FParked;
     TStandinLocks FRowLocks;
     void RecoverUndo();
     bool FDemoPending = false;

@@ -68,7 +68,9 @@ TStandinSession::~TStandinSession()
 void TStandinSession::Open()
 {
     const QByteArray path = FServer->DatabaseFile().toUtf8();
-    if (sqlite3_open_v2(path.constData(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+    // A connection an ended session left has read the schema already: most of a logon's cost.
+    FDb = FServer->TakeParkedConnection();
+    if (!FDb && sqlite3_open_v2(path.constData(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
         const QString msg = FDb ? QString::fromUtf8(sqlite3_errmsg(FDb)) : QString();
         if (FDb) sqlite3_close_v2(FDb);
         FDb = nullptr;
@@ -297,7 +299,7 @@ void TStandinSession::End()
         FProbe = nullptr;
         ClearShapedInserts();
         std::lock_guard<std::mutex> lock(FDbLock);
-        sqlite3_close_v2(FDb);
+        FServer->ParkConnection(FDb);
         FDb = nullptr;
         // Its statements (the engine's) are finalized as the engine goes; it closes then.
         if (FExpressionDb) sqlite3_close_v2(FExpressionDb);
