@@ -13,7 +13,6 @@
 #include <QScopeGuard>
 #include <QToolBar>
 #include <QVBoxLayout>
-#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
@@ -119,15 +118,6 @@ struct TFrmTemplateObjectEditor::TStepGate {
     std::condition_variable C;
     bool Closed = false;
 };
-
-namespace {
-
-QString CaughtMessage(const char* kind, const QString& message)
-{
-    return QStringLiteral("Caught async exception %1:%2").arg(QLatin1String(kind), message);
-}
-
-} // namespace
 
 struct TFrmTemplateObjectEditor::TLoadTask {
     QFuture<void> Future;
@@ -304,27 +294,23 @@ void TFrmTemplateObjectEditor::StartBackgroundLoad(std::function<void()> Work, s
     bLoadDataComplete = false;
     auto task = std::make_shared<TLoadTask>();
     FLoad = task;
-    const auto caught = CaughtMessage;
-    // A hidden editor (the DDL generator) is waited for by its caller at once: while its session
-    // is idle and no earlier load runs, the work runs here, sparing each of many such loads a trip
-    // to a worker and back.
-    if (!HasOwner() && FPrevious.isFinished()) {
-        dac::TOraSession* session = EditorSession();
-        if (session && session->InTransactionIfIdle().has_value()) {
-            try {
-                Work();
-            } catch (const rtl::Exception& e) {
-                task->Error = caught("Exception", e.Message());
-            } catch (const std::exception& e) {
-                task->Error = caught("std::exception", QString::fromLocal8Bit(e.what()));
-            }
-            FinishBackgroundLoad(task, Done);
+    const auto caught = [](const char* kind, const QString& message) {
+        return QStringLiteral("Caught async exception %1:%2").arg(QLatin1String(kind), message);
+    };
+    connect(&task->Watcher, &QFutureWatcher<void>::finished, this, [this, task, Done, caught] {
+        if (FLoad != task) return;
+        // One guard ends the load on every path, errors included.
+        auto end = qScopeGuard([this] { EndLoadData(); });
+        if (!task->Error.isEmpty()) {
+            UFunc::ShowErrorMsg(task->Error);
             return;
         }
-    }
-    connect(&task->Watcher, &QFutureWatcher<void>::finished, this, [this, task, Done] {
-        if (FLoad != task) return;
-        FinishBackgroundLoad(task, Done);
+        try {
+            if (Done) Done();
+        } catch (const rtl::EAbort&) {
+        } catch (const rtl::Exception& e) {
+            UFunc::ShowErrorMsg(caught("Exception", e.Message()));
+        }
     });
     // A load still running (one this replaced) ends before the next uses the same queries; its
     // worker waits, not this thread.
@@ -343,22 +329,6 @@ void TFrmTemplateObjectEditor::StartBackgroundLoad(std::function<void()> Work, s
     FPrevious = task->Future;
 }
 
-void TFrmTemplateObjectEditor::FinishBackgroundLoad(const std::shared_ptr<TLoadTask>& task, const std::function<void()>& Done)
-{
-    // One guard ends the load on every path, errors included.
-    auto end = qScopeGuard([this] { EndLoadData(); });
-    if (!task->Error.isEmpty()) {
-        UFunc::ShowErrorMsg(task->Error);
-        return;
-    }
-    try {
-        if (Done) Done();
-    } catch (const rtl::EAbort&) {
-    } catch (const rtl::Exception& e) {
-        UFunc::ShowErrorMsg(CaughtMessage("Exception", e.Message()));
-    }
-}
-
 void TFrmTemplateObjectEditor::StartSteppedLoad(std::function<void(const TInvoke& Invoke)> Work, std::function<void()> Done)
 {
     if (!FStepGate) FStepGate = std::make_shared<TStepGate>();
@@ -371,12 +341,6 @@ void TFrmTemplateObjectEditor::StartSteppedLoad(std::function<void(const TInvoke
             bool Ran = false;
             std::exception_ptr Error;
         };
-        // A load run on this thread (a hidden editor's) takes its steps at once.
-        if (QThread::currentThread() == qApp->thread()) {
-            if (!self || self->FLoadGeneration != generation) throw rtl::EAbort();
-            Step();
-            return;
-        }
         auto state = std::make_shared<TState>();
         // Posted to the application, which outlives the editor: the step checks the editor there.
         QMetaObject::invokeMethod(

@@ -194,6 +194,4 @@ private:
     std::shared_ptr<TLoadTask> FLoad;
     // The last load started (running or ended).
     QFuture<void> FPrevious;
-    // Ends a background load on this thread: its error shown or its Done run.
-    void FinishBackgroundLoad(const std::shared_ptr<TLoadTask>& task, const std::function<void()>& Done);
 };

@@ -12,15 +12,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <memory>
 
 #include "core/UDM.h"
@@ -35,7 +31,6 @@
 #include "editors/UObjectEditors.h"
 #include "editors/USchemaObjectEditors.h"
 #include "platform/dac/OraSQLMonitor.h"
-#include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "support/SQLWindowFixture.h"
@@ -379,66 +374,12 @@ TEST_F(SchemaObjectEditorTest, HiddenEditorsGiveTheCreateScriptOfAnUnchangedObje
         e->ObjectName = QLatin1String(c.Name);
         e->ft = c.Kind;
         e->LoadData(true);
-        // Its caller waits for it at once: with the session idle it has loaded on this thread.
-        EXPECT_TRUE(e->bLoadDataComplete) << c.Name;
         ASSERT_TRUE(e->WaitForLoadData()) << c.Name;
         EXPECT_EQ(e->EditorSession(), DM->OraSessionMain) << c.Name;
         e->bSQLModeClick();
         EXPECT_EQ(e->SMSQLWin->Text(), QLatin1String(c.Script));
     }
     EXPECT_TRUE(Ui.Messages.isEmpty()) << Ui.Texts().join(u'\n').toStdString();
-}
-
-// While another thread's call holds the main session a hidden editor does not wait for it on
-// this thread: its load goes to a worker and ends once the session is free.
-TEST_F(SchemaObjectEditorTest, HiddenEditorLoadsOnAWorkerWhileTheSessionIsHeld)
-{
-    Exec(QStringLiteral("create sequence hw start with 7 nocache"));
-    const auto hidden = [] {
-        std::unique_ptr<TFrmTemplateObjectEditor> e(UObjectEditors::GetObjectEditorFrm(igSequence, QString(), nullptr));
-        e->ObjectOwner = QStringLiteral("SCOTT");
-        e->ObjectName = QStringLiteral("HW");
-        e->ft = igSequence;
-        e->LoadData(true);
-        return e;
-    };
-    // What the form reads once (the owner list, the release) is read before the session is held.
-    ASSERT_TRUE(hidden()->WaitForLoadData());
-    std::mutex m;
-    std::condition_variable changed;
-    bool held = false, release = false;
-    std::thread holder([&] {
-        DM->OraSessionMain->Locked([&] {
-            std::unique_lock<std::mutex> lock(m);
-            held = true;
-            changed.notify_all();
-            changed.wait(lock, [&] { return release; });
-        });
-    });
-    auto free = qScopeGuard([&] {
-        {
-            std::lock_guard<std::mutex> lock(m);
-            release = true;
-        }
-        changed.notify_all();
-        holder.join();
-    });
-    {
-        std::unique_lock<std::mutex> lock(m);
-        changed.wait(lock, [&] { return held; });
-    }
-    std::unique_ptr<TFrmTemplateObjectEditor> e = hidden();
-    EXPECT_FALSE(e->bLoadDataComplete);
-    free.dismiss();
-    {
-        std::lock_guard<std::mutex> lock(m);
-        release = true;
-    }
-    changed.notify_all();
-    holder.join();
-    ASSERT_TRUE(e->WaitForLoadData());
-    e->bSQLModeClick();
-    EXPECT_TRUE(e->SMSQLWin->Text().contains(QLatin1String("start with 7"))) << e->SMSQLWin->Text().toStdString();
 }
 
 // ---------------------------------------------------------------------------------------------
