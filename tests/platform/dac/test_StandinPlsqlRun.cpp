@@ -180,6 +180,13 @@ TEST_F(StandinPlsqlRun, CollectionsKeepTheirKeysThroughEveryMethod)
                         "begin for k in 1 .. 3000 loop p.extend(2); p(i) := k; p(i + 1) := -k; i := i + 2; end loop;\n"
                         "for k in 1 .. p.count loop s := s + p(k) * k; end loop; :r := p.count || ':' || p(5999) || p(6000) || ':' || s; end;"),
          "6000:3000-3000:-4501500"},
+        // Places given up by TRIM and DELETE of the first are taken again empty, in a copy too.
+        {QStringLiteral("declare type nt is table of varchar2(10); p nt := nt(); b nt; s number := 0;\n"
+                        "begin p.extend(20000); for k in 1 .. 20000 loop p(k) := k; end loop; p.trim(15000); p.extend(15000);\n"
+                        "b := p; b.delete(1); b.trim; b.extend; b(20000) := 'x'; p(1) := 'y';\n"
+                        "for k in 2 .. 5000 loop s := s + b(k); end loop;\n"
+                        ":r := nvl(p(5001), 'N') || nvl(p(20000), 'N') || p(1) || ':' || b.first || b.count || b(20000) || nvl(b(19999), 'N') || ':' || s; end;"),
+         "NNy:219999xN:12502499"},
         {QStringLiteral("declare type nt is table of number; v nt := nt(1); begin v(2) := 5; end;"), "ORA-06533"},
         {QStringLiteral("declare type nt is table of number; v nt := nt(1); begin v.trim(2); end;"), "ORA-06533"},
     };

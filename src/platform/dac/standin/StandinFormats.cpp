@@ -157,6 +157,8 @@ QString FormatOraDate(const db::TCalendarValue& value, const QString& format)
     const int hour = value.Hour(), minute = value.Minute(), second = value.Second();
     bool fm = false;
     QString out;
+    // Room for the usual formats at once (every row of a query formats its dates).
+    out.reserve(format.size() + 16);
     for (const TFmtElem& e : SplitDateFormat(format)) {
         if (e.Elem.isEmpty()) { out += e.Literal; continue; }
         const QString& el = e.Elem;

@@ -126,6 +126,28 @@ void TSqliteRowSource::HandCell(int i, IOraRowSink& sink)
     sink.Value(ValueForColumn(NaturalValue(St, i), Columns[size_t(i)], Session));
 }
 
+QVariant TSqliteRowSource::CellValue(int i) const
+{
+    const TOraColumn& column = Columns[size_t(i)];
+    const int type = sqlite3_column_type(St, i);
+    switch (column.TypeCode) {
+    case OraType::NUMBER: case OraType::INTEGER:
+        if (type == SQLITE_INTEGER) return QString::number(sqlite3_column_int64(St, i));
+        break;
+    case OraType::DATE:
+        if (type == SQLITE_TEXT) {
+            // No text between: a cursor loop reads every row's dates.
+            qint32 day = 0;
+            int second = 0;
+            if (DateParts(reinterpret_cast<const char*>(sqlite3_column_text(St, i)), sqlite3_column_bytes(St, i), day, second))
+                return QVariant::fromValue(db::TCalendarValue::FromDate(QDate::fromJulianDay(day), second / 3600, second / 60 % 60, second % 60));
+        }
+        break;
+    default: break;
+    }
+    return ValueForColumn(NaturalValue(St, i), column, Session);
+}
+
 // ---------------------------------------------------------------------------
 // A handler's rows
 

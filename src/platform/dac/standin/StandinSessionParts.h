@@ -96,10 +96,11 @@ private:
     {
         TOraRow row;
         row.reserve(Columns.size());
-        for (int i = 0; i < static_cast<int>(Columns.size()); ++i)
-            row.push_back(ValueForColumn(NaturalValue(St, i), Columns[i], Session));
+        for (int i = 0; i < static_cast<int>(Columns.size()); ++i) row.push_back(CellValue(i));
         return row;
     }
+    // A cell as ValueForColumn gives it, read straight from SQLite's buffer where its form allows.
+    QVariant CellValue(int i) const;
 
     void Step()
     {

@@ -4,6 +4,13 @@
 #include "platform/dac/standin/plsql/PlsqlTree.h"
 
 #include <bit>
+#include <memory>
+#include <new>
+
+#include <QtGlobal>
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 namespace dac::standin::plsql {
 
@@ -51,8 +58,31 @@ QVariantList TCollection::Values() const
 {
     QVariantList list;
     list.reserve(qsizetype(Count()));
-    ForEach([&list](const QVariant&, const TValue& x) { list.append(x.V); });
+    if (FSparse) {
+        for (const auto& [k, v] : *FSparse) list.append(v.V);
+        return list;
+    }
+    // By position: no key is made for an element.
+    for (qint64 i = 0; i < FCount; ++i) list.append(At(FStart + i).V);
     return list;
+}
+
+bool TCollection::ScalarsFromOne() const
+{
+    if (FSparse) {
+        qint64 next = 1;
+        for (const auto& [k, v] : *FSparse) {
+            if (v.Fields || v.Coll || v.Cursor || !Whole(k) || WholeOf(k) != next) return false;
+            ++next;
+        }
+        return true;
+    }
+    if (FCount > 0 && FBase != 1) return false;
+    for (qint64 i = 0; i < FCount; ++i) {
+        const TValue& v = At(FStart + i);
+        if (v.Fields || v.Coll || v.Cursor) return false;
+    }
+    return true;
 }
 
 std::shared_ptr<TCollection> TCollection::FromValues(const QVariantList& values)
@@ -60,7 +90,7 @@ std::shared_ptr<TCollection> TCollection::FromValues(const QVariantList& values)
     auto c = std::make_shared<TCollection>();
     const qint64 n = values.size();
     while (c->Capacity() < n) c->Grow();
-    for (qint64 i = 0; i < n; ++i) c->At(i).V = values.at(qsizetype(i));
+    for (qint64 i = 0; i < n; ++i) c->Place(i).V = values.at(qsizetype(i));
     c->FCount = n;
     return c;
 }
@@ -72,7 +102,7 @@ TCollection::TCollection(const TCollection& other) : FBase(other.FBase), FSize(o
         return;
     }
     while (Capacity() < other.FCount) Grow();
-    for (qint64 i = 0; i < other.FCount; ++i) At(i) = other.At(other.FStart + i);
+    for (qint64 i = 0; i < other.FCount; ++i) Place(i) = other.At(other.FStart + i);
     FCount = other.FCount;
 }
 
@@ -80,7 +110,9 @@ TCollection& TCollection::operator=(const TCollection& other)
 {
     if (this != &other) {
         TCollection copy(other);
+        Reset();
         FBlocks = std::move(copy.FBlocks);
+        FBuilt = std::exchange(copy.FBuilt, 0);
         FBase = copy.FBase;
         FStart = copy.FStart;
         FCount = copy.FCount;
@@ -90,23 +122,62 @@ TCollection& TCollection::operator=(const TCollection& other)
     return *this;
 }
 
-TCollection::~TCollection() = default;
+TCollection::~TCollection()
+{
+    Reset();
+}
+
+TValue* TCollection::Address(qint64 position) const
+{
+    const auto block = std::bit_width(quint64(position / kFirstBlock + 1)) - 1;
+    return FBlocks[size_t(block)].get() + (position - kFirstBlock * ((qint64(1) << block) - 1));
+}
 
 TValue& TCollection::At(qint64 position) const
 {
-    const auto block = std::bit_width(quint64(position / kFirstBlock + 1)) - 1;
-    return FBlocks[size_t(block)][position - kFirstBlock * ((qint64(1) << block) - 1)];
+    return *Address(position);
+}
+
+TValue& TCollection::Place(qint64 position)
+{
+    if (position < FBuilt) return At(position);
+    TValue* at = new (Address(position)) TValue();
+    ++FBuilt;
+    return *at;
 }
 
 void TCollection::Grow()
 {
-    // Default-initialised: each place's constructor writes it once (value-initialising would
-    // clear the whole block before that).
-    FBlocks.push_back(std::unique_ptr<TValue[]>(new TValue[size_t(kFirstBlock << FBlocks.size())]));
+    // Bare memory: a place is made when an element first takes it.
+    const size_t bytes = size_t(kFirstBlock << FBlocks.size()) * sizeof(TValue);
+#ifdef Q_OS_LINUX
+    // A large block is mapped with its pages made at once: faulting in the megabytes of a
+    // collection of many thousand elements page by page costs more than writing them.
+    if (bytes >= kMappedBlockBytes) {
+        void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (block == MAP_FAILED) throw std::bad_alloc();
+        FBlocks.push_back(std::unique_ptr<TValue, TFreeBlock>(static_cast<TValue*>(block), TFreeBlock{bytes}));
+        return;
+    }
+#endif
+    FBlocks.push_back(std::unique_ptr<TValue, TFreeBlock>(static_cast<TValue*>(::operator new(bytes))));
+}
+
+void TCollection::TFreeBlock::operator()(TValue* block) const
+{
+#ifdef Q_OS_LINUX
+    if (Mapped) {
+        munmap(block, Mapped);
+        return;
+    }
+#endif
+    ::operator delete(static_cast<void*>(block));
 }
 
 void TCollection::Reset()
 {
+    for (qint64 i = 0; i < FBuilt; ++i) std::destroy_at(Address(i));
+    FBuilt = 0;
     FBlocks.clear();
     FSparse.reset();
     FBase = 1;
@@ -143,7 +214,7 @@ TValue& TCollection::Element(const QVariant& key)
             FStart = 0;
             if (Capacity() == 0) Grow();
             FCount = 1;
-            return At(0);
+            return Place(0);
         }
         if (n >= FBase) {
             const quint64 offset = quint64(n) - quint64(FBase);
@@ -170,7 +241,7 @@ qint64 TCollection::LastWhole() const
 TValue& TCollection::PushBack()
 {
     if (FStart + FCount == Capacity()) Grow();
-    return At(FStart + FCount++);
+    return Place(FStart + FCount++);
 }
 
 TValue& TCollection::Append()

@@ -137,6 +137,9 @@ public:
     // The elements' values in key order, as a host bind carries a collection; and a collection
     // of those values keyed from 1.
     QVariantList Values() const;
+    // Whether Values gives back the same collection: scalar elements keyed 1 to n (records,
+    // nested collections and other keys would be lost on the way).
+    bool ScalarsFromOne() const;
     static std::shared_ptr<TCollection> FromValues(const QVariantList& values);
     static bool KeyLess(const QVariant& a, const QVariant& b);
     // The key a subscript's value stands for: a whole number for a number (rounded) or a text
@@ -148,7 +151,11 @@ private:
     // Position p lies in block b of kFirstBlock << b places: blocks double, so that growing by
     // one is a new block now and then and never a move.
     static constexpr qint64 kFirstBlock = 8;
+    // The place of a position, its element (positions below FBuilt hold one), and the element
+    // made there if it is the first position without one.
+    TValue* Address(qint64 position) const;
     TValue& At(qint64 position) const;
+    TValue& Place(qint64 position);
     void Grow();
     void ToTree();
     void Reset();
@@ -158,7 +165,15 @@ private:
     qint64 Capacity() const { return kFirstBlock * ((qint64(1) << FBlocks.size()) - 1); }
 
     // The run: keys FBase .. FBase + FCount - 1 at positions FStart .. FStart + FCount - 1.
-    std::vector<std::unique_ptr<TValue[]>> FBlocks;
+    struct TFreeBlock {
+        size_t Mapped = 0;   // the bytes of a block mapped on its own; 0: from the heap
+        void operator()(TValue* block) const;
+    };
+    static constexpr size_t kMappedBlockBytes = 256 * 1024;
+    // Places 0 .. FBuilt - 1 hold elements (some left NULL by a dropped last or first
+    // element); those after are bare memory.
+    std::vector<std::unique_ptr<TValue, TFreeBlock>> FBlocks;
+    qint64 FBuilt = 0;
     qint64 FBase = 1, FStart = 0, FCount = 0;
     std::unique_ptr<TTree> FSparse;   // the keys that are no run
     qint64 FSize = 0;                 // the highest place made since the last Clear or Trim

@@ -132,19 +132,6 @@ bool SubstrOf(const QVariant& v, qint64 pos, qint64 len, const TFunctionContext&
     return true;
 }
 
-// Whether the list of a collection's values gives back the same collection: scalar elements
-// keyed 1 to n (records, nested collections and other keys would be lost on the way).
-bool ListKeepsAll(const TCollection& c)
-{
-    bool all = true;
-    qint64 next = 1;
-    c.ForEach([&all, &next](const QVariant& key, const TValue& x) {
-        all = all && !x.Fields && !x.Coll && !x.Cursor && key.typeId() == QMetaType::LongLong && key.toLongLong() == next;
-        ++next;
-    });
-    return all;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -371,7 +358,7 @@ void TRun::Assign(const TRef& r, TValue v, TFrame& f)
             converted.Coll = TCollection::FromValues(converted.V.toList());
             converted.V = QVariant();
         }
-    } else if (converted.Coll && wholeBind && ListKeepsAll(*converted.Coll)) {
+    } else if (converted.Coll && wholeBind && converted.Coll->ScalarsFromOne()) {
         // Going to the client: its list is the copy (WriteBackBinds hands it over as it is).
         converted.V = converted.Coll->Values();
         converted.Coll.reset();
