@@ -261,6 +261,34 @@ const TLockCase kLockCases[] = {
       {'B', "...", "ORA-00001"},
       {'B', "COMMIT", "ok"},
       {'C', "select id, amount from acc order by id", "1,10;2,20;5,51;7,70"}}},
+    // INSERT ALL, MERGE and an UPDATE setting a column list from a query (on a table without
+    // triggers): a committed key fails at once, another transaction's is waited for, and only that
+    // transaction's (A holds rows throughout).
+    {"KeyCollisionOfOtherForms",
+     {{'A', "create table kt (id number primary key, amount number)", "ok"},   // no triggers
+      {'A', "insert into kt select id, amount from acc", "ok"},
+      {'A', "COMMIT", "ok"},
+      {'A', "insert into kt values (5, 50)", "ok"},
+      {'C', "insert into kt values (6, 60)", "ok"},
+      {'B', "insert all into kt values (1, 11) select * from dual", "ORA-00001"},
+      {'B', "merge into kt t using (select 1 id, 11 amount from dual) s on (t.amount = s.amount) "
+            "when not matched then insert values (s.id, s.amount)", "ORA-00001"},
+      {'B', "update kt set (id, amount) = (select 2, 22 from dual) where id = 1", "ORA-00001"},
+      {'B', "merge into kt t using (select 6 id, 61 amount from dual) s on (t.amount = s.amount) "
+            "when not matched then insert values (s.id, s.amount)", "waits"},
+      {'C', "ROLLBACK", "ok"},
+      {'B', "...", "ok"},
+      {'C', "insert into kt values (7, 70)", "ok"},
+      {'B', "update kt set (id, amount) = (select 7, 77 from dual) where id = 1", "waits"},
+      {'C', "COMMIT", "ok"},
+      {'B', "...", "ORA-00001"},
+      {'C', "insert into kt values (8, 80)", "ok"},
+      {'B', "insert all into kt values (8, 88) into audit_log values (8, 'x') select * from dual", "waits"},
+      {'C', "ROLLBACK", "ok"},
+      {'B', "...", "ok"},
+      {'A', "ROLLBACK", "ok"},
+      {'B', "COMMIT", "ok"},
+      {'C', "select id, amount from kt order by id", "1,10;2,20;6,61;7,70;8,88"}}},
     // An UPDATE's new key values are looked up the same way.
     {"KeyCollisionOfAnUpdate",
      {{'A', "insert into acc values (5, 50)", "ok"},

@@ -999,6 +999,7 @@ TExecResult TStandinSession::Locking(const std::function<TExecResult()>& body)
         ++FLockDepth;
         QString holder;
         std::exception_ptr failure;
+        bool trial = false;
         try {
             TExecResult r = body();
             --FLockDepth;
@@ -1016,7 +1017,9 @@ TExecResult TStandinSession::Locking(const std::function<TExecResult()>& body)
         } catch (const rtl::EOraError& e) {
             --FLockDepth;
             NoteConflicts(mark);
-            holder = !FConflict.isEmpty() ? FConflict : e.Code() == 1 ? UniqueHolder() : QString();
+            // A key met by a form whose key values are not to be had apart: found by trial below.
+            trial = FConflict.isEmpty() && e.Code() == 1 && FKeyMet == TKeyMet::Unknown && others;
+            holder = !FConflict.isEmpty() ? FConflict : e.Code() == 1 && !trial ? UniqueHolder() : QString();
             if (holder.isEmpty()) failure = std::current_exception();
         } catch (...) {
             --FLockDepth;
@@ -1036,6 +1039,44 @@ TExecResult TStandinSession::Locking(const std::function<TExecResult()>& body)
         if (FWriter && others) sqlite3_exec(FDb, "ROLLBACK TO \"KS$ROW\"; RELEASE \"KS$ROW\"", nullptr, nullptr, nullptr);
         if (FChanged.size() > mark) FChanged.resize(mark);
         FConflict.clear();
+        if (trial && FWriter && !FLastTarget.isEmpty()) {
+            // The statement runs again with each other transaction's rows of its table left out
+            // in turn: the one without whose rows it goes through holds the key it met; with none
+            // such, the key is a committed row's (ORA-00001 at once).
+            std::map<QString, std::vector<qint64>> rowsOf;
+            {
+                TStandinLocks& locks = FServer->RowLocks();
+                std::lock_guard<std::mutex> lock(locks.Lock);
+                const QString mine = TxnKey();
+                const auto rows = locks.Rows.constFind(FLastTarget);
+                if (rows != locks.Rows.cend())
+                    for (const auto& [rid, txn] : *rows)
+                        if (txn != mine) rowsOf[txn].push_back(rid);
+            }
+            const QString target = Sql(NameTok(FLastTarget));
+            for (const auto& entry : rowsOf) {
+                Exec(QStringLiteral("SAVEPOINT \"KS$TRIAL\""));
+                untracked([&] {
+                    for (qint64 rid : entry.second) SingleInt(FDb, QStringLiteral("DELETE FROM %1 WHERE _ROWID_ = ?1").arg(target), rid);
+                });
+                bool through = false;
+                ++FLockDepth;
+                try {
+                    body();
+                    through = true;
+                } catch (...) {
+                }
+                --FLockDepth;
+                if (FChanged.size() > mark) FChanged.resize(mark);
+                FConflict.clear();
+                sqlite3_exec(FDb, "ROLLBACK TO \"KS$TRIAL\"; RELEASE \"KS$TRIAL\"", nullptr, nullptr, nullptr);
+                if (through) {
+                    holder = entry.first;
+                    failure = nullptr;
+                    break;
+                }
+            }
+        }
         bool fence = false;
         for (const auto& [table, rid] : met) {
             if (fenced.count(table) || !FWriter) continue;
