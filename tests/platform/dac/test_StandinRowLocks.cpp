@@ -261,6 +261,34 @@ const TLockCase kLockCases[] = {
       {'B', "...", "ORA-00001"},
       {'B', "COMMIT", "ok"},
       {'C', "select id, amount from acc order by id", "1,10;2,20;5,51;7,70"}}},
+    // INSERT ALL, MERGE and an UPDATE setting a column list from a query (on a table without
+    // triggers): a committed key fails at once, another transaction's is waited for, and only that
+    // transaction's (A holds rows throughout).
+    {"KeyCollisionOfOtherForms",
+     {{'A', "create table kt (id number primary key, amount number)", "ok"},   // no triggers
+      {'A', "insert into kt select id, amount from acc", "ok"},
+      {'A', "COMMIT", "ok"},
+      {'A', "insert into kt values (5, 50)", "ok"},
+      {'C', "insert into kt values (6, 60)", "ok"},
+      {'B', "insert all into kt values (1, 11) select * from dual", "ORA-00001"},
+      {'B', "merge into kt t using (select 1 id, 11 amount from dual) s on (t.amount = s.amount) "
+            "when not matched then insert values (s.id, s.amount)", "ORA-00001"},
+      {'B', "update kt set (id, amount) = (select 2, 22 from dual) where id = 1", "ORA-00001"},
+      {'B', "merge into kt t using (select 6 id, 61 amount from dual) s on (t.amount = s.amount) "
+            "when not matched then insert values (s.id, s.amount)", "waits"},
+      {'C', "ROLLBACK", "ok"},
+      {'B', "...", "ok"},
+      {'C', "insert into kt values (7, 70)", "ok"},
+      {'B', "update kt set (id, amount) = (select 7, 77 from dual) where id = 1", "waits"},
+      {'C', "COMMIT", "ok"},
+      {'B', "...", "ORA-00001"},
+      {'C', "insert into kt values (8, 80)", "ok"},
+      {'B', "insert all into kt values (8, 88) into audit_log values (8, 'x') select * from dual", "waits"},
+      {'C', "ROLLBACK", "ok"},
+      {'B', "...", "ok"},
+      {'A', "ROLLBACK", "ok"},
+      {'B', "COMMIT", "ok"},
+      {'C', "select id, amount from kt order by id", "1,10;2,20;6,61;7,70;8,88"}}},
     // An UPDATE's new key values are looked up the same way.
     {"KeyCollisionOfAnUpdate",
      {{'A', "insert into acc values (5, 50)", "ok"},
@@ -420,7 +448,45 @@ const TLockCase kLockCases[] = {
       {'B', "select * from acc a, acc b where a.id = b.id and a.rowid is not null order by a.id", "1,10,1,10;2,20,2,20;8,80,8,80"},
       {'B', "select * from audit_log l join acc on acc.id = l.id where acc.rowid is not null", "8,added,8,80"},
       {'B', "select * from (select id from acc) s, acc t where s.id = t.id and t.rowid is not null and t.id = 1", "1,1,10"},
-      {'B', "select * from acc a natural join audit_log l where a.rowid is not null", "ORA-03001"},
+      {'B', "select * from acc a natural join audit_log l where a.rowid is not null", "8,80,added"},
+      {'A', "ROLLBACK", "ok"},
+      {'B', "ROLLBACK", "ok"}}},
+    // A new row never takes the rowid of a row another transaction deleted and holds (SQLite
+    // would give it the highest rowid plus one): the insert goes through at once, and that
+    // transaction's rollback puts its row back beside the new one.
+    {"NewRowsTakeNoRowidOthersHold",
+     {{'A', "delete from acc where id = 2", "ok"},
+      {'B', "insert into acc values (5, 50)", "ok"},   // takes the writer from A
+      {'B', "insert into acc values (6, 60)", "ok"},
+      {'B', "select id, amount from acc order by id", "1,10;2,20;5,50;6,60"},
+      {'B', "insert into acc values (2, 22)", "waits"},   // the key A deleted
+      {'A', "ROLLBACK", "ok"},
+      {'B', "...", "ORA-00001"},
+      {'B', "COMMIT", "ok"},
+      {'A', "select id, amount from acc order by id", "1,10;2,20;5,50;6,60"},
+      {'A', "delete from acc where id >= 5", "ok"},
+      {'B', "insert into acc select id + 10, amount from acc", "ok"},
+      {'B', "select count(*) from acc", "8"},
+      {'A', "COMMIT", "ok"},
+      {'B', "COMMIT", "ok"},
+      {'C', "select id from acc order by id", "1;2;11;12;15;16"},
+      {'C', "select count(*) from audit_log", "6"}}},
+    // "*" over joins that merge columns and over a subquery without a name, beside others' rows;
+    // where both tables have others' rows the join still matches on the named columns only.
+    {"RowidQueriesOverMergingJoins",
+     {{'A', "insert into acc values (3, 30)", "ok"},
+      {'A', "COMMIT", "ok"},
+      {'A', "update acc set amount = 31 where id = 3", "ok"},
+      {'A', "update audit_log set note = 'changed' where id = 3", "ok"},
+      {'B', "insert into acc values (4, 40)", "ok"},   // takes the writer from A
+      {'B', "select * from acc a natural join audit_log l where a.rowid is not null order by id", "3,30,added;4,40,added"},
+      {'B', "select * from audit_log l natural join acc a where l.rowid is not null order by id", "3,added,30;4,added,40"},
+      {'B', "select * from acc a join audit_log l using (id) where a.rowid is not null order by id", "3,30,added;4,40,added"},
+      {'B', "select * from acc a left join audit_log l using (id) where a.rowid is not null order by id",
+       "1,10,null;2,20,null;3,30,added;4,40,added"},
+      {'B', "select * from (select note from audit_log where id = 3), acc t where t.rowid is not null and t.id = 3", "added,3,30"},
+      {'A', "select * from acc a natural join audit_log l where a.rowid is not null order by id", "3,31,changed"},
+      {'A', "select * from acc a join audit_log l using (id) where l.rowid is not null order by id", "3,31,changed"},
       {'A', "ROLLBACK", "ok"},
       {'B', "ROLLBACK", "ok"}}},
     // FOR UPDATE over a join locks the rows of its tables, or of those FOR UPDATE OF names.

@@ -24,7 +24,9 @@
 // memory. As the writer is given up, the rows go to KS$UNDO with the epoch of their first part,
 // those images to KS$UNDO_SP, and the savepoints become epoch marks, so that a later ROLLBACK TO
 // puts back what came after it from KS$UNDO (first images) and KS$UNDO_SP (images of rows changed
-// again). A holder keeps the writer for a short slice before it is taken: every hand-over costs a
+// again). A new row SQLite gave a rowid another transaction holds (a row it deleted) makes its
+// statement run again at once with a fence row above the rowids others hold (PlaceRowidFence).
+// A holder keeps the writer for a short slice before it is taken: every hand-over costs a
 // commit. At open, KS$UNDO entries of transactions whose process is gone are put back.
 //
 // Sessions of other processes on the same file still meet SQLite's own lock (ORA-00054 after
@@ -41,6 +43,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <set>
 #include <signal.h>
 #include <tuple>
 #include <unistd.h>
@@ -75,6 +79,69 @@ namespace {
 QString Sql(const TTok& t) { return JoinTokens(TToks{t}); }
 
 void PutBytes(QByteArray& out, const void* p, int n) { out.append(static_cast<const char*>(p), n); }
+
+} // namespace
+
+namespace {
+
+qint64 SingleInt(sqlite3* db, const QString& sql, qint64 rid = 0)
+{
+    sqlite3_stmt* st = nullptr;
+    qint64 value = 0;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(st, 1, rid);
+        if (sqlite3_step(st) == SQLITE_ROW) value = sqlite3_column_int64(st, 0);
+    }
+    sqlite3_finalize(st);
+    return value;
+}
+
+// SQLite gives a new row the highest rowid of its table plus one, which may be a rowid another
+// transaction holds as it deleted the table's last rows. A fence row at the highest rowid others
+// hold makes new rows take rowids above it; it is one of those deleted rows as committed (it met
+// the table's constraints then). The fence's rowid, or 0 when it is not needed or none fits.
+qint64 PlaceRowidFence(sqlite3* db, TStandinLocks& locks, const QString& table, const QString& mine)
+{
+    qint64 top = 0;
+    {
+        std::lock_guard<std::mutex> lock(locks.Lock);
+        const auto rows = locks.Rows.constFind(table);
+        if (rows == locks.Rows.cend()) return 0;
+        for (const auto& [rid, txn] : *rows)
+            if (txn != mine) top = std::max(top, rid);
+    }
+    const QString quoted = Sql(NameTok(table));
+    if (top <= SingleInt(db, QStringLiteral("SELECT coalesce(max(_ROWID_), 0) FROM %1").arg(quoted))) return 0;
+    const QStringList columns = PhysicalColumns(db, table);
+    QStringList names, marks;
+    for (int i = 0; i < columns.size(); ++i) {
+        names << Sql(NameTok(columns[i]));
+        marks << QStringLiteral("KS_UNDO_VALUE(IMG, %1)").arg(i);
+    }
+    sqlite3_stmt* images = nullptr;
+    sqlite3_prepare_v2(db, QStringLiteral("SELECT RID FROM \"KS$UNDO\" WHERE TBL = ?1 AND TXN <> ?2 AND IMG IS NOT NULL").toUtf8().constData(), -1, &images, nullptr);
+    const QByteArray tableU = table.toUtf8(), mineU = mine.toUtf8();
+    sqlite3_bind_text(images, 1, tableU.constData(), tableU.size(), SQLITE_TRANSIENT);
+    sqlite3_bind_text(images, 2, mineU.constData(), mineU.size(), SQLITE_TRANSIENT);
+    std::vector<qint64> rids;
+    while (images && sqlite3_step(images) == SQLITE_ROW) rids.push_back(sqlite3_column_int64(images, 0));
+    sqlite3_finalize(images);
+    sqlite3_stmt* put = nullptr;
+    sqlite3_prepare_v2(db, QStringLiteral("INSERT INTO %1(_ROWID_, %2) SELECT ?1, %3 FROM \"KS$UNDO\" WHERE TBL = ?2 AND RID = ?3 AND TXN <> ?4 AND IMG IS NOT NULL LIMIT 1")
+                               .arg(quoted, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))).toUtf8().constData(), -1, &put, nullptr);
+    bool placed = false;
+    // An image whose key a row of the file has now does not fit; the next one is tried.
+    for (size_t i = 0; put && i < rids.size() && !placed; ++i) {
+        sqlite3_reset(put);
+        sqlite3_bind_int64(put, 1, top);
+        sqlite3_bind_text(put, 2, tableU.constData(), tableU.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(put, 3, rids[i]);
+        sqlite3_bind_text(put, 4, mineU.constData(), mineU.size(), SQLITE_TRANSIENT);
+        placed = sqlite3_step(put) == SQLITE_DONE && SingleInt(db, QStringLiteral("SELECT count(*) FROM %1 WHERE _ROWID_ = ?1").arg(quoted), top) == 1;
+    }
+    sqlite3_finalize(put);
+    return placed ? top : 0;
+}
 
 } // namespace
 
@@ -896,6 +963,8 @@ TExecResult TStandinSession::Locking(const std::function<TExecResult()>& body)
         if (!FConflict.isEmpty()) Ora(QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired"));
         return r;
     }
+    // Tables whose new rows met a rowid another transaction holds (a row it deleted): fenced.
+    std::set<QString> fenced;
     for (;;) {
         const bool started = !FInTxn;
         BeginWrite();
@@ -914,15 +983,33 @@ TExecResult TStandinSession::Locking(const std::function<TExecResult()>& body)
             others = !locks.Rows.isEmpty() || !locks.Tables.empty();
         }
         if (others) Exec(QStringLiteral("SAVEPOINT \"KS$ROW\""));
+        std::vector<std::pair<QString, qint64>> fences;
+        const auto untracked = [&](const std::function<void()>& step) {
+            const bool was = FTrackOff;
+            FTrackOff = true;
+            step();
+            FTrackOff = was;
+        };
+        if (others && !fenced.empty()) {
+            untracked([&] {
+                for (const QString& table : fenced)
+                    if (const qint64 rid = PlaceRowidFence(FDb, FServer->RowLocks(), table, TxnKey())) fences.emplace_back(table, rid);
+            });
+        }
         ++FLockDepth;
         QString holder;
         std::exception_ptr failure;
+        bool trial = false;
         try {
             TExecResult r = body();
             --FLockDepth;
             NoteConflicts(mark);
             if (others) NoteKeyConflicts(mark);
             if (FConflict.isEmpty()) {
+                untracked([&] {
+                    for (const auto& [table, rid] : fences)
+                        SingleInt(FDb, QStringLiteral("DELETE FROM %1 WHERE _ROWID_ = ?1").arg(Sql(NameTok(table))), rid);
+                });
                 if (others) Exec(QStringLiteral("RELEASE \"KS$ROW\""));
                 return r;
             }
@@ -930,18 +1017,78 @@ TExecResult TStandinSession::Locking(const std::function<TExecResult()>& body)
         } catch (const rtl::EOraError& e) {
             --FLockDepth;
             NoteConflicts(mark);
-            holder = !FConflict.isEmpty() ? FConflict : e.Code() == 1 ? UniqueHolder() : QString();
+            // A key met by a form whose key values are not to be had apart: found by trial below.
+            trial = FConflict.isEmpty() && e.Code() == 1 && FKeyMet == TKeyMet::Unknown && others;
+            holder = !FConflict.isEmpty() ? FConflict : e.Code() == 1 && !trial ? UniqueHolder() : QString();
             if (holder.isEmpty()) failure = std::current_exception();
         } catch (...) {
             --FLockDepth;
             failure = std::current_exception();
         }
+        // The rows written that the holder holds: those not in the file once the statement is taken
+        // back are new rows that were given a rowid the holder freed.
+        std::vector<std::pair<QString, qint64>> met;
+        if (!FConflict.isEmpty()) {
+            TStandinLocks& locks = FServer->RowLocks();
+            std::lock_guard<std::mutex> lock(locks.Lock);
+            const QString mine = TxnKey();
+            for (size_t i = mark; i < FChanged.size(); ++i)
+                if (locks.HolderOf(FChangedTables[FChanged[i].first], FChanged[i].second, mine) == FConflict)
+                    met.emplace_back(FChangedTables[FChanged[i].first], FChanged[i].second);
+        }
         if (FWriter && others) sqlite3_exec(FDb, "ROLLBACK TO \"KS$ROW\"; RELEASE \"KS$ROW\"", nullptr, nullptr, nullptr);
         if (FChanged.size() > mark) FChanged.resize(mark);
         FConflict.clear();
+        if (trial && FWriter && !FLastTarget.isEmpty()) {
+            // The statement runs again with each other transaction's rows of its table left out
+            // in turn: the one without whose rows it goes through holds the key it met; with none
+            // such, the key is a committed row's (ORA-00001 at once).
+            std::map<QString, std::vector<qint64>> rowsOf;
+            {
+                TStandinLocks& locks = FServer->RowLocks();
+                std::lock_guard<std::mutex> lock(locks.Lock);
+                const QString mine = TxnKey();
+                const auto rows = locks.Rows.constFind(FLastTarget);
+                if (rows != locks.Rows.cend())
+                    for (const auto& [rid, txn] : *rows)
+                        if (txn != mine) rowsOf[txn].push_back(rid);
+            }
+            const QString target = Sql(NameTok(FLastTarget));
+            for (const auto& entry : rowsOf) {
+                Exec(QStringLiteral("SAVEPOINT \"KS$TRIAL\""));
+                untracked([&] {
+                    for (qint64 rid : entry.second) SingleInt(FDb, QStringLiteral("DELETE FROM %1 WHERE _ROWID_ = ?1").arg(target), rid);
+                });
+                bool through = false;
+                ++FLockDepth;
+                try {
+                    body();
+                    through = true;
+                } catch (...) {
+                }
+                --FLockDepth;
+                if (FChanged.size() > mark) FChanged.resize(mark);
+                FConflict.clear();
+                sqlite3_exec(FDb, "ROLLBACK TO \"KS$TRIAL\"; RELEASE \"KS$TRIAL\"", nullptr, nullptr, nullptr);
+                if (through) {
+                    holder = entry.first;
+                    failure = nullptr;
+                    break;
+                }
+            }
+        }
+        bool fence = false;
+        for (const auto& [table, rid] : met) {
+            if (fenced.count(table) || !FWriter) continue;
+            if (SingleInt(FDb, QStringLiteral("SELECT count(*) FROM %1 WHERE _ROWID_ = ?1").arg(Sql(NameTok(table))), rid) == 0) {
+                fenced.insert(table);
+                fence = true;
+            }
+        }
         // A first statement that failed leaves no transaction behind.
         if (started) EndTransaction(false);
         if (failure) std::rethrow_exception(failure);
+        if (fence) continue;   // runs again at once, its new rows above the rowids others hold
         WaitForTransaction(holder, -1);
     }
 }

@@ -661,9 +661,13 @@ private:
                && !T[m].Is("RIGHT") && !T[m].Is("FULL") && !T[m].Is("CROSS");
     }
 
-    // What "*" at `star` stands for over a join: each item of its query's FROM list as "name.*",
-    // in order; empty when an item has no name or the join merges columns (NATURAL, USING).
-    TToks QualifiedStars(int star) const
+    // What "*" at `star` stands for over a join: each item of its query's FROM list as "name.*", or
+    // column by column where a NATURAL or USING join merges columns (a merged column once, where
+    // the first of its tables has it); empty when that cannot be told (the columns of an item a
+    // merge needs are unknown). A subquery without a name is given one, and a NATURAL join becomes
+    // a join USING its common columns: the committed rows' "_ROWID_" column must not join them.
+    // Tokens put in before `at` move it on.
+    TToks QualifiedStars(int star, int& at)
     {
         int depth = 0, from = -1;
         for (int m = star + 1; m < Size() && from < 0; ++m) {
@@ -673,11 +677,12 @@ private:
             } else if (depth == 0 && T[m].Is("FROM")) from = m;
         }
         if (from < 0) return {};
-        TToks list;
-        const auto add = [&](const TTok& name) {
-            if (!list.empty()) list.push_back(SymTok(QStringLiteral(",")));
-            list.insert(list.end(), {name, SymTok(QStringLiteral(".")), SymTok(QStringLiteral("*"))});
+        struct TItem {
+            TTok Name;
+            QStringList Columns;   // empty: not known
+            QStringList Merged;    // its columns a join merged into an earlier item's
         };
+        std::vector<TItem> items;
         // The alias after an item ending at `last`, or -1.
         const auto aliasAfter = [&](int last) {
             int a = last + 1;
@@ -687,15 +692,30 @@ private:
             if (T[a].Kind == TTokKind::Word && !NotAliasWords().contains(T[a].Upper) && !Keywords().contains(T[a].Upper)) return a;
             return -1;
         };
+        const auto edit = [&](int pos, int erase, const TToks& put, int& m) {
+            T.erase(T.begin() + pos, T.begin() + pos + erase);
+            T.insert(T.begin() + pos, put.begin(), put.end());
+            const int moved = static_cast<int>(put.size()) - erase;
+            if (pos <= at) at += moved;
+            if (pos <= m) m += moved;
+        };
         bool expect = true;
+        int natural = -1;   // the NATURAL word of the join whose item comes next
         depth = 0;
+        int subqueries = 0;
         for (int m = from + 1; m < Size(); ++m) {
             if (IsSym(T, m, "(")) {
                 if (depth > 0 || !expect) { ++depth; continue; }
                 const int close = MatchParen(T, m);
-                const int a = close < 0 ? -1 : aliasAfter(close);
-                if (a < 0) return {};   // a subquery without a name
-                add(T[a]);
+                if (close < 0) return {};
+                int a = aliasAfter(close);
+                if (a < 0) {
+                    int end = close;
+                    edit(close + 1, 0, {NameTok(QStringLiteral("KS$Q%1").arg(++subqueries))}, end);
+                    a = close + 1;
+                }
+                if (natural >= 0) return {};   // its columns are not known here
+                items.push_back({T[a], {}, {}});
                 expect = false;
                 m = a;
                 continue;
@@ -707,16 +727,70 @@ private:
             }
             if (depth > 0) continue;
             if (IsSym(T, m, ",") || T[m].Is("JOIN")) { expect = true; continue; }
-            if (T[m].Is("NATURAL") || T[m].Is("USING")) return {};
+            if (T[m].Is("NATURAL")) { natural = m; continue; }
+            if (T[m].Is("USING")) {
+                // The columns it names merge into those of the items before.
+                const int close = IsSym(T, m + 1, "(") ? MatchParen(T, m + 1) : -1;
+                if (close < 0 || items.empty()) return {};
+                for (int c = m + 2; c < close; ++c)
+                    if (T[c].IsName()) items.back().Merged << T[c].Name().toUpper();
+                if (items.back().Columns.isEmpty()) return {};
+                m = close;
+                continue;
+            }
             if (T[m].Kind == TTokKind::Word && ClauseWords().contains(T[m].Upper)) break;
             if (!expect) continue;
             if (!T[m].IsName() || T[m].Is("LATERAL") || T[m].Is("TABLE") || T[m].Is("ONLY")) return {};
             const int last = IsSym(T, m + 1, ".") && m + 2 < Size() && T[m + 2].IsName() ? m + 2 : m;
             const int a = aliasAfter(last);
             if (a < 0 && last != m) return {};
-            add(T[a < 0 ? m : a]);
+            TItem item{T[a < 0 ? m : a], T[m].ReadRef && R.Columns ? R.Columns(T[m].Text) : QStringList(), {}};
             expect = false;
             m = a < 0 ? m : a;
+            if (natural >= 0) {
+                // NATURAL: the columns it shares with the items before, named.
+                if (item.Columns.isEmpty()) return {};
+                QSet<QString> before;
+                for (const TItem& it : items) {
+                    if (it.Columns.isEmpty()) return {};
+                    for (const QString& c : it.Columns) before.insert(c.toUpper());
+                }
+                TToks using_;
+                for (const QString& c : std::as_const(item.Columns)) {
+                    if (!before.contains(c.toUpper())) continue;
+                    item.Merged << c.toUpper();
+                    using_.push_back(using_.empty() ? WordTok(QStringLiteral("USING")) : SymTok(QStringLiteral(",")));
+                    if (using_.size() == 1) using_.push_back(SymTok(QStringLiteral("(")));
+                    using_.push_back(NameTok(c));
+                }
+                if (!using_.empty()) using_.push_back(SymTok(QStringLiteral(")")));
+                edit(m + 1, 0, using_, m);
+                m += static_cast<int>(using_.size());
+                edit(natural, 1, {}, m);
+                natural = -1;
+            }
+            items.push_back(item);
+        }
+        TToks list;
+        const auto comma = [&] {
+            if (!list.empty()) list.push_back(SymTok(QStringLiteral(",")));
+        };
+        QSet<QString> merged;
+        for (const TItem& it : items)
+            for (const QString& c : it.Merged) merged.insert(c);
+        for (const TItem& it : items) {
+            if (it.Columns.isEmpty() || merged.isEmpty()) {
+                comma();
+                list.insert(list.end(), {it.Name, SymTok(QStringLiteral(".")), SymTok(QStringLiteral("*"))});
+                continue;
+            }
+            for (const QString& c : it.Columns) {
+                if (it.Merged.contains(c.toUpper())) continue;   // shown with the item it merged into
+                comma();
+                // A merged column, unqualified, is the join's one (either table's for an outer join).
+                if (!merged.contains(c.toUpper())) list.insert(list.end(), {it.Name, SymTok(QStringLiteral("."))});
+                list.push_back(NameTok(c));
+            }
         }
         return list;
     }
@@ -753,7 +827,7 @@ private:
                     } else if (IsWordAt(T, k - 1, "SELECT") || IsWordAt(T, k - 1, "DISTINCT") || IsWordAt(T, k - 1, "ALL")) {
                         if (!OnlyTableOfSelect(k, i)) {
                             // Over a join: each item's "name.*", this table's then named column by column.
-                            const TToks stars = QualifiedStars(k);
+                            const TToks stars = QualifiedStars(k, i);
                             if (stars.empty())
                                 NotSupported(QStringLiteral("SELECT * with ROWID over a NATURAL or USING join or an unnamed subquery while another session has uncommitted changes in %1").arg(T[i].Text));
                             T.erase(T.begin() + k);
