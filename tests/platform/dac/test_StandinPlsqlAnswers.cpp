@@ -143,6 +143,12 @@ TEST_F(StandinPlsqlAnswers, SchemaCollectionTypes)
         // A name that is no type stays undeclared.
         {"declare v no_such_list := no_such_list(1); begin null; end;", "ORA-06550"},
     });
+    // What used a type it no longer finds is compiled again, and fails.
+    Run({"drop type name_arr force"});
+    Check({
+        {"declare v name_arr := name_arr('a', 'b'); begin :r := v.limit || v(2); end;", "ORA-06550"},
+        {"begin :r := joined(name_arr('x', 'y')); end;", "ORA-06550"},
+    });
 }
 
 TEST_F(StandinPlsqlAnswers, NumbersBecomeTextAsOracleWritesThem)
