@@ -111,6 +111,46 @@ TEST_F(StandinPlsqlAnswers, CollectionsKeepTheirDeletedPlaces)
     });
 }
 
+// Collection types made by CREATE TYPE serve blocks and stored subprograms as declared ones do.
+TEST_F(StandinPlsqlAnswers, SchemaCollectionTypes)
+{
+    Run({"create type num_list as table of number", "create type name_arr as varray(3) of varchar2(30)",
+         "create or replace procedure sum_list(p num_list, total out number) is\n"
+         "begin total := 0; for i in 1 .. p.count loop total := total + p(i); end loop; end;",
+         "create or replace function joined(a name_arr) return varchar2 is s varchar2(100);\n"
+         "begin for i in 1 .. a.count loop s := s || a(i); end loop; return s; end;",
+         "create or replace procedure evens(n number, v out num_list) is\n"
+         "begin v := num_list(); for i in 1 .. n loop v.extend; v(v.last) := 2 * i; end loop; end;",
+         "create or replace procedure twice(v in out name_arr) is begin v.extend; v(v.last) := v(1); end;"});
+    Check({
+        {"declare v num_list := num_list(1, 2, 3); begin :r := v.count || '/' || v(2); end;", "3/2"},
+        {"declare v num_list := num_list(); begin v.extend(2); v(2) := 5; :r := v.count || v(2); end;", "25"},
+        {"declare v num_list; begin v.extend; end;", "ORA-06531"},
+        {"declare v num_list := num_list(4, 5, 6); s number := 0; begin\n"
+         "  for i in v.first .. v.last loop s := s + v(i); end loop; :r := s; end;", "15"},
+        {"declare v num_list := scott.num_list(7); begin :r := v(1); end;", "7"},
+        {"declare v name_arr := name_arr('a', 'b'); begin :r := v.limit || v(2); end;", "3b"},
+        {"declare v name_arr := name_arr('a', 'b', 'c'); begin v.extend; end;", "ORA-06532"},
+        {"declare v name_arr := name_arr('a', 'b', 'c', 'd'); begin null; end;", "ORA-06550"},
+        // As parameters and results of stored subprograms.
+        {"declare t number; begin sum_list(num_list(1, 2, 3), t); :r := t; end;", "6"},
+        {"begin :r := joined(name_arr('x', 'y')); end;", "xy"},
+        {"declare v num_list; begin evens(3, v); :r := v.count || '/' || v(3); end;", "3/6"},
+        {"declare v name_arr := name_arr('a'); begin twice(v); :r := v.count || v(2); end;", "2a"},
+        // The rows of a collection in a query are more than the stand-in gives.
+        {"declare v num_list := num_list(1, 2); n number; begin select count(*) into n from table(v); end;", "ORA-03001"},
+        {"declare v num_list := num_list(1); n number; begin select count(*) into n from table(cast(v as num_list)); end;", "ORA-03001"},
+        // A name that is no type stays undeclared.
+        {"declare v no_such_list := no_such_list(1); begin null; end;", "ORA-06550"},
+    });
+    // What used a type it no longer finds is compiled again, and fails.
+    Run({"drop type name_arr force"});
+    Check({
+        {"declare v name_arr := name_arr('a', 'b'); begin :r := v.limit || v(2); end;", "ORA-06550"},
+        {"begin :r := joined(name_arr('x', 'y')); end;", "ORA-06550"},
+    });
+}
+
 TEST_F(StandinPlsqlAnswers, NumbersBecomeTextAsOracleWritesThem)
 {
     Check({

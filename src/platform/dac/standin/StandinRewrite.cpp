@@ -238,6 +238,9 @@ private:
             // Cursor and collection values come from handlers only (a scripted answer's columns).
             if (IsWordAt(T, i, "CURSOR") && IsSym(T, i + 1, "(")) NotSupported(QStringLiteral("CURSOR expressions"));
             if (IsWordAt(T, i, "MULTISET")) NotSupported(QStringLiteral("MULTISET expressions"));
+            // TABLE() of a function's rows (DBMS_XPLAN.DISPLAY) is rewritten; of a collection it is not.
+            if (IsWordAt(T, i, "TABLE") && IsSym(T, i + 1, "(") && i + 2 < Size() && (T[i + 2].Kind == TTokKind::Bind || IsWordAt(T, i + 2, "CAST")))
+                NotSupported(QStringLiteral("TABLE() of a collection in a query"));
             if ((IsWordAt(T, i, "COLLECT") || T[i].Upper.startsWith(QLatin1String("ODCI"))) && IsSym(T, i + 1, "("))
                 NotSupported(QStringLiteral("collection values (%1)").arg(T[i].Upper));
             if (IsWordAt(T, i, "AS") && IsWordAt(T, i + 1, "OF") && (IsWordAt(T, i + 2, "TIMESTAMP") || IsWordAt(T, i + 2, "SCN")))

@@ -187,8 +187,9 @@ std::shared_ptr<TCallSite> TCompiler::BindCall(const std::vector<TSubprogram*>& 
         }
         for (size_t p = 0; p < sp.Params.size(); ++p)
             if (byFormal[p] < 0 && !sp.Params[p].Default) return false;
-        // A record or collection formal takes a variable of such a type, a scalar one anything
-        // else (overloads that differ so: a frame number against a program's handle).
+        // A record or collection formal takes a variable of such a type or a collection's
+        // constructor, a scalar one anything else (overloads that differ so: a frame number
+        // against a program's handle).
         for (size_t p = 0; p < sp.Params.size(); ++p) {
             if (byFormal[p] < 0 || !sp.Params[p].Type) continue;
             const TActual& a = actuals[size_t(byFormal[p])];
@@ -197,6 +198,8 @@ std::shared_ptr<TCallSite> TCompiler::BindCall(const std::vector<TSubprogram*>& 
             if (a.To - a.From == 1 && T[size_t(a.From)].IsName())
                 if (const TSym* s = Lookup(T[size_t(a.From)].Name()); s && s->Kind == TSym::K::Var && s->Type)
                     actualComposite = s->Type->Kind == TType::K::Record || s->Type->Kind == TType::K::Collection;
+            int open = 0;
+            if (!actualComposite && a.To - a.From >= 3 && ConstructorType(a.From, a.To, open)) actualComposite = true;
             // NULL and a host's bind (a collection the client binds) go either way.
             const bool either = a.To - a.From == 1 && (T[size_t(a.From)].Is("NULL") || T[size_t(a.From)].Kind == TTokKind::Bind);
             if (formalComposite != actualComposite && !either) return false;

@@ -79,6 +79,8 @@ private:
     void Params(TSubprogram& sp);
     TTypeRef TypeSpec(QStringList* typeRef = nullptr, bool* rowType = nullptr, bool formal = false);
     TTypeRef ResolveTypeRef(const QStringList& names, bool rowType, int tok);
+    // A collection type made by CREATE TYPE (name or owner.name); null when there is none.
+    TTypeRef SchemaCollectionType(const QStringList& names);
     void Declarations(TBlock& b, bool packageLevel);
     void TypeDecl(TBlock& b);
     void CursorDecl(TBlock& b, bool packageLevel);
@@ -109,6 +111,8 @@ private:
 
     // ---- names, expressions and SQL (PlsqlNames.cpp)
     TExprRef Expr(int from, int to, TTypeRef want = nullptr);
+    // The type whose constructor [from, to) calls, with open at its "("; null when it is no constructor.
+    TTypeRef ConstructorType(int from, int to, int& open);
     // PLS-00103 at the symbol where an operator's operand is missing.
     void CheckOperands(int from, int to);
     // Appends the SQL form of tokens [from, to) to out; references become binds.
@@ -144,6 +148,7 @@ private:
     bool IsBlock = false;
     int Hosts = 0;
     QStringList HostNames;
+    QHash<QString, TTypeRef> SchemaTypes;   // looked up once a compile, found or not
     friend struct TNesting;
 };
 

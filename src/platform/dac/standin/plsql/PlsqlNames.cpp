@@ -450,6 +450,35 @@ void TCompiler::CheckOperands(int from, int to)
     }
 }
 
+// A collection's constructor spanning [from, to): type(elements), of a declared type, one made by
+// CREATE TYPE (owner.type too) or SYS's text list; open: its "(".
+TTypeRef TCompiler::ConstructorType(int from, int to, int& open)
+{
+    QStringList names{T[size_t(from)].IsName() ? T[size_t(from)].Name() : QString()};
+    open = from + 1;
+    while (open + 1 < to && T[size_t(open)].Text == QLatin1String(".") && T[size_t(open + 1)].IsName()) {
+        names << T[size_t(open + 1)].Name();
+        open += 2;
+    }
+    if (names[0].isEmpty() || names.size() > 2 || to - open < 2 || T[size_t(open)].Text != QLatin1String("(")
+        || T[size_t(to - 1)].Text != QLatin1String(")") || ExprEnd(open + 1, {}) != to - 1)
+        return nullptr;
+    if (names.back() == QLatin1String("DBMS_DEBUG_VC2COLL") && (names.size() == 1 ? !Lookup(names[0]) : names[0] == QLatin1String("SYS"))) {
+        auto type = std::make_shared<TType>();
+        type->Kind = TType::K::Collection;
+        type->Name = QStringLiteral("TABLE");
+        type->Element = std::make_shared<TType>();
+        type->Element->Kind = TType::K::Varchar;
+        type->Element->Name = QStringLiteral("VARCHAR2");
+        type->Element->Length = 32767;
+        return type;
+    }
+    const TSym* s = Lookup(names[0]);
+    if (names.size() == 1 && s) return s->Kind == TSym::K::Type && s->Type && s->Type->Kind == TType::K::Collection ? s->Type : nullptr;
+    if (s) return nullptr;   // a variable's member or a package's function
+    return SchemaCollectionType(names);
+}
+
 TExprRef TCompiler::Expr(int from, int to, TTypeRef want)
 {
     Q_UNUSED(want);
@@ -461,37 +490,20 @@ TExprRef TCompiler::Expr(int from, int to, TTypeRef want)
         I = from;
         Syntax(QStringLiteral("an expression"));
     }
-    // A collection's constructor: type(elements), of a declared type or SYS's text list
-    const bool sysList = to - from >= 5 && T[size_t(from)].Name() == QLatin1String("SYS") && T[size_t(from + 1)].Text == QLatin1String(".")
-                         && T[size_t(from + 2)].Name() == QLatin1String("DBMS_DEBUG_VC2COLL");
-    const int open = sysList ? from + 3 : from + 1;
-    if (to - open >= 2 && T[size_t(from)].IsName() && T[size_t(open)].Text == QLatin1String("(") && T[size_t(to - 1)].Text == QLatin1String(")")
-        && ExprEnd(open + 1, {}) == to - 1) {
-        const TSym* s = sysList ? nullptr : Lookup(T[size_t(from)].Name());
-        TTypeRef type = s && s->Kind == TSym::K::Type && s->Type && s->Type->Kind == TType::K::Collection ? s->Type : nullptr;
-        if (!type && (sysList || (!s && T[size_t(from)].Name() == QLatin1String("DBMS_DEBUG_VC2COLL")))) {
-            type = std::make_shared<TType>();
-            type->Kind = TType::K::Collection;
-            type->Name = QStringLiteral("TABLE");
-            type->Element = std::make_shared<TType>();
-            type->Element->Kind = TType::K::Varchar;
-            type->Element->Name = QStringLiteral("VARCHAR2");
-            type->Element->Length = 32767;
+    int open = 0;
+    if (const TTypeRef type = ConstructorType(from, to, open)) {
+        e->Fast = TExpr::TFast::Constructor;
+        e->Type = type;
+        int k = open + 1;
+        while (k < to - 1) {
+            const int end = ExprEnd(k, {","});
+            e->Items.push_back(Expr(k, end, type->Element));
+            k = end + 1;
         }
-        if (type) {
-            e->Fast = TExpr::TFast::Constructor;
-            e->Type = type;
-            int k = open + 1;
-            while (k < to - 1) {
-                const int end = ExprEnd(k, {","});
-                e->Items.push_back(Expr(k, end, type->Element));
-                k = end + 1;
-            }
-            if (type->Limit > 0 && static_cast<int>(e->Items.size()) > type->Limit)
-                Error(from, QStringLiteral("PLS-00306: wrong number or types of arguments in call to '%1'").arg(T[size_t(from)].Name()), 306);
-            U.Exprs.push_back(e);
-            return e;
-        }
+        if (type->Limit > 0 && static_cast<int>(e->Items.size()) > type->Limit)
+            Error(from, QStringLiteral("PLS-00306: wrong number or types of arguments in call to '%1'").arg(T[size_t(open - 1)].Name()), 306);
+        U.Exprs.push_back(e);
+        return e;
     }
     CheckOperands(from, to);
     TToks out;

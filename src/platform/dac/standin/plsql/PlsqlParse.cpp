@@ -274,6 +274,8 @@ TTypeRef TCompiler::TypeSpec(QStringList* typeRef, bool* rowType, bool formal)
                 }
         }
     }
+    if (names.size() <= 2)
+        if (TTypeRef t = SchemaCollectionType(names)) return t;
     if (AtS("(")) { // an unknown sized type
         Error(at, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(n), 201);
         int depth = 0;
@@ -286,6 +288,62 @@ TTypeRef TCompiler::TypeSpec(QStringList* typeRef, bool* rowType, bool formal)
         Error(at, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(n), 201);
     }
     return Scalar(TType::K::Any, "UNDEFINED");
+}
+
+TTypeRef TCompiler::SchemaCollectionType(const QStringList& names)
+{
+    const QString owner = names.size() == 2 ? names[0] : E.Host().Schema();
+    const QString name = names.back();
+    const QString key = owner + u'.' + name;
+    if (auto it = SchemaTypes.constFind(key); it != SchemaTypes.constEnd()) return *it;
+    SchemaTypes.insert(key, nullptr);
+    QString source;
+    for (const QVariantList& row : E.Host().Query(QStringLiteral("SELECT TEXT FROM \"KS$SOURCE\" WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = 'TYPE' ORDER BY LINE"),
+                                                  {owner, name}))
+        source += row.value(0).toString();
+    if (source.isEmpty()) return nullptr;
+    TUnit tmp;
+    try {
+        tmp.Toks = Tokenize(source);
+    } catch (const rtl::EOraError&) {
+        return nullptr;
+    }
+    tmp.LineStarts = {0};
+    // TYPE name [FORCE] [AUTHID ...] AS|IS TABLE OF element | VARRAY (n) OF element
+    TCompiler c(E, tmp);
+    c.Scopes.push_back({});
+    c.SchemaTypes = SchemaTypes;   // a type of itself is no collection of scalars
+    auto t = std::make_shared<TType>();
+    t->Kind = TType::K::Collection;
+    try {
+        c.ExpectW("TYPE");
+        c.Ident();
+        if (c.EatS(".")) c.Ident();
+        while (c.I < c.N() && !c.AtW("AS") && !c.AtW("IS")) ++c.I;
+        if (!c.EatW("AS")) c.ExpectW("IS");
+        if (c.EatW("TABLE")) {
+            t->Name = QStringLiteral("TABLE");
+        } else {
+            if (c.EatW("VARYING")) c.ExpectW("ARRAY");
+            else c.ExpectW("VARRAY");
+            t->Name = QStringLiteral("VARRAY");
+            c.ExpectS("(");
+            if (c.I >= c.N() || c.T[size_t(c.I)].Kind != TTokKind::Number) return nullptr;
+            t->Limit = c.T[size_t(c.I++)].Text.toInt();
+            c.ExpectS(")");
+        }
+        c.ExpectW("OF");
+        t->Element = c.TypeSpec();
+    } catch (const TSyntaxError&) {
+        return nullptr;
+    }
+    // Object types and collections of them are more than the interpreter keeps in a variable.
+    if (!c.Errors.empty() || !t->Element || t->Element->Kind == TType::K::Any || t->Element->Kind == TType::K::Record
+        || t->Element->Kind == TType::K::Collection)
+        return nullptr;
+    Use(owner, name, QStringLiteral("TYPE"));
+    SchemaTypes.insert(key, t);
+    return t;
 }
 
 TTypeRef TCompiler::ResolveTypeRef(const QStringList& names, bool rowType, int tok)
