@@ -394,7 +394,7 @@ TEST_F(TableEditorTest, ANewTableReadsNothingAndAFailingColumnsQueryEndsTheLoad)
     EXPECT_EQ(Ui.Texts(QStringLiteral("errorwindow")).size(), 1) << J(Ui.Texts());
     // Nothing more was read and the failed columns take no edits.
     for (const QString& s : Server->Statements()) EXPECT_FALSE(s.contains(QLatin1String("all_constraints"), Qt::CaseInsensitive)) << s.toStdString();
-    EXPECT_TRUE(f->MT_Columns->ReadOnly());
+    EXPECT_TRUE(f->MT_Columns->ReadOnly()) << J(Ui.Texts());
     Ui.Messages.clear();
     f->close();
 }
