@@ -407,41 +407,27 @@ void TFrmEditorTable::LoadData(bool bFirst)
     const QVariantList values{owner, name, link};
     FLoadParamNames = names;
     FLoadParamValues = values;
-    QColumns->Close();
-    if (!bNewObject) {
-        TDBGridEhHelper::StartLoadingEx(DBGridColumns, QString());
-        try {
-            QColumns->SetSession(EditorSession());
-            UDM::SetQueryParams(QColumns, names, values);
-            QColumns->Open();
-            if (QColumns->IsEmpty()) {
-                // The dictionary does not hold the table: from here on the form makes a new one.
-                QColumns->Close();
-                UFunc::ShowErrorMsg(QStringLiteral("Table ") + ObjectName + QStringLiteral(" not found in database"));
-                bNewObject = true;
-                TSStats->SetTabVisible(false);
-                TSPartitions->SetTabVisible(true);
-            }
-        } catch (const rtl::Exception& e) {
-            // The load ends here: the message is shown and the editor stays usable.
-            TDBGridEhHelper::EndLoadingEx(DBGridColumns);
-            for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers})
-                TDBGridEhHelper::EndLoadingEx(g);
-            EndLoadData();
-            UFunc::ShowErrorMsg(e.Message());
-            return;
-        }
-    }
-    LoadColumns();
-    TDBGridEhHelper::EndLoadingEx(DBGridColumns);
-    ApplyReadOnly(bNewObject);
     if (bNewObject) {
+        // A new table reads nothing: its form is ready at once. The columns query stays the
+        // load's, which closes it.
+        TMemTableEhHelper::CloseAndCreateDataSet(MT_Columns);
+        TMemTableEhHelper::CloseAndCreateDataSet(MT_Columns1);
+        ApplyReadOnly(true);
         bExternalTable = false;
         HideColumnsForNewTable();
+    } else {
+        // The columns are read with the other pages: the window shows at once and its Columns
+        // page fills when the rows come; until then its rows take no edits the fill would lose.
+        MT_Columns->SetReadOnly(true);
+        TDBGridEhHelper::StartLoadingEx(DBGridColumns, QString());
     }
 
     auto comment = std::make_shared<QString>();
     auto error = std::make_shared<QString>();
+    // A failing columns query ends the load with its message and nothing more read or filled.
+    auto columnsError = std::make_shared<QString>();
+    dac::TOraQuery* qColumns = QColumns;
+    dac::TOraSession* columnsSession = bNewObject ? nullptr : EditorSession();
     auto keyColumns = std::make_shared<TKeyColumns>();
     auto indexColumns = std::make_shared<TIndexColumns>();
     auto referencing = std::make_shared<QList<TReferencingKey>>();
@@ -466,7 +452,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
     StartSteppedLoad(
         [=, this](const TInvoke& invoke) {
             // The queries are the load's until it ends; a new table reads nothing.
-            for (dac::TOraQuery* q : {qTableInfo, qKeys, qIndexes, qDba, qAll, qTriggers, QIndTableInfo, QPartTableInfo, QPartIndTableInfo,
+            for (dac::TOraQuery* q : {qColumns, qTableInfo, qKeys, qIndexes, qDba, qAll, qTriggers, QIndTableInfo, QPartTableInfo, QPartIndTableInfo,
                                       QPart, QSubpart, QPartColumns, QExternal, QExternalLoc}) {
                 q->Close();
                 q->SetSession(mainSession);
@@ -475,6 +461,38 @@ void TFrmEditorTable::LoadData(bool bFirst)
             TMemTableEhHelper::CloseAndCreateDataSet(MTTableInfo);
             TMemTableEhHelper::CloseAndCreateDataSet(MTExternal);
             if (isNew) return;
+            try {
+                qColumns->SetSession(columnsSession);
+                UDM::SetQueryParams(qColumns, names, values);
+                qColumns->Open();
+                qColumns->FetchAll();
+            } catch (const rtl::EAbort&) {
+                throw;
+            } catch (const rtl::Exception& e) {
+                qColumns->Close();
+                *columnsError = e.Message();
+                return;
+            }
+            const bool found = !qColumns->IsEmpty();
+            invoke([this, found] {
+                if (!found) {
+                    // The dictionary does not hold the table: from here on the form makes a new one.
+                    QColumns->Close();
+                    UFunc::ShowErrorMsg(QStringLiteral("Table ") + ObjectName + QStringLiteral(" not found in database"));
+                    bNewObject = true;
+                    TSStats->SetTabVisible(false);
+                    TSPartitions->SetTabVisible(true);
+                }
+                LoadColumns();
+                TDBGridEhHelper::EndLoadingEx(DBGridColumns);
+                ApplyReadOnly(bNewObject);
+                if (bNewObject) {
+                    bExternalTable = false;
+                    HideColumnsForNewTable();
+                }
+            });
+            // A table not found is a new one: nothing more to read.
+            if (!found) return;
             // A failing view ends the reading there: what was read fills its pages, the later
             // pages stay empty, and the completion shows the message.
             try {
@@ -601,7 +619,14 @@ void TFrmEditorTable::LoadData(bool bFirst)
                 *error = QStringLiteral("Caught async exception std::exception:\r\n") + QString::fromLocal8Bit(e.what());
             }
         },
-        [this, comment, referencing, error, filled] {
+        [this, comment, referencing, error, columnsError, filled] {
+            if (!columnsError->isEmpty()) {
+                // The load ends here: the message is shown and the editor stays usable.
+                for (grid::TDBGridEh* g : {DBGridColumns, DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers})
+                    TDBGridEhHelper::EndLoadingEx(g);
+                UFunc::ShowErrorMsg(*columnsError);
+                return;
+            }
             if (!filled->Keys) {
                 FReferencingKeys = *referencing;
                 FTableComment = *comment;

@@ -388,9 +388,13 @@ TEST_F(TableEditorTest, ANewTableReadsNothingAndAFailingColumnsQueryEndsTheLoad)
     TFrmEditorTable* f = Open(QStringLiteral("ORDERS"));
     ASSERT_NE(f, nullptr);
     f->QColumns->SetSQL(QStringLiteral("select * from no_such_view where :o = :n &DBLink"));
+    Server->ClearLog();
     f->LoadData(false);
-    EXPECT_TRUE(f->bLoadDataComplete);
+    EXPECT_TRUE(testsupport::WaitUntil([f] { return f->bLoadDataComplete; }));
     EXPECT_EQ(Ui.Texts(QStringLiteral("errorwindow")).size(), 1) << J(Ui.Texts());
+    // Nothing more was read and the failed columns take no edits.
+    for (const QString& s : Server->Statements()) EXPECT_FALSE(s.contains(QLatin1String("all_constraints"), Qt::CaseInsensitive)) << s.toStdString();
+    EXPECT_TRUE(f->MT_Columns->ReadOnly()) << J(Ui.Texts());
     Ui.Messages.clear();
     f->close();
 }
