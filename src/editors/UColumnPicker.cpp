@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "core/UDM.h"
-#include "editors/UTableParts.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/rtl/SysUtils.h"
@@ -36,7 +35,12 @@ TColumnRows ReadTableColumns(dac::TOraSession* Session, const QString& Owner, co
 {
     dac::TOraQuery q;
     q.SetSession(Session);
-    q.SetSQL(UTableParts::ColumnsSQL().replace(QStringLiteral("&DBLink"), DBLink));
+    // Only what the picker shows: the table editor's full column query costs a wide master
+    // hundreds of milliseconds for values the picker never reads.
+    q.SetSQL(QStringLiteral("select t.column_id, t.column_name, c.comments from sys.all_tab_columns&DBLink t, sys.all_col_comments&DBLink c"
+                           " where t.owner = :o and t.table_name = :n and c.owner(+) = :o and c.table_name(+) = :n"
+                           " and c.column_name(+) = t.column_name order by t.column_id")
+                 .replace(QStringLiteral("&DBLink"), DBLink));
     UDM::SetQueryParams(&q, {QStringLiteral("o"), QStringLiteral("n")}, {Owner, Name});
     q.Open();
     db::TField* id = q.FieldByName(QStringLiteral("COLUMN_ID"));
