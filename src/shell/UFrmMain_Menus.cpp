@@ -174,7 +174,7 @@ void TFrmMain::CreateActions()
                    {"NewView", "View", igView},               {"NewLibrary", "Library", igLibrary},      {"NewDirectory", "Directory", igDirectory},
                    {"NewDatabaseLink", "Database Link", igDatabase_Link}, {"NewRole", "Role", igRole},
                    {"NewQueue", "Queue", igQueue},            {"NewQueueTable", "Queue Table", igQueue_Table},
-                   {"NewUser", "User", igUser}};
+                   {"NewUser", "User", igUser},               {"NewMaterializedView", "Materialized View", igMaterialized_View}};
     for (const auto& o : objects) {
         const TObjectTypeIg kind = o.Kind;
         connect(NewAction(this, o.Name, QString::fromLatin1(o.Caption)), &QAction::triggered, this, [this, kind] {

@@ -21,7 +21,6 @@ struct TNotBuilt {
 const TNotBuilt kNotBuilt[] = {
     // File, New and the "New" menu
     {"NewProfile", "Profile"},
-    {"NewMaterializedView", "Materialized View"},
     // File
     // Session
     {"Kill1", "Kill"},
