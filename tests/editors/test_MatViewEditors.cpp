@@ -34,6 +34,7 @@
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/rtl/SysUtils.h"
+#include "shell/UNotBuiltCommands.h"
 #include "support/SQLWindowFixture.h"
 
 using dac::standin::TStandinAnswer;
@@ -875,6 +876,25 @@ QStringList Offered(testsupport::TScriptedUI& ui, const std::function<void()>& c
     click();
     if (!asked) return {QStringLiteral("(no picker)")};
     return offered;
+}
+
+TEST_F(MatViewEditorTest, FileNewObjectWindowMaterializedViewOpensAnEmptyEditor)
+{
+    QAction* a = FrmMain->findChild<QAction*>(QStringLiteral("NewMaterializedView"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_FALSE(UNotBuiltCommands::IsNotBuilt(a));
+    EXPECT_TRUE(a->isEnabled());
+    a->trigger();
+    QMdiSubWindow* sub = FrmMain->MdiArea()->activeSubWindow();
+    ASSERT_NE(sub, nullptr);
+    auto* e = qobject_cast<TFrmMatViewEditor*>(sub->widget());
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    EXPECT_TRUE(e->bNewObject);
+    EXPECT_TRUE(e->SMQuery->Text().isEmpty());
+    EXPECT_EQ(e->MT_Indexes->RecordCount(), 0);
+    Close(e);
+    EXPECT_TRUE(ErrorText().isEmpty()) << ErrorText().toStdString();
 }
 
 TEST_F(MatViewEditorTest, ANewViewsPickerOffersTheColumnsOfItsQueryDescribedNotRun)
