@@ -1181,10 +1181,13 @@ TEST_F(TableEditorTest, AFormTheServerDoesNotRunIsRefusedAndMarkedByApply)
     e->ETableName->setText(QStringLiteral("PT"));
     AddColumn(e, L("ID"), L("NUMBER"));
     AddColumn(e, L("CODE"), L("VARCHAR2(2)"));
-    // List partitions on several columns, which the stand-in does not make.
-    e->CBPartitionsType->setCurrentIndex(2);
-    e->EPartitionsColumns->setText(L("id, code"));
-    AddRow(e->MT_Part, {{"PARTITION_NAME", L("P1")}, {"HIGH_VALUE", L("1, 'A'")}});
+    // List subpartitions on several columns, which the stand-in does not make.
+    e->CBPartitionsType->setCurrentIndex(0);
+    e->EPartitionsColumns->setText(L("id"));
+    e->CBSubpartitionsType->setCurrentIndex(1);
+    e->ESubpartitionsColumns->setText(L("id, code"));
+    AddRow(e->MT_Part, {{"PARTITION_NAME", L("P1")}, {"HIGH_VALUE", L("10")}});
+    AddRow(e->MT_Subpart, {{"PARTITION_NAME", L("P1")}, {"SUBPARTITION_NAME", L("P1_A")}, {"HIGH_VALUE", L("(1, 'A')")}});
     QTest::mouseClick(e->bApply, Qt::LeftButton);
     ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
     EXPECT_FALSE(e->ApplySucceeded());
@@ -2068,6 +2071,10 @@ const TPartitionedTable kPartitionedTables[] = {
     {"hash", "create table pt (id number(6), code varchar2(2), note varchar2(10)) partition by hash (id, code)"
              " (partition h1 tablespace sysaux, partition h2)",
      "Hash", "ID, CODE", "", "H1||SYSAUX\nH2||USERS", "", ""},
+    {"list on two columns",
+     "create table pt (id number(6), code varchar2(2), note varchar2(10)) partition by list (code, note)"
+     " (partition p1 values (('A', 'x'), ('B', null)) tablespace sysaux, partition p2 values ('C', 'z'), partition other values (default))",
+     "List", "CODE, NOTE", "", "P1|( 'A', 'x' ), ( 'B', null )|SYSAUX\nP2|( 'C', 'z' )|USERS\nOTHER|DEFAULT|USERS", "", ""},
     {"hash with list subpartitions",
      "create table pt (id number(6), code varchar2(2), note varchar2(10)) partition by hash (id) subpartition by list (code)"
      " subpartition template (subpartition a values ('A', 'B'), subpartition z values (default)) (partition h1 tablespace sysaux, partition h2)",

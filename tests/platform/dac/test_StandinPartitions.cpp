@@ -16,6 +16,8 @@ const char* const kList = "create table t (id number, k varchar2(5)) partition b
                           " (partition pa values ('A', 'B'), partition pc values ('C'))";
 const char* const kHashList = "create table t (id number, k varchar2(5)) partition by hash (id) subpartition by list (k)"
                                " subpartition template (subpartition a values ('A'), subpartition b values ('B')) (partition h1, partition h2)";
+const char* const kTwoColumnList = "create table t (id number, a varchar2(1), b varchar2(1)) partition by list (a, b)"
+                                   " (partition p1 values (('A', 'x'), ('B', 'y')), partition p2 values ('C', 'z'), partition p3 values (('D', null)))";
 const char* const kComposite = "create table t (id number, k varchar2(5)) partition by range (id) subpartition by list (k)"
                                " subpartition template (subpartition a values ('A'), subpartition b values ('B'))"
                                " (partition p10 values less than (10), partition p20 values less than (20))";
@@ -189,6 +191,26 @@ const TPartCase PartCases[] = {
      "select 1 / count(*) from user_tab_subpartitions where subpartition_name = 'H1_X' and high_value = '''A'''", 0},
     {"an update moving a row to another list subpartition of a hash partition", {kHashList, "insert into t values (7, 'A')"},
      "update t set k = 'B'", 14402},
+    {"a tuple of a list on two columns", {kTwoColumnList}, "insert into t values (1, 'B', 'y')", 0},
+    {"a tuple written without its parentheses", {kTwoColumnList}, "insert into t values (1, 'C', 'z')", 0},
+    {"values of a list on two columns that no tuple holds together", {kTwoColumnList}, "insert into t values (1, 'A', 'y')", 14400},
+    {"a NULL of a tuple", {kTwoColumnList}, "insert into t values (1, 'D', null)", 0},
+    {"a DEFAULT partition takes the other tuples",
+     {"create table t (a varchar2(1), b varchar2(1)) partition by list (a, b) (partition p1 values ('A', 'x'), partition pd values (default))"},
+     "insert into t values ('A', 'y')", 0},
+    {"a tuple in two partitions", {},
+     "create table t (a varchar2(1), b varchar2(1)) partition by list (a, b) (partition p1 values (('A', 'x')), partition p2 values (('B', 'x'), ('A', 'x')))",
+     14312},
+    {"a tuple of too few values", {}, "create table t (a varchar2(1), b varchar2(1)) partition by list (a, b) (partition p1 values (('A', 'x'), ('B')))",
+     14018},
+    {"the tuples as Oracle shows them", {kTwoColumnList},
+     "select 1 / count(*) from user_tab_partitions p, user_part_tables t where p.partition_name = 'P1'"
+     " and p.high_value = '( ''A'', ''x'' ), ( ''B'', ''y'' )' and t.partitioning_type = 'LIST' and t.partitioning_key_count = 2", 0},
+    {"an update moving a tuple to another partition", {kTwoColumnList, "insert into t values (1, 'A', 'x')"}, "update t set b = 'z', a = 'C'", 14402},
+    {"DROP PARTITION of a list on two columns deletes its rows",
+     {kTwoColumnList, "insert into t values (1, 'A', 'x')", "insert into t values (2, 'C', 'z')", "alter table t drop partition p1"},
+     "select 1 / case when count(*) = 1 and max(id) = 2 then 1 else 0 end from t", 0},
+    {"ADD PARTITION to a list on two columns is refused", {kTwoColumnList}, "alter table t add partition p3 values (('E', 'e'))", 3001},
     {"a temporary table is never partitioned", {}, "create global temporary table t (id number) partition by hash (id) partitions 2", 14451},
 };
 
@@ -257,6 +279,14 @@ TEST_F(StandinPartitions, SplitAndMergeKeepPositionsAndSubpartitions)
               (QList<QVariantList>{{"P20_A"}, {"P20_B"}}));
     EXPECT_EQ(Value(QStringLiteral("select count(*) from t")).toString(), QStringLiteral("2"));
     EXPECT_EQ(CodeOf(QStringLiteral("insert into t values (11, 'C')")), 14400);
+}
+
+// List partitioning on several columns came with release 12.2.
+TEST_F(StandinPartitions, BeforeRelease12_2AListTakesOneColumn)
+{
+    Server->SetServerVersion(QStringLiteral("12.1.0.2.0"));
+    auto old = Logon();
+    EXPECT_EQ(Code([&] { Exec(*old, QString::fromLatin1(kTwoColumnList)); }), 14304);
 }
 
 // DBMS_METADATA writes the partition clause: its text makes the same partitions again.

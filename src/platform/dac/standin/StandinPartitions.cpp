@@ -4,7 +4,7 @@
 // stay in its one SQLite table, whose check maps every row to a partition and subpartition as
 // Oracle does (ORA-14400 for a row that maps to none); ALTER TABLE's partition forms change the
 // dictionary, delete the rows of what they drop or truncate, and make the table again for its new
-// check. A trigger refuses an update that moves a row to another partition while the table does not
+// check. List partitions may take several key columns, their bounds tuples. A trigger refuses an update that moves a row to another partition while the table does not
 // enable row movement (ORA-14402). A hash partition's rows are not told apart: what needs them is
 // refused with ORA-03001, and hash partitions take range or list subpartitions only with the same
 // bounds in each.
@@ -14,6 +14,8 @@
 #include "platform/dac/standin/StandinSession.h"
 
 #include <QHash>
+
+#include <algorithm>
 
 namespace dac::standin {
 
@@ -80,6 +82,29 @@ QString InList(const QString& key, const QStringList& values)
     return terms.isEmpty() ? QStringLiteral("1 = 0") : u'(' + terms.join(QStringLiteral(" OR ")) + u')';
 }
 
+// A list bound of several key columns as the dictionary keeps it: its tuples, each "( v1, v2 )",
+// or DEFAULT.
+QStringList TupleValues(const QString& tuple)
+{
+    const QString t = tuple.trimmed();
+    return t.startsWith(u'(') && t.endsWith(u')') ? BoundValues(t.mid(1, t.size() - 2)) : QStringList{t};
+}
+
+// Whether a row's keys (as the expression names them) are one of a list partition's tuples.
+QString InTuples(const QStringList& keys, const QStringList& tuples)
+{
+    QStringList terms;
+    for (const QString& t : tuples) {
+        if (IsDefault(t)) return QStringLiteral("1 = 1");
+        const QStringList values = TupleValues(t);
+        QStringList parts;
+        for (int i = 0; i < keys.size(); ++i)
+            parts << (IsNull(values.value(i)) ? keys[i] + QStringLiteral(" IS NULL") : keys[i] + QStringLiteral(" = (") + values.value(i) + u')');
+        terms << u'(' + parts.join(QStringLiteral(" AND ")) + u')';
+    }
+    return terms.isEmpty() ? QStringLiteral("1 = 0") : u'(' + terms.join(QStringLiteral(" OR ")) + u')';
+}
+
 // One level of a table's partitioning, read from the dictionary: its method, keys and the
 // bounds of its partitions in order.
 struct TLevel {
@@ -97,7 +122,8 @@ struct TLevel {
     QString Member(int i) const
     {
         if (Type == QLatin1String("RANGE")) return BelowBound(Columns(), BoundValues(Highs[i]));
-        if (Type == QLatin1String("LIST")) return InList(Columns().value(0), BoundValues(Highs[i]));
+        if (Type == QLatin1String("LIST"))
+            return Keys.size() > 1 ? InTuples(Columns(), BoundValues(Highs[i])) : InList(Columns().value(0), BoundValues(Highs[i]));
         return QStringLiteral("1 = 1");
     }
     // The 1-based position of a row's partition at this level, 0 for none.
@@ -335,7 +361,8 @@ void TStandinSession::RecordPartitioning(const QString& owner, const QString& ta
             if (!tableColumns.contains(k)) Ora(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(k));
     if (p.Keys.isEmpty()) Ora(QStringLiteral("ORA-00904: invalid identifier"));
     if (p.Keys.size() > 16 || p.SubKeys.size() > 16) Ora(QStringLiteral("ORA-14040: too many partitioning columns"));
-    if (p.Type == QLatin1String("LIST") && p.Keys.size() > 1) NotSupported(QStringLiteral("PARTITION BY LIST on more than one column"));
+    if (p.Type == QLatin1String("LIST") && p.Keys.size() > 1 && FServer->ServerVersionNumber() < 120200)
+        Ora(QStringLiteral("ORA-14304: List partitioning method expects a single partitioning column"));
     if (p.SubType == QLatin1String("LIST") && p.SubKeys.size() > 1) NotSupported(QStringLiteral("SUBPARTITION BY LIST on more than one column"));
     if (!p.Interval.isEmpty() && p.Keys.size() > 1)
         Ora(QStringLiteral("ORA-14750: Range partitioned table with INTERVAL clause has more than one column"));
@@ -391,6 +418,36 @@ void TStandinSession::RecordPartitioning(const QString& owner, const QString& ta
                 d.HighValue = StoredBound(values, typesOf(keys), query);
             } else {
                 if (!list) Ora(QStringLiteral("ORA-14310: VALUES LESS THAN or AT clause cannot be used with List partitioned tables"));
+                if (keys.size() > 1) {
+                    // Tuples "(v1, v2), (v3, v4)", one tuple written without its parentheses, or DEFAULT;
+                    // kept as Oracle shows them: "( v1, v2 ), ( v3, v4 )".
+                    if (values.size() == 1 && IsDefault(values[0])) {
+                        d.HighValue = QStringLiteral("DEFAULT");
+                        continue;
+                    }
+                    const bool bare = std::none_of(values.begin(), values.end(), [](const QString& v) { return v.startsWith(u'('); });
+                    QList<QStringList> tuples;
+                    if (bare) tuples << values;
+                    else
+                        for (const QString& v : values) tuples << (v.startsWith(u'(') ? TupleValues(v) : QStringList{v});
+                    QStringList stored;
+                    for (const QStringList& t : tuples) {
+                        if (t.size() > keys.size()) Ora(QStringLiteral("ORA-14017: partition bound list contains too many elements"));
+                        if (t.size() < keys.size()) Ora(QStringLiteral("ORA-14018: partition bound list contains too few elements"));
+                        QStringList key;
+                        for (const QString& v : t) {
+                            if (IsMaxValue(v) || IsDefault(v)) Ora(QStringLiteral("ORA-14311: Expecting VALUES LESS THAN or AT clause"));
+                            key << (IsNull(v) ? QStringLiteral("NULL") : query(v).value(0).value(0).toString());
+                        }
+                        const QString shown = QStringLiteral("( ") + t.join(QStringLiteral(", ")) + QStringLiteral(" )");
+                        const QString value = key.join(u'\x1f');
+                        if (seen.contains(value)) Ora(QStringLiteral("ORA-14312: Value %1 already exists in partition %2").arg(shown, seen.value(value)));
+                        seen.insert(value, d.Name);
+                        stored << shown;
+                    }
+                    d.HighValue = stored.join(QStringLiteral(", "));
+                    continue;
+                }
                 for (const QString& v : values) {
                     if (IsMaxValue(v)) Ora(QStringLiteral("ORA-14311: Expecting VALUES LESS THAN or AT clause"));
                     const QString value = IsDefault(v) ? QStringLiteral("DEFAULT") : IsNull(v) ? QStringLiteral("NULL") : query(v).value(0).value(0).toString();
@@ -662,6 +719,10 @@ bool TStandinSession::AlterPartitions(const QString& owner, const QString& table
         NotSupported(QStringLiteral("ALTER TABLE ... %1 %2").arg(verb, object.Upper));
     TPartLayout l = PartitionLayout(owner, table);
     if (l.Type.isEmpty()) Ora(QStringLiteral("ORA-14501: object is not partitioned"));
+    if (l.Type == QLatin1String("LIST") && l.Keys.size() > 1 && !sub
+        && (verb == QLatin1String("ADD") || verb == QLatin1String("SPLIT") || verb == QLatin1String("MERGE")
+            || (verb == QLatin1String("MODIFY") && std::any_of(all.begin() + std::min(at.I + 3, int(all.size())), all.end(), [](const TTok& t) { return t.Is("VALUES"); }))))
+        NotSupported(QStringLiteral("ALTER TABLE ... %1 PARTITION of a table list partitioned on several columns").arg(verb));
     if (l.Type == QLatin1String("HASH") && (l.SubType == QLatin1String("RANGE") || l.SubType == QLatin1String("LIST"))) {
         // Their subpartitions must keep the same bounds in every partition (see RecordPartitioning):
         // only forms that change no bound are run.
