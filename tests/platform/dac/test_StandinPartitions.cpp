@@ -309,14 +309,19 @@ TEST_F(StandinPartitions, GetDdlWritesThePartitionsItMakesAgain)
         {"create table t (id number, d date, k varchar2(5)) partition by hash (id) subpartition by hash (k, d)"
          " (partition h1 (subpartition h1_a, subpartition h1_b), partition h2 (subpartition h2_a))",
          {"PARTITION BY HASH (\"ID\")", "SUBPARTITION BY HASH (\"K\", \"D\")"}, 3},
+        {"create table t (id number, d date, k varchar2(5)) partition by list (k, id)"
+         " (partition l1 values (('A', 1), ('B', null)) tablespace sysaux, partition l2 values ('C', 3), partition l3 values (default))",
+         {"PARTITION BY LIST (\"K\", \"ID\")", "VALUES (( 'A', 1 ), ( 'B', null ))"}, 0},
     };
     const QString views = QStringLiteral("select p.partition_name, p.high_value, p.partition_position, p.tablespace_name, p.pct_free,"
                                          " s.subpartition_name, s.high_value, s.tablespace_name from user_tab_partitions p, user_tab_subpartitions s"
                                          " where s.partition_name = p.partition_name order by p.partition_position, s.subpartition_position");
     const QString levels = QStringLiteral("select partitioning_type, subpartitioning_type, partition_count from user_part_tables");
+    const QString parts = QStringLiteral("select partition_name, high_value, partition_position, tablespace_name from user_tab_partitions"
+                                         " order by partition_position");
     for (const auto& c : cases) {
         Run({c.Ddl});
-        const TResult before = Query(*Conn, views), kinds = Query(*Conn, levels);
+        const TResult before = Query(*Conn, views), kinds = Query(*Conn, levels), partitions = Query(*Conn, parts);
         ASSERT_EQ(before.Rows.size(), c.Subpartitions) << c.Ddl;
         TOraBinds binds{In(QStringLiteral("n"), QStringLiteral("T")), Out(QStringLiteral("r"), OraType::CLOB)};
         Exec(*Conn, QStringLiteral("begin :r := dbms_metadata.get_ddl('TABLE', :n); end;"), &binds);
@@ -326,6 +331,7 @@ TEST_F(StandinPartitions, GetDdlWritesThePartitionsItMakesAgain)
         ASSERT_EQ(CodeOf(ddl), 0) << ddl.toStdString();
         EXPECT_EQ(Query(*Conn, views).Rows, before.Rows) << c.Ddl;
         EXPECT_EQ(Query(*Conn, levels).Rows, kinds.Rows) << c.Ddl;
+        EXPECT_EQ(Query(*Conn, parts).Rows, partitions.Rows) << c.Ddl;
         Run({"drop table t purge"});
     }
 }

@@ -652,10 +652,11 @@ QString TStandinSession::PartitionCheck(const QString& owner, const QString& tab
 void TStandinSession::RowMovementTrigger(const QString& owner, const QString& table)
 {
     const QString phys = PhysicalName(owner, table);
-    const QString trigger = Quote(phys + QStringLiteral("$ROWMOVEMENT"));
-    Exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger));
+    // A table is partitioned only when made: one that is not has no such trigger to drop.
     const TPartLayout l = PartitionLayout(owner, table);
     if (l.Type.isEmpty()) return;
+    const QString trigger = Quote(phys + QStringLiteral("$ROWMOVEMENT"));
+    Exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger));
     if (!QueryP(QStringLiteral("SELECT 1 FROM \"KS$PHYSICAL\" WHERE OWNER = ?1 AND NAME = ?2 AND KIND = 'TABLE' AND ROW_MOVEMENT = 'ENABLED'"),
                 {owner, table}).isEmpty())
         return;
