@@ -1180,12 +1180,14 @@ TEST_F(TableEditorTest, AFormTheServerDoesNotRunIsRefusedAndMarkedByApply)
     ASSERT_NE(e, nullptr);
     e->ETableName->setText(QStringLiteral("PT"));
     AddColumn(e, L("ID"), L("NUMBER"));
-    // Hash partitions with subpartitions, which the stand-in does not make.
-    e->CBPartitionsType->setCurrentIndex(1);
+    AddColumn(e, L("CODE"), L("VARCHAR2(2)"));
+    // List subpartitions on several columns, which the stand-in does not make.
+    e->CBPartitionsType->setCurrentIndex(0);
     e->EPartitionsColumns->setText(L("id"));
-    e->CBSubpartitionsType->setCurrentIndex(0);
-    e->ESubpartitionsColumns->setText(L("id"));
-    AddRow(e->MT_Part, {{"PARTITION_NAME", L("P1")}});
+    e->CBSubpartitionsType->setCurrentIndex(1);
+    e->ESubpartitionsColumns->setText(L("id, code"));
+    AddRow(e->MT_Part, {{"PARTITION_NAME", L("P1")}, {"HIGH_VALUE", L("10")}});
+    AddRow(e->MT_Subpart, {{"PARTITION_NAME", L("P1")}, {"SUBPARTITION_NAME", L("P1_A")}, {"HIGH_VALUE", L("(1, 'A')")}});
     QTest::mouseClick(e->bApply, Qt::LeftButton);
     ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
     EXPECT_FALSE(e->ApplySucceeded());
@@ -2069,6 +2071,18 @@ const TPartitionedTable kPartitionedTables[] = {
     {"hash", "create table pt (id number(6), code varchar2(2), note varchar2(10)) partition by hash (id, code)"
              " (partition h1 tablespace sysaux, partition h2)",
      "Hash", "ID, CODE", "", "H1||SYSAUX\nH2||USERS", "", ""},
+    {"list on two columns",
+     "create table pt (id number(6), code varchar2(2), note varchar2(10)) partition by list (code, note)"
+     " (partition p1 values (('A', 'x'), ('B', null)) tablespace sysaux, partition p2 values ('C', 'z'), partition other values (default))",
+     "List", "CODE, NOTE", "", "P1|( 'A', 'x' ), ( 'B', null )|SYSAUX\nP2|( 'C', 'z' )|USERS\nOTHER|DEFAULT|USERS", "", ""},
+    {"hash with list subpartitions",
+     "create table pt (id number(6), code varchar2(2), note varchar2(10)) partition by hash (id) subpartition by list (code)"
+     " subpartition template (subpartition a values ('A', 'B'), subpartition z values (default)) (partition h1 tablespace sysaux, partition h2)",
+     "Hash", "ID", "", "H1||SYSAUX\nH2||USERS", "List", "H1|H1_A|'A', 'B'|SYSAUX\nH2|H2_A|'A', 'B'|USERS\nH1|H1_Z|DEFAULT|SYSAUX\nH2|H2_Z|DEFAULT|USERS"},
+    {"hash with hash subpartitions",
+     "create table pt (id number(6), code varchar2(2), note varchar2(10)) partition by hash (id) subpartition by hash (code)"
+     " (partition h1 (subpartition h1_a, subpartition h1_b tablespace sysaux), partition h2 (subpartition h2_a))",
+     "Hash", "ID", "", "H1||USERS\nH2||USERS", "Hash", "H1|H1_A||USERS\nH2|H2_A||USERS\nH1|H1_B||SYSAUX"},
 };
 
 QStringList PartitionsShown(TFrmEditorTable* e)
@@ -2104,7 +2118,8 @@ TEST_F(TableEditorTest, PartitionedTablesOfTheServerLoadWithTheirPartitions)
         EXPECT_EQ(e->EPartitionsColumns->text().toStdString(), c.Columns) << c.What;
         EXPECT_EQ(e->CBPartitionInterval->isHidden() ? std::string() : e->CBPartitionInterval->currentText().toStdString(), c.Interval) << c.What;
         EXPECT_EQ(J(PartitionsShown(e)), c.Partitions) << c.What;
-        EXPECT_EQ(!e->PanelSubpartitions->isHidden(), *c.SubType != 0) << c.What;
+        // The subpartitions' panel shows under range partitions only; the grid holds them under any.
+        EXPECT_EQ(!e->PanelSubpartitions->isHidden(), *c.SubType != 0 && std::string(c.Type) == "Range") << c.What;
         if (*c.SubType) {
             EXPECT_EQ(e->CBSubpartitionsType->currentText().toStdString(), c.SubType) << c.What;
             EXPECT_EQ(e->ESubpartitionsColumns->text(), QStringLiteral("CODE")) << c.What;
@@ -2274,5 +2289,67 @@ TEST_F(TableEditorTest, AnExternalTableOfTheServerLoadsAndItsScriptMakesItAgain)
     EXPECT_EQ(J(AllRows(again->MT_ExternalLoc)), J(locations));
     QTest::mouseClick(again->bSQLMode, Qt::LeftButton);
     EXPECT_EQ(again->SMSQLWin->Text().toStdString(), script.toStdString());
+    CloseWindow(again);
+}
+
+// An external table's properties edited in the editor are applied by its ALTER script: the table
+// loaded again shows them; a directory the server does not have is refused and changes nothing.
+TEST_F(TableEditorTest, AnExternalTablesEditedPropertiesAreAppliedAndLoadAgain)
+{
+    for (const char* sql : {"create directory data_dir as '/tmp'", "create directory old_dir as '/var/tmp'",
+                            "create table ext (id number(6), name varchar2(20)) organization external (type oracle_loader"
+                            " default directory data_dir access parameters (records delimited by newline fields terminated by ',')"
+                            " location ('sales1.csv', old_dir:'sales2.csv')) reject limit unlimited"})
+        DM->OraSessionMain->ExecSQL(QLatin1String(sql));
+    const auto locations = [](TFrmEditorTable* e) { return J(Rows(e->MT_ExternalLoc, {QStringLiteral("Directory_Name"), QStringLiteral("Location")})); };
+    const char* const kept = "select default_directory_name, reject_limit, access_parameters, property from user_external_tables";
+    TFrmEditorTable* e = Open(QStringLiteral("EXT"));
+    ASSERT_NE(e, nullptr);
+    e->CBExternalDefaultDirectory->setCurrentText(QStringLiteral("OLD_DIR"));
+    e->MemoExternalAccessParameters->setPlainText(QStringLiteral("records delimited by newline fields terminated by ';'"));
+    e->MT_ExternalLoc->SetReadOnly(false);
+    e->MT_ExternalLoc->Last();
+    e->MT_ExternalLoc->Edit();
+    e->MT_ExternalLoc->FieldByName(QStringLiteral("Location"))->SetAsString(QStringLiteral("sales3.csv"));
+    e->MT_ExternalLoc->Post();
+    e->MT_ExternalLoc->Append();
+    e->MT_ExternalLoc->FieldByName(QStringLiteral("Directory_Name"))->SetAsString(QStringLiteral("DATA_DIR"));
+    e->MT_ExternalLoc->FieldByName(QStringLiteral("Location"))->SetAsString(QStringLiteral("sales4.csv"));
+    e->MT_ExternalLoc->Post();
+    e->CBExternalRejectLimitUnlimited->setChecked(false);
+    e->EExternalRejectLimit->setText(QStringLiteral("25"));
+    e->CBExternalProjectColumn->setCurrentIndex(1);
+    ASSERT_TRUE(e->DataOnFormIsChanged());
+    QTest::mouseClick(e->bApply, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    EXPECT_TRUE(e->ApplySucceeded()) << J(Ui.Texts()) << "\n" << e->SMSQLWin->Text().toStdString();
+    Ui.Messages.clear();
+    CloseWindow(e);
+
+    TFrmEditorTable* again = Open(QStringLiteral("EXT"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->CBExternalDefaultDirectory->currentText(), QStringLiteral("OLD_DIR"));
+    EXPECT_EQ(again->MemoExternalAccessParameters->toPlainText(), QStringLiteral("records delimited by newline fields terminated by ';'"));
+    EXPECT_EQ(locations(again), "DATA_DIR|sales1.csv\nOLD_DIR|sales3.csv\nDATA_DIR|sales4.csv");
+    EXPECT_FALSE(again->CBExternalRejectLimitUnlimited->isChecked());
+    EXPECT_EQ(again->EExternalRejectLimit->text(), QStringLiteral("25"));
+    EXPECT_EQ(again->CBExternalProjectColumn->currentText(), QStringLiteral("Referenced"));
+    EXPECT_FALSE(again->DataOnFormIsChanged());
+    const QStringList applied = Data(kept, 4);
+
+    // A directory the server does not have: refused, marked, nothing changed.
+    again->CBExternalDefaultDirectory->setCurrentText(QStringLiteral("NO_DIR"));
+    again->EExternalRejectLimit->setText(QStringLiteral("7"));
+    QTest::mouseClick(again->bApply, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::WaitUntil([again] { return again->bLoadDataComplete; }));
+    EXPECT_FALSE(again->ApplySucceeded());
+    const QStringList errors = Ui.Texts(QStringLiteral("errorwindow"));
+    ASSERT_EQ(errors.size(), 1) << J(Ui.Texts());
+    EXPECT_TRUE(errors.first().startsWith(QLatin1String("ORA-06564"))) << errors.first().toStdString();
+    Ui.Messages.clear();
+    EXPECT_TRUE(again->ErrorInScript);
+    EXPECT_EQ(J(Data(kept, 4)), J(applied));
+    EXPECT_EQ(J(Data("select directory_name, location from user_external_locations", 2)),
+              "DATA_DIR|sales1.csv\nOLD_DIR|sales3.csv\nDATA_DIR|sales4.csv");
     CloseWindow(again);
 }

@@ -206,6 +206,30 @@ const TFormCase FormCases[] = {
      " and x.access_parameters = 'records delimited by newline fields terminated by '',''' and t.table_name = 'T' and t.pct_free = 0"
      " and t.ini_trans = 0 and t.tablespace_name is null and t.logging = 'YES' and l1.location = 'a.csv' and l1.directory_name = 'D'"
      " and l2.location = 'b.csv' and l2.directory_name = 'E'", 0},
+    {"ALTER TABLE changes an external table's definition",
+     {"create directory d as '/tmp'", "create directory e as '/var'",
+      "create table t (a number) organization external (default directory d access parameters (fields terminated by ',') location ('a.csv'))",
+      "alter table t default directory e access parameters (fields terminated by ';') location (d:'b.csv', 'c.csv') reject limit 5"
+      " project column referenced"},
+     "select 1 / count(*) from user_external_tables x, user_external_locations l1, user_external_locations l2"
+     " where x.default_directory_name = 'E' and x.access_parameters = 'fields terminated by '';''' and x.reject_limit = '5'"
+     " and x.property = 'REFERENCED' and l1.location = 'b.csv' and l1.directory_name = 'D'"
+     " and l2.location = 'c.csv' and l2.directory_name = 'E'"
+     " and (select count(*) from user_external_locations) = 2", 0},
+    {"ALTER TABLE keeps the external clauses it does not name",
+     {"create directory d as '/tmp'", "create table t (a number) organization external (default directory d location ('a.csv')) reject limit 3",
+      "alter table t project column all", "alter table t reject limit unlimited"},
+     "select 1 / count(*) from user_external_tables x, user_external_locations l where x.default_directory_name = 'D'"
+     " and x.reject_limit = 'UNLIMITED' and x.property = 'ALL' and l.location = 'a.csv' and l.directory_name = 'D'", 0},
+    {"ALTER TABLE to an external directory the server does not have",
+     {"create directory d as '/tmp'", "create table t (a number) organization external (default directory d)"},
+     "alter table t default directory nowhere", 6564},
+    {"a refused external ALTER changes nothing",
+     {"create directory d as '/tmp'", "create table t (a number) organization external (default directory d location ('a.csv'))",
+      "begin execute immediate 'alter table t reject limit 9 location (nowhere:''b.csv'')'; exception when others then null; end;"},
+     "select 1 / count(*) from user_external_tables x, user_external_locations l where x.reject_limit = '0' and l.location = 'a.csv'", 0},
+    {"PROJECT COLUMN takes ALL or REFERENCED", {"create directory d as '/tmp'", "create table t (a number) organization external (default directory d)"},
+     "alter table t project column some", 922},
     {"a failed CREATE leaves no table behind",
      {"create directory d as '/tmp'", "begin execute immediate 'create table t (a number) organization external (default directory d location (x:''a''))';"
       " exception when others then null; end;"},

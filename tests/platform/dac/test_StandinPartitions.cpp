@@ -14,6 +14,10 @@ const char* const kRange = "create table t (id number, k varchar2(5)) partition 
                            " (partition p10 values less than (10), partition p20 values less than (20), partition p30 values less than (30))";
 const char* const kList = "create table t (id number, k varchar2(5)) partition by list (k)"
                           " (partition pa values ('A', 'B'), partition pc values ('C'))";
+const char* const kHashList = "create table t (id number, k varchar2(5)) partition by hash (id) subpartition by list (k)"
+                               " subpartition template (subpartition a values ('A'), subpartition b values ('B')) (partition h1, partition h2)";
+const char* const kTwoColumnList = "create table t (id number, a varchar2(1), b varchar2(1)) partition by list (a, b)"
+                                   " (partition p1 values (('A', 'x'), ('B', 'y')), partition p2 values ('C', 'z'), partition p3 values (('D', null)))";
 const char* const kComposite = "create table t (id number, k varchar2(5)) partition by range (id) subpartition by list (k)"
                                " subpartition template (subpartition a values ('A'), subpartition b values ('B'))"
                                " (partition p10 values less than (10), partition p20 values less than (20))";
@@ -148,6 +152,65 @@ const TPartCase PartCases[] = {
      " and p.index_name = 'T_K' and p.locality = 'LOCAL' and p.partitioning_type = 'RANGE' and p.partition_count = 3", 0},
     {"a LOCAL unique index keeps its key", {kRange, "create unique index t_u on t (id) local", "insert into t values (1, 'A')"},
      "insert into t values (1, 'B')", 1},
+    {"an update within its partition", {kRange, "insert into t values (1, 'A')"}, "update t set id = 9", 0},
+    {"an update moving a row to another partition", {kRange, "insert into t values (1, 'A')"}, "update t set id = 15", 14402},
+    {"a refused move leaves the row where it was",
+     {kRange, "insert into t values (1, 'A')", "begin update t set id = 15; exception when others then null; end;"},
+     "select 1 / count(*) from t where id = 1", 0},
+    {"ENABLE ROW MOVEMENT lets a row move",
+     {kRange, "alter table t enable row movement", "insert into t values (1, 'A')", "update t set id = 15"},
+     "select 1 / count(*) from user_tables u, t where u.table_name = 'T' and u.row_movement = 'ENABLED' and t.id = 15", 0},
+    {"CREATE ... ENABLE ROW MOVEMENT lets a row move",
+     {"create table t (k varchar2(5)) partition by list (k) (partition pa values ('A'), partition pb values ('B')) enable row movement",
+      "insert into t values ('A')"},
+     "update t set k = 'B'", 0},
+    {"DISABLE ROW MOVEMENT refuses a move again",
+     {kRange, "alter table t enable row movement", "insert into t values (1, 'A')", "alter table t disable row movement"},
+     "update t set id = 15", 14402},
+    {"a list value of another partition", {kList, "insert into t values (1, 'A')"}, "update t set k = 'C'", 14402},
+    {"a list value of the same partition", {kList, "insert into t values (1, 'A')"}, "update t set k = 'B'", 0},
+    {"an update moving a row to another subpartition", {kComposite, "insert into t values (5, 'A')"}, "update t set k = 'B'", 14402},
+    {"a table rebuilt still refuses a move",
+     {kRange, "insert into t values (1, 'A')", "alter table t split partition p20 at (15) into (partition p15, partition p20)"},
+     "update t set id = 12", 14402},
+    {"a hash key changed without row movement is not judged",
+     {"create table t (id number) partition by hash (id) partitions 4", "insert into t values (1)"}, "update t set id = 2", 3001},
+    {"a hash key changed with row movement",
+     {"create table t (id number) partition by hash (id) partitions 4 enable row movement", "insert into t values (1)"}, "update t set id = 2", 0},
+    {"hash partitions check their list subpartitions", {kHashList}, "insert into t values (7, 'C')", 14400},
+    {"a row of a hash partition's list subpartition", {kHashList}, "insert into t values (7, 'B')", 0},
+    {"hash partitions with hash subpartitions take every row",
+     {"create table t (id number, k number) partition by hash (id) subpartition by hash (k) subpartitions 2 partitions 3"},
+     "select 1 / case when count(*) = 6 then 1 else 0 end from user_tab_subpartitions where table_name = 'T'", 0},
+    {"hash partitions whose list subpartitions differ are refused", {},
+     "create table t (id number, k varchar2(5)) partition by hash (id) subpartition by list (k)"
+     " (partition h1 (subpartition h1_a values ('A')), partition h2 (subpartition h2_a values ('B')))", 3001},
+    {"a subpartition added to one hash partition is refused", {kHashList},
+     "alter table t modify partition h1 add subpartition h1_c values ('C')", 3001},
+    {"a hash partition's list subpartition is renamed", {kHashList, "alter table t rename subpartition h1_a to h1_x"},
+     "select 1 / count(*) from user_tab_subpartitions where subpartition_name = 'H1_X' and high_value = '''A'''", 0},
+    {"an update moving a row to another list subpartition of a hash partition", {kHashList, "insert into t values (7, 'A')"},
+     "update t set k = 'B'", 14402},
+    {"a tuple of a list on two columns", {kTwoColumnList}, "insert into t values (1, 'B', 'y')", 0},
+    {"a tuple written without its parentheses", {kTwoColumnList}, "insert into t values (1, 'C', 'z')", 0},
+    {"values of a list on two columns that no tuple holds together", {kTwoColumnList}, "insert into t values (1, 'A', 'y')", 14400},
+    {"a NULL of a tuple", {kTwoColumnList}, "insert into t values (1, 'D', null)", 0},
+    {"a DEFAULT partition takes the other tuples",
+     {"create table t (a varchar2(1), b varchar2(1)) partition by list (a, b) (partition p1 values ('A', 'x'), partition pd values (default))"},
+     "insert into t values ('A', 'y')", 0},
+    {"a tuple in two partitions", {},
+     "create table t (a varchar2(1), b varchar2(1)) partition by list (a, b) (partition p1 values (('A', 'x')), partition p2 values (('B', 'x'), ('A', 'x')))",
+     14312},
+    {"a tuple of too few values", {}, "create table t (a varchar2(1), b varchar2(1)) partition by list (a, b) (partition p1 values (('A', 'x'), ('B')))",
+     14018},
+    {"the tuples as Oracle shows them", {kTwoColumnList},
+     "select 1 / count(*) from user_tab_partitions p, user_part_tables t where p.partition_name = 'P1'"
+     " and p.high_value = '( ''A'', ''x'' ), ( ''B'', ''y'' )' and t.partitioning_type = 'LIST' and t.partitioning_key_count = 2", 0},
+    {"an update moving a tuple to another partition", {kTwoColumnList, "insert into t values (1, 'A', 'x')"}, "update t set b = 'z', a = 'C'", 14402},
+    {"DROP PARTITION of a list on two columns deletes its rows",
+     {kTwoColumnList, "insert into t values (1, 'A', 'x')", "insert into t values (2, 'C', 'z')", "alter table t drop partition p1"},
+     "select 1 / case when count(*) = 1 and max(id) = 2 then 1 else 0 end from t", 0},
+    {"ADD PARTITION to a list on two columns is refused", {kTwoColumnList}, "alter table t add partition p3 values (('E', 'e'))", 3001},
     {"a temporary table is never partitioned", {}, "create global temporary table t (id number) partition by hash (id) partitions 2", 14451},
 };
 
@@ -218,26 +281,59 @@ TEST_F(StandinPartitions, SplitAndMergeKeepPositionsAndSubpartitions)
     EXPECT_EQ(CodeOf(QStringLiteral("insert into t values (11, 'C')")), 14400);
 }
 
+// List partitioning on several columns came with release 12.2.
+TEST_F(StandinPartitions, BeforeRelease12_2AListTakesOneColumn)
+{
+    Server->SetServerVersion(QStringLiteral("12.1.0.2.0"));
+    auto old = Logon();
+    EXPECT_EQ(Code([&] { Exec(*old, QString::fromLatin1(kTwoColumnList)); }), 14304);
+}
+
 // DBMS_METADATA writes the partition clause: its text makes the same partitions again.
 TEST_F(StandinPartitions, GetDdlWritesThePartitionsItMakesAgain)
 {
-    Run({"create table t (id number, d date, k varchar2(5)) partition by range (d) subpartition by list (k)"
+    const struct {
+        const char* Ddl;
+        std::vector<const char*> Written;
+        int Subpartitions;
+    } cases[] = {
+        {"create table t (id number, d date, k varchar2(5)) partition by range (d) subpartition by list (k)"
          " (partition p1 values less than (to_date('2020-01-01', 'YYYY-MM-DD')) tablespace sysaux"
          "   (subpartition p1_a values ('A', 'B'), subpartition p1_z values (default) tablespace sysaux),"
-         "  partition p2 values less than (maxvalue) pctfree 30 (subpartition p2_a values ('A')))"});
+         "  partition p2 values less than (maxvalue) pctfree 30 (subpartition p2_a values ('A')))",
+         {"PARTITION BY RANGE (\"D\")", "SUBPARTITION BY LIST (\"K\")"}, 3},
+        {"create table t (id number, d date, k varchar2(5)) partition by hash (id) subpartition by list (k)"
+         " (partition h1 tablespace sysaux (subpartition h1_a values ('A', 'B'), subpartition h1_z values (default)),"
+         "  partition h2 (subpartition h2_a values ('A', 'B') tablespace sysaux, subpartition h2_z values (default)))",
+         {"PARTITION BY HASH (\"ID\")", "SUBPARTITION BY LIST (\"K\")"}, 4},
+        {"create table t (id number, d date, k varchar2(5)) partition by hash (id) subpartition by hash (k, d)"
+         " (partition h1 (subpartition h1_a, subpartition h1_b), partition h2 (subpartition h2_a))",
+         {"PARTITION BY HASH (\"ID\")", "SUBPARTITION BY HASH (\"K\", \"D\")"}, 3},
+        {"create table t (id number, d date, k varchar2(5)) partition by list (k, id)"
+         " (partition l1 values (('A', 1), ('B', null)) tablespace sysaux, partition l2 values ('C', 3), partition l3 values (default))",
+         {"PARTITION BY LIST (\"K\", \"ID\")", "VALUES (( 'A', 1 ), ( 'B', null ))"}, 0},
+    };
     const QString views = QStringLiteral("select p.partition_name, p.high_value, p.partition_position, p.tablespace_name, p.pct_free,"
                                          " s.subpartition_name, s.high_value, s.tablespace_name from user_tab_partitions p, user_tab_subpartitions s"
                                          " where s.partition_name = p.partition_name order by p.partition_position, s.subpartition_position");
-    const TResult before = Query(*Conn, views);
-    ASSERT_EQ(before.Rows.size(), 3);
-    TOraBinds binds{In(QStringLiteral("n"), QStringLiteral("T")), Out(QStringLiteral("r"), OraType::CLOB)};
-    Exec(*Conn, QStringLiteral("begin :r := dbms_metadata.get_ddl('TABLE', :n); end;"), &binds);
-    const QString ddl = Plain(binds[1].Value).toString();
-    EXPECT_TRUE(ddl.contains(QLatin1String("PARTITION BY RANGE (\"D\")"))) << ddl.toStdString();
-    EXPECT_TRUE(ddl.contains(QLatin1String("SUBPARTITION BY LIST (\"K\")"))) << ddl.toStdString();
-    Run({"drop table t purge"});
-    ASSERT_EQ(CodeOf(ddl), 0) << ddl.toStdString();
-    EXPECT_EQ(Query(*Conn, views).Rows, before.Rows);
+    const QString levels = QStringLiteral("select partitioning_type, subpartitioning_type, partition_count from user_part_tables");
+    const QString parts = QStringLiteral("select partition_name, high_value, partition_position, tablespace_name from user_tab_partitions"
+                                         " order by partition_position");
+    for (const auto& c : cases) {
+        Run({c.Ddl});
+        const TResult before = Query(*Conn, views), kinds = Query(*Conn, levels), partitions = Query(*Conn, parts);
+        ASSERT_EQ(before.Rows.size(), c.Subpartitions) << c.Ddl;
+        TOraBinds binds{In(QStringLiteral("n"), QStringLiteral("T")), Out(QStringLiteral("r"), OraType::CLOB)};
+        Exec(*Conn, QStringLiteral("begin :r := dbms_metadata.get_ddl('TABLE', :n); end;"), &binds);
+        const QString ddl = Plain(binds[1].Value).toString();
+        for (const char* w : c.Written) EXPECT_TRUE(ddl.contains(QLatin1String(w))) << w << "\n" << ddl.toStdString();
+        Run({"drop table t purge"});
+        ASSERT_EQ(CodeOf(ddl), 0) << ddl.toStdString();
+        EXPECT_EQ(Query(*Conn, views).Rows, before.Rows) << c.Ddl;
+        EXPECT_EQ(Query(*Conn, levels).Rows, kinds.Rows) << c.Ddl;
+        EXPECT_EQ(Query(*Conn, parts).Rows, partitions.Rows) << c.Ddl;
+        Run({"drop table t purge"});
+    }
 }
 
 } // namespace

@@ -4,13 +4,18 @@
 // stay in its one SQLite table, whose check maps every row to a partition and subpartition as
 // Oracle does (ORA-14400 for a row that maps to none); ALTER TABLE's partition forms change the
 // dictionary, delete the rows of what they drop or truncate, and make the table again for its new
-// check. A hash partition's rows are not told apart: what needs them is refused with ORA-03001.
+// check. List partitions may take several key columns, their bounds tuples. A trigger refuses an update that moves a row to another partition while the table does not
+// enable row movement (ORA-14402). A hash partition's rows are not told apart: what needs them is
+// refused with ORA-03001, and hash partitions take range or list subpartitions only with the same
+// bounds in each.
 
 #include "platform/dac/standin/StandinDdlParse.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "platform/dac/standin/StandinSession.h"
 
 #include <QHash>
+
+#include <algorithm>
 
 namespace dac::standin {
 
@@ -45,6 +50,7 @@ QStringList BoundValues(const QString& high)
 
 // Whether a row's keys are below a range bound, compared column by column as Oracle does: a NULL
 // key is above every value and below MAXVALUE.
+// keys: the key columns as the expression names them.
 QString BelowBound(const QStringList& keys, const QStringList& bounds)
 {
     QString expr;
@@ -53,14 +59,14 @@ QString BelowBound(const QStringList& keys, const QStringList& bounds)
             expr = QStringLiteral("1 = 1");
             continue;
         }
-        const QString k = Quote(keys[i]), b = u'(' + bounds[i] + u')';
+        const QString k = keys[i], b = u'(' + bounds[i] + u')';
         expr = expr.isEmpty() ? k + QStringLiteral(" < ") + b
                               : QStringLiteral("(%1 < %2 OR (%1 = %2 AND (%3)))").arg(k, b, expr);
     }
     return expr;
 }
 
-// Whether a row's key is one of a list partition's values.
+// Whether a row's key (as the expression names it) is one of a list partition's values.
 QString InList(const QString& key, const QStringList& values)
 {
     QStringList plain;
@@ -71,8 +77,31 @@ QString InList(const QString& key, const QStringList& values)
         else plain << v;
     }
     QStringList terms;
-    if (!plain.isEmpty()) terms << Quote(key) + QStringLiteral(" IN (") + plain.join(QStringLiteral(", ")) + u')';
-    if (withNull) terms << Quote(key) + QStringLiteral(" IS NULL");
+    if (!plain.isEmpty()) terms << key + QStringLiteral(" IN (") + plain.join(QStringLiteral(", ")) + u')';
+    if (withNull) terms << key + QStringLiteral(" IS NULL");
+    return terms.isEmpty() ? QStringLiteral("1 = 0") : u'(' + terms.join(QStringLiteral(" OR ")) + u')';
+}
+
+// A list bound of several key columns as the dictionary keeps it: its tuples, each "( v1, v2 )",
+// or DEFAULT.
+QStringList TupleValues(const QString& tuple)
+{
+    const QString t = tuple.trimmed();
+    return t.startsWith(u'(') && t.endsWith(u')') ? BoundValues(t.mid(1, t.size() - 2)) : QStringList{t};
+}
+
+// Whether a row's keys (as the expression names them) are one of a list partition's tuples.
+QString InTuples(const QStringList& keys, const QStringList& tuples)
+{
+    QStringList terms;
+    for (const QString& t : tuples) {
+        if (IsDefault(t)) return QStringLiteral("1 = 1");
+        const QStringList values = TupleValues(t);
+        QStringList parts;
+        for (int i = 0; i < keys.size(); ++i)
+            parts << (IsNull(values.value(i)) ? keys[i] + QStringLiteral(" IS NULL") : keys[i] + QStringLiteral(" = (") + values.value(i) + u')');
+        terms << u'(' + parts.join(QStringLiteral(" AND ")) + u')';
+    }
     return terms.isEmpty() ? QStringLiteral("1 = 0") : u'(' + terms.join(QStringLiteral(" OR ")) + u')';
 }
 
@@ -82,11 +111,19 @@ struct TLevel {
     QString Type;
     QStringList Keys;
     QStringList Names, Highs;
+    QString Row;   // whose keys: "" for the table's row, "OLD." or "NEW." in a trigger
 
+    QStringList Columns() const
+    {
+        QStringList out;
+        for (const QString& k : Keys) out << Row + Quote(k);
+        return out;
+    }
     QString Member(int i) const
     {
-        if (Type == QLatin1String("RANGE")) return BelowBound(Keys, BoundValues(Highs[i]));
-        if (Type == QLatin1String("LIST")) return InList(Keys.value(0), BoundValues(Highs[i]));
+        if (Type == QLatin1String("RANGE")) return BelowBound(Columns(), BoundValues(Highs[i]));
+        if (Type == QLatin1String("LIST"))
+            return Keys.size() > 1 ? InTuples(Columns(), BoundValues(Highs[i])) : InList(Columns().value(0), BoundValues(Highs[i]));
         return QStringLiteral("1 = 1");
     }
     // The 1-based position of a row's partition at this level, 0 for none.
@@ -300,6 +337,17 @@ int CompareBounds(const QStringList& a, const QStringList& b, const std::functio
     return 0;
 }
 
+// Whether a partition's subpartitions have the bounds another's have; always so but under hash
+// partitions with range or list subpartitions.
+bool SameSubBounds(const QString& type, const QString& subType, const std::vector<TPartDef>& a, const std::vector<TPartDef>& b)
+{
+    if (type != QLatin1String("HASH") || subType == QLatin1String("HASH")) return true;
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].HighValue != b[i].HighValue) return false;
+    return true;
+}
+
 } // namespace
 
 void TStandinSession::RecordPartitioning(const QString& owner, const QString& table, TPartitioning& p)
@@ -313,9 +361,9 @@ void TStandinSession::RecordPartitioning(const QString& owner, const QString& ta
             if (!tableColumns.contains(k)) Ora(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(k));
     if (p.Keys.isEmpty()) Ora(QStringLiteral("ORA-00904: invalid identifier"));
     if (p.Keys.size() > 16 || p.SubKeys.size() > 16) Ora(QStringLiteral("ORA-14040: too many partitioning columns"));
-    if (p.Type == QLatin1String("LIST") && p.Keys.size() > 1) NotSupported(QStringLiteral("PARTITION BY LIST on more than one column"));
+    if (p.Type == QLatin1String("LIST") && p.Keys.size() > 1 && FServer->ServerVersionNumber() < 120200)
+        Ora(QStringLiteral("ORA-14304: List partitioning method expects a single partitioning column"));
     if (p.SubType == QLatin1String("LIST") && p.SubKeys.size() > 1) NotSupported(QStringLiteral("SUBPARTITION BY LIST on more than one column"));
-    if (p.Type == QLatin1String("HASH") && !p.SubType.isEmpty()) NotSupported(QStringLiteral("PARTITION BY HASH ... SUBPARTITION BY"));
     if (!p.Interval.isEmpty() && p.Keys.size() > 1)
         Ora(QStringLiteral("ORA-14750: Range partitioned table with INTERVAL clause has more than one column"));
     if (!p.Interval.isEmpty()) TranslateExpression(Tokenize(p.Interval), Resolver());
@@ -370,6 +418,36 @@ void TStandinSession::RecordPartitioning(const QString& owner, const QString& ta
                 d.HighValue = StoredBound(values, typesOf(keys), query);
             } else {
                 if (!list) Ora(QStringLiteral("ORA-14310: VALUES LESS THAN or AT clause cannot be used with List partitioned tables"));
+                if (keys.size() > 1) {
+                    // Tuples "(v1, v2), (v3, v4)", one tuple written without its parentheses, or DEFAULT;
+                    // kept as Oracle shows them: "( v1, v2 ), ( v3, v4 )".
+                    if (values.size() == 1 && IsDefault(values[0])) {
+                        d.HighValue = QStringLiteral("DEFAULT");
+                        continue;
+                    }
+                    const bool bare = std::none_of(values.begin(), values.end(), [](const QString& v) { return v.startsWith(u'('); });
+                    QList<QStringList> tuples;
+                    if (bare) tuples << values;
+                    else
+                        for (const QString& v : values) tuples << (v.startsWith(u'(') ? TupleValues(v) : QStringList{v});
+                    QStringList stored;
+                    for (const QStringList& t : tuples) {
+                        if (t.size() > keys.size()) Ora(QStringLiteral("ORA-14017: partition bound list contains too many elements"));
+                        if (t.size() < keys.size()) Ora(QStringLiteral("ORA-14018: partition bound list contains too few elements"));
+                        QStringList key;
+                        for (const QString& v : t) {
+                            if (IsMaxValue(v) || IsDefault(v)) Ora(QStringLiteral("ORA-14311: Expecting VALUES LESS THAN or AT clause"));
+                            key << (IsNull(v) ? QStringLiteral("NULL") : query(v).value(0).value(0).toString());
+                        }
+                        const QString shown = QStringLiteral("( ") + t.join(QStringLiteral(", ")) + QStringLiteral(" )");
+                        const QString value = key.join(u'\x1f');
+                        if (seen.contains(value)) Ora(QStringLiteral("ORA-14312: Value %1 already exists in partition %2").arg(shown, seen.value(value)));
+                        seen.insert(value, d.Name);
+                        stored << shown;
+                    }
+                    d.HighValue = stored.join(QStringLiteral(", "));
+                    continue;
+                }
                 for (const QString& v : values) {
                     if (IsMaxValue(v)) Ora(QStringLiteral("ORA-14311: Expecting VALUES LESS THAN or AT clause"));
                     const QString value = IsDefault(v) ? QStringLiteral("DEFAULT") : IsNull(v) ? QStringLiteral("NULL") : query(v).value(0).value(0).toString();
@@ -410,6 +488,11 @@ void TStandinSession::RecordPartitioning(const QString& owner, const QString& ta
                 if (s.Name.isEmpty()) s.Name = systemName("SYS_SUBP");
             checkLevel(p.SubType, p.SubKeys, d.Subs, true);
         }
+        // Which hash partition a row is in is not known here, so its subpartition is found by bounds
+        // that must be the same in every partition.
+        for (const TPartDef& d : p.Parts)
+            if (!SameSubBounds(p.Type, p.SubType, d.Subs, p.Parts.front().Subs))
+                NotSupported(QStringLiteral("hash partitions whose range or list subpartitions differ"));
     } else {
         for (const TPartDef& d : p.Parts)
             if (!d.Subs.empty() || d.SubCount >= 0) Ora(QStringLiteral("ORA-14160: this physical attribute may not be specified for a table subpartition"));
@@ -516,8 +599,34 @@ TPartLayout TStandinSession::PartitionLayout(const QString& owner, const QString
 
 namespace {
 
-TLevel Top(const TPartLayout& l) { return TLevel{l.Type, l.Keys, l.Names, l.Highs}; }
-TLevel Sub(const TPartLayout& l, int i) { return TLevel{l.SubType, l.SubKeys, l.SubNames[i], l.SubHighs[i]}; }
+TLevel Top(const TPartLayout& l, const QString& row = QString()) { return TLevel{l.Type, l.Keys, l.Names, l.Highs, row}; }
+TLevel Sub(const TPartLayout& l, int i, const QString& row = QString()) { return TLevel{l.SubType, l.SubKeys, l.SubNames[i], l.SubHighs[i], row}; }
+
+// Where a row is: its partition's position times 100000 plus its subpartition's, 0 where it maps
+// to none (the partition check refuses it with ORA-14400). A hash level is not told apart.
+QString Location(const TPartLayout& l, const QString& row)
+{
+    const TLevel top = Top(l, row);
+    QString expr = QStringLiteral("CASE");
+    for (int i = 0; i < l.Names.size(); ++i) {
+        const QString base = QString::number((i + 1) * 100000);
+        if (l.SubType.isEmpty()) {
+            expr += QStringLiteral(" WHEN %1 THEN %2").arg(top.Member(i), base);
+        } else {
+            const QString sub = Sub(l, i, row).Position();
+            expr += QStringLiteral(" WHEN %1 THEN CASE WHEN (%2) = 0 THEN 0 ELSE %3 + (%2) END").arg(top.Member(i), sub, base);
+        }
+    }
+    return expr + QStringLiteral(" ELSE 0 END");
+}
+
+// Whether a hash level whose rows could go to more than one partition has its keys changed.
+QString HashKeysChanged(const QStringList& keys)
+{
+    QStringList terms;
+    for (const QString& k : keys) terms << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(Quote(k));
+    return u'(' + terms.join(QStringLiteral(" OR ")) + u')';
+}
 
 } // namespace
 
@@ -538,6 +647,42 @@ QString TStandinSession::PartitionCheck(const QString& owner, const QString& tab
     if (total) return QString();
     const QString sql = TranslateExpression(Tokenize(expr), Resolver());
     return QStringLiteral("CONSTRAINT \"%1\" CHECK (%2)").arg(l.Interval.isEmpty() ? QStringLiteral("KS$PARTITION") : QStringLiteral("KS$INTERVAL"), sql);
+}
+
+void TStandinSession::RowMovementTrigger(const QString& owner, const QString& table)
+{
+    const QString phys = PhysicalName(owner, table);
+    // A table is partitioned only when made: one that is not has no such trigger to drop.
+    const TPartLayout l = PartitionLayout(owner, table);
+    if (l.Type.isEmpty()) return;
+    const QString trigger = Quote(phys + QStringLiteral("$ROWMOVEMENT"));
+    Exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger));
+    if (!QueryP(QStringLiteral("SELECT 1 FROM \"KS$PHYSICAL\" WHERE OWNER = ?1 AND NAME = ?2 AND KIND = 'TABLE' AND ROW_MOVEMENT = 'ENABLED'"),
+                {owner, table}).isEmpty())
+        return;
+    QStringList keys = l.Keys;
+    for (const QString& k : l.SubKeys)
+        if (!keys.contains(k)) keys << k;
+    QStringList columns;
+    for (const QString& k : keys) columns << Quote(k);
+    QStringList refusals;
+    const auto refuse = [&](const QString& condition, const QString& message) {
+        refusals << QStringLiteral("SELECT RAISE(ABORT, '%1') WHERE %2;").arg(QString(message).replace(u'\'', QStringLiteral("''")), condition);
+    };
+    const QString oldAt = TranslateExpression(Tokenize(Location(l, QStringLiteral("OLD."))), Resolver());
+    const QString newAt = TranslateExpression(Tokenize(Location(l, QStringLiteral("NEW."))), Resolver());
+    refuse(QStringLiteral("(%1) <> 0 AND (%1) <> (%2)").arg(newAt, oldAt),
+           QStringLiteral("ORA-14402: updating partition key column would cause a partition change"));
+    // Which hash partition a row goes to is not known here: a change of its keys that could move
+    // it is refused rather than done where Oracle might refuse it.
+    const QString unknown = QStringLiteral("ORA-03001: unimplemented feature: the stand-in server does not support"
+                                           " telling whether an update moves a row to another hash partition");
+    if (l.Type == QLatin1String("HASH") && l.Names.size() > 1) refuse(HashKeysChanged(l.Keys), unknown);
+    bool hashSubs = false;
+    for (const QStringList& subs : l.SubNames) hashSubs = hashSubs || (l.SubType == QLatin1String("HASH") && subs.size() > 1);
+    if (hashSubs) refuse(QStringLiteral("(%1) = (%2) AND %3").arg(newAt, oldAt, HashKeysChanged(l.SubKeys)), unknown);
+    Exec(QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 FOR EACH ROW BEGIN %4 END")
+             .arg(trigger, columns.join(QStringLiteral(", ")), Quote(phys), refusals.join(u' ')));
 }
 
 QString TStandinSession::PartitionRows(const TPartLayout& l, int partition, int subpartition)
@@ -575,6 +720,19 @@ bool TStandinSession::AlterPartitions(const QString& owner, const QString& table
         NotSupported(QStringLiteral("ALTER TABLE ... %1 %2").arg(verb, object.Upper));
     TPartLayout l = PartitionLayout(owner, table);
     if (l.Type.isEmpty()) Ora(QStringLiteral("ORA-14501: object is not partitioned"));
+    if (l.Type == QLatin1String("LIST") && l.Keys.size() > 1 && !sub
+        && (verb == QLatin1String("ADD") || verb == QLatin1String("SPLIT") || verb == QLatin1String("MERGE")
+            || (verb == QLatin1String("MODIFY") && std::any_of(all.begin() + std::min(at.I + 3, int(all.size())), all.end(), [](const TTok& t) { return t.Is("VALUES"); }))))
+        NotSupported(QStringLiteral("ALTER TABLE ... %1 PARTITION of a table list partitioned on several columns").arg(verb));
+    if (l.Type == QLatin1String("HASH") && (l.SubType == QLatin1String("RANGE") || l.SubType == QLatin1String("LIST"))) {
+        // Their subpartitions must keep the same bounds in every partition (see RecordPartitioning):
+        // only forms that change no bound are run.
+        bool boundsKept = verb == QLatin1String("RENAME") || verb == QLatin1String("MOVE") || verb == QLatin1String("MODIFY");
+        for (int k = at.I + 3; boundsKept && k < int(all.size()); ++k)
+            boundsKept = !(all[k].Is("ADD") || all[k].Is("DROP") || all[k].Is("VALUES") || all[k].Is("COALESCE"));
+        if (!boundsKept)
+            NotSupported(QStringLiteral("ALTER TABLE ... %1 %2 of hash partitions with %3 subpartitions").arg(verb, object.Upper, l.SubType));
+    }
 
     // UPDATE [GLOBAL] INDEXES at the end keeps indexes usable, which they always are here.
     int end = int(all.size());

@@ -220,6 +220,7 @@ void TStandinSession::AlterPhysical(const QString& owner, const QString& table, 
         ExecP(QStringLiteral("UPDATE \"KS$PHYSICAL\" SET %1 = ?3 WHERE OWNER = ?1 AND NAME = ?2 AND KIND = 'TABLE'").arg(i.key()),
               {owner, table, i.value()});
     if (changes.contains(QStringLiteral("READ_ONLY"))) ReadOnlyTriggers(owner, table);
+    if (changes.contains(QStringLiteral("ROW_MOVEMENT"))) RowMovementTrigger(owner, table);
 }
 
 void TStandinSession::ReadOnlyTriggers(const QString& owner, const QString& table)

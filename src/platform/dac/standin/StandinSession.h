@@ -420,11 +420,22 @@ private:
     void InsertPartition(const QString& owner, const QString& table, const QString& partition, const QString& subpartition, int position,
                          const QString& high, const QVariantMap& physical);
     QString PartitionCheck(const QString& owner, const QString& table);
+    // The trigger that refuses an update moving a row to another partition while the table does
+    // not enable row movement (ORA-14402), made or dropped as the table now is.
+    void RowMovementTrigger(const QString& owner, const QString& table);
     void DropPartitionMeta(const QString& owner, const QString& table);
     // External tables (StandinExternalTables.cpp): the ORGANIZATION EXTERNAL clause of a table just
     // recorded, kept (the index after it returned); whether a physical table is one; its rows in
     // the dictionary gone with it.
     int RecordExternal(const QString& owner, const QString& table, const QString& text, const TToks& toks, int from);
+    // ALTER TABLE's external forms from token `from` (DEFAULT DIRECTORY, ACCESS PARAMETERS,
+    // LOCATION, REJECT LIMIT, PROJECT COLUMN), applied to the kept definition; false when the
+    // table is not external.
+    bool AlterExternal(const QString& owner, const QString& table, const QString& text, const TToks& toks, int from);
+    // ORA-06564 for a directory the server does not have.
+    void KnownDirectory(const QString& name);
+    // An external table's files in their order; a file without a directory is in `directory`.
+    void WriteLocations(const QString& owner, const QString& table, const QList<std::pair<QString, QString>>& locations, const QString& directory);
     bool IsExternalTable(const QString& physical);
     void DropExternalMeta(const QString& owner, const QString& table);
     void RenamePartitionMeta(const QString& owner, const QString& table, const QString& to);

@@ -240,6 +240,7 @@ void TStandinSession::CreateTableTriggers(const QString& owner, const QString& t
     const QString phys = PhysicalName(owner, table);
     // A read-only table refuses every change of its rows.
     ReadOnlyTriggers(owner, table);
+    RowMovementTrigger(owner, table);
     const auto cols = QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_DEFAULT, DEFAULT_ON_NULL, IDENTITY_GENERATION FROM \"KS$COLUMNS\""
                                             " WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND (DEFAULT_ON_NULL = 'YES' OR IDENTITY_GENERATION = 'ALWAYS')"),
                              {owner, table});
@@ -481,6 +482,10 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
     c.Qualified(owner, name, FSchema);
     if (!ObjectType(owner, name).split(u'\n').contains(QStringLiteral("TABLE"))) NoSuchTable(toks, nameAt);
     if (AlterPartitions(owner, name, text, toks, c)) return;
+    if (AlterExternal(owner, name, text, toks, c.I)) {
+        TouchObject(owner, name, QStringLiteral("TABLE"));
+        return;
+    }
     for (const char* word : {"SPLIT", "MERGE", "EXCHANGE", "COALESCE"})
         if (c.At(word)) NotSupported(QStringLiteral("ALTER TABLE ... %1").arg(c.Cur().Upper));
     const QString phys = Quote(PhysicalName(owner, name));
