@@ -372,6 +372,12 @@ void TFrmEditorTable::ApplyReadOnly(bool NewTable)
         t->SetReadOnly(false);
 }
 
+TCreateFormTypeConnect TFrmEditorTable::ConnectOnCreateForm() const
+{
+    const TCreateFormTypeConnect rule = TFrmTemplateObjectEditor::ConnectOnCreateForm();
+    return rule == cftImmediately ? cftInSecondThread : rule;
+}
+
 void TFrmEditorTable::Register()
 {
     UObjectEditors::RegisterEditorClass(igTable, [](QWidget* owner, const QString& caption) {
@@ -427,7 +433,6 @@ void TFrmEditorTable::LoadData(bool bFirst)
     // A failing columns query ends the load with its message and nothing more read or filled.
     auto columnsError = std::make_shared<QString>();
     dac::TOraQuery* qColumns = QColumns;
-    dac::TOraSession* columnsSession = bNewObject ? nullptr : EditorSession();
     auto keyColumns = std::make_shared<TKeyColumns>();
     auto indexColumns = std::make_shared<TIndexColumns>();
     auto referencing = std::make_shared<QList<TReferencingKey>>();
@@ -462,7 +467,6 @@ void TFrmEditorTable::LoadData(bool bFirst)
             TMemTableEhHelper::CloseAndCreateDataSet(MTExternal);
             if (isNew) return;
             try {
-                qColumns->SetSession(columnsSession);
                 UDM::SetQueryParams(qColumns, names, values);
                 qColumns->Open();
                 qColumns->FetchAll();
