@@ -266,8 +266,6 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     MT_ExternalLoc = MakeTable(this, "MT_ExternalLoc", kExternalLocFields);
     MT_ExternalLoc1 = MakeTable(this, "MT_ExternalLoc1", kExternalLocFields);
     MTExternal = MakeTable(this, "MTExternal", kExternalFields);
-    BuildPartitionsPage();
-    BuildExternalPage();
     for (db::TMemTableEh* t : {MTTableInfo, MT_Columns, MT_Columns1, MT_Keys, MT_Keys1, MT_Checks, MT_Checks1, MT_Indexes, MT_Indexes1,
                                MT_Privileges, MT_Privileges1, MT_Triggers, MT_Triggers1, MT_Part, MT_Part1, MT_Subpart, MT_Subpart1,
                                MT_ExternalLoc, MT_ExternalLoc1, MTExternal})
@@ -316,6 +314,11 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
 
     SetUIObjectControl(PanelTable);
     FormCreate();
+    // The Partitions and External pages are built after the window shows: the start of the
+    // session's background logon turns the event loop there, so the window's making is two
+    // short stalls rather than one long one.
+    BuildPartitionsPage();
+    BuildExternalPage();
     TSExternal->SetTabVisible(false);
     PCEditTable->SetActivePage(TSColumns);
     bQuery->setVisible(true);
@@ -370,6 +373,12 @@ void TFrmEditorTable::ApplyReadOnly(bool NewTable)
     MemoExternalAccessParameters->setReadOnly(false);
     for (db::TMemTableEh* t : {MT_Columns, MT_Keys, MT_Checks, MT_Indexes, MT_Privileges, MT_Triggers, MT_Part, MT_Subpart, MT_ExternalLoc})
         t->SetReadOnly(false);
+}
+
+TCreateFormTypeConnect TFrmEditorTable::ConnectOnCreateForm() const
+{
+    const TCreateFormTypeConnect rule = TFrmTemplateObjectEditor::ConnectOnCreateForm();
+    return rule == cftImmediately ? cftInSecondThread : rule;
 }
 
 void TFrmEditorTable::Register()
@@ -427,7 +436,6 @@ void TFrmEditorTable::LoadData(bool bFirst)
     // A failing columns query ends the load with its message and nothing more read or filled.
     auto columnsError = std::make_shared<QString>();
     dac::TOraQuery* qColumns = QColumns;
-    dac::TOraSession* columnsSession = bNewObject ? nullptr : EditorSession();
     auto keyColumns = std::make_shared<TKeyColumns>();
     auto indexColumns = std::make_shared<TIndexColumns>();
     auto referencing = std::make_shared<QList<TReferencingKey>>();
@@ -462,7 +470,6 @@ void TFrmEditorTable::LoadData(bool bFirst)
             TMemTableEhHelper::CloseAndCreateDataSet(MTExternal);
             if (isNew) return;
             try {
-                qColumns->SetSession(columnsSession);
                 UDM::SetQueryParams(qColumns, names, values);
                 qColumns->Open();
                 qColumns->FetchAll();

@@ -4,10 +4,12 @@
 // the list exactly as loaded; a loaded row keeps its loaded name in an OLD_ field so that a
 // later ALTER script can pair a grid row with its snapshot row after a rename.
 //
-// Loading: the columns are read on this thread before anything else, so the Columns page is
-// usable at once; the rest is read by a background task on the editor's queries (which also
-// completes MTTableInfo for external, index-organised and partitioned tables, whose dictionary
-// row does not hold their attributes), and its completion fills the pages here.
+// Loading: a background task reads the dictionary on the main session with the editor's queries
+// (it also completes MTTableInfo for external, index-organised and partitioned tables, whose
+// dictionary row does not hold their attributes), the columns first; each page fills here in a
+// step as its rows come, and the completion fills the rest. The window's own session connects
+// in the background meanwhile: the window shows without waiting for the logon, and what runs
+// on that session (Apply, the Data and Stats pages, index commands) waits for it.
 //
 // A new table's Apply runs its CREATE script; an existing table's runs the ALTER script of what
 // the form changed (nothing at all when nothing changed), and SQL shows that script, or the CREATE
@@ -127,6 +129,7 @@ public:
     };
     QList<TReferencingKey> FReferencingKeys;
 
+    TCreateFormTypeConnect ConnectOnCreateForm() const override;
     void LoadData(bool bFirst) override;
     // "COLUMN_name", "CONSTRAINT_name" or "INDEX_name" (the name may hold "_"): waits for the
     // load and turns to the page and row.

@@ -192,6 +192,8 @@ void TFrmEditorTable::OpenDataTab()
     vcl::SetScreenCursor(vcl::crSQLWait);
     auto cursor = qScopeGuard([] { vcl::SetScreenCursor(vcl::crDefault); });
     PanelButtons->setVisible(false);
+    // The window's session, once its background logon has ended.
+    dac::TOraSession* session = EditorSession();
     if (!FrmData) {
         if (!UResultViews::Routes().NewSelectResult) return;
         FrmData = UResultViews::Routes().NewSelectResult(this, TSData);
@@ -203,7 +205,7 @@ void TFrmEditorTable::OpenDataTab()
     const QString owner = CBOwner->currentText().trimmed();
     dac::TOraQuery* q = FrmData->Query();
     q->Close();
-    q->SetSession(EditorSession());
+    q->SetSession(session);
     q->SetSQL(QStringLiteral("select t.*, t.rowid from ") + (owner.isEmpty() ? QString() : UFunc::GetEngNameIgnoreCase(owner) + u'.')
               + UFunc::GetEngNameIgnoreCase(ETableName->text().trimmed()) + ObjectDBLink + QStringLiteral(" t"));
     const bool hideRowId = Prefs().Get(Pref::CBHideROWIDColumn);

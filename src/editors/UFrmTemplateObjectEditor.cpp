@@ -10,7 +10,9 @@
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QPointer>
 #include <QScopeGuard>
+#include <QThread>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -386,6 +388,17 @@ dac::TOraSession* TFrmTemplateObjectEditor::EditorSession() const
 {
     // Hidden editors and those that connect nothing of their own work on the main session.
     if (DM && (ConnectOnCreateFormTOE() == cftNone || !OraSession1)) return DM->OraSessionMain;
+    // A window whose session logs on in the background (the table editor's) hands it out once
+    // the logon has ended, the events running meanwhile: on this thread only, where what uses
+    // it asks for it (a load's worker is given the session before it starts).
+    if (SessionConnectRunning() && QThread::currentThread() == qApp->thread()) {
+        QPointer<const TFrmTemplateObjectEditor> self(this);
+        QEventLoop loop;
+        connect(this, &TFrmMDIChild::SessionConnectEnded, &loop, &QEventLoop::quit);
+        connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (!self) throw rtl::EAbort();
+    }
     return OraSession1;
 }
 
@@ -518,6 +531,8 @@ bool TFrmTemplateObjectEditor::RunApply()
     ErrorInScriptEndLine = -1;
     PaintErrorLines();
     if (!WaitForLoadData()) return false;
+    // A window whose session logs on in the background applies once it is connected.
+    EditorSession();
     if (!SettleBeforeApply()) return false;
     PostMemTables();
     if (!bSQLCodeMode) {

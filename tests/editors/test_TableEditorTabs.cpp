@@ -228,6 +228,32 @@ TEST_F(TableEditorTabsTest, TheDataPageEditsTheRowsCommittedWhenTheUserSays)
     m->close();
 }
 
+// The window shows without waiting for its own session's logon, which runs in the background;
+// the Data page opened before the logon has ended waits for it and shows the rows on that
+// session. A hidden editor (the DDL's) connects nothing.
+TEST_F(TableEditorTabsTest, TheWindowsSessionLogsOnInTheBackgroundAndTheDataPageWaitsForIt)
+{
+    auto* e = dynamic_cast<TFrmEditorTable*>(UObjectEditors::OpenObjectEditor(igTable, L("SCOTT"), L("ORDERS"), QString(), false,
+                                                                              false, QString()));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->ConnectOnCreateForm(), cftInSecondThread);
+    ShowPage(e, e->TSData);
+    EXPECT_FALSE(e->SessionConnectRunning());
+    ASSERT_NE(e->OraSession1, nullptr);
+    EXPECT_NE(e->OraSession1, DM->OraSessionMain);
+    EXPECT_TRUE(e->OraSession1->Connected());
+    ASSERT_NE(e->FrmData, nullptr);
+    ASSERT_TRUE(e->FrmData->Query()->Active());
+    EXPECT_EQ(e->FrmData->Query()->Session(), e->OraSession1);
+    EXPECT_EQ(e->FrmData->Query()->RecordCount(), 2);
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    EXPECT_EQ(e->MT_Columns->RecordCount(), 3);
+    e->close();
+
+    TFrmEditorTable hidden(nullptr, QString());
+    EXPECT_EQ(hidden.ConnectOnCreateForm(), cftNone);
+}
+
 // The editor's session, its transaction left open by the Data page, sees a table another
 // session has dropped as gone (ORA-00942), as Oracle does.
 TEST_F(TableEditorTabsTest, ATableDroppedMeanwhileShowsItsErrorOnTheDataPage)

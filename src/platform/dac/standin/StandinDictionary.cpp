@@ -433,10 +433,13 @@ const TDictView DictViews[] = {
      "O.OBJECT_NAME AS TABLE_NAME, O.OBJECT_TYPE AS TABLE_TYPE, M.COMMENTS AS COMMENTS",
      "FROM \"KS$OBJECTS\" O LEFT JOIN \"KS$COMMENTS\" M ON M.OWNER = O.OWNER AND M.TABLE_NAME = O.OBJECT_NAME AND M.COLUMN_NAME = ''"
      " WHERE O.OBJECT_TYPE IN ('TABLE', 'VIEW')"},
+    // The comment by its key, not a join: a view of one table is merged into a query that
+    // outer-joins it (the column editors' "c.column_name(+) = t.column_name"), where a joined
+    // view would be made whole and scanned once per column.
     {"COL_COMMENTS", "OWNER", "C.OWNER",
-     "C.TABLE_NAME AS TABLE_NAME, C.COLUMN_NAME AS COLUMN_NAME, M.COMMENTS AS COMMENTS",
-     "FROM \"KS$COLUMNS\" C LEFT JOIN \"KS$COMMENTS\" M ON M.OWNER = C.OWNER AND M.TABLE_NAME = C.TABLE_NAME"
-     " AND M.COLUMN_NAME = C.COLUMN_NAME"},
+     "C.TABLE_NAME AS TABLE_NAME, C.COLUMN_NAME AS COLUMN_NAME, (SELECT M.COMMENTS FROM \"KS$COMMENTS\" M WHERE M.OWNER = C.OWNER"
+     " AND M.TABLE_NAME = C.TABLE_NAME AND M.COLUMN_NAME = C.COLUMN_NAME) AS COMMENTS",
+     "FROM \"KS$COLUMNS\" C"},
     {"SYNONYMS", "OWNER", "S.OWNER",
      "S.SYNONYM_NAME AS SYNONYM_NAME, S.TABLE_OWNER AS TABLE_OWNER, S.TABLE_NAME AS TABLE_NAME, S.DB_LINK AS DB_LINK",
      "FROM \"KS$SYNONYMS\" S"},
