@@ -1,5 +1,6 @@
 #include "editors/UEditorControls.h"
 
+#include <QAbstractItemView>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,13 +20,19 @@ const char* const kFixed = "kestrinFixed";
 TOwnerComboBox::TOwnerComboBox(QWidget* parent)
     : QComboBox(parent)
 {
-    setEditable(true);
+    // Editable through its own line edit: the list's popup is made when it first drops down, not
+    // with every editor (a hidden one never shows it).
+    auto* edit = new QLineEdit(this);
+    edit->setPalette(palette());
+    setLineEdit(edit);
     setInsertPolicy(QComboBox::NoInsert);
 }
 
 void TOwnerComboBox::showPopup()
 {
     if (ReadOnly) return;
+    // As an editable combo box scrolls its list.
+    view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QComboBox::showPopup();
 }
 

@@ -128,7 +128,7 @@ struct TFrmTemplateObjectEditor::TLoadTask {
 };
 
 TFrmTemplateObjectEditor::TFrmTemplateObjectEditor(QWidget* owner, const QString& ACaption)
-    : TFrmMDIChildWithScript(owner)
+    : TFrmMDIChildWithScript(owner, owner ? TMenus::Made : TMenus::None)
 {
     setObjectName(QStringLiteral("FrmTemplateObjectEditor"));
     setWindowTitle(ACaption);
@@ -147,23 +147,8 @@ TFrmTemplateObjectEditor::TFrmTemplateObjectEditor(QWidget* owner, const QString
     SMSQLWin->setObjectName(QStringLiteral("SMSQLWin"));
     SMSQLWin->setTabWidth(4);
     sqlLayout->addWidget(SMSQLWin, 1);
-    tbarSQLCode = new QToolBar(PanelSQL);
-    tbarSQLCode->setObjectName(QStringLiteral("tbarSQLCode"));
-    tbarSQLCode->setOrientation(Qt::Vertical);
-    const auto tool = [this](const char* name, const QString& hint, void (TFrmTemplateObjectEditor::*handler)()) {
-        QAction* a = tbarSQLCode->addAction(hint);
-        a->setObjectName(QLatin1String(name));
-        a->setToolTip(hint);
-        connect(a, &QAction::triggered, this, [this, handler] { vcl::RunHandled(this, [this, handler] { (this->*handler)(); }); });
-        return a;
-    };
-    tbSaveSQLCode = tool("tbSaveSQLCode", QStringLiteral("Save SQL code to file"), &TFrmTemplateObjectEditor::tbSaveSQLCodeClick);
-    tbSQLCodeToClipboard = tool("tbSQLCodeToClipboard", QStringLiteral("Copy SQL code to clipboard"),
-                                &TFrmTemplateObjectEditor::tbSQLCodeToClipboardClick);
-    tbSQLCodeToCommandWindow = tool("tbSQLCodeToCommandWindow", QStringLiteral("Open in Command window"),
-                                    &TFrmTemplateObjectEditor::tbSQLCodeToCommandWindowClick);
-    sqlLayout->addWidget(tbarSQLCode);
     main->addWidget(PanelSQL, 1);
+    if (owner) MakeSQLToolBar();
 
     PanelButtons = new QWidget(this);
     PanelButtons->setObjectName(QStringLiteral("PanelButtons"));
@@ -191,15 +176,39 @@ TFrmTemplateObjectEditor::TFrmTemplateObjectEditor(QWidget* owner, const QString
     sWindowCaptionFull.clear();
     sWindowCaptionShort.clear();
     PanelSQL->setVisible(false);
-    InitSynMemoEvents(SMSQLWin, true);
-    SetTextPopupMenu(SMSQLWin);
+    // A hidden editor's memo only holds the script: colouring, keys and menus are a shown one's.
+    if (owner) {
+        InitSynMemoEvents(SMSQLWin, true);
+        SetTextPopupMenu(SMSQLWin);
+    }
     SMSQLWin->markerDefine(QsciScintilla::Background, kErrorLineMarker);
     SMSQLWin->setMarkerBackgroundColor(kErrorLineColor, kErrorLineMarker);
     connect(SMSQLWin, &QsciScintilla::textChanged, this, [this] { SMSQLWinChange(); });
+    LoadPreferences();
+}
+
+void TFrmTemplateObjectEditor::MakeSQLToolBar()
+{
+    auto* sqlLayout = static_cast<QHBoxLayout*>(PanelSQL->layout());
+    tbarSQLCode = new QToolBar(PanelSQL);
+    tbarSQLCode->setObjectName(QStringLiteral("tbarSQLCode"));
+    tbarSQLCode->setOrientation(Qt::Vertical);
+    const auto tool = [this](const char* name, const QString& hint, void (TFrmTemplateObjectEditor::*handler)()) {
+        QAction* a = tbarSQLCode->addAction(hint);
+        a->setObjectName(QLatin1String(name));
+        a->setToolTip(hint);
+        connect(a, &QAction::triggered, this, [this, handler] { vcl::RunHandled(this, [this, handler] { (this->*handler)(); }); });
+        return a;
+    };
+    tbSaveSQLCode = tool("tbSaveSQLCode", QStringLiteral("Save SQL code to file"), &TFrmTemplateObjectEditor::tbSaveSQLCodeClick);
+    tbSQLCodeToClipboard = tool("tbSQLCodeToClipboard", QStringLiteral("Copy SQL code to clipboard"),
+                                &TFrmTemplateObjectEditor::tbSQLCodeToClipboardClick);
+    tbSQLCodeToCommandWindow = tool("tbSQLCodeToCommandWindow", QStringLiteral("Open in Command window"),
+                                    &TFrmTemplateObjectEditor::tbSQLCodeToCommandWindowClick);
+    sqlLayout->addWidget(tbarSQLCode);
     // The command window's tool needs that kind of window in the build.
     tbSQLCodeToCommandWindow->setEnabled(
         static_cast<bool>(UFrmMDIChildWithScript::ScriptWindowFactory(QStringLiteral("TFrmCommandWindow"))));
-    LoadPreferences();
 }
 
 TFrmTemplateObjectEditor::~TFrmTemplateObjectEditor()

@@ -35,10 +35,11 @@ namespace dac { class TOraQuery; class TOraScript; }
 class TFrmTemplateObjectEditor : public TFrmMDIChildWithScript {
     Q_OBJECT
 public:
-    // A window without owner is a hidden DDL generator: never shown, on the main session. A
-    // descendant builds its form into the layout (the button bar stays last), assigns
-    // UIObjectControl and then calls FormCreate, which binds and connects the window as its class
-    // says (ConnectOnCreateFormTOE).
+    // A window without owner is a hidden DDL generator: never shown, on the main session, built
+    // without what only a shown window uses (the SQL tool bar, the memo's colouring, keys and
+    // menus: tbarSQLCode and its actions stay nullptr). A descendant builds its form into the
+    // layout (the button bar stays last), assigns UIObjectControl and then calls FormCreate,
+    // which binds and connects the window as its class says (ConnectOnCreateFormTOE).
     explicit TFrmTemplateObjectEditor(QWidget* owner = nullptr, const QString& ACaption = QString());
     ~TFrmTemplateObjectEditor() override;
 
@@ -50,10 +51,10 @@ public:
     QPushButton* bQuery;
     QPushButton* bSQLMode;
     QWidget* PanelSQL;
-    QToolBar* tbarSQLCode;
-    QAction* tbSaveSQLCode;
-    QAction* tbSQLCodeToClipboard;
-    QAction* tbSQLCodeToCommandWindow;
+    QToolBar* tbarSQLCode = nullptr;
+    QAction* tbSaveSQLCode = nullptr;
+    QAction* tbSQLCodeToClipboard = nullptr;
+    QAction* tbSQLCodeToCommandWindow = nullptr;
     editor::TSyntaxMemo* SMSQLWin;
     // What Apply runs: the script and the parameters an editor gives it (AfterSetGeneratedSQL),
     // whose output values stay readable after the run.
@@ -175,6 +176,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    void MakeSQLToolBar();
     void LeaveSQLMode();
     void PaintErrorLines();
     bool RunApply();

@@ -105,7 +105,7 @@ TFrmMDIChildWithScript* NewScriptWindow(const QString& ClassName, QWidget* Owner
 
 } // namespace UFrmMDIChildWithScript
 
-TFrmMDIChildWithScript::TFrmMDIChildWithScript(QWidget* owner) : TFrmMDIChild(owner)
+TFrmMDIChildWithScript::TFrmMDIChildWithScript(QWidget* owner, TMenus Menus) : TFrmMDIChild(owner)
 {
     FileInfo = new TFileInfo(this);
     WatchApplicationActivation();
@@ -119,7 +119,7 @@ TFrmMDIChildWithScript::TFrmMDIChildWithScript(QWidget* owner) : TFrmMDIChild(ow
     dac::TOraParam* n = Q_DBMS_Output->ParamByName(QStringLiteral("n"));
     n->SetDataType(db::ftInteger);
     n->SetParamType(db::ptInputOutput);
-    CreateEditorMenus();
+    if (Menus == TMenus::Made) CreateEditorMenus();
 }
 
 TFrmMDIChildWithScript::~TFrmMDIChildWithScript()

@@ -51,7 +51,10 @@ class TSyntaxMemo;
 class TFrmMDIChildWithScript : public TFrmMDIChild, public TFileInfoOwner, public UObjectsOperations::TObjectWindow {
     Q_OBJECT
 public:
-    explicit TFrmMDIChildWithScript(QWidget* owner = nullptr);
+    // Whether the window makes its editors' menus: one that is never shown (a hidden script
+    // generator) has no use for them and leaves PopupMenuGutter and PMForText empty.
+    enum class TMenus { Made, None };
+    explicit TFrmMDIChildWithScript(QWidget* owner = nullptr, TMenus Menus = TMenus::Made);
     ~TFrmMDIChildWithScript() override;
 
     // The object the window shows (object editors and program windows); none in the base.
@@ -131,9 +134,9 @@ public:
     // A call of the block stops taking lines once it holds this many bytes.
     static constexpr int DBMSOutputCallBytes = 262144;
     // The gutter's menu and the editors' context menu.
-    QMenu* PopupMenuGutter;
-    QMenu* PMForText;
-    QMenu* ChangeWindowToMDIChild1;
+    QMenu* PopupMenuGutter = nullptr;
+    QMenu* PMForText = nullptr;
+    QMenu* ChangeWindowToMDIChild1 = nullptr;
 
     // ---- events
     void FormActivate() override;

@@ -170,8 +170,11 @@ void TFrmMDIChildWithScript::InitSynMemoEvents(editor::TSyntaxMemo* Editor, bool
         FMenuSynMemo = Editor;
         FMenuClickPos = pos;
         const QPoint at = Editor->mapToGlobal(pos);
-        if (pos.x() < gutter) PopupMenuGutter->popup(at);
-        else if (Editor->property(kTextMenuProperty).toBool()) PMForText->popup(at);
+        if (pos.x() < gutter) {
+            if (PopupMenuGutter) PopupMenuGutter->popup(at);
+        } else if (Editor->property(kTextMenuProperty).toBool()) {
+            if (PMForText) PMForText->popup(at);
+        }
         else if (QMenu* standard = Editor->createStandardContextMenu()) {
             standard->setAttribute(Qt::WA_DeleteOnClose);
             standard->popup(at);

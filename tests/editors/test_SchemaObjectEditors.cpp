@@ -204,6 +204,28 @@ TEST_F(SchemaObjectEditorTest, ANewSequenceWritesTheFilledOptionsAndACacheOfZero
     EXPECT_EQ(e->ECacheSize->text(), QStringLiteral("0"));
 }
 
+TEST_F(SchemaObjectEditorTest, TheOwnerBoxTakesATypedNameAndDropsDownItsList)
+{
+    auto* e = Open<TFrmEditorSequence>(igSequence, QString(), QString(), true);
+    ASSERT_NE(e, nullptr);
+    UEditorControls::TOwnerComboBox* box = e->CBOwner;
+    ASSERT_TRUE(box->isEditable());
+    box->clear();
+    box->addItems({QStringLiteral("HR"), QStringLiteral("SCOTT")});
+    box->lineEdit()->clear();
+    QTest::keyClicks(box->lineEdit(), QStringLiteral("OE"));
+    EXPECT_EQ(box->currentText(), QStringLiteral("OE"));
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(box->count(), 2) << "a typed name is no item";
+    e->show();
+    box->showPopup();
+    EXPECT_TRUE(box->view()->isVisible());
+    EXPECT_EQ(box->view()->model()->rowCount(), 2);
+    EXPECT_EQ(box->view()->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    box->hidePopup();
+    EXPECT_EQ(box->currentText(), QStringLiteral("OE"));
+}
+
 TEST_F(SchemaObjectEditorTest, ASequenceOnRelease11HasNoSessionFlag)
 {
     Server->SetServerVersion(QStringLiteral("11.2.0.4.0"));
