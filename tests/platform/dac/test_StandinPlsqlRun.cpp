@@ -187,6 +187,21 @@ TEST_F(StandinPlsqlRun, CollectionsKeepTheirKeysThroughEveryMethod)
                         "for k in 2 .. 5000 loop s := s + b(k); end loop;\n"
                         ":r := nvl(p(5001), 'N') || nvl(p(20000), 'N') || p(1) || ':' || b.first || b.count || b(20000) || nvl(b(19999), 'N') || ':' || s; end;"),
          "NNy:219999xN:12502499"},
+        // Filled by EXTEND and scalars only, then written after a copy, after every place was
+        // deleted, and with records and collections as elements.
+        {QStringLiteral("declare type nt is table of varchar2(10); p nt := nt(); b nt;\n"
+                        "begin p.extend(2); p(1) := 'a'; p(2) := 'b'; b := p; p(1) := 'z'; p.extend; p(3) := 'c'; b(2) := 'y';\n"
+                        ":r := b(1) || b(2) || b.count || p(1) || p(2) || p(3) || p.count; end;"),
+         "ay2zbc3"},
+        {QStringLiteral("declare type nt is table of varchar2(10); p nt := nt();\n"
+                        "begin p.extend(3); p.delete(2); p.delete(1); p.delete(3); p.extend; p(4) := 'x'; :r := p.count || p.first || p(4); end;"),
+         "14x"},
+        {QStringLiteral("declare type rec is record (a number, b varchar2(5)); type rt is table of rec; x rt := rt(); r rec;\n"
+                        "begin x.extend(2); x(1).a := 5; r.a := 7; r.b := 'q'; x(2) := r; :r := x(1).a || x(2).a || x(2).b || x.count; end;"),
+         "57q2"},
+        {QStringLiteral("declare type nt is table of number; type ot is table of nt; o ot := ot();\n"
+                        "begin o.extend(2); o(2) := nt(1, 2); :r := o.count || o(2).count || case when o(1) is null then 'N' end; end;"),
+         "22N"},
         {QStringLiteral("declare type nt is table of number; v nt := nt(1); begin v(2) := 5; end;"), "ORA-06533"},
         {QStringLiteral("declare type nt is table of number; v nt := nt(1); begin v.trim(2); end;"), "ORA-06533"},
     };

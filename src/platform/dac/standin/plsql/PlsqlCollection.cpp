@@ -56,6 +56,7 @@ QVariant TCollection::KeyOf(const QVariant& value)
 
 QVariantList TCollection::Values() const
 {
+    if (!FSparse && FListed) return FList;
     QVariantList list;
     list.reserve(qsizetype(Count()));
     if (FSparse) {
@@ -77,6 +78,7 @@ bool TCollection::ScalarsFromOne() const
         }
         return true;
     }
+    if (FListed) return true;
     if (FCount > 0 && FBase != 1) return false;
     for (qint64 i = 0; i < FCount; ++i) {
         const TValue& v = At(FStart + i);
@@ -88,10 +90,8 @@ bool TCollection::ScalarsFromOne() const
 std::shared_ptr<TCollection> TCollection::FromValues(const QVariantList& values)
 {
     auto c = std::make_shared<TCollection>();
-    const qint64 n = values.size();
-    while (c->Capacity() < n) c->Grow();
-    for (qint64 i = 0; i < n; ++i) c->Place(i).V = values.at(qsizetype(i));
-    c->FCount = n;
+    c->FList = values;
+    c->FCount = values.size();
     return c;
 }
 
@@ -101,6 +101,12 @@ TCollection::TCollection(const TCollection& other) : FBase(other.FBase), FSize(o
         FSparse = std::make_unique<TTree>(*other.FSparse);
         return;
     }
+    if (other.FListed) {
+        FList = other.FList;
+        FCount = other.FCount;
+        return;
+    }
+    FListed = false;
     while (Capacity() < other.FCount) Grow();
     for (qint64 i = 0; i < other.FCount; ++i) Place(i) = other.At(other.FStart + i);
     FCount = other.FCount;
@@ -118,6 +124,8 @@ TCollection& TCollection::operator=(const TCollection& other)
         FCount = copy.FCount;
         FSparse = std::move(copy.FSparse);
         FSize = copy.FSize;
+        FListed = copy.FListed;
+        FList = std::move(copy.FList);
     }
     return *this;
 }
@@ -180,13 +188,42 @@ void TCollection::Reset()
     FBuilt = 0;
     FBlocks.clear();
     FSparse.reset();
+    FListed = true;
+    FList = QVariantList();
     FBase = 1;
     FStart = 0;
     FCount = 0;
 }
 
+void TCollection::Unlist()
+{
+    if (!FListed) return;
+    FListed = false;
+    if (FSparse) return;
+    QVariantList list = std::exchange(FList, QVariantList());
+    while (Capacity() < FCount) Grow();
+    // Nothing else holding the list, its values are moved rather than copied.
+    const bool own = list.isDetached();
+    for (qint64 i = 0; i < FCount; ++i) Place(i).V = own ? std::move(list[qsizetype(i)]) : list.at(qsizetype(i));
+}
+
+bool TCollection::Listed(const QVariant& key) const
+{
+    if (FSparse || !FListed || !Whole(key)) return false;
+    const qint64 n = WholeOf(key);
+    return n >= 1 && n <= FCount;
+}
+
+bool TCollection::SetScalar(const QVariant& key, QVariant&& value)
+{
+    if (!Listed(key)) return false;
+    FList[qsizetype(WholeOf(key) - 1)] = std::move(value);
+    return true;
+}
+
 void TCollection::ToTree()
 {
+    Unlist();
     auto tree = std::make_unique<TTree>(&KeyLess);
     for (qint64 i = 0; i < FCount; ++i) tree->emplace_hint(tree->end(), Key(FBase + i), std::move(At(FStart + i)));
     Reset();
@@ -200,6 +237,7 @@ TValue* TCollection::Find(const QVariant& key)
         return it == FSparse->end() ? nullptr : &it->second;
     }
     if (!Whole(key)) return nullptr;
+    Unlist();
     const qint64 n = WholeOf(key);
     if (n < FBase || quint64(n) - quint64(FBase) >= quint64(FCount)) return nullptr;
     return &At(FStart + (n - FBase));
@@ -207,6 +245,7 @@ TValue* TCollection::Find(const QVariant& key)
 
 TValue& TCollection::Element(const QVariant& key)
 {
+    Unlist();
     if (!FSparse && Whole(key)) {
         const qint64 n = WholeOf(key);
         if (FCount == 0) {
@@ -246,6 +285,7 @@ TValue& TCollection::PushBack()
 
 TValue& TCollection::Append()
 {
+    Unlist();
     const qint64 key = Size() + 1;
     FSize = key;
     // After a deleted place the keys are no run any more.
@@ -260,6 +300,18 @@ TValue& TCollection::Append()
 
 void TCollection::Extend(qint64 count)
 {
+    if (count <= 0) return;
+    // The run goes on from its last key (no deleted place after it): the list only grows.
+    if (!FSparse && FListed && FSize <= FCount) {
+        // A large list grows eightfold: each growth copies the list into fresh memory, whose
+        // first writes cost more than the copy, while places reserved and not yet reached
+        // cost nothing.
+        const qsizetype n = qsizetype(FCount + count);
+        if (n > FList.capacity() && FList.size() >= kListGrowsEightfold) FList.reserve(std::max(n, 8 * FList.size()));
+        FList.resize(n);
+        FCount = FSize = n;
+        return;
+    }
     for (qint64 i = 0; i < count; ++i) Append();
 }
 
@@ -307,6 +359,7 @@ QVariant TCollection::Prior(const QVariant& key) const
 void TCollection::Erase(const QVariant& key)
 {
     FSize = Size();
+    Unlist();
     if (FSparse) {
         FSparse->erase(key);
         if (FSparse->empty()) Reset();
@@ -341,6 +394,7 @@ void TCollection::Erase(const QVariant& key)
 
 void TCollection::EraseLast()
 {
+    Unlist();
     if (FSparse) {
         if (!FSparse->empty()) FSparse->erase(std::prev(FSparse->end()));
         if (FSparse->empty()) Reset();

@@ -129,6 +129,11 @@ private:
     bool FetchRow(TCursorState& c, TValue& row, int fields);
     void ExecuteImmediate(const TStmt& s, TFrame& f);
     TValue* Slot(const TRef& r, TFrame& f, bool create);
+    // Slot in steps for a collection element: the variable or field holding the collection, the
+    // element's key, and the element at that key.
+    TValue* Holder(const TRef& r, TFrame& f, bool create);
+    QVariant ElementKey(const TValue& holder, const TRef& r, TFrame& f);
+    TValue* ElementSlot(TValue& holder, const TRef& r, const QVariant& key, bool create);
     // Node n of an expression's integer form; false when a value it reads is no 64-bit integer
     // or a NUMBER result leaves 64 bits (SQLite evaluates the expression then).
     bool Native(const TExpr& e, int n, TFrame& f, qint64& out);

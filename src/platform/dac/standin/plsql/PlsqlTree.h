@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -91,6 +92,10 @@ struct TValue {
 // others; a key that breaks the run (a gap, a text key) moves them into a tree once. A pointer to
 // an element stays valid until that element goes, the tree takes the elements, or the first
 // elements' dropped places are given back.
+// Until an element is asked for by reference, elements keyed 1 to n that only EXTEND and
+// assignments of scalars made lie in one list of their values, the form a host bind carries:
+// a collection filled for the client is handed over without a copy, and takes 32 bytes an
+// element instead of a whole value's 80. The first reference moves them into the blocks once.
 class TCollection {
 public:
     TCollection() = default;
@@ -105,6 +110,10 @@ public:
     const TValue* Find(const QVariant& key) const { return const_cast<TCollection*>(this)->Find(key); }
     // The element at key, added (NULL) when there is none.
     TValue& Element(const QVariant& key);
+    // Whether the elements are a list holding one at key; and the element at key set to a
+    // scalar in that list (false, nothing changed: no such element in a list).
+    bool Listed(const QVariant& key) const;
+    bool SetScalar(const QVariant& key, QVariant&& value);
     // A NULL element after the last key or deleted place (key 1 in an empty collection), as a
     // constructor or EXTEND adds them.
     TValue& Append();
@@ -132,6 +141,14 @@ public:
             for (const auto& [k, v] : *FSparse) f(k, v);
             return;
         }
+        if (FListed) {
+            TValue v;
+            for (qint64 i = 0; i < FCount; ++i) {
+                v.V = FList.at(qsizetype(i));
+                f(QVariant::fromValue<qint64>(FBase + i), std::as_const(v));
+            }
+            return;
+        }
         for (qint64 i = 0; i < FCount; ++i) f(QVariant::fromValue<qint64>(FBase + i), At(FStart + i));
     }
     // The elements' values in key order, as a host bind carries a collection; and a collection
@@ -157,6 +174,8 @@ private:
     TValue& At(qint64 position) const;
     TValue& Place(qint64 position);
     void Grow();
+    // The list's elements moved into the blocks (nothing when they lie there already).
+    void Unlist();
     void ToTree();
     void Reset();
     void EraseLast();
@@ -176,6 +195,10 @@ private:
     qint64 FBuilt = 0;
     qint64 FBase = 1, FStart = 0, FCount = 0;
     std::unique_ptr<TTree> FSparse;   // the keys that are no run
+    // The run kept as the list of its values, keys 1 .. FCount (FBase 1, FStart 0, no block).
+    bool FListed = true;
+    QVariantList FList;
+    static constexpr qsizetype kListGrowsEightfold = 4096;
     qint64 FSize = 0;                 // the highest place made since the last Clear or Trim
 };
 

@@ -167,6 +167,14 @@ TFrame& TRun::FrameUp(TFrame& f, int up)
 
 TValue* TRun::Slot(const TRef& r, TFrame& f, bool create)
 {
+    TValue* v = Holder(r, f, create);
+    if (!v || !r.Index || !r.Method.isEmpty() || r.Kind == TRef::K::TriggerNew || r.Kind == TRef::K::TriggerOld) return v;
+    const QVariant k = ElementKey(*v, r, f);
+    return ElementSlot(*v, r, k, create);
+}
+
+TValue* TRun::Holder(const TRef& r, TFrame& f, bool create)
+{
     TValue* v = nullptr;
     switch (r.Kind) {
     case TRef::K::Local: {
@@ -221,33 +229,39 @@ TValue* TRun::Slot(const TRef& r, TFrame& f, bool create)
         }
         v = &(*v->Fields)[size_t(field)];
     }
-    if (r.Index && r.Method.isEmpty()) {
-        if (!v->Coll) Raise(6531);
-        const TValue key = Eval(*r.Index, f);
-        if (key.IsNull()) Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: NULL index table key value"));
-        const QVariant k = TCollection::KeyOf(key.V);
-        TValue* element = v->Coll->Find(k);
-        if (!element) {
-            // Only an associative array gains elements by assignment; a nested table or varray
-            // has the places EXTEND made, and one DELETE(n) left is filled again.
-            const qint64 n = k.toLongLong();
-            const bool deleted = !r.IndexBy && n >= 1 && n <= v->Coll->Size();
-            if (!r.IndexBy && !deleted) {
-                if (r.Limit > 0 && (n < 1 || n > r.Limit)) Raise(6532);
-                Raise(6533);
-            }
-            if (!create) Raise(1403);
-            element = &v->Coll->Element(k);
+    return v;
+}
+
+QVariant TRun::ElementKey(const TValue& holder, const TRef& r, TFrame& f)
+{
+    if (!holder.Coll) Raise(6531);
+    const TValue key = Eval(*r.Index, f);
+    if (key.IsNull()) Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: NULL index table key value"));
+    return TCollection::KeyOf(key.V);
+}
+
+TValue* TRun::ElementSlot(TValue& holder, const TRef& r, const QVariant& k, bool create)
+{
+    TValue* v = holder.Coll->Find(k);
+    if (!v) {
+        // Only an associative array gains elements by assignment; a nested table or varray
+        // has the places EXTEND made, and one DELETE(n) left is filled again.
+        const qint64 n = k.toLongLong();
+        const bool deleted = !r.IndexBy && n >= 1 && n <= holder.Coll->Size();
+        if (!r.IndexBy && !deleted) {
+            if (r.Limit > 0 && (n < 1 || n > r.Limit)) Raise(6532);
+            Raise(6533);
         }
-        v = element;
-        for (int field : r.ElementPath) {
-            if (!v->Fields) {
-                if (!create) return nullptr;
-                *v = Initial(r.ElementType);
-                if (!v->Fields) Raise(6530, QStringLiteral("ORA-06530: Reference to uninitialized composite"));
-            }
-            v = &(*v->Fields)[size_t(field)];
+        if (!create) Raise(1403);
+        v = &holder.Coll->Element(k);
+    }
+    for (int field : r.ElementPath) {
+        if (!v->Fields) {
+            if (!create) return nullptr;
+            *v = Initial(r.ElementType);
+            if (!v->Fields) Raise(6530, QStringLiteral("ORA-06530: Reference to uninitialized composite"));
         }
+        v = &(*v->Fields)[size_t(field)];
     }
     return v;
 }
@@ -348,9 +362,29 @@ void TRun::Assign(const TRef& r, TValue v, TFrame& f)
         return;
     }
     if (!r.Method.isEmpty()) Raise(6502);
-    TValue* slot = Slot(r, f, true);
+    TValue* slot = nullptr;
+    TValue converted;
+    bool isConverted = false;
+    if (r.Index && r.Kind != TRef::K::TriggerOld) {
+        TValue* holder = Holder(r, f, true);
+        if (!holder) Raise(6502);
+        const QVariant k = ElementKey(*holder, r, f);
+        if (r.ElementPath.empty() && holder->Coll->Listed(k)) {
+            // A scalar into a collection kept as its values' list stays there.
+            converted = Convert(std::move(v), r.Type);
+            isConverted = true;
+            if (!converted.Fields && !converted.Coll && !converted.Cursor && converted.V.typeId() != QMetaType::QVariantList) {
+                holder->Coll->SetScalar(k, std::move(converted.V));
+                if (r.Kind == TRef::K::Bind) BindWritten[size_t(r.Slot)] = 1;
+                return;
+            }
+        }
+        slot = ElementSlot(*holder, r, k, true);
+    } else {
+        slot = Slot(r, f, true);
+    }
     if (!slot) Raise(6502);
-    TValue converted = Convert(std::move(v), r.Type);
+    if (!isConverted) converted = Convert(std::move(v), r.Type);
     const bool wholeBind = r.Kind == TRef::K::Bind && r.Path.empty() && !r.Index;
     if (converted.V.typeId() == QMetaType::QVariantList) {
         // A collection carried as the client's list: anything but a host bind holds a collection.
