@@ -194,10 +194,11 @@ TEST_F(StandinPlsqlAnswers, CollectionResults)
         {"declare t num_tab; begin t := twice_tab(3); :r := t.count || '/' || t(6); end;", "6/60"},
         {"declare t num_tab; begin t := make_tab(2); t.extend; t(3) := 1; :r := t.count; end;", "3"},
         // A NULL result is an uninitialized collection, an empty one is not.
-        {"declare t num_tab := num_tab(1); begin t := no_tab; :r := case when t is null then 'null' else 'set' end; end;", "null"},
-        {"declare t num_tab := num_tab(1); begin t := no_tab; t.extend; end;", "ORA-06531"},
-        {"declare t num_tab; begin t := empty_tab; :r := t.count || '/' || nvl(to_char(t.first), '-')\n"
-         "  || case when t is null then 'null' else 'set' end; end;", "0/-set"},
+        {"declare t num_tab; s varchar2(20); begin t := empty_tab; s := t.count || '/' || nvl(to_char(t.first), '-')\n"
+         "  || case when t is null then 'null' else 'set' end; t := no_tab;\n"
+         "  :r := s || '/' || case when t is null then 'null' else 'set' end; end;", "0/-set/null"},
+        {"declare t num_tab := make_tab(1); n number; begin n := t.count; t := no_tab; t.extend;\n"
+         "exception when collection_is_null then :r := n || 'null'; end;", "1null"},
         // Types of a package, its variable and parameters.
         {"declare t coll_pk.nt; begin t := coll_pk.letters(3); :r := t.count || t(3); end;", "3c"},
         {"declare v coll_pk.va := coll_pk.nums; begin :r := v(1) + v(3); end;", "16"},
@@ -248,6 +249,7 @@ TEST_F(StandinPlsqlAnswers, CollectionsAsRows)
          "  select count(*) into n from table(v); end;", "ORA-03001"},
         {"declare type rt is record (a number); type rl is table of rt; v rl := rl(); n number; begin\n"
          "  select count(*) into n from table(v); end;", "ORA-03001"},
+        {"declare v num_list := num_list(123456789012345678901234567890); n number; begin select count(*) into n from table(v); end;", "ORA-03001"},
     });
     // A client's bind is no collection here.
     EXPECT_EQ(CodeOf(QStringLiteral("select * from table(:b)")), 3001);
@@ -269,7 +271,6 @@ TEST_F(StandinPlsqlAnswers, ObjectTypes)
         {"declare p point := point(null, null); begin :r := case when p is null then 'null' else 'set' end; end;", "set"},
         {"declare p point; begin :r := nvl(to_char(p.x), '-'); end;", "-"},
         {"declare p point; begin p.x := 1; end;", "ORA-06530"},
-        {"declare p point := point(1); begin null; end;", "ORA-06550"},
         {"declare p point := point(1, 2); q point; begin q := p; q.x := 9; :r := p.x || q.x; end;", "19"},
         {"declare s shape := shape('a', point(3, 4)); begin :r := s.name || s.origin.y; end;", "a4"},
         {"declare s shape := shape('a', null); begin s.origin.x := 1; end;", "ORA-06530"},
@@ -277,23 +278,41 @@ TEST_F(StandinPlsqlAnswers, ObjectTypes)
         {"declare l point_list := point_list(point(1, 2), point(5, 6)); begin :r := l.count || '/' || l(2).x; end;", "2/5"},
         {"declare l point_list := point_list(); begin l.extend; l(1).x := 1; end;", "ORA-06530"},
         {"declare l point_list := point_list(); begin l.extend; l(1) := point(7, 8); :r := l(1).y; end;", "8"},
-        {"declare v pt_arr := pt_arr(point(1, 1), point(2, 2), point(3, 3), point(4, 4)); begin null; end;", "ORA-06550"},
         // As parameters and results.
         {"declare l point_list := point_list(point(1, 2), point(5, 6), point(3, 0)); p point; begin p := far(l); :r := p.x || ',' || p.y; end;", "5,6"},
         {"declare p point; begin p := far(point_list()); :r := case when p is null then 'null' else 'set' end; end;", "null"},
         {"declare p point := point(1, 2); begin shift(p, 10); :r := p.x; end;", "11"},
     });
+    // A constructor takes every attribute; a varray no more than its limit.
+    for (const char* block : {"declare p point := point(1); begin null; end;",
+                              "declare v pt_arr := pt_arr(point(1, 1), point(2, 2), point(3, 3), point(4, 4)); begin null; end;"}) {
+        QString error;
+        EXPECT_EQ(R(QString::fromUtf8(block), &error), "ORA-06550") << block;
+        EXPECT_TRUE(error.contains(QLatin1String("PLS-00306: wrong number or types of arguments in call to"))) << error.toStdString();
+    }
     // In the dictionary.
     const TResult types = Query(*Conn, QStringLiteral("select type_name, typecode, attributes from user_types order by type_name"));
     ASSERT_EQ(types.Rows.size(), 4);
     EXPECT_EQ(types.At(0, 0).toString() + types.At(0, 1).toString() + types.At(0, 2).toString(), "POINTOBJECT2");
     EXPECT_EQ(types.At(1, 0).toString() + types.At(1, 1).toString() + types.At(1, 2).toString(), "POINT_LISTCOLLECTION0");
     EXPECT_EQ(Value(QStringLiteral("select attr_type_name from user_type_attrs where type_name = 'SHAPE' and attr_name = 'ORIGIN'")).toString(), "POINT");
+    // SQL makes and keeps no values of these types: refused, naming the form, and nothing is left.
+    Run({"create table pts (id number)"});
+    for (const char* sql : {"create table pts2 (id number, p point)", "create table pts3 (id number, l scott.point_list)",
+                            "alter table pts add (p point)", "select point(1, 2) from dual", "insert into pts values (point_list(1))",
+                            "select * from table(point_list(point(1, 2)))"}) {
+        QString message;
+        EXPECT_EQ(CodeOf(QString::fromUtf8(sql), &message), 3001) << sql << " " << message.toStdString();
+    }
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from user_tables where table_name like 'PTS%'")).toInt(), 1);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from user_tab_columns where table_name = 'PTS'")).toInt(), 1);
+    Check({{"declare p point; begin select point(1, 2) into p from dual; end;", "ORA-03001"}});
     // Methods need the type's body, which is more than the stand-in runs.
     Run({"create type circle as object (r number, member function area return number)"});
     Run({"create or replace procedure use_circle is c circle; begin null; end;"});
     EXPECT_EQ(Value(QStringLiteral("select status from user_objects where object_name = 'USE_CIRCLE'")).toString(), "INVALID");
-    Check({{"declare c circle := circle(1); begin null; end;", "ORA-03001"}});
+    Run({"create type base_t as object (a number) not final", "create type sub_t under base_t (b number)"});
+    Check({{"declare c circle := circle(1); begin null; end;", "ORA-03001"}, {"declare s sub_t; begin null; end;", "ORA-03001"}});
     EXPECT_EQ(Value(QStringLiteral("select text from user_errors where name = 'USE_CIRCLE'")).toString(),
               "PLS-00999: implementation restriction (may be temporary) methods of object types (SCOTT.CIRCLE)");
 }

@@ -286,6 +286,9 @@ private:
             if (IsWordAt(T, i, "TABLE") && IsSym(T, i + 1, "(") && i + 2 < Size() && (T[i + 2].Kind == TTokKind::Bind || IsWordAt(T, i + 2, "CAST"))
                 && CollectionTableEnd(i) < 0)
                 NotSupported(QStringLiteral("TABLE() of a collection in a query"));
+            if (IsWordAt(T, i, "TABLE") && IsSym(T, i + 1, "(") && i + 2 < Size() && T[i + 2].IsName() && !IsWordAt(T, i + 2, "SYS")
+                && !IsWordAt(T, i + 2, "DBMS_XPLAN") && !IsWordAt(T, i + 2, "DBMS_WORKLOAD_REPOSITORY") && !IsWordAt(T, i + 2, "CAST"))
+                NotSupported(QStringLiteral("TABLE() of a function's or constructor's collection in a query"));
             if ((IsWordAt(T, i, "COLLECT") || T[i].Upper.startsWith(QLatin1String("ODCI"))) && IsSym(T, i + 1, "("))
                 NotSupported(QStringLiteral("collection values (%1)").arg(T[i].Upper));
             if (IsWordAt(T, i, "AS") && IsWordAt(T, i + 1, "OF") && (IsWordAt(T, i + 2, "TIMESTAMP") || IsWordAt(T, i + 2, "SCN")))
