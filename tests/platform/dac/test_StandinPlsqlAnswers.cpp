@@ -216,10 +216,16 @@ TEST_F(StandinPlsqlAnswers, CollectionResults)
         {"declare type rt is record (a number); x rt;\n"
          "  function g return rt is r rt; begin r.a := 5; return r; end;\n"
          "begin x := g; :r := x.a; end;", "5"},
+        // Inside an expression a result is only NULL or not; a method or element of it, and a
+        // result in SQL, are refused naming the form.
+        {"begin if make_tab(2) is not null and no_tab is null then :r := 'y'; end if; end;", "y"},
+        {"begin :r := make_tab(3).count; end;", "ORA-03001"},
+        {"declare n number; begin select count(*) into n from dual where make_tab(2) is not null; :r := n; end;", "ORA-03001"},
         {"declare type nt is table of number index by pls_integer; t nt;\n"
          "  function f return nt is r nt; begin r(5) := 1; r(9) := 2; return r; end;\n"
          "begin t := f; :r := t.count || '/' || t.first || '/' || t.next(5); end;", "2/5/9"},
     });
+    EXPECT_EQ(CodeOf(QStringLiteral("select make_tab(2) from dual")), 3001);
 }
 
 // TABLE(collection) in a query inside PL/SQL: one row per element, its value COLUMN_VALUE, in

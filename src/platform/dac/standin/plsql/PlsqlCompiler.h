@@ -62,6 +62,8 @@ private:
     QString Ident();               // a name; PLS-00103 when none
     [[noreturn]] void Syntax(const QString& expecting = QString());
     [[noreturn]] void Restriction(const QString& form);
+    // A form the interpreter does not run: ORA-03001 naming it for a block, PLS-00999 in a stored unit.
+    [[noreturn]] void Refuse(const QString& form);
     TSrcPos PosOf(int tok) const;
     void Error(int tok, const QString& text, int number);
     // The end of an expression starting at I: the first token at depth 0 that is one of stops.

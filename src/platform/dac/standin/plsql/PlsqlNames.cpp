@@ -55,6 +55,11 @@ void SubstrForm(const TToks& t, TExpr& e)
     e.SubstrLen = len;
 }
 
+bool Composite(const TTypeRef& t)
+{
+    return t && (t->Kind == TType::K::Record || t->Kind == TType::K::Collection);
+}
+
 } // namespace
 
 void TCompiler::Use(const QString& owner, const QString& name, const QString& type)
@@ -360,6 +365,8 @@ void TCompiler::Translate(int from, int to, TToks& out, std::vector<TRef>& param
         int after = k;
         auto site = CallAt(k, to, after, true, found);
         if (found) {
+            if (site && site->Target && Composite(site->Target->Return) && after < to && (IsSym(T, after, ".") || IsSym(T, after, "(")))
+                Refuse(QStringLiteral("a method, element or attribute of a function's result"));
             if (site) {
                 U.Sites.push_back(site);
                 out.push_back(WordTok(QStringLiteral("KS_PLCALL")));
@@ -482,11 +489,6 @@ TTypeRef TCompiler::ConstructorType(int from, int to, int& open)
 }
 
 namespace {
-
-bool Composite(const TTypeRef& t)
-{
-    return t && (t->Kind == TType::K::Record || t->Kind == TType::K::Collection);
-}
 
 // The end of a dotted name at from followed by its arguments in parentheses, if any.
 int CallEnd(const TToks& t, int from, int to)

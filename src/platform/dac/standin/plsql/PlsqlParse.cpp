@@ -76,6 +76,12 @@ void TCompiler::Restriction(const QString& form)
     throw TSyntaxError{I, QStringLiteral("PLS-00999: implementation restriction (may be temporary) %1").arg(form)};
 }
 
+void TCompiler::Refuse(const QString& form)
+{
+    if (IsBlock) throw rtl::EOraError(QStringLiteral("ORA-03001: unimplemented feature: %1").arg(form));
+    Restriction(form);
+}
+
 TSrcPos TCompiler::PosOf(int tok) const
 {
     int pos = 0;
@@ -368,11 +374,7 @@ TTypeRef TCompiler::SchemaType(const QStringList& names)
     }
     for (const QString& used : tmp.Uses) Use(used.section(u'\n', 0, 0), used.section(u'\n', 1, 1), used.section(u'\n', 2));
     Use(owner, name, QStringLiteral("TYPE"));
-    if (!unsupported.isEmpty()) {
-        // Named as a form the stand-in does not run: in a stored unit as a compile error.
-        if (IsBlock) throw rtl::EOraError(QStringLiteral("ORA-03001: unimplemented feature: %1 (%2)").arg(unsupported, key));
-        Restriction(QStringLiteral("%1 (%2)").arg(unsupported, key));
-    }
+    if (!unsupported.isEmpty()) Refuse(QStringLiteral("%1 (%2)").arg(unsupported, key));
     if (!c.Errors.empty()) return nullptr;
     auto usable = [](const TTypeRef& e) {
         // Elements and attributes: scalars, objects, and collections inside objects.
