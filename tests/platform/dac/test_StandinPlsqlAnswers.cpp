@@ -137,9 +137,9 @@ TEST_F(StandinPlsqlAnswers, SchemaCollectionTypes)
         {"begin :r := joined(name_arr('x', 'y')); end;", "xy"},
         {"declare v num_list; begin evens(3, v); :r := v.count || '/' || v(3); end;", "3/6"},
         {"declare v name_arr := name_arr('a'); begin twice(v); :r := v.count || v(2); end;", "2a"},
-        // The rows of a collection in a query are more than the stand-in gives.
-        {"declare v num_list := num_list(1, 2); n number; begin select count(*) into n from table(v); end;", "ORA-03001"},
-        {"declare v num_list := num_list(1); n number; begin select count(*) into n from table(cast(v as num_list)); end;", "ORA-03001"},
+        // The elements of a collection as the rows of a query.
+        {"declare v num_list := num_list(1, 2); n number; begin select count(*) into n from table(v); :r := n; end;", "2"},
+        {"declare v num_list := num_list(1); n number; begin select count(*) into n from table(cast(v as num_list)); :r := n; end;", "1"},
         // A name that is no type stays undeclared.
         {"declare v no_such_list := no_such_list(1); begin null; end;", "ORA-06550"},
     });
@@ -149,6 +149,178 @@ TEST_F(StandinPlsqlAnswers, SchemaCollectionTypes)
         {"declare v name_arr := name_arr('a', 'b'); begin :r := v.limit || v(2); end;", "ORA-06550"},
         {"begin :r := joined(name_arr('x', 'y')); end;", "ORA-06550"},
     });
+}
+
+// A function's record or collection result reaches its caller whole: of a type made by CREATE
+// TYPE, declared in a package or in the block; NULL and empty results stay what they are.
+TEST_F(StandinPlsqlAnswers, CollectionResults)
+{
+    Run({"create type num_tab as table of number", "create type num_arr as varray(5) of number",
+         "create or replace function make_tab(n number) return num_tab is r num_tab := num_tab();\n"
+         "begin for i in 1 .. n loop r.extend; r(i) := i * 10; end loop; return r; end;",
+         "create or replace function make_arr(n number) return num_arr is r num_arr := num_arr();\n"
+         "begin for i in 1 .. n loop r.extend; r(i) := i; end loop; return r; end;",
+         "create or replace function twice_tab(n number) return num_tab is begin return make_tab(2 * n); end;",
+         "create or replace function no_tab return num_tab is begin return null; end;",
+         "create or replace function empty_tab return num_tab is begin return num_tab(); end;",
+         "create or replace package coll_pk is\n"
+         "  type nt is table of varchar2(10);\n"
+         "  type va is varray(3) of number;\n"
+         "  type rt is record (a number, b varchar2(5));\n"
+         "  saved nt;\n"
+         "  function letters(n number) return nt;\n"
+         "  function nums return va;\n"
+         "  function pair return rt;\n"
+         "  function kept return nt;\n"
+         "  procedure fill(v out nt, n number);\n"
+         "  procedure add_one(v in out nt);\n"
+         "  function count_of(v nt) return number;\n"
+         "end;",
+         "create or replace package body coll_pk is\n"
+         "  function letters(n number) return nt is r nt := nt();\n"
+         "  begin for i in 1 .. n loop r.extend; r(i) := chr(96 + i); end loop; return r; end;\n"
+         "  function nums return va is begin return va(7, 8, 9); end;\n"
+         "  function pair return rt is r rt; begin r.a := 5; r.b := 'x'; return r; end;\n"
+         "  function kept return nt is begin return saved; end;\n"
+         "  procedure fill(v out nt, n number) is begin v := letters(n); end;\n"
+         "  procedure add_one(v in out nt) is begin v.extend; v(v.last) := 'z'; end;\n"
+         "  function count_of(v nt) return number is begin return v.count; end;\n"
+         "end;"});
+    Check({
+        {"declare t num_tab; begin t := make_tab(3); :r := t.count; end;", "3"},
+        {"declare t num_tab; begin t := make_tab(3); :r := t.first || '/' || t.last || '/' || t(2); end;", "1/3/20"},
+        {"declare t num_tab := make_tab(2); begin :r := t.count || '/' || t(2); end;", "2/20"},
+        {"declare t num_arr; begin t := make_arr(4); :r := t.count || '/' || t.limit || '/' || t(4); end;", "4/5/4"},
+        {"declare t num_tab; begin t := twice_tab(3); :r := t.count || '/' || t(6); end;", "6/60"},
+        {"declare t num_tab; begin t := make_tab(2); t.extend; t(3) := 1; :r := t.count; end;", "3"},
+        // A NULL result is an uninitialized collection, an empty one is not.
+        {"declare t num_tab; s varchar2(20); begin t := empty_tab; s := t.count || '/' || nvl(to_char(t.first), '-')\n"
+         "  || case when t is null then 'null' else 'set' end; t := no_tab;\n"
+         "  :r := s || '/' || case when t is null then 'null' else 'set' end; end;", "0/-set/null"},
+        {"declare t num_tab := make_tab(1); n number; begin n := t.count; t := no_tab; t.extend;\n"
+         "exception when collection_is_null then :r := n || 'null'; end;", "1null"},
+        // Types of a package, its variable and parameters.
+        {"declare t coll_pk.nt; begin t := coll_pk.letters(3); :r := t.count || t(3); end;", "3c"},
+        {"declare v coll_pk.va := coll_pk.nums; begin :r := v(1) + v(3); end;", "16"},
+        {"begin coll_pk.saved := coll_pk.letters(2); :r := coll_pk.saved.count || coll_pk.saved(2); end;", "2b"},
+        {"declare t coll_pk.nt; begin coll_pk.saved := coll_pk.letters(2); t := coll_pk.kept; t(1) := 'q';\n"
+         "  :r := coll_pk.saved(1) || t(1); end;", "aq"},
+        {"declare t coll_pk.nt; begin coll_pk.fill(t, 2); :r := t.count || t(1); end;", "2a"},
+        {"declare t coll_pk.nt := coll_pk.nt('x'); begin coll_pk.add_one(t); :r := t.count || t(2); end;", "2z"},
+        {"begin :r := coll_pk.count_of(coll_pk.letters(4)); end;", "4"},
+        {"declare p coll_pk.rt; begin p := coll_pk.pair; :r := p.a || p.b; end;", "5x"},
+        // A type of the block and its own function.
+        {"declare type nt is table of number; t nt;\n"
+         "  function f(n number) return nt is r nt := nt(); begin for i in 1 .. n loop r.extend; r(i) := i; end loop; return r; end;\n"
+         "begin t := f(3); :r := t.count || '/' || t(t.last); end;", "3/3"},
+        {"declare type rt is record (a number); x rt;\n"
+         "  function g return rt is r rt; begin r.a := 5; return r; end;\n"
+         "begin x := g; :r := x.a; end;", "5"},
+        // Inside an expression a result is only NULL or not; a method or element of it, and a
+        // result in SQL, are refused naming the form.
+        {"begin if make_tab(2) is not null and no_tab is null then :r := 'y'; end if; end;", "y"},
+        {"begin :r := make_tab(3).count; end;", "ORA-03001"},
+        {"declare n number; begin select count(*) into n from dual where make_tab(2) is not null; :r := n; end;", "ORA-03001"},
+        {"declare type nt is table of number index by pls_integer; t nt;\n"
+         "  function f return nt is r nt; begin r(5) := 1; r(9) := 2; return r; end;\n"
+         "begin t := f; :r := t.count || '/' || t.first || '/' || t.next(5); end;", "2/5/9"},
+    });
+    EXPECT_EQ(CodeOf(QStringLiteral("select make_tab(2) from dual")), 3001);
+}
+
+// TABLE(collection) in a query inside PL/SQL: one row per element, its value COLUMN_VALUE, in
+// the elements' order.
+TEST_F(StandinPlsqlAnswers, CollectionsAsRows)
+{
+    Run({"create type num_list as table of number", "create type name_arr as varray(5) of varchar2(20)",
+         "create table stock (item varchar2(20), qty number)",
+         "insert into stock values ('bolt', 5)", "insert into stock values ('nut', 7)", "insert into stock values ('gear', 1)", "commit"});
+    Check({
+        {"declare v num_list := num_list(4, 1, 3); s varchar2(50); begin\n"
+         "  for r in (select column_value c from table(v)) loop s := s || r.c; end loop; :r := s; end;", "413"},
+        {"declare v num_list := num_list(4, 1, 3); n number; begin select sum(column_value) into n from table(v) where column_value > 1; :r := n; end;", "7"},
+        {"declare v num_list := num_list(2.5, null, -1); n number; begin select count(column_value) into n from table(v); :r := n; end;", "2"},
+        {"declare v num_list := num_list(2.5, 1); n number; begin select max(column_value) into n from table(v); :r := n; end;", "2.5"},
+        {"declare v name_arr := name_arr('nut', 'gear'); n number; begin\n"
+         "  select sum(qty) into n from stock where item in (select column_value from table(v)); :r := n; end;", "8"},
+        {"declare v name_arr := name_arr('bolt', 'nut'); n number; begin\n"
+         "  select sum(s.qty) into n from stock s join table(v) t on t.column_value = s.item; :r := n; end;", "12"},
+        {"declare v num_list := num_list(); n number; begin select count(*) into n from table(v); :r := n; end;", "0"},
+        {"declare v num_list; n number; begin select count(*) into n from table(v); :r := n; end;", "0"},
+        // A type of the block, and a collection with gaps.
+        {"declare type names is table of varchar2(10); v names := names('a', 'b', 'c'); s varchar2(10); begin v.delete(2);\n"
+         "  select listagg(column_value, ',') within group (order by column_value) into s from table(v); :r := s; end;", "a,c"},
+        // Rows of several columns (records, objects) are more than the stand-in gives.
+        {"declare type rt is record (a number); type rl is table of rt; v rl := rl(); n number; begin v.extend;\n"
+         "  select count(*) into n from table(v); end;", "ORA-03001"},
+        {"declare type rt is record (a number); type rl is table of rt; v rl := rl(); n number; begin\n"
+         "  select count(*) into n from table(v); end;", "ORA-03001"},
+        {"declare v num_list := num_list(123456789012345678901234567890); n number; begin select count(*) into n from table(v); end;", "ORA-03001"},
+    });
+    // A client's bind is no collection here.
+    EXPECT_EQ(CodeOf(QStringLiteral("select * from table(:b)")), 3001);
+}
+
+// Object types made by CREATE TYPE: constructors, attributes, NULL objects, collections of them,
+// parameters and results; types with methods are refused, naming the form.
+TEST_F(StandinPlsqlAnswers, ObjectTypes)
+{
+    Run({"create type point as object (x number, y number)", "create type point_list as table of point",
+         "create type pt_arr as varray(3) of point", "create type shape as object (name varchar2(10), origin point)",
+         "create or replace function far(p point_list) return point is r point;\n"
+         "begin for i in 1 .. p.count loop if r is null or p(i).x > r.x then r := p(i); end if; end loop; return r; end;",
+         "create or replace procedure shift(p in out point, d number) is begin p.x := p.x + d; end;"});
+    Check({
+        {"declare p point := point(1, 2); begin :r := p.x + p.y; end;", "3"},
+        {"declare p point := point(1, 2); begin p.y := 5; :r := p.x || ',' || p.y; end;", "1,5"},
+        {"declare p point; begin :r := case when p is null then 'null' else 'set' end; end;", "null"},
+        {"declare p point := point(null, null); begin :r := case when p is null then 'null' else 'set' end; end;", "set"},
+        {"declare p point; begin :r := nvl(to_char(p.x), '-'); end;", "-"},
+        {"declare p point; begin p.x := 1; end;", "ORA-06530"},
+        {"declare p point := point(1, 2); q point; begin q := p; q.x := 9; :r := p.x || q.x; end;", "19"},
+        {"declare s shape := shape('a', point(3, 4)); begin :r := s.name || s.origin.y; end;", "a4"},
+        {"declare s shape := shape('a', null); begin s.origin.x := 1; end;", "ORA-06530"},
+        // Collections of objects.
+        {"declare l point_list := point_list(point(1, 2), point(5, 6)); begin :r := l.count || '/' || l(2).x; end;", "2/5"},
+        {"declare l point_list := point_list(); begin l.extend; l(1).x := 1; end;", "ORA-06530"},
+        {"declare l point_list := point_list(); begin l.extend; l(1) := point(7, 8); :r := l(1).y; end;", "8"},
+        // As parameters and results.
+        {"declare l point_list := point_list(point(1, 2), point(5, 6), point(3, 0)); p point; begin p := far(l); :r := p.x || ',' || p.y; end;", "5,6"},
+        {"declare p point; begin p := far(point_list()); :r := case when p is null then 'null' else 'set' end; end;", "null"},
+        {"declare p point := point(1, 2); begin shift(p, 10); :r := p.x; end;", "11"},
+    });
+    // A constructor takes every attribute; a varray no more than its limit.
+    for (const char* block : {"declare p point := point(1); begin null; end;",
+                              "declare v pt_arr := pt_arr(point(1, 1), point(2, 2), point(3, 3), point(4, 4)); begin null; end;"}) {
+        QString error;
+        EXPECT_EQ(R(QString::fromUtf8(block), &error), "ORA-06550") << block;
+        EXPECT_TRUE(error.contains(QLatin1String("PLS-00306: wrong number or types of arguments in call to"))) << error.toStdString();
+    }
+    // In the dictionary.
+    const TResult types = Query(*Conn, QStringLiteral("select type_name, typecode, attributes from user_types order by type_name"));
+    ASSERT_EQ(types.Rows.size(), 4);
+    EXPECT_EQ(types.At(0, 0).toString() + types.At(0, 1).toString() + types.At(0, 2).toString(), "POINTOBJECT2");
+    EXPECT_EQ(types.At(1, 0).toString() + types.At(1, 1).toString() + types.At(1, 2).toString(), "POINT_LISTCOLLECTION0");
+    EXPECT_EQ(Value(QStringLiteral("select attr_type_name from user_type_attrs where type_name = 'SHAPE' and attr_name = 'ORIGIN'")).toString(), "POINT");
+    // SQL makes and keeps no values of these types: refused, naming the form, and nothing is left.
+    Run({"create table pts (id number)"});
+    for (const char* sql : {"create table pts2 (id number, p point)", "create table pts3 (id number, l scott.point_list)",
+                            "alter table pts add (p point)", "select point(1, 2) from dual", "insert into pts values (point_list(1))",
+                            "select * from table(point_list(point(1, 2)))"}) {
+        QString message;
+        EXPECT_EQ(CodeOf(QString::fromUtf8(sql), &message), 3001) << sql << " " << message.toStdString();
+    }
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from user_tables where table_name like 'PTS%'")).toInt(), 1);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from user_tab_columns where table_name = 'PTS'")).toInt(), 1);
+    Check({{"declare p point; begin select point(1, 2) into p from dual; end;", "ORA-03001"}});
+    // Methods need the type's body, which is more than the stand-in runs.
+    Run({"create type circle as object (r number, member function area return number)"});
+    Run({"create or replace procedure use_circle is c circle; begin null; end;"});
+    EXPECT_EQ(Value(QStringLiteral("select status from user_objects where object_name = 'USE_CIRCLE'")).toString(), "INVALID");
+    Run({"create type base_t as object (a number) not final", "create type sub_t under base_t (b number)"});
+    Check({{"declare c circle := circle(1); begin null; end;", "ORA-03001"}, {"declare s sub_t; begin null; end;", "ORA-03001"}});
+    EXPECT_EQ(Value(QStringLiteral("select text from user_errors where name = 'USE_CIRCLE'")).toString(),
+              "PLS-00999: implementation restriction (may be temporary) methods of object types (SCOTT.CIRCLE)");
 }
 
 TEST_F(StandinPlsqlAnswers, NumbersBecomeTextAsOracleWritesThem)

@@ -79,6 +79,7 @@ QString ReadType(TCur& c)
     QString base = c.Cur().Name();
     ++c.I;
     if (base == QLatin1String("SYS") && c.Sym(".")) { ++c.I; base = c.Name(QStringLiteral("ORA-00902: invalid datatype")); }
+    else if (c.Sym(".")) { ++c.I; base += u'.' + c.Name(QStringLiteral("ORA-00902: invalid datatype")); }   // owner.type
     if (base == QLatin1String("LONG") && c.Eat("RAW")) base = QStringLiteral("LONG RAW");
     else if (base == QLatin1String("DOUBLE") && c.Eat("PRECISION")) base = QStringLiteral("DOUBLE PRECISION");
     else if ((base == QLatin1String("CHARACTER") || base == QLatin1String("CHAR")) && c.Eat("VARYING")) base = QStringLiteral("VARCHAR2");

@@ -184,6 +184,11 @@ void TStandinSession::RaiseSqlite(int rc, const QString& sql, TStmtKind kind, sq
         Ora(QStringLiteral("ORA-00904: %1: invalid identifier").arg(name));
     }
     if ((m = noFunction.match(msg)).hasMatch()) {
+        // A type's constructor: SQL here makes no object or collection values.
+        if (!QueryP(QStringLiteral("SELECT 1 FROM \"KS$OBJECTS\" WHERE OBJECT_NAME = ?1 AND OBJECT_TYPE = 'TYPE' AND OWNER IN (?2, 'SYS')"),
+                    {m.captured(1).toUpper(), Schema()})
+                 .isEmpty())
+            NotSupported(QStringLiteral("constructors of object and collection types in SQL (%1)").arg(m.captured(1).toUpper()));
         markAt(FunctionAt(statement, m.captured(1)));
         Ora(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(m.captured(1).toUpper()));
     }

@@ -117,6 +117,7 @@ public:
         RewriteJsonTables(T);   // before the types: its columns are casts
         RewriteXplanDisplay(T, R);
         RewriteAwrReport(T);
+        CollectionTables();
         TTranslated out;
         if (ClassifyStatement(T).Kind == TStmtKind::Select) {
             out.ItemTypes = QueryItemTypes(rewritten ? hierarchical : T, R, &out.FromTables);
@@ -224,6 +225,48 @@ private:
         }
     }
 
+    // The bind of TABLE(:b) or TABLE(CAST(:b AS type)) at i when :b is a PL/SQL variable (the
+    // interpreter binds a collection as the JSON array of its elements' values), and the
+    // TABLE's closing parenthesis; -1 when it is another form.
+    int CollectionTableEnd(int i, int* bind = nullptr) const
+    {
+        if (!IsWordAt(T, i, "TABLE") || !IsSym(T, i + 1, "(")) return -1;
+        int b = i + 2;
+        const bool cast = IsWordAt(T, b, "CAST") && IsSym(T, b + 1, "(");
+        if (cast) b += 2;
+        if (b >= Size() || T[b].Kind != TTokKind::Bind || !T[b].Upper.startsWith(QLatin1String("KS$P"))) return -1;
+        int close = b + 1;
+        if (cast) {
+            if (!IsWordAt(T, close, "AS")) return -1;
+            close = MatchParen(T, b - 1);
+            if (close < 0) return -1;
+            ++close;
+        }
+        if (!IsSym(T, close, ")")) return -1;
+        if (bind) *bind = b;
+        return close;
+    }
+
+    // TABLE(collection) in a FROM list: a subquery of its elements, COLUMN_VALUE each, in order.
+    void CollectionTables()
+    {
+        for (int i = 0; i < Size(); ++i) {
+            int b = -1;
+            const int close = CollectionTableEnd(i, &b);
+            if (close < 0) continue;
+            const TTok bind = T[b];
+            const TToks rows = {SymTok(QStringLiteral("(")), WordTok(QStringLiteral("SELECT")), NameTok(QStringLiteral("KS$ELEMENTS")),
+                                SymTok(QStringLiteral(".")), NameTok(QStringLiteral("value")), WordTok(QStringLiteral("AS")),
+                                NameTok(QStringLiteral("COLUMN_VALUE")), WordTok(QStringLiteral("FROM")), WordTok(QStringLiteral("JSON_EACH")),
+                                SymTok(QStringLiteral("(")), bind, SymTok(QStringLiteral(")")), NameTok(QStringLiteral("KS$ELEMENTS")),
+                                WordTok(QStringLiteral("ORDER")), WordTok(QStringLiteral("BY")), NameTok(QStringLiteral("KS$ELEMENTS")),
+                                SymTok(QStringLiteral(".")), NameTok(QStringLiteral("key")), SymTok(QStringLiteral(")"))};
+            T.erase(T.begin() + i, T.begin() + close + 1);
+            T.insert(T.begin() + i, rows.begin(), rows.end());
+            i += static_cast<int>(rows.size()) - 1;
+        }
+    }
+
     void CheckUnsupported()
     {
         for (int i = 0; i < Size(); ++i) {
@@ -238,9 +281,14 @@ private:
             // Cursor and collection values come from handlers only (a scripted answer's columns).
             if (IsWordAt(T, i, "CURSOR") && IsSym(T, i + 1, "(")) NotSupported(QStringLiteral("CURSOR expressions"));
             if (IsWordAt(T, i, "MULTISET")) NotSupported(QStringLiteral("MULTISET expressions"));
-            // TABLE() of a function's rows (DBMS_XPLAN.DISPLAY) is rewritten; of a collection it is not.
-            if (IsWordAt(T, i, "TABLE") && IsSym(T, i + 1, "(") && i + 2 < Size() && (T[i + 2].Kind == TTokKind::Bind || IsWordAt(T, i + 2, "CAST")))
+            // TABLE() of a function's rows (DBMS_XPLAN.DISPLAY) is rewritten, and so is that of a
+            // PL/SQL collection variable (CollectionTables); of a client's bind it is not.
+            if (IsWordAt(T, i, "TABLE") && IsSym(T, i + 1, "(") && i + 2 < Size() && (T[i + 2].Kind == TTokKind::Bind || IsWordAt(T, i + 2, "CAST"))
+                && CollectionTableEnd(i) < 0)
                 NotSupported(QStringLiteral("TABLE() of a collection in a query"));
+            if (IsWordAt(T, i, "TABLE") && IsSym(T, i + 1, "(") && i + 2 < Size() && T[i + 2].IsName() && !IsWordAt(T, i + 2, "SYS")
+                && !IsWordAt(T, i + 2, "DBMS_XPLAN") && !IsWordAt(T, i + 2, "DBMS_WORKLOAD_REPOSITORY") && !IsWordAt(T, i + 2, "CAST"))
+                NotSupported(QStringLiteral("TABLE() of a function's or constructor's collection in a query"));
             if ((IsWordAt(T, i, "COLLECT") || T[i].Upper.startsWith(QLatin1String("ODCI"))) && IsSym(T, i + 1, "("))
                 NotSupported(QStringLiteral("collection values (%1)").arg(T[i].Upper));
             if (IsWordAt(T, i, "AS") && IsWordAt(T, i + 1, "OF") && (IsWordAt(T, i + 2, "TIMESTAMP") || IsWordAt(T, i + 2, "SCN")))

@@ -216,6 +216,16 @@ QStringList TStandinSession::ConstraintColumns(const QString& owner, const QStri
 
 void TStandinSession::RecordColumn(const QString& owner, const QString& table, TColumnDef& col, int id)
 {
+    // A column of a type made by CREATE TYPE would hold values SQL here cannot make or read.
+    {
+        const QStringList name = col.TypeText.trimmed().toUpper().split(u'.');
+        if (name.size() <= 2 && !name.last().contains(u'(')
+            && !QueryP(QStringLiteral("SELECT 1 FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'TYPE'"),
+                       {name.size() == 2 ? name[0] : owner, name.last()})
+                 .isEmpty())
+            NotSupported(QStringLiteral("columns of object or collection types (%1 %2)").arg(col.Name, col.TypeText.trimmed().toUpper()));
+        if (name.size() == 2) Ora(QStringLiteral("ORA-00902: invalid datatype"));
+    }
     QString sequence;
     if (!col.Identity.isEmpty()) {
         // An identity column draws from a sequence of its own, as Oracle's ISEQ$$ ones.

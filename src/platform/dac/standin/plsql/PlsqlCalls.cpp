@@ -200,6 +200,7 @@ std::shared_ptr<TCallSite> TCompiler::BindCall(const std::vector<TSubprogram*>& 
                     actualComposite = s->Type->Kind == TType::K::Record || s->Type->Kind == TType::K::Collection;
             int open = 0;
             if (!actualComposite && a.To - a.From >= 3 && ConstructorType(a.From, a.To, open)) actualComposite = true;
+            if (!actualComposite && formalComposite && CallsCompositeFunction(a.From, a.To)) actualComposite = true;
             // NULL and a host's bind (a collection the client binds) go either way.
             const bool either = a.To - a.From == 1 && (T[size_t(a.From)].Is("NULL") || T[size_t(a.From)].Kind == TTokKind::Bind);
             if (formalComposite != actualComposite && !either) return false;

@@ -62,6 +62,8 @@ private:
     QString Ident();               // a name; PLS-00103 when none
     [[noreturn]] void Syntax(const QString& expecting = QString());
     [[noreturn]] void Restriction(const QString& form);
+    // A form the interpreter does not run: ORA-03001 naming it for a block, PLS-00999 in a stored unit.
+    [[noreturn]] void Refuse(const QString& form);
     TSrcPos PosOf(int tok) const;
     void Error(int tok, const QString& text, int number);
     // The end of an expression starting at I: the first token at depth 0 that is one of stops.
@@ -79,8 +81,11 @@ private:
     void Params(TSubprogram& sp);
     TTypeRef TypeSpec(QStringList* typeRef = nullptr, bool* rowType = nullptr, bool formal = false);
     TTypeRef ResolveTypeRef(const QStringList& names, bool rowType, int tok);
-    // A collection type made by CREATE TYPE (name or owner.name); null when there is none.
-    TTypeRef SchemaCollectionType(const QStringList& names);
+    // A type declared in a package's specification (pkg.type, owner.pkg.type); null when there is none.
+    TTypeRef PackageType(const QStringList& names);
+    // A collection or object type made by CREATE TYPE (name or owner.name); null when there is
+    // none. A form the interpreter does not run (methods, subtypes) is refused naming it.
+    TTypeRef SchemaType(const QStringList& names);
     void Declarations(TBlock& b, bool packageLevel);
     void TypeDecl(TBlock& b);
     void CursorDecl(TBlock& b, bool packageLevel);
@@ -111,6 +116,11 @@ private:
 
     // ---- names, expressions and SQL (PlsqlNames.cpp)
     TExprRef Expr(int from, int to, TTypeRef want = nullptr);
+    // [from, to) as one call of a function SQLite cannot evaluate (its result, or a parameter, a
+    // record or collection, or a parameter OUT); null when it is none (no errors are left then).
+    std::shared_ptr<TCallSite> CompositeCall(int from, int to);
+    // Whether [from, to) calls a function whose result is a record or collection.
+    bool CallsCompositeFunction(int from, int to);
     // The type whose constructor [from, to) calls, with open at its "("; null when it is no constructor.
     TTypeRef ConstructorType(int from, int to, int& open);
     // PLS-00103 at the symbol where an operator's operand is missing.

@@ -483,6 +483,14 @@ void PlCall(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         TFrame* caller = run->Current;
         const TValue r = run->Invoke(sp, args, given, caller, site->Pos);
         const QVariant& x = r.V;
+        if (r.Coll || r.Fields || x.typeId() == QMetaType::QVariantList) {
+            // A record or collection: in a PL/SQL expression only IS [NOT] NULL can read it (the
+            // interpreter calls the function itself where the value is used whole); SQL here
+            // carries no such values.
+            if (fromSql) sqlite3_result_error(ctx, "ORA-03001: unimplemented feature: a function's record, object or collection result in SQL", -1);
+            else sqlite3_result_int64(ctx, 1);
+            return;
+        }
         if (!x.isValid() || x.isNull()) sqlite3_result_null(ctx);
         else if (x.typeId() == QMetaType::LongLong || x.typeId() == QMetaType::Int) sqlite3_result_int64(ctx, x.toLongLong());
         else if (x.typeId() == QMetaType::Double) sqlite3_result_double(ctx, x.toDouble());

@@ -55,6 +55,11 @@ void SubstrForm(const TToks& t, TExpr& e)
     e.SubstrLen = len;
 }
 
+bool Composite(const TTypeRef& t)
+{
+    return t && (t->Kind == TType::K::Record || t->Kind == TType::K::Collection);
+}
+
 } // namespace
 
 void TCompiler::Use(const QString& owner, const QString& name, const QString& type)
@@ -360,6 +365,8 @@ void TCompiler::Translate(int from, int to, TToks& out, std::vector<TRef>& param
         int after = k;
         auto site = CallAt(k, to, after, true, found);
         if (found) {
+            if (site && site->Target && Composite(site->Target->Return) && after < to && (IsSym(T, after, ".") || IsSym(T, after, "(")))
+                Refuse(QStringLiteral("a method, element or attribute of a function's result"));
             if (site) {
                 U.Sites.push_back(site);
                 out.push_back(WordTok(QStringLiteral("KS_PLCALL")));
@@ -460,7 +467,7 @@ TTypeRef TCompiler::ConstructorType(int from, int to, int& open)
         names << T[size_t(open + 1)].Name();
         open += 2;
     }
-    if (names[0].isEmpty() || names.size() > 2 || to - open < 2 || T[size_t(open)].Text != QLatin1String("(")
+    if (names[0].isEmpty() || names.size() > 3 || to - open < 2 || T[size_t(open)].Text != QLatin1String("(")
         || T[size_t(to - 1)].Text != QLatin1String(")") || ExprEnd(open + 1, {}) != to - 1)
         return nullptr;
     if (names.back() == QLatin1String("DBMS_DEBUG_VC2COLL") && (names.size() == 1 ? !Lookup(names[0]) : names[0] == QLatin1String("SYS"))) {
@@ -475,8 +482,77 @@ TTypeRef TCompiler::ConstructorType(int from, int to, int& open)
     }
     const TSym* s = Lookup(names[0]);
     if (names.size() == 1 && s) return s->Kind == TSym::K::Type && s->Type && s->Type->Kind == TType::K::Collection ? s->Type : nullptr;
-    if (s) return nullptr;   // a variable's member or a package's function
-    return SchemaCollectionType(names);
+    if (s && s->Kind != TSym::K::Package) return nullptr;   // a variable's member
+    // A collection type of a package (its function otherwise), or one made by CREATE TYPE.
+    if (const TTypeRef t = PackageType(names)) return t->Kind == TType::K::Collection && !t->IndexBy ? t : nullptr;
+    return names.size() <= 2 ? SchemaType(names) : nullptr;
+}
+
+namespace {
+
+// The end of a dotted name at from followed by its arguments in parentheses, if any.
+int CallEnd(const TToks& t, int from, int to)
+{
+    int k = from + 1;
+    while (k + 1 < to && IsSym(t, k, ".") && t[size_t(k + 1)].IsName()) k += 2;
+    if (k < to && IsSym(t, k, "(")) {
+        const int close = MatchParen(t, k);
+        return close < 0 ? to + 1 : close + 1;
+    }
+    return k;
+}
+
+} // namespace
+
+bool TCompiler::CallsCompositeFunction(int from, int to)
+{
+    if (from >= to || !T[size_t(from)].IsName() || CallEnd(T, from, to) != to) return false;
+    if (const TSym* sym = Lookup(T[size_t(from)].Name()); sym && sym->Kind != TSym::K::Subprograms && sym->Kind != TSym::K::Package) return false;
+    QStringList name{T[size_t(from)].Name()};
+    for (int k = from + 1; k + 1 < to && IsSym(T, k, ".") && T[size_t(k + 1)].IsName() && name.size() < 3; k += 2) name << T[size_t(k + 1)].Name();
+    const size_t errs = Errors.size();
+    bool any = false;
+    for (qsizetype used = name.size(); used > 0 && !any; --used) {
+        std::vector<TSubprogram*> candidates;
+        QString builtin;
+        bool reported = false;
+        if (!ResolveCallee(name.mid(0, used), from, candidates, builtin, reported)) {
+            if (reported) break;
+            continue;
+        }
+        for (const TSubprogram* c : candidates) any = any || (c->IsFunction && Composite(c->Return));
+        break;
+    }
+    Errors.resize(errs);
+    return any;
+}
+
+std::shared_ptr<TCallSite> TCompiler::CompositeCall(int from, int to)
+{
+    if (from >= to || !T[size_t(from)].IsName() || CallEnd(T, from, to) != to) return nullptr;
+    if (const TSym* sym = Lookup(T[size_t(from)].Name()); sym && sym->Kind != TSym::K::Subprograms && sym->Kind != TSym::K::Package) return nullptr;
+    const size_t errs = Errors.size();
+    const int at = I;
+    int k = from;
+    bool found = false;
+    std::shared_ptr<TCallSite> site;
+    try {
+        site = CallAt(from, to, k, true, found);
+    } catch (const TSyntaxError& x) {
+        if (x.Text.startsWith(QLatin1String("PLS-00999"))) throw;
+        // Reported where the expression is compiled the usual way.
+        I = at;
+        Errors.resize(errs);
+        return nullptr;
+    }
+    bool composite = false;
+    if (site && k == to && site->Target) {
+        composite = Composite(site->Target->Return);
+        for (const TParam& p : site->Target->Params) composite = composite || p.Mode != TParam::TMode::In || Composite(p.Type);
+    }
+    if (composite && Errors.size() == errs) return site;
+    Errors.resize(errs);
+    return nullptr;
 }
 
 TExprRef TCompiler::Expr(int from, int to, TTypeRef want)
@@ -497,11 +573,20 @@ TExprRef TCompiler::Expr(int from, int to, TTypeRef want)
         int k = open + 1;
         while (k < to - 1) {
             const int end = ExprEnd(k, {","});
-            e->Items.push_back(Expr(k, end, type->Element));
+            const size_t n = e->Items.size();
+            e->Items.push_back(Expr(k, end, type->Object ? (n < type->Fields.size() ? type->Fields[n].second : nullptr) : type->Element));
             k = end + 1;
         }
-        if (type->Limit > 0 && static_cast<int>(e->Items.size()) > type->Limit)
+        // An object's constructor takes every attribute, in order.
+        if ((type->Limit > 0 && static_cast<int>(e->Items.size()) > type->Limit) || (type->Object && e->Items.size() != type->Fields.size()))
             Error(from, QStringLiteral("PLS-00306: wrong number or types of arguments in call to '%1'").arg(T[size_t(open - 1)].Name()), 306);
+        U.Exprs.push_back(e);
+        return e;
+    }
+    if (auto site = CompositeCall(from, to)) {
+        e->Fast = TExpr::TFast::Call;
+        e->Site = std::move(site);
+        e->Type = e->Site->Target->Return;
         U.Exprs.push_back(e);
         return e;
     }

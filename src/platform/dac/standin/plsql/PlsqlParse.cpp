@@ -76,6 +76,12 @@ void TCompiler::Restriction(const QString& form)
     throw TSyntaxError{I, QStringLiteral("PLS-00999: implementation restriction (may be temporary) %1").arg(form)};
 }
 
+void TCompiler::Refuse(const QString& form)
+{
+    if (IsBlock) throw rtl::EOraError(QStringLiteral("ORA-03001: unimplemented feature: %1").arg(form));
+    Restriction(form);
+}
+
 TSrcPos TCompiler::PosOf(int tok) const
 {
     int pos = 0;
@@ -262,20 +268,9 @@ TTypeRef TCompiler::TypeSpec(QStringList* typeRef, bool* rowType, bool formal)
     if (names.size() == 1) {
         if (const TSym* s = Lookup(names[0]); s && s->Kind == TSym::K::Type) return s->Type;
     }
-    // A type of a package: pkg.type, owner.pkg.type
-    if (names.size() >= 2) {
-        const QString pkgName = names[names.size() - 2];
-        const QString owner = names.size() == 3 ? names[0] : E.Host().Schema();
-        if (TUnit* p = E.Unit(owner, pkgName, QStringLiteral("PACKAGE")); p && p->Spec) {
-            for (const auto& [tn, tt] : p->Spec->Types)
-                if (tn == names.back()) {
-                    Use(p->Owner, p->Name, QStringLiteral("PACKAGE"));
-                    return tt;
-                }
-        }
-    }
+    if (TTypeRef t = PackageType(names)) return t;
     if (names.size() <= 2)
-        if (TTypeRef t = SchemaCollectionType(names)) return t;
+        if (TTypeRef t = SchemaType(names)) return t;
     if (AtS("(")) { // an unknown sized type
         Error(at, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(n), 201);
         int depth = 0;
@@ -290,7 +285,22 @@ TTypeRef TCompiler::TypeSpec(QStringList* typeRef, bool* rowType, bool formal)
     return Scalar(TType::K::Any, "UNDEFINED");
 }
 
-TTypeRef TCompiler::SchemaCollectionType(const QStringList& names)
+TTypeRef TCompiler::PackageType(const QStringList& names)
+{
+    if (names.size() < 2 || names.size() > 3) return nullptr;
+    const QString pkgName = names[names.size() - 2];
+    const QString owner = names.size() == 3 ? names[0] : E.Host().Schema();
+    TUnit* p = E.Unit(owner, pkgName, QStringLiteral("PACKAGE"));
+    if (!p || !p->Spec) return nullptr;
+    for (const auto& [tn, tt] : p->Spec->Types)
+        if (tn == names.back()) {
+            Use(p->Owner, p->Name, QStringLiteral("PACKAGE"));
+            return tt;
+        }
+    return nullptr;
+}
+
+TTypeRef TCompiler::SchemaType(const QStringList& names)
 {
     const QString owner = names.size() == 2 ? names[0] : E.Host().Schema();
     const QString name = names.back();
@@ -309,39 +319,70 @@ TTypeRef TCompiler::SchemaCollectionType(const QStringList& names)
         return nullptr;
     }
     tmp.LineStarts = {0};
-    // TYPE name [FORCE] [AUTHID ...] AS|IS TABLE OF element | VARRAY (n) OF element
+    // TYPE name [FORCE] [AUTHID ...] AS|IS TABLE OF element | VARRAY (n) OF element | OBJECT (attributes)
     TCompiler c(E, tmp);
     c.Scopes.push_back({});
-    c.SchemaTypes = SchemaTypes;   // a type of itself is no collection of scalars
+    c.SchemaTypes = SchemaTypes;   // a type of itself is none
+    c.IsBlock = IsBlock;
     auto t = std::make_shared<TType>();
     t->Kind = TType::K::Collection;
+    QString unsupported;
     try {
         c.ExpectW("TYPE");
         c.Ident();
         if (c.EatS(".")) c.Ident();
-        while (c.I < c.N() && !c.AtW("AS") && !c.AtW("IS")) ++c.I;
-        if (!c.EatW("AS")) c.ExpectW("IS");
-        if (c.EatW("TABLE")) {
-            t->Name = QStringLiteral("TABLE");
+        while (c.I < c.N() && !c.AtW("AS") && !c.AtW("IS") && !c.AtW("UNDER")) ++c.I;
+        if (c.AtW("UNDER")) {
+            unsupported = QStringLiteral("object subtypes (UNDER)");
         } else {
-            if (c.EatW("VARYING")) c.ExpectW("ARRAY");
-            else c.ExpectW("VARRAY");
-            t->Name = QStringLiteral("VARRAY");
-            c.ExpectS("(");
-            if (c.I >= c.N() || c.T[size_t(c.I)].Kind != TTokKind::Number) return nullptr;
-            t->Limit = c.T[size_t(c.I++)].Text.toInt();
-            c.ExpectS(")");
+            if (!c.EatW("AS")) c.ExpectW("IS");
+            if (c.EatW("OBJECT")) {
+                // Its attributes; methods need the type's body, which PL/SQL here does not run.
+                t->Kind = TType::K::Record;
+                t->Object = true;
+                t->Name = QStringLiteral("OBJECT");
+                c.ExpectS("(");
+                do {
+                    if (c.AtW("MEMBER") || c.AtW("STATIC") || c.AtW("MAP") || c.AtW("ORDER") || c.AtW("CONSTRUCTOR") || c.AtW("FINAL")
+                        || c.AtW("NOT") || c.AtW("OVERRIDING") || c.AtW("INSTANTIABLE")) {
+                        unsupported = QStringLiteral("methods of object types");
+                        break;
+                    }
+                    const QString attr = c.Ident();
+                    t->Fields.emplace_back(attr, c.TypeSpec());
+                } while (c.EatS(","));
+            } else if (c.EatW("TABLE")) {
+                t->Name = QStringLiteral("TABLE");
+                c.ExpectW("OF");
+                t->Element = c.TypeSpec();
+            } else {
+                if (c.EatW("VARYING")) c.ExpectW("ARRAY");
+                else c.ExpectW("VARRAY");
+                t->Name = QStringLiteral("VARRAY");
+                c.ExpectS("(");
+                if (c.I >= c.N() || c.T[size_t(c.I)].Kind != TTokKind::Number) return nullptr;
+                t->Limit = c.T[size_t(c.I++)].Text.toInt();
+                c.ExpectS(")");
+                c.ExpectW("OF");
+                t->Element = c.TypeSpec();
+            }
         }
-        c.ExpectW("OF");
-        t->Element = c.TypeSpec();
-    } catch (const TSyntaxError&) {
+    } catch (const TSyntaxError& x) {
+        // A form refused inside an attribute's or element's type is refused here.
+        if (x.Text.startsWith(QLatin1String("PLS-00999"))) throw TSyntaxError{I, x.Text};
         return nullptr;
     }
-    // Object types and collections of them are more than the interpreter keeps in a variable.
-    if (!c.Errors.empty() || !t->Element || t->Element->Kind == TType::K::Any || t->Element->Kind == TType::K::Record
-        || t->Element->Kind == TType::K::Collection)
-        return nullptr;
+    for (const QString& used : tmp.Uses) Use(used.section(u'\n', 0, 0), used.section(u'\n', 1, 1), used.section(u'\n', 2));
     Use(owner, name, QStringLiteral("TYPE"));
+    if (!unsupported.isEmpty()) Refuse(QStringLiteral("%1 (%2)").arg(unsupported, key));
+    if (!c.Errors.empty()) return nullptr;
+    auto usable = [](const TTypeRef& e) {
+        // Elements and attributes: scalars, objects, and collections inside objects.
+        return e && e->Kind != TType::K::Any && (e->Kind != TType::K::Record || e->Object);
+    };
+    if (t->Kind == TType::K::Collection && (!usable(t->Element) || t->Element->Kind == TType::K::Collection)) return nullptr;
+    for (const auto& [field, type] : t->Fields)
+        if (!usable(type)) return nullptr;
     SchemaTypes.insert(key, t);
     return t;
 }

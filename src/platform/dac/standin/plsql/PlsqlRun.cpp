@@ -8,6 +8,9 @@
 
 #include "platform/dac/standin/StandinSqlite.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <cmath>
 
 namespace dac::standin::plsql {
@@ -347,6 +350,36 @@ TFlow TRun::ExecOne(const TStmt& s, TFrame& f)
 // ---------------------------------------------------------------------------
 // Cursors and SQL
 
+QString TRun::ElementsJson(const TValue& v)
+{
+    QJsonArray items;
+    auto add = [&](const QVariant& x) {
+        switch (x.typeId()) {
+        case QMetaType::LongLong: items.append(x.toLongLong()); return;
+        case QMetaType::Double: items.append(x.toDouble()); return;
+        case QMetaType::QString: items.append(x.toString()); return;
+        default: break;
+        }
+        if (!x.isValid() || x.isNull()) {
+            items.append(QJsonValue());
+            return;
+        }
+        // Binary values and numbers beyond what SQLite keeps exactly have no JSON form.
+        Raise(3001, QStringLiteral("ORA-03001: unimplemented feature: TABLE() of a collection of %1")
+                        .arg(IsNumberDigits(x) ? QStringLiteral("numbers beyond 64-bit integers and doubles") : QStringLiteral("binary values")));
+    };
+    if (v.Coll) {
+        v.Coll->ForEach([&](const QVariant&, const TValue& e) {
+            if (e.Fields || e.Coll || e.Cursor)
+                Raise(3001, QStringLiteral("ORA-03001: unimplemented feature: TABLE() of a collection of records, objects or collections"));
+            add(e.V);
+        });
+    } else {
+        for (const QVariant& x : v.V.toList()) add(x);
+    }
+    return QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact));
+}
+
 TOraBinds TRun::SqlBinds(const TSqlStmt& s, TFrame& f)
 {
     TOraBinds binds;
@@ -357,6 +390,17 @@ TOraBinds TRun::SqlBinds(const TSqlStmt& s, TFrame& f)
         const TValue v = Read(s.Params[i], f);
         TOraBind b;
         b.Name = s.ParamNames[qsizetype(i)];
+        if (v.Coll || v.V.typeId() == QMetaType::QVariantList) {
+            // A collection reaches SQL only in TABLE(): the JSON array of its elements.
+            const TTypeRef& type = s.Params[i].Type;
+            if (type && type->Element && (type->Element->Kind == TType::K::Record || type->Element->Kind == TType::K::Collection))
+                Raise(3001, QStringLiteral("ORA-03001: unimplemented feature: TABLE() of a collection of records, objects or collections"));
+            b.Value = ElementsJson(v);
+            b.IsNull = false;
+            b.TypeCode = OraType::VARCHAR2;
+            binds.push_back(std::move(b));
+            continue;
+        }
         b.Value = v.V;
         b.IsNull = v.IsNull();
         // the natural value goes to SQLite as it is

@@ -124,6 +124,8 @@ private:
     TFlow ForCursor(const TStmt& s, TFrame& f);
     void RunSql(const TSqlStmt& s, TFrame& f);
     TOraBinds SqlBinds(const TSqlStmt& s, TFrame& f);
+    // A collection's elements as the JSON array TABLE() reads (ORA-03001 for those it has no form for).
+    QString ElementsJson(const TValue& v);
     TValue Call(const TCallSite& site, TFrame& f);
     void OpenCursor(TCursorState& c, const TCursorDecl* decl, const TSqlStmt* sql, const std::vector<TExprRef>& args, TFrame& f);
     bool FetchRow(TCursorState& c, TValue& row, int fields);

@@ -502,8 +502,7 @@ std::unique_ptr<TStmt> TCompiler::NameStatement()
         I = end + 1;
         const int vend = ExprEnd(I, {});
         if (vend == I) Syntax(QStringLiteral("an expression"));
-        // target := f(...) of a function with OUT or composite parameters: a call whose result is
-        // assigned (an expression through SQLite passes scalars only).
+        // target := f(...) of DBMS_DEBUG or DBMS_PIPE: a call whose result is assigned.
         if (T[size_t(I)].IsName() && (I + 1 == vend || T[size_t(I + 1)].Text == QLatin1String(".") || T[size_t(I + 1)].Text == QLatin1String("("))) {
             const TSym* sym = Lookup(T[size_t(I)].Name());
             if (!sym || sym->Kind == TSym::K::Subprograms || sym->Kind == TSym::K::Package) {
@@ -514,10 +513,6 @@ std::unique_ptr<TStmt> TCompiler::NameStatement()
                 // DBMS_DEBUG's and DBMS_PIPE's functions wait for other sessions: never inside a SQLite statement.
                 bool special = site && k == vend && site->Target && site->Target->Unit && site->Target->Unit->Owner == QLatin1String("SYS")
                                && (site->Target->Unit->Name == QLatin1String("DBMS_DEBUG") || site->Target->Unit->Name == QLatin1String("DBMS_PIPE"));
-                if (site && k == vend && site->Target)
-                    for (const TParam& prm : site->Target->Params)
-                        if (prm.Mode != TParam::TMode::In || (prm.Type && (prm.Type->Kind == TType::K::Record || prm.Type->Kind == TType::K::Collection)))
-                            special = true;
                 if (special && Errors.size() == errs) {
                     s->Kind = TStmt::K::Call;
                     s->SiteOwned = site;

@@ -48,6 +48,7 @@ struct TType {
     bool IndexBy = false;             // associative array
     bool StringKeys = false;          // INDEX BY VARCHAR2
     int Limit = 0;                    // VARRAY(n)
+    bool Object = false;              // an object type (a record with a constructor): NULL until one is made
     int FieldIndex(const QString& name) const
     {
         for (size_t i = 0; i < Fields.size(); ++i)
@@ -229,9 +230,11 @@ struct TExpr {
     QString Sql;                       // "SELECT <expression>"
     std::vector<TRef> Params;          // one per "?N", in order
     std::vector<int> HostBinds;        // parameters that are host binds (their name), for anonymous blocks
-    // A plain reference or literal skips SQLite.
-    enum class TFast { None, Ref, Literal, Constructor } Fast = TFast::None;
+    // A plain reference or literal skips SQLite, and so does a call whose result or arguments
+    // are records or collections (SQLite passes scalars only).
+    enum class TFast { None, Ref, Literal, Constructor, Call } Fast = TFast::None;
     std::vector<std::shared_ptr<TExpr>> Items;   // a collection constructor's elements
+    std::shared_ptr<struct TCallSite> Site;      // Call
     QVariant Literal;
     TTypeRef Type;                     // when the expression is a plain reference, its type
     // The same expression as integer operations the interpreter does itself while every value

@@ -410,7 +410,7 @@ TValue TRun::Initial(const TTypeRef& t)
 {
     TValue v;
     if (!t) return v;
-    if (t->Kind == TType::K::Record) {
+    if (t->Kind == TType::K::Record && !t->Object) {
         v.Fields = std::make_shared<std::vector<TValue>>();
         for (size_t i = 0; i < t->Fields.size(); ++i) {
             const auto& d = i < t->FieldDefaults.size() ? t->FieldDefaults[i] : nullptr;
@@ -581,10 +581,16 @@ TValue TRun::Eval(const TExpr& e, TFrame& f)
     case TExpr::TFast::Ref: return Read(e.Params[0], f);
     case TExpr::TFast::Constructor: {
         TValue v;
+        if (e.Type->Object) {
+            v.Fields = std::make_shared<std::vector<TValue>>();
+            for (size_t i = 0; i < e.Items.size(); ++i) v.Fields->push_back(Convert(Eval(*e.Items[i], f), e.Type->Fields[i].second));
+            return v;
+        }
         v.Coll = std::make_shared<TCollection>();
         for (const auto& item : e.Items) v.Coll->Append() = Convert(Eval(*item, f), e.Type->Element);
         return v;
     }
+    case TExpr::TFast::Call: return Call(*e.Site, f);
     case TExpr::TFast::None: break;
     }
     if (e.Substr) {
@@ -619,7 +625,8 @@ TValue TRun::Eval(const TExpr& e, TFrame& f)
     } done{st, busy};
     for (size_t i = 0; i < e.Params.size(); ++i) {
         const TValue v = Read(e.Params[i], f);
-        BindNatural(st, static_cast<int>(i) + 1, v.V);
+        // A record or collection takes part as a value that is not NULL (IS NULL of one that is set).
+        BindNatural(st, static_cast<int>(i) + 1, v.Coll || v.Fields ? QVariant::fromValue<qint64>(1) : v.V);
     }
     TFrame* saved = Current;
     Current = &f;
