@@ -29,8 +29,8 @@
 // A holder keeps the writer for a short slice before it is taken: every hand-over costs a
 // commit. At open, KS$UNDO entries of transactions whose process is gone are put back.
 //
-// Sessions of other processes on the same file still meet SQLite's own lock (ORA-00054 after
-// the lock timeout).
+// Sessions of other processes on the same file still meet SQLite's own lock: the row locks are
+// this process's memory. ORA-00054 after the lock timeout names another program as the holder.
 
 #include "platform/dac/standin/StandinLocks.h"
 
