@@ -539,7 +539,14 @@ const TLockCase kLockCases[] = {
       {'B', "...", "ok"},
       {'B', "select seq.nextval from dual", "5"},
       {'B', "COMMIT", "ok"},
-      {'C', "select id, n from sq order by id", "1,4;5,1;6,1;7,2;8,0"}}},
+      {'C', "select id, n from sq order by id", "1,4;5,1;6,1;7,2;8,0"},
+      // However many references a row has, and in whatever order the columns take them.
+      {'C', "insert into sq (n, id) values (seq.nextval, seq.nextval + 100)", "ok"},
+      {'C', "insert into sq (id, n) select seq.nextval + 100, seq.nextval from dual connect by level <= 2", "ok"},
+      {'C', "select id, n from sq where id > 100 order by id", "106,6;107,7;108,8"},
+      {'C', "select seq.nextval, seq.currval, seq.nextval from dual connect by level <= 2", "9,9,9;10,10,10"},
+      {'C', "select case when level = 1 then seq.nextval else seq.nextval end from dual connect by level <= 2", "11;12"},
+      {'C', "ROLLBACK", "ok"}}},
     // "*" over joins that merge columns and over a subquery without a name, beside others' rows;
     // where both tables have others' rows the join still matches on the named columns only.
     {"RowidQueriesOverMergingJoins",

@@ -405,6 +405,7 @@ TExecResult TStandinSession::Execute(const QString& text, TOraBinds& binds)
     if (auto latch = FServer->TakeLatch(text, FId)) HoldAt(*latch, QStringLiteral("execute"), text, &binds);
     EnterCall(QStringLiteral("execute"), text);
     FCurrentText = text;
+    FFn.RowDraws.clear();   // a new statement's first row
     FServer->NoteStatement(FId, text);
     // The log shows what was sent: an in/out bind's value before the call changes it.
     const TOraBinds sent = binds;

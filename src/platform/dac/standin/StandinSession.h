@@ -656,6 +656,7 @@ private:
     void DrawSequencesAgain()
     {
         for (auto& entry : FStatementDraws) entry.second.Used = 0;
+        FFn.RowDraws.clear();
     }
     QStringList FChangedTables;
     // Which of FChangedTables the open transaction changed (v$lock's table locks).
