@@ -471,6 +471,82 @@ const TLockCase kLockCases[] = {
       {'B', "COMMIT", "ok"},
       {'C', "select id from acc order by id", "1;2;11;12;15;16"},
       {'C', "select count(*) from audit_log", "6"}}},
+    // Nor where no committed image of the deleted rows could stand in the table again (a foreign
+    // key's parent is gone, a key is taken): an insert never waits for a row nobody else has.
+    {"NewRowsNeverWaitWhereNoImageFits",
+     {{'C', "create table par (id number primary key)", "ok"},
+      {'C', "create table kid (id number primary key, pid number not null references par, tag varchar2(5) not null check (tag <> 'x'))", "ok"},
+      {'C', "insert into par select level from dual connect by level <= 2", "ok"},
+      {'C', "insert into kid values (1, 1, 'a')", "ok"},
+      {'C', "insert into kid values (2, 2, 'b')", "ok"},
+      {'C', "COMMIT", "ok"},
+      {'A', "delete from kid where id = 2", "ok"},
+      {'A', "delete from par where id = 2", "ok"},
+      {'A', "delete from acc where id = 2", "ok"},
+      {'A', "update acc set id = 2 where id = 1", "ok"},
+      {'B', "insert into kid values (3, 1, 'c')", "ok"},   // takes the writer from A
+      {'B', "insert into acc values (5, 50)", "ok"},
+      {'B', "insert into kid values (4, 1, 'd')", "ok"},
+      {'B', "select id, pid, tag from kid order by id", "1,1,a;2,2,b;3,1,c;4,1,d"},
+      {'B', "select id, amount from acc order by id", "1,10;2,20;5,50"},
+      {'A', "ROLLBACK", "ok"},
+      {'B', "COMMIT", "ok"},
+      {'C', "select id, pid, tag from kid order by id", "1,1,a;2,2,b;3,1,c;4,1,d"},
+      {'C', "select id, amount from acc order by id", "1,10;2,20;5,50"},
+      {'C', "select count(*) from audit_log", "1"}}},
+    // A MERGE into such a table matches only the rows it sees: a new key goes in at once, a key
+    // another transaction deleted waits for it.
+    {"MergeBesideRowsAnotherTransactionDeleted",
+     {{'C', "create table mt (id number primary key, amount number, note varchar2(5))", "ok"},
+      {'C', "insert into mt (id, amount) select level, level * 10 from dual connect by level <= 3", "ok"},
+      {'C', "COMMIT", "ok"},
+      {'A', "delete from mt where id >= 2", "ok"},
+      {'A', "update mt set id = 3 where id = 1", "ok"},
+      {'B', "merge into mt t using (select 4 id, 40 amount from dual) s on (t.id = s.id) "
+            "when matched then update set note = 'm' when not matched then insert (id, amount) values (s.id, s.amount)", "ok"},
+      {'B', "merge into mt t using (select 5 id, 50 amount from dual) s on (t.amount = s.amount or t.amount is null) "
+            "when matched then update set note = 'm' when not matched then insert (id, amount) values (s.id, s.amount)", "ok"},
+      {'B', "select id, amount, note from mt order by id", "1,10,null;2,20,null;3,30,null;4,40,null;5,50,null"},
+      {'B', "merge into mt t using (select 2 id, 22 amount from dual) s on (t.id = s.id) "
+            "when matched then update set amount = s.amount when not matched then insert (id, amount) values (s.id, s.amount)", "waits"},
+      {'A', "ROLLBACK", "ok"},
+      {'B', "...", "ok"},
+      {'B', "COMMIT", "ok"},
+      {'C', "select id, amount from mt order by id", "1,10;2,22;3,30;4,40;5,50"}}},
+    // A statement that runs again (after a wait, or to find who holds the key it met) draws no
+    // sequence value twice: each row has the one it drew first.
+    {"SequenceValuesDrawnOnceWhenAStatementRunsAgain",
+     {{'C', "create table sq (id number primary key, n number)", "ok"},
+      {'C', "insert into sq values (1, 0)", "ok"},
+      {'C', "COMMIT", "ok"},
+      {'A', "insert into sq values (5, 0)", "ok"},
+      {'B', "insert all into sq values (5, seq.nextval) into sq values (6, seq.nextval) select * from dual", "waits"},
+      {'A', "ROLLBACK", "ok"},
+      {'B', "...", "ok"},
+      {'B', "select id, n from sq order by id", "1,0;5,1;6,1"},
+      {'A', "insert into sq values (7, 0)", "ok"},
+      {'B', "merge into sq t using (select 7 id from dual) s on (t.n = -1) when not matched then insert values (s.id, seq.nextval)", "waits"},
+      {'A', "ROLLBACK", "ok"},
+      {'B', "...", "ok"},
+      {'B', "select n from sq where id = 7", "2"},
+      {'A', "insert into sq values (8, 0)", "ok"},
+      {'B', "update sq set (id, n) = (select 8, seq.nextval from dual) where id = 7", "waits"},
+      {'A', "COMMIT", "ok"},
+      {'B', "...", "ORA-00001"},
+      {'A', "update sq set n = 1 where id = 1", "ok"},
+      {'B', "update sq set n = seq.nextval where id = 1", "waits"},
+      {'A', "COMMIT", "ok"},
+      {'B', "...", "ok"},
+      {'B', "select seq.nextval from dual", "5"},
+      {'B', "COMMIT", "ok"},
+      {'C', "select id, n from sq order by id", "1,4;5,1;6,1;7,2;8,0"},
+      // However many references a row has, and in whatever order the columns take them.
+      {'C', "insert into sq (n, id) values (seq.nextval, seq.nextval + 100)", "ok"},
+      {'C', "insert into sq (id, n) select seq.nextval + 100, seq.nextval from dual connect by level <= 2", "ok"},
+      {'C', "select id, n from sq where id > 100 order by id", "106,6;107,7;108,8"},
+      {'C', "select seq.nextval, seq.currval, seq.nextval from dual connect by level <= 2", "9,9,9;10,10,10"},
+      {'C', "select case when level = 1 then seq.nextval else seq.nextval end from dual connect by level <= 2", "11;12"},
+      {'C', "ROLLBACK", "ok"}}},
     // "*" over joins that merge columns and over a subquery without a name, beside others' rows;
     // where both tables have others' rows the join still matches on the named columns only.
     {"RowidQueriesOverMergingJoins",
@@ -548,14 +624,14 @@ TEST_P(StandinRowLocks, StepsAnswerInOrder)
         const QString sql = QString::fromUtf8(step.Sql);
         const QString where = QStringLiteral("step %1 (%2: %3)").arg(n).arg(QLatin1Char(step.Session)).arg(sql);
         if (sql == QLatin1String("...")) {
-            EXPECT_EQ(s.Await(5000), QString::fromUtf8(step.Expect)) << where.toStdString();
+            EXPECT_EQ(s.Await(5000).toStdString(), std::string(step.Expect)) << where.toStdString();
             continue;
         }
         if (sql == QLatin1String("BREAK")) {
             QElapsedTimer clock;
             clock.start();
             s.Conn->Break();
-            EXPECT_EQ(s.Await(2000), QString::fromUtf8(step.Expect)) << where.toStdString();
+            EXPECT_EQ(s.Await(2000).toStdString(), std::string(step.Expect)) << where.toStdString();
             EXPECT_LT(clock.elapsed(), 100) << where.toStdString();
             continue;
         }
@@ -564,7 +640,7 @@ TEST_P(StandinRowLocks, StepsAnswerInOrder)
             EXPECT_EQ(s.Await(300), QStringLiteral("(running)")) << where.toStdString();
             continue;
         }
-        EXPECT_EQ(s.Await(5000), QString::fromUtf8(step.Expect)) << where.toStdString();
+        EXPECT_EQ(s.Await(5000).toStdString(), std::string(step.Expect)) << where.toStdString();
     }
     // Whatever still waits ends with its session.
     for (auto& [name, s] : sessions) s->Conn->Break();
@@ -704,11 +780,39 @@ TEST(StandinRowLockFile, KilledProcessLeavesOnlyCommittedRows)
     // rows are in the file), then waits to be killed.
     const QString ready = file + QStringLiteral(".ready");
     ASSERT_TRUE(testsupport::WaitUntil([&] { return QFileInfo::exists(ready); }, 20000));
+    RegisterStandinDriver();
+    const QString saved = TStandinServer::DefaultDatabaseFile();
+    // Meanwhile this program's logon or first write is refused, saying that another program
+    // holds the file's write lock.
+    {
+        TStandinServer::SetDefaultDatabaseFile(file);
+        struct TRestore {
+            QString File;
+            ~TRestore()
+            {
+                TStandinServer::CloseFileServer();
+                TStandinServer::SetDefaultDatabaseFile(File);
+            }
+        } restore{saved};
+        try {
+            auto conn = OraDriverFor(QStringLiteral("standin"))->Attach(QStringLiteral("standin"));
+            TStandinServer::ForConnectString(QStringLiteral("standin"))->SetLockTimeout(100);
+            TOraLogon l;
+            l.UserName = QStringLiteral("scott");
+            l.Password = QStringLiteral("tiger");
+            conn->BeginSession(l);
+            auto st = conn->Prepare(QStringLiteral("insert into acc values (20, 200)"));
+            TOraBinds none;
+            st->Execute(none);
+            ADD_FAILURE() << "the write went through";
+        } catch (const rtl::EOraError& e) {
+            EXPECT_EQ(e.Code(), 54);
+            EXPECT_TRUE(e.Message().contains(QLatin1String("another program holds the write lock of the stand-in file"))) << e.Message().toStdString();
+        }
+    }
     child.kill();
     child.waitForFinished(10000);
 
-    RegisterStandinDriver();
-    const QString saved = TStandinServer::DefaultDatabaseFile();
     TStandinServer::SetDefaultDatabaseFile(file);
     struct TRestore {
         QString File;

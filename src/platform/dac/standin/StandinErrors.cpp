@@ -135,7 +135,12 @@ void TStandinSession::RaiseSqlite(int rc, const QString& sql, TStmtKind kind, sq
         FBreak = false;
         throw rtl::EOraError(1013, QStringLiteral("ORA-01013: user requested cancel of current operation"));
     }
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+    // The sessions of this program share one writer and never meet SQLite's lock: busy is
+    // another program's connection to the same file holding its write lock.
+    if (primary == SQLITE_BUSY)
+        Ora(QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired (another program holds "
+                           "the write lock of the stand-in file %1)").arg(FServer->DatabaseFile()));
+    if (primary == SQLITE_LOCKED)
         Ora(QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired"));
     static const QRegularExpression noTable(QStringLiteral("^no such (?:table|view): (.+)$"));
     static const QRegularExpression noColumn(QStringLiteral("^no such column: (.+)$"));

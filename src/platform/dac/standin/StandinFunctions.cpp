@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <pwd.h>
@@ -66,7 +67,23 @@ void FnTraceFile(sqlite3_context* c, int, sqlite3_value**)
     ResultText(c, name + QStringLiteral(".trc"));
 }
 
-void FnNextval(sqlite3_context* c, int, sqlite3_value** a) { sqlite3_result_int64(c, Ctx(c)->Sequence(Text(a[0]), Text(a[1]), true)); }
+// KS_NEXTVAL(owner, name[, reference]): a reference the row has met already starts the next row.
+void FnNextval(sqlite3_context* c, int argc, sqlite3_value** a)
+{
+    TFunctionContext* x = Ctx(c);
+    if (argc < 3) {
+        sqlite3_result_int64(c, x->Sequence(Text(a[0]), Text(a[1]), true));
+        return;
+    }
+    const int ref = sqlite3_value_int(a[2]);
+    TFunctionContext::TRowDraw& row = x->RowDraws[Text(a[0]) + u'.' + Text(a[1])];
+    if (row.Refs.empty() || std::find(row.Refs.begin(), row.Refs.end(), ref) != row.Refs.end()) {
+        row.Refs.clear();
+        row.Value = x->Sequence(Text(a[0]), Text(a[1]), true);
+    }
+    row.Refs.push_back(ref);
+    sqlite3_result_int64(c, row.Value);
+}
 void FnCurrval(sqlite3_context* c, int, sqlite3_value** a) { sqlite3_result_int64(c, Ctx(c)->Sequence(Text(a[0]), Text(a[1]), false)); }
 
 QString ContextValue(sqlite3_context* c, const QString& param)
@@ -994,7 +1011,7 @@ const TReg regs[] = {
         {"KS_SESSION_ID", 0, 0, Safe<FnSessionId>, false},
         {"KS_LOCAL_TRANSACTION_ID", 0, 0, Safe<FnTransactionId>, false},
         {"KS_TRACE_FILE", 0, 0, Safe<FnTraceFile>, false},
-        {"KS_NEXTVAL", 2, 2, Safe<FnNextval>, false},
+        {"KS_NEXTVAL", 2, 3, Safe<FnNextval>, false},
         {"KS_CURRVAL", 2, 2, Safe<FnCurrval>, false},
         {"KS_CONCAT", 2, -1, Safe<FnConcat>, true},   // a run of "||" is one call
         {"KS_ADD", 2, 2, Safe<FnAdd>, true},

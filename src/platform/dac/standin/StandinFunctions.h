@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <map>
+#include <vector>
 
 struct sqlite3;
 
@@ -32,6 +34,14 @@ struct TFunctionContext {
     std::function<QString()> LocalTransactionId;   // empty outside a transaction
     // Next or current value of a sequence; raises EOraError.
     std::function<qint64(const QString& owner, const QString& name, bool next)> Sequence;
+    // NEXTVAL gives a row one value of a sequence however many references to it the row has: the
+    // value the row drew and the references (their numbers in the statement) that took it; a
+    // reference met again is the next row's. Forgotten as a statement runs (again).
+    struct TRowDraw {
+        qint64 Value = 0;
+        std::vector<int> Refs;
+    };
+    std::map<QString, TRowDraw> RowDraws;
     int SessionId = 0;
     // What the client said about itself (SYS_CONTEXT('USERENV', 'MODULE'), ...).
     QString Module, Action, ClientIdentifier;

@@ -1,7 +1,8 @@
 // The unconditional multi-table insert: INSERT ALL INTO ... [VALUES (...)] ... subquery.
 // Each INTO clause inserts one row per row of the subquery, its values read against that
 // row: it runs as INSERT INTO target [(columns)] SELECT values FROM (subquery), all of them
-// inside one savepoint, so the statement changes every table or none. The conditional
+// inside one savepoint, so the statement changes every table or none; each row's sequence
+// values are those its first INTO clause drew (TStandinSession::DrawSequencesAgain). The conditional
 // forms (WHEN ... THEN, INSERT FIRST) are refused with ORA-03001 naming them.
 
 #include "platform/dac/standin/StandinSession.h"
@@ -65,6 +66,8 @@ TExecResult TStandinSession::RunInsertAll(const TToks& toksIn, TOraBinds& binds)
     r.SqlCode = SqlCode::Insert;
     try {
         for (const TInto& into : intos) {
+            // NEXTVAL is drawn once per row of the query, whichever INTO clauses name it.
+            DrawSequencesAgain();
             TToks ins{WordTok(QStringLiteral("INSERT")), WordTok(QStringLiteral("INTO"))};
             ins.insert(ins.end(), into.Target.begin(), into.Target.end());
             ins.insert(ins.end(), into.Columns.begin(), into.Columns.end());

@@ -29,8 +29,8 @@
 // A holder keeps the writer for a short slice before it is taken: every hand-over costs a
 // commit. At open, KS$UNDO entries of transactions whose process is gone are put back.
 //
-// Sessions of other processes on the same file still meet SQLite's own lock (ORA-00054 after
-// the lock timeout).
+// Sessions of other processes on the same file still meet SQLite's own lock: the row locks are
+// this process's memory. ORA-00054 after the lock timeout names another program as the holder.
 
 #include "platform/dac/standin/StandinLocks.h"
 
@@ -96,10 +96,25 @@ qint64 SingleInt(sqlite3* db, const QString& sql, qint64 rid = 0)
     return value;
 }
 
+// Runs a fence's change with the table's triggers, CHECK constraints and immediate foreign keys off.
+void WithFenceRules(sqlite3* db, const std::function<void()>& change)
+{
+    int on = 0;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &on);
+    sqlite3_exec(db, "PRAGMA ignore_check_constraints=ON; PRAGMA defer_foreign_keys=ON", nullptr, nullptr, nullptr);
+    change();
+    sqlite3_exec(db, "PRAGMA defer_foreign_keys=OFF; PRAGMA ignore_check_constraints=OFF", nullptr, nullptr, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, &on);
+}
+
 // SQLite gives a new row the highest rowid of its table plus one, which may be a rowid another
 // transaction holds as it deleted the table's last rows. A fence row at the highest rowid others
-// hold makes new rows take rowids above it; it is one of those deleted rows as committed (it met
-// the table's constraints then). The fence's rowid, or 0 when it is not needed or none fits.
+// hold makes new rows take rowids above it. Readers leave out that rowid (another transaction
+// holds it), so nothing of the statement sees the fence, and no ON or WHERE can match it: its
+// columns are NULL, those that may not be a marker no value of the program's is. It is put in and
+// taken out with triggers off, CHECK constraints not applied and foreign keys deferred (SQLite
+// forgets a deferred count as deferring is switched off), so no constraint of the table refuses
+// it and no count of other rows is touched. The fence's rowid, or 0 when it is not needed.
 qint64 PlaceRowidFence(sqlite3* db, TStandinLocks& locks, const QString& table, const QString& mine)
 {
     qint64 top = 0;
@@ -112,35 +127,27 @@ qint64 PlaceRowidFence(sqlite3* db, TStandinLocks& locks, const QString& table, 
     }
     const QString quoted = Sql(NameTok(table));
     if (top <= SingleInt(db, QStringLiteral("SELECT coalesce(max(_ROWID_), 0) FROM %1").arg(quoted))) return 0;
-    const QStringList columns = PhysicalColumns(db, table);
-    QStringList names, marks;
-    for (int i = 0; i < columns.size(); ++i) {
-        names << Sql(NameTok(columns[i]));
-        marks << QStringLiteral("KS_UNDO_VALUE(IMG, %1)").arg(i);
+    QStringList names, values;
+    {
+        sqlite3_stmt* info = nullptr;
+        const QByteArray tableU = table.toUtf8();
+        sqlite3_prepare_v2(db, "SELECT name, \"notnull\" FROM pragma_table_info(?1)", -1, &info, nullptr);
+        sqlite3_bind_text(info, 1, tableU.constData(), tableU.size(), SQLITE_TRANSIENT);
+        while (info && sqlite3_step(info) == SQLITE_ROW) {
+            names << Sql(NameTok(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info, 0)))));
+            values << (sqlite3_column_int(info, 1) ? QStringLiteral("X'4B532446454E43452A2A2A2A2A2A2A'") : QStringLiteral("NULL"));
+        }
+        sqlite3_finalize(info);
     }
-    sqlite3_stmt* images = nullptr;
-    sqlite3_prepare_v2(db, QStringLiteral("SELECT RID FROM \"KS$UNDO\" WHERE TBL = ?1 AND TXN <> ?2 AND IMG IS NOT NULL").toUtf8().constData(), -1, &images, nullptr);
-    const QByteArray tableU = table.toUtf8(), mineU = mine.toUtf8();
-    sqlite3_bind_text(images, 1, tableU.constData(), tableU.size(), SQLITE_TRANSIENT);
-    sqlite3_bind_text(images, 2, mineU.constData(), mineU.size(), SQLITE_TRANSIENT);
-    std::vector<qint64> rids;
-    while (images && sqlite3_step(images) == SQLITE_ROW) rids.push_back(sqlite3_column_int64(images, 0));
-    sqlite3_finalize(images);
-    sqlite3_stmt* put = nullptr;
-    sqlite3_prepare_v2(db, QStringLiteral("INSERT INTO %1(_ROWID_, %2) SELECT ?1, %3 FROM \"KS$UNDO\" WHERE TBL = ?2 AND RID = ?3 AND TXN <> ?4 AND IMG IS NOT NULL LIMIT 1")
-                               .arg(quoted, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))).toUtf8().constData(), -1, &put, nullptr);
-    bool placed = false;
-    // An image whose key a row of the file has now does not fit; the next one is tried.
-    for (size_t i = 0; put && i < rids.size() && !placed; ++i) {
-        sqlite3_reset(put);
-        sqlite3_bind_int64(put, 1, top);
-        sqlite3_bind_text(put, 2, tableU.constData(), tableU.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(put, 3, rids[i]);
-        sqlite3_bind_text(put, 4, mineU.constData(), mineU.size(), SQLITE_TRANSIENT);
-        placed = sqlite3_step(put) == SQLITE_DONE && SingleInt(db, QStringLiteral("SELECT count(*) FROM %1 WHERE _ROWID_ = ?1").arg(quoted), top) == 1;
-    }
-    sqlite3_finalize(put);
-    return placed ? top : 0;
+    WithFenceRules(db, [&] {
+        SingleInt(db, QStringLiteral("INSERT INTO %1(_ROWID_, %2) VALUES (?1, %3)").arg(quoted, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))), top);
+    });
+    return SingleInt(db, QStringLiteral("SELECT count(*) FROM %1 WHERE _ROWID_ = ?1").arg(quoted), top) == 1 ? top : 0;
+}
+
+void RemoveRowidFence(sqlite3* db, const QString& table, qint64 rid)
+{
+    WithFenceRules(db, [&] { SingleInt(db, QStringLiteral("DELETE FROM %1 WHERE _ROWID_ = ?1").arg(Sql(NameTok(table))), rid); });
 }
 
 } // namespace
@@ -965,7 +972,18 @@ TExecResult TStandinSession::Locking(const std::function<TExecResult()>& body)
     }
     // Tables whose new rows met a rowid another transaction holds (a row it deleted): fenced.
     std::set<QString> fenced;
+    // Each run of the statement takes again the sequence values an earlier one drew.
+    struct TDrawsKept {
+        TStandinSession& S;
+        explicit TDrawsKept(TStandinSession& s) : S(s) { S.FKeepDraws = true; }
+        ~TDrawsKept()
+        {
+            S.FKeepDraws = false;
+            S.FStatementDraws.clear();
+        }
+    } drawsKept(*this);
     for (;;) {
+        DrawSequencesAgain();
         const bool started = !FInTxn;
         BeginWrite();
         const size_t mark = FChanged.size();
@@ -1007,8 +1025,7 @@ TExecResult TStandinSession::Locking(const std::function<TExecResult()>& body)
             if (others) NoteKeyConflicts(mark);
             if (FConflict.isEmpty()) {
                 untracked([&] {
-                    for (const auto& [table, rid] : fences)
-                        SingleInt(FDb, QStringLiteral("DELETE FROM %1 WHERE _ROWID_ = ?1").arg(Sql(NameTok(table))), rid);
+                    for (const auto& [table, rid] : fences) RemoveRowidFence(FDb, table, rid);
                 });
                 if (others) Exec(QStringLiteral("RELEASE \"KS$ROW\""));
                 return r;
@@ -1061,6 +1078,7 @@ TExecResult TStandinSession::Locking(const std::function<TExecResult()>& body)
                 });
                 bool through = false;
                 ++FLockDepth;
+                DrawSequencesAgain();
                 try {
                     body();
                     through = true;
@@ -1268,8 +1286,22 @@ QString TStandinSession::CommittedMatchHolder(const TToks& toks, TOraBinds& bind
     }
     if (tableEnd < 0) tableEnd = end;
     if (toks[0].Is("UPDATE") && tableEnd == end) return {};
-    TToks query{WordTok(QStringLiteral("SELECT")), WordTok(QStringLiteral("ROWID")), WordTok(QStringLiteral("FROM"))};
+    // UPDATE ... SET ... FROM source WHERE (as a MERGE runs its matched rows): the source joins.
+    int source = -1;
+    depth = 0;
+    for (int i = tableEnd; toks[0].Is("UPDATE") && i < (where >= 0 ? where : end); ++i) {
+        if (IsSym(toks, i, "(")) ++depth;
+        else if (IsSym(toks, i, ")")) --depth;
+        else if (depth == 0 && toks[i].Is("FROM")) { source = i; break; }
+    }
+    TToks query{WordTok(QStringLiteral("SELECT"))};
+    if (source >= 0 && tableEnd > from) query.insert(query.end(), {toks[tableEnd - 1], SymTok(QStringLiteral("."))});
+    query.insert(query.end(), {WordTok(QStringLiteral("ROWID")), WordTok(QStringLiteral("FROM"))});
     query.insert(query.end(), toks.begin() + from, toks.begin() + std::min(tableEnd, end));
+    if (source >= 0) {
+        query.push_back(SymTok(QStringLiteral(",")));
+        query.insert(query.end(), toks.begin() + source + 1, toks.begin() + (where >= 0 ? where : end));
+    }
     if (where >= 0 && where < end) query.insert(query.end(), toks.begin() + where, toks.begin() + end);
     const std::vector<qint64> rids = QueryRowids(query, binds, 1).front();
     TStandinLocks& locks = FServer->RowLocks();

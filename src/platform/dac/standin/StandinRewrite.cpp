@@ -596,6 +596,17 @@ private:
     // UTL_RAW.CAST_TO_RAW, DBMS_LOB's functions.
     void Sequences()
     {
+        // Each NEXTVAL of the statement is numbered, so that the references of one row take one
+        // value; not where a condition may leave some out of a row (its next row would not be
+        // told apart): each reference draws then.
+        int nextRefs = 0;
+        bool numbered = true;
+        for (const TTok& t : T)
+            if (t.Kind == TTokKind::Word
+                && (t.Upper == QLatin1String("CASE") || t.Upper == QLatin1String("DECODE") || t.Upper == QLatin1String("NVL")
+                    || t.Upper == QLatin1String("NVL2") || t.Upper == QLatin1String("COALESCE") || t.Upper == QLatin1String("NULLIF")
+                    || t.Upper == QLatin1String("IIF") || t.Upper == QLatin1String("IFNULL")))
+                numbered = false;
         for (int i = 0; i < Size(); ++i) {
             if (!(T[i].Kind == TTokKind::Word && (T[i].Upper == QLatin1String("NEXTVAL") || T[i].Upper == QLatin1String("CURRVAL"))))
                 continue;
@@ -610,8 +621,11 @@ private:
             QString seqOwner;
             if (!R.Sequence || !R.Sequence(owner, name, seqOwner))
                 throw rtl::EOraError(QStringLiteral("ORA-02289: sequence does not exist"));
-            const QString fn = T[i].Upper == QLatin1String("NEXTVAL") ? QStringLiteral("KS_NEXTVAL") : QStringLiteral("KS_CURRVAL");
-            TToks repl = {WordTok(fn), SymTok(QStringLiteral("(")), StrTok(seqOwner), SymTok(QStringLiteral(",")), StrTok(name), SymTok(QStringLiteral(")"))};
+            const bool next = T[i].Upper == QLatin1String("NEXTVAL");
+            TToks repl = {WordTok(next ? QStringLiteral("KS_NEXTVAL") : QStringLiteral("KS_CURRVAL")), SymTok(QStringLiteral("(")), StrTok(seqOwner),
+                          SymTok(QStringLiteral(",")), StrTok(name)};
+            if (next && numbered) repl.insert(repl.end(), {SymTok(QStringLiteral(",")), NumTok(QString::number(++nextRefs))});
+            repl.push_back(SymTok(QStringLiteral(")")));
             T.erase(T.begin() + first, T.begin() + i + 1);
             T.insert(T.begin() + first, repl.begin(), repl.end());
             i = first + static_cast<int>(repl.size()) - 1;

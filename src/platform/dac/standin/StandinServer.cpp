@@ -441,9 +441,14 @@ void TStandinServer::ExecOwner(const QString& sql)
 {
     char* err = nullptr;
     const QByteArray u = sql.toUtf8();
-    if (sqlite3_exec(FOwner, u.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+    const int rc = sqlite3_exec(FOwner, u.constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : "");
         sqlite3_free(err);
+        // Only another program's connection to the file keeps the server's own one waiting.
+        if ((rc & 0xff) == SQLITE_BUSY)
+            throw rtl::EOraError(QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired "
+                                                "(another program holds the write lock of the stand-in file %1)").arg(FFile));
         throw rtl::EOraError(QStringLiteral("ORA-00600: internal error code, arguments: [stand-in], [%1]").arg(msg));
     }
 }

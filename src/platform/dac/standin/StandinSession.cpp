@@ -88,7 +88,12 @@ void TStandinSession::Open()
     // While the session holds the writer the server's own connection could not write the
     // sequence's high-water mark (and would read the schema anew after each DDL to find out).
     FFn.Sequence = [this](const QString& owner, const QString& name, bool next) {
-        return FServer->SequenceValue(owner, name, next, FId, !FWriter);
+        if (!FKeepDraws) return FServer->SequenceValue(owner, name, next, FId, !FWriter);
+        TStatementDraws& drawn = FStatementDraws[owner + u'.' + name];
+        if (!next) return drawn.Used > 0 ? drawn.Values[drawn.Used - 1] : FServer->SequenceValue(owner, name, false, FId);
+        if (drawn.Used < drawn.Values.size()) return drawn.Values[drawn.Used++];
+        drawn.Values.push_back(FServer->SequenceValue(owner, name, true, FId, !FWriter));
+        return drawn.Values[drawn.Used++];
     };
     FFn.SessionId = FId;
     FFn.SegmentsJson = [this] {
@@ -400,6 +405,7 @@ TExecResult TStandinSession::Execute(const QString& text, TOraBinds& binds)
     if (auto latch = FServer->TakeLatch(text, FId)) HoldAt(*latch, QStringLiteral("execute"), text, &binds);
     EnterCall(QStringLiteral("execute"), text);
     FCurrentText = text;
+    FFn.RowDraws.clear();   // a new statement's first row
     FServer->NoteStatement(FId, text);
     // The log shows what was sent: an in/out bind's value before the call changes it.
     const TOraBinds sent = binds;

@@ -653,6 +653,22 @@ private:
     bool FHasUndo = false;         // rows of the transaction are in the file, their images in KS$UNDO
     qint64 FEpoch = 0;             // times the transaction gave the writer up
     std::vector<std::pair<int, qint64>> FChanged;   // rows written since the writer was taken (table index, rowid)
+    // The sequence values a statement drew ("OWNER.NAME" -> in order, and how many this run took
+    // again) while it may run again (after a wait, or to find a key's holder): a later run takes
+    // the same values rather than drawing new ones.
+    struct TStatementDraws {
+        std::vector<qint64> Values;
+        size_t Used = 0;
+    };
+    std::map<QString, TStatementDraws> FStatementDraws;
+    bool FKeepDraws = false;
+    // The statement's next run (or its next INTO clause, drawing once per row of its query) takes
+    // the values drawn so far again, in order.
+    void DrawSequencesAgain()
+    {
+        for (auto& entry : FStatementDraws) entry.second.Used = 0;
+        FFn.RowDraws.clear();
+    }
     QStringList FChangedTables;
     // Which of FChangedTables the open transaction changed (v$lock's table locks).
     std::vector<bool> FTxnTableSeen;
