@@ -466,4 +466,39 @@ TEST_F(StandinPlsqlRun, NameResolveFindsWhatANameIs)
     }
 }
 
+// A block's INSERT, UPDATE and DELETE are checked against the schema as it compiles; each runs on
+// the schema as it is when it runs (DDL of the block itself in between), and a statement written
+// twice runs twice.
+TEST_F(StandinPlsqlRun, DmlRunsOnTheSchemaItMeetsAsItRuns)
+{
+    const struct {
+        const char* Block;
+        const char* Read;       // a block setting :r after it; null: the block fails
+        const char* Expected;   // :r, or the block's error
+    } cases[] = {
+        {"begin insert into u (a) values (1); insert into u (a) values (1); end;", "begin select count(*) into :r from u; end;", "2"},
+        {"begin execute immediate 'alter table u add (b number default 7)'; insert into u (a) values (1); end;",
+         "begin execute immediate 'select b from u' into :r; end;", "7"},
+        {"begin execute immediate 'drop table u'; execute immediate 'create table u (a number, b number not null)';"
+         " insert into u (a) values (1); end;", nullptr, "ORA-01400"},
+        {"begin insert into u (a) values (1); execute immediate 'alter table u add (c varchar2(3) default ''xyz'')';"
+         " update u set a = 5; end;", "begin execute immediate 'select a || c from u' into :r; end;", "5xyz"},
+        {"begin execute immediate 'drop table u'; execute immediate 'create table u (a number check (a > 1))';"
+         " insert into u (a) values (1); end;", nullptr, "ORA-02290"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Block);
+        Run({"create table u (a number)"});
+        QString message;
+        const int code = Code([&] { Exec(*Conn, QString::fromLatin1(c.Block)); }, &message);
+        if (!c.Read) {
+            EXPECT_EQ(QStringLiteral("ORA-%1").arg(code, 5, 10, QLatin1Char('0')), QString::fromLatin1(c.Expected)) << message.toStdString();
+        } else {
+            EXPECT_EQ(code, 0) << message.toStdString();
+            EXPECT_EQ(R(QString::fromLatin1(c.Read)), QString::fromLatin1(c.Expected));
+        }
+        Run({"drop table u"});
+    }
+}
+
 } // namespace

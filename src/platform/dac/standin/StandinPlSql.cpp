@@ -10,6 +10,7 @@
 #include "platform/dac/standin/StandinSqlite.h"
 #include "platform/rtl/TextEncoding.h"
 
+#include <QHash>
 #include <unordered_map>
 
 namespace dac::standin {
@@ -220,6 +221,7 @@ TExecResult TStandinSession::RunMerge(const TToks& toksIn, TOraBinds& binds)
 class TPlsqlHost : public plsql::IHost {
 public:
     explicit TPlsqlHost(TStandinSession& s) : S(s) {}
+    ~TPlsqlHost() override { DropChecked(); }
     // A test's latch on the statements PL/SQL runs.
     void HoldEmbedded(const TToks& toks)
     {
@@ -265,9 +267,41 @@ public:
         table = S.DmlTarget(toks);
         if (table.isEmpty() || S.TableHasTriggers(table)) return nullptr;
         bindNames = tr.BindNames;
-        sqlite3_stmt* st = S.Prepare(tr.Sql, info.Kind);
+        sqlite3_stmt* st = TakeChecked(tr.Sql);
+        if (!st) st = S.Prepare(tr.Sql, info.Kind);
         FPreparedToks[st] = toks;
         return st;
+    }
+    void KeepChecked(sqlite3_stmt* st) override
+    {
+        // A few blocks' statements; past that many, or after DDL, they are prepared again as they run.
+        constexpr int kMaxChecked = 64;
+        const int generation = Generation();
+        if (FCheckedGeneration != generation || FChecked.size() >= kMaxChecked) DropChecked();
+        FCheckedGeneration = generation;
+        sqlite3_stmt*& kept = FChecked[QString::fromUtf8(sqlite3_sql(st))];
+        if (kept) sqlite3_finalize(kept);
+        kept = st;
+    }
+    sqlite3_stmt* TakeChecked(const QString& sql)
+    {
+        if (FChecked.isEmpty()) return nullptr;
+        if (FCheckedGeneration != Generation()) {
+            DropChecked();
+            return nullptr;
+        }
+        sqlite3_stmt* st = FChecked.take(sql);
+        // Made on a connection the session has since left: not this one's.
+        if (st && sqlite3_db_handle(st) != S.FDb) {
+            sqlite3_finalize(st);
+            return nullptr;
+        }
+        return st;
+    }
+    void DropChecked()
+    {
+        for (sqlite3_stmt* st : std::as_const(FChecked)) sqlite3_finalize(st);
+        FChecked.clear();
     }
     qint64 RunPreparedDml(sqlite3_stmt* st, const QStringList& bindNames, TOraBinds& binds, const QString& table) override
     {
@@ -395,6 +429,9 @@ private:
     // The statement each prepared DML came from, to find the row a key collision met (a
     // statement SQLite gives the same address again is entered anew as it is prepared).
     std::unordered_map<sqlite3_stmt*, TToks> FPreparedToks;
+    // Statements the compiler checked, by their SQL, for the schema generation they were made in.
+    QHash<QString, sqlite3_stmt*> FChecked;
+    int FCheckedGeneration = -1;
 };
 
 plsql::TEngine& TStandinSession::Plsql()

@@ -73,7 +73,6 @@ void TStandinWorkload::CountStatement(const QString& text, bool execute, qint64 
             FCache.pop_back();
         }
         TStandinStatementFigures f;
-        f.SqlId = SqlIdOf(text);
         f.Text = text;
         FCache.push_front(std::move(f));
         FCachedText += text.size();
@@ -86,6 +85,12 @@ void TStandinWorkload::CountStatement(const QString& text, bool execute, qint64 
     f.ElapsedNs += std::max<qint64>(elapsedNs, 0);
     f.CpuNs += std::max<qint64>(cpuNs, 0);
     f.Rows += std::max<qint64>(rows, 0);
+}
+
+void TStandinWorkload::FillSqlIds() const
+{
+    for (TStandinStatementFigures& f : FCache)
+        if (f.SqlId.isEmpty()) f.SqlId = SqlIdOf(f.Text);
 }
 
 void TStandinWorkload::SetStatementCapacity(int statements)
@@ -102,6 +107,7 @@ void TStandinWorkload::SetStatementCapacity(int statements)
 std::vector<TStandinStatementFigures> TStandinWorkload::Statements() const
 {
     std::lock_guard<std::mutex> lock(FLock);
+    FillSqlIds();
     return std::vector<TStandinStatementFigures>(FCache.begin(), FCache.end());
 }
 
@@ -117,6 +123,7 @@ int TStandinWorkload::CreateSnapshot(const db::TCalendarValue& now)
     // The figures summed by SQL_ID (two texts of one id add up, as Oracle's children do); a
     // snapshot keeps those that changed since the one before.
     std::map<QString, TStandinStatementFigures> sums;
+    FillSqlIds();
     for (const TStandinStatementFigures& f : FCache) {
         TStandinStatementFigures& sum = sums[f.SqlId];
         if (sum.Text.isEmpty()) sum.Text = f.Text;

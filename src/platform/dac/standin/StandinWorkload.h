@@ -92,13 +92,16 @@ public:
     QString InstancesJson() const;
 
 private:
+    // Under FLock.
+    void FillSqlIds() const;
     TStandinSessionStats& FStats;
     std::function<QString()> FVersion;
     qint64 FDbid = 1;
     db::TCalendarValue FStartup;
     mutable std::mutex FLock;
     // The cache, most recently used first, and its index by text.
-    std::list<TStandinStatementFigures> FCache;
+    // A statement's SQL_ID is worked out as the cache is read, not as each statement runs.
+    mutable std::list<TStandinStatementFigures> FCache;
     std::unordered_map<QString, std::list<TStandinStatementFigures>::iterator> FCacheIndex;
     int FCapacity = 2000;
     qsizetype FCachedText = 0;   // UTF-16 units of the texts kept

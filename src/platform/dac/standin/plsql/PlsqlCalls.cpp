@@ -501,6 +501,9 @@ std::shared_ptr<TSqlStmt> TCompiler::Sql(int from, int to, bool allowInto)
                 }
                 Error(from, QStringLiteral("PL/SQL: ") + text, text.mid(4, 5).toInt());
             }
+        } else if (st && !s->Returning && (s->Kind == TStmtKind::Insert || s->Kind == TStmtKind::Update || s->Kind == TStmtKind::Delete)) {
+            E.Host().KeepChecked(st);
+            st = nullptr;
         }
         sqlite3_finalize(st);
     } catch (const rtl::EOraError& e) {

@@ -83,6 +83,9 @@ public:
     // INSERT, UPDATE or DELETE prepared once (their binds' names and target table): null when it
     // must run the long way (triggers on its table, RETURNING, a subquery).
     virtual sqlite3_stmt* PrepareDml(const TToks& toks, QStringList& bindNames, QString& table) = 0;
+    // An INSERT, UPDATE or DELETE the compiler prepared to check it: PrepareDml takes it for the
+    // same SQL while the schema stays as it was, rather than preparing it again.
+    virtual void KeepChecked(sqlite3_stmt* st) = 0;
     virtual qint64 RunPreparedDml(sqlite3_stmt* st, const QStringList& bindNames, TOraBinds& binds, const QString& table) = 0;
     // Any statement, as the client sends it (EXECUTE IMMEDIATE).
     virtual qint64 RunStatement(const QString& text, TOraBinds& binds, std::shared_ptr<TRowSource>* rows) = 0;
