@@ -11,6 +11,7 @@
 #include "core/UDM.h"
 #include "core/UDM_Dlg.h"
 #include "platform/dac/OraSQLMonitor.h"
+#include "platform/dac/OraSQLMonitorQueue.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
@@ -109,6 +110,8 @@ void TFrmSQLMonitor::showEvent(QShowEvent* e)
 
 void TFrmSQLMonitor::hideEvent(QHideEvent* e)
 {
+    // What was sent before the window went is logged; nothing after.
+    dac::OraSQLMonitorQueue::DeliverNow(*OraSQLMonitor1);
     OraSQLMonitor1->SetActive(false);
     FlushPending();
     TBaseForm::hideEvent(e);
@@ -134,8 +137,14 @@ void TFrmSQLMonitor::OraSQLMonitor1SQL(dac::TOraSQLMonitor*, const QString& text
         FFlushTimer->start(int(kBatchMs - since));
 }
 
+bool TFrmSQLMonitor::HasPending() const
+{
+    return !FPending.isEmpty() || dac::OraSQLMonitorQueue::Waiting(*OraSQLMonitor1);
+}
+
 void TFrmSQLMonitor::FlushPending()
 {
+    dac::OraSQLMonitorQueue::DeliverNow(*OraSQLMonitor1);
     FFlushTimer->stop();
     if (FPending.isEmpty()) return;
     const int top = SMSQLWin->firstVisibleLine();

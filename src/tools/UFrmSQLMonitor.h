@@ -35,9 +35,10 @@ public:
     void UpdateSQLHighlight();
     void TBClearClick();
     void TBSaveClick();
-    // Appends the entries received since the last batch (at most every 100 ms otherwise).
+    // Appends the entries received since the last batch and those the monitor still holds
+    // (at most every 100 ms otherwise).
     void FlushPending();
-    bool HasPending() const { return !FPending.isEmpty(); }
+    bool HasPending() const;
 
 protected:
     void showEvent(QShowEvent* e) override;
