@@ -81,7 +81,7 @@ TFrmSQLMonitor::TFrmSQLMonitor(QWidget* owner) : TBaseForm(owner)
 
     FFlushTimer = new QTimer(this);
     FFlushTimer->setSingleShot(true);
-    connect(FFlushTimer, &QTimer::timeout, this, [this] { FlushPending(); });
+    connect(FFlushTimer, &QTimer::timeout, this, [this] { AppendPending(); });
 
     connect(CBSQLMonitorActive, &QCheckBox::clicked, this,
             [this] { OraSQLMonitor1->SetActive(CBSQLMonitorActive->isChecked()); });
@@ -132,7 +132,7 @@ void TFrmSQLMonitor::OraSQLMonitor1SQL(dac::TOraSQLMonitor*, const QString& text
     if (FFlushTimer->isActive()) return;
     const qint64 since = FSinceFlush.isValid() ? FSinceFlush.elapsed() : kBatchMs;
     if (since >= kBatchMs)
-        FlushPending();
+        AppendPending();
     else
         FFlushTimer->start(int(kBatchMs - since));
 }
@@ -145,6 +145,11 @@ bool TFrmSQLMonitor::HasPending() const
 void TFrmSQLMonitor::FlushPending()
 {
     dac::OraSQLMonitorQueue::DeliverNow(*OraSQLMonitor1);
+    AppendPending();
+}
+
+void TFrmSQLMonitor::AppendPending()
+{
     FFlushTimer->stop();
     if (FPending.isEmpty()) return;
     const int top = SMSQLWin->firstVisibleLine();

@@ -45,6 +45,10 @@ protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
+    // Puts the entries received into the editor (not those the monitor still holds: called while
+    // it hands over a batch, taking more would put later entries before the batch's rest).
+    void AppendPending();
+
     QString FPending;
     QTimer* FFlushTimer;
     QElapsedTimer FSinceFlush;
