@@ -21,6 +21,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/resource.h>
+
 #include "Bench.h"
 #include "BenchSQLWindow.h"
 #include "platform/dac/OraSession.h"
@@ -133,6 +135,24 @@ void FinishSessions()
     SessionsHandler = 0;
 }
 
+// What the sender spent of a processor and how often it gave one up (waiting) while sending.
+struct TSenderUse {
+    double CpuMs = 0;
+    long Waits = 0, Preempted = 0;
+};
+TSenderUse LastSender, UnmonitoredSender;
+
+TSenderUse ThreadUse()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    TSenderUse r;
+    r.CpuMs = double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    r.Waits = u.ru_nvcsw;
+    r.Preempted = u.ru_nivcsw;
+    return r;
+}
+
 // A session of its own, sent statements from a worker thread while this thread runs its loop.
 double SendStatements(double* stall)
 {
@@ -147,9 +167,12 @@ double SendStatements(double* stall)
     const auto work = [&] {
         std::thread sender([&] {
             QElapsedTimer clock;
+            const TSenderUse before = ThreadUse();
             clock.start();
             for (int i = 0; i < kStatements; ++i) s.ExecSQL(QStringLiteral("begin null; end;"));
             sent = double(clock.nsecsElapsed()) / 1e6;
+            const TSenderUse after = ThreadUse();
+            LastSender = {after.CpuMs - before.CpuMs, after.Waits - before.Waits, after.Preempted - before.Preempted};
             done = true;
         });
         while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
@@ -172,13 +195,19 @@ void MonitorStatements()
     FrmSQLMonitor->FlushPending();
     const qsizetype logged = FrmSQLMonitor->SMSQLWin->Text().count(QStringLiteral("begin null; end;"));
     bench::ReportTime(sent, -1);
-    bench::ReportNote(QStringLiteral("%1 of %2 logged; longest stall %3 ms").arg(logged).arg(kStatements).arg(stall, 0, 'f', 1));
+    bench::ReportNote(QStringLiteral("%1 of %2 logged; longest stall %3 ms; sender's processor time %4 ms"
+                                     " (%5 off), waits %6 (%7 off), preempted %8 (%9 off)")
+                          .arg(logged).arg(kStatements).arg(stall, 0, 'f', 1)
+                          .arg(LastSender.CpuMs, 0, 'f', 1).arg(UnmonitoredSender.CpuMs, 0, 'f', 1)
+                          .arg(LastSender.Waits).arg(UnmonitoredSender.Waits)
+                          .arg(LastSender.Preempted).arg(UnmonitoredSender.Preempted));
 }
 
 void UnmonitoredStatements()
 {
     if (FrmSQLMonitor) FrmSQLMonitor->hide();
     bench::ReportTime(-1, SendStatements(nullptr));
+    UnmonitoredSender = LastSender;
 }
 
 void FinishMonitor()

@@ -11,6 +11,7 @@
 #include "core/UDM.h"
 #include "core/UDM_Dlg.h"
 #include "platform/dac/OraSQLMonitor.h"
+#include "platform/dac/OraSQLMonitorQueue.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
@@ -80,7 +81,7 @@ TFrmSQLMonitor::TFrmSQLMonitor(QWidget* owner) : TBaseForm(owner)
 
     FFlushTimer = new QTimer(this);
     FFlushTimer->setSingleShot(true);
-    connect(FFlushTimer, &QTimer::timeout, this, [this] { FlushPending(); });
+    connect(FFlushTimer, &QTimer::timeout, this, [this] { AppendPending(); });
 
     connect(CBSQLMonitorActive, &QCheckBox::clicked, this,
             [this] { OraSQLMonitor1->SetActive(CBSQLMonitorActive->isChecked()); });
@@ -109,6 +110,8 @@ void TFrmSQLMonitor::showEvent(QShowEvent* e)
 
 void TFrmSQLMonitor::hideEvent(QHideEvent* e)
 {
+    // What was sent before the window went is logged; nothing after.
+    dac::OraSQLMonitorQueue::DeliverNow(*OraSQLMonitor1);
     OraSQLMonitor1->SetActive(false);
     FlushPending();
     TBaseForm::hideEvent(e);
@@ -129,12 +132,23 @@ void TFrmSQLMonitor::OraSQLMonitor1SQL(dac::TOraSQLMonitor*, const QString& text
     if (FFlushTimer->isActive()) return;
     const qint64 since = FSinceFlush.isValid() ? FSinceFlush.elapsed() : kBatchMs;
     if (since >= kBatchMs)
-        FlushPending();
+        AppendPending();
     else
         FFlushTimer->start(int(kBatchMs - since));
 }
 
+bool TFrmSQLMonitor::HasPending() const
+{
+    return !FPending.isEmpty() || dac::OraSQLMonitorQueue::Waiting(*OraSQLMonitor1);
+}
+
 void TFrmSQLMonitor::FlushPending()
+{
+    dac::OraSQLMonitorQueue::DeliverNow(*OraSQLMonitor1);
+    AppendPending();
+}
+
+void TFrmSQLMonitor::AppendPending()
 {
     FFlushTimer->stop();
     if (FPending.isEmpty()) return;

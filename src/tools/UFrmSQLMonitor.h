@@ -35,15 +35,20 @@ public:
     void UpdateSQLHighlight();
     void TBClearClick();
     void TBSaveClick();
-    // Appends the entries received since the last batch (at most every 100 ms otherwise).
+    // Appends the entries received since the last batch and those the monitor still holds
+    // (at most every 100 ms otherwise).
     void FlushPending();
-    bool HasPending() const { return !FPending.isEmpty(); }
+    bool HasPending() const;
 
 protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
 
 private:
+    // Puts the entries received into the editor (not those the monitor still holds: called while
+    // it hands over a batch, taking more would put later entries before the batch's rest).
+    void AppendPending();
+
     QString FPending;
     QTimer* FFlushTimer;
     QElapsedTimer FSinceFlush;

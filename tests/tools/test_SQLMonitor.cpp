@@ -11,6 +11,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <memory>
+#include <vector>
+
 #include "core/UDM.h"
 #include "core/UDM_Dlg.h"
 #include "platform/dac/OraSQL.h"
@@ -181,6 +184,63 @@ TEST_F(SQLMonitor, AWorkersStatementsReachTheLog)
     for (int i = 0; i < 500; ++i)
         EXPECT_TRUE(log.contains(Entry(QStringLiteral("select %1 from dual").arg(i)))) << i;
     EXPECT_LT(log.indexOf(Entry("select 10 from dual")), log.indexOf(Entry("select 11 from dual")));
+}
+
+// Several workers send at once while the window's thread runs its loop: every statement reaches
+// the log, each worker's in the order it sent them, without the log being asked for.
+TEST_F(SQLMonitor, ABurstFromSeveralWorkersIsLoggedWholeAndInOrder)
+{
+    constexpr int kWorkers = 4, kEach = 300;
+    std::vector<std::unique_ptr<dac::TOraSession>> sessions;
+    for (int w = 0; w < kWorkers; ++w) {
+        auto s = std::make_unique<dac::TOraSession>();
+        s->SetServer(QStringLiteral("standin:") + Name);
+        s->SetUsername(QStringLiteral("scott"));
+        s->SetPassword(QStringLiteral("tiger"));
+        s->Connect();
+        sessions.push_back(std::move(s));
+    }
+    const auto statement = [](int w, int i) { return QStringLiteral("select %1 from dual where 'w%2' is not null").arg(i).arg(w); };
+    {
+        std::vector<std::unique_ptr<testsupport::TWorker>> workers;
+        for (int w = 0; w < kWorkers; ++w)
+            workers.push_back(std::make_unique<testsupport::TWorker>([&, w] {
+                for (int i = 0; i < kEach; ++i) sessions[size_t(w)]->ExecSQL(statement(w, i));
+            }));
+        ASSERT_TRUE(testsupport::WaitUntil([&] {
+            return M->SMSQLWin->Text().count(QLatin1String(" from dual where 'w")) == kWorkers * kEach;
+        }, 20000)) << M->SMSQLWin->Text().count(QLatin1String(" from dual where 'w"));
+    }
+    const QString log = M->SMSQLWin->Text();
+    for (int w = 0; w < kWorkers; ++w) {
+        qsizetype at = -1;
+        for (int i = 0; i < kEach; ++i) {
+            const qsizetype next = log.indexOf(Entry(statement(w, i)));
+            ASSERT_GT(next, at) << "worker " << w << ", statement " << i;
+            at = next;
+        }
+    }
+    for (auto& s : sessions) s->Disconnect();
+}
+
+// A worker's statements sent before the window is closed are logged; none after.
+TEST_F(SQLMonitor, CloseLogsWhatWasSentBeforeIt)
+{
+    dac::TOraSession other;
+    other.SetServer(QStringLiteral("standin:") + Name);
+    other.SetUsername(QStringLiteral("scott"));
+    other.SetPassword(QStringLiteral("tiger"));
+    other.Connect();
+    QTest::mouseClick(W<QToolButton>("TBClear"), Qt::LeftButton);
+    const auto fromWorker = [&](const QString& sql) {
+        testsupport::TWorker worker([&] { other.ExecSQL(sql); });
+    };
+    fromWorker(QStringLiteral("select 'before' from dual"));
+    M->close();
+    fromWorker(QStringLiteral("select 'after' from dual"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(M->SMSQLWin->Text().toStdString(), Entry("select 'before' from dual").toStdString());
+    other.Disconnect();
 }
 
 TEST_F(SQLMonitor, ThePasswordAfterIdentifiedByIsMaskedInTheLogAndTheSavedFile)

@@ -1,8 +1,10 @@
 #include "platform/dac/OraSQLMonitor.h"
+#include "platform/dac/OraSQLMonitorQueue.h"
 
 #include <QMutex>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 
 #include <map>
 #include <memory>
@@ -115,18 +117,106 @@ QString MaskPasswords(const QString& text)
 
 } // namespace OraSQLTrace
 
-struct TOraSQLMonitor::TState {
+namespace {
+// How often the monitor's thread takes the queue while other threads keep reporting.
+constexpr int kPollMs = 20;
+
+// A report as its sender leaves it: the texts are shared, not copied; the formatting waits for
+// the monitor's thread.
+struct TReport {
+    QString Text;
+    QString ErrorMessage;
+    TOraBinds Binds;            // only when the flags asked for them
+    unsigned Flag = 0;
+    bool Failed = false;
+};
+
+QString ReportText(const TReport& r)
+{
+    // A password after IDENTIFIED BY is never shown.
+    QString text = OraSQLTrace::MaskPasswords(r.Text);
+    if (r.Failed) text = r.ErrorMessage + u'\n' + text;
+    if (!r.Binds.empty()) text += u'\n' + OraSQLTrace::BindsText(r.Binds);
+    return text;
+}
+
+class TReportQueue;
+
+// What senders share with the monitor: the reports waiting for its thread, in the order they
+// were made, and whether that thread will take them without being woken (a call on its way or
+// its poll running).
+struct TQueueData {
+    virtual ~TQueueData() = default;
     QMutex Lock;
     TOraSQLMonitor* Monitor = nullptr;
-    // Reports from other threads waiting for the monitor's thread, and whether a call to hand
-    // them over is on its way: a sender by the thousand wakes that thread once a batch.
-    std::vector<std::pair<QString, unsigned>> Queued;
+    TReportQueue* Queue = nullptr;   // the monitor's child that takes the reports
+    std::vector<TReport> Queued;
     bool Posted = false;
+    // On the monitor's thread.
+    virtual void Deliver(std::vector<TReport>& batch) = 0;
+};
+
+// A child of the monitor on its thread: takes the queue when woken, then every few
+// milliseconds while reports keep coming.
+class TReportQueue : public QObject {
+public:
+    TReportQueue(QObject* monitor, std::shared_ptr<TQueueData> data) : QObject(monitor), FData(std::move(data))
+    {
+        FPoll.setSingleShot(true);
+        connect(&FPoll, &QTimer::timeout, this, [this] { Take(); });
+    }
+    void Take()
+    {
+        std::vector<TReport> batch;
+        {
+            QMutexLocker lock(&FData->Lock);
+            batch.swap(FData->Queued);
+            // Only a poll that found nothing lets the next sender wake this thread.
+            if (batch.empty()) FData->Posted = false;
+        }
+        if (batch.empty()) return;
+        FPoll.start(kPollMs);
+        FData->Deliver(batch);
+    }
+    void DeliverNow()
+    {
+        std::vector<TReport> batch;
+        {
+            QMutexLocker lock(&FData->Lock);
+            batch.swap(FData->Queued);
+        }
+        FData->Deliver(batch);
+    }
+    bool Waiting() const
+    {
+        QMutexLocker lock(&FData->Lock);
+        return !FData->Queued.empty();
+    }
+    static TReportQueue* Of(const QObject& monitor)
+    {
+        for (QObject* child : monitor.children())
+            if (auto* q = dynamic_cast<TReportQueue*>(child)) return q;
+        return nullptr;
+    }
+
+private:
+    std::shared_ptr<TQueueData> FData;
+    QTimer FPoll;
+};
+} // namespace
+
+struct TOraSQLMonitor::TState : TQueueData {
+    void Deliver(std::vector<TReport>& batch) override
+    {
+        for (const TReport& r : batch)
+            if (Monitor) Monitor->Deliver(ReportText(r), r.Flag);
+    }
 };
 
 TOraSQLMonitor::TOraSQLMonitor(QObject* owner) : QObject(owner), FState(std::make_shared<TState>())
 {
     FState->Monitor = this;
+    FState->Queue = new TReportQueue(this, FState);
 }
 
 TOraSQLMonitor::~TOraSQLMonitor()
@@ -142,6 +232,10 @@ void TOraSQLMonitor::SetActive(bool value)
     if (!value) {
         OraSQLTrace::RemoveHook(FHookId);
         FHookId = 0;
+        // Reports still waiting are dropped: the log stops at once.
+        std::vector<TReport> dropped;
+        QMutexLocker lock(&FState->Lock);
+        dropped.swap(FState->Queued);
         return;
     }
     auto state = FState;
@@ -149,41 +243,40 @@ void TOraSQLMonitor::SetActive(bool value)
         // Statements are logged when sent; failures when their call returns. A call that
         // returned well is let go before the lock every sender shares.
         if (trace.Finished && !trace.Failed) return;
-        const unsigned flag = trace.Finished ? unsigned(tfError) : trace.Flag;
+        TReport r;
+        r.Flag = trace.Finished ? unsigned(tfError) : trace.Flag;
         QMutexLocker lock(&state->Lock);
         TOraSQLMonitor* mon = state->Monitor;
         if (!mon) return;
-        if (!(mon->FTraceFlags & flag)) return;
-        QString text = mon->TraceText(trace);
+        const TDATraceFlags flags = mon->FTraceFlags;
+        if (!(flags & r.Flag)) return;
+        r.Text = trace.Text;
+        r.Failed = trace.Finished && trace.Failed;
+        if (r.Failed) r.ErrorMessage = trace.ErrorMessage;
+        if (flags & tfParams) r.Binds = trace.Binds;
+        state->Queued.push_back(std::move(r));
         if (QThread::currentThread() == mon->thread()) {
+            // Those queued by other threads before it go first.
+            std::vector<TReport> batch;
+            batch.swap(state->Queued);
             lock.unlock();
-            mon->Deliver(text, flag);
+            state->Deliver(batch);
             return;
         }
-        state->Queued.emplace_back(std::move(text), flag);
         if (std::exchange(state->Posted, true)) return;
-        QMetaObject::invokeMethod(mon, [state] {
-            std::vector<std::pair<QString, unsigned>> batch;
-            {
-                QMutexLocker lock(&state->Lock);
-                batch.swap(state->Queued);
-                state->Posted = false;
-            }
-            for (auto& [text, flag] : batch)
-                if (state->Monitor) state->Monitor->Deliver(text, flag);
-        }, Qt::QueuedConnection);
+        TReportQueue* queue = state->Queue;
+        QMetaObject::invokeMethod(queue, [queue] { queue->Take(); }, Qt::QueuedConnection);
     });
 }
 
 QString TOraSQLMonitor::TraceText(const TOraSQLTrace& trace) const
 {
-    // A password after IDENTIFIED BY is never shown.
-    QString text = OraSQLTrace::MaskPasswords(trace.Text);
-    if (trace.Finished && trace.Failed)
-        text = trace.ErrorMessage + QStringLiteral("\n") + text;
-    if ((FTraceFlags & tfParams) && !trace.Binds.empty())
-        text += QStringLiteral("\n") + OraSQLTrace::BindsText(trace.Binds);
-    return text;
+    TReport r;
+    r.Text = trace.Text;
+    r.Failed = trace.Finished && trace.Failed;
+    r.ErrorMessage = trace.ErrorMessage;
+    if (FTraceFlags & tfParams) r.Binds = trace.Binds;
+    return ReportText(r);
 }
 
 void TOraSQLMonitor::Deliver(const QString& text, unsigned flag)
@@ -191,5 +284,20 @@ void TOraSQLMonitor::Deliver(const QString& text, unsigned flag)
     if (!Active()) return;   // deactivated while the report was queued
     if (OnSQL) OnSQL(this, text, flag);
 }
+
+namespace OraSQLMonitorQueue {
+
+void DeliverNow(TOraSQLMonitor& monitor)
+{
+    if (TReportQueue* q = TReportQueue::Of(monitor)) q->DeliverNow();
+}
+
+bool Waiting(const TOraSQLMonitor& monitor)
+{
+    const TReportQueue* q = TReportQueue::Of(monitor);
+    return q && q->Waiting();
+}
+
+} // namespace OraSQLMonitorQueue
 
 } // namespace dac

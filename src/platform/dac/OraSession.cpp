@@ -47,6 +47,23 @@ QString QuoteLiteral(const QString& s)
     return u'\'' + q + u'\'';
 }
 
+// The session's name in a report, "user@server". A sending thread keeps the last one it made:
+// a monitored worker reports thousands of statements a second, each would otherwise cost a new
+// string.
+QString TraceName(const TOraSession& session)
+{
+    thread_local struct {
+        QString User, Server, Name;
+    } last;
+    const QString user = session.Username(), server = session.Server();
+    if (user != last.User || server != last.Server || last.Name.isEmpty()) {
+        last.User = user;
+        last.Server = server;
+        last.Name = user + u'@' + server;
+    }
+    return last.Name;
+}
+
 // Tells the monitor that a traced statement failed.
 void TraceFailed(TOraSQLTrace& t, const rtl::Exception& e, qint64 elapsedMs)
 {
@@ -175,7 +192,7 @@ TOraSQLTrace TOraSession::TraceStart(QObject* component, unsigned flag, const QS
 {
     TOraSQLTrace t;
     t.Session = this;
-    t.SessionName = DisplayName();
+    t.SessionName = TraceName(*this);
     t.Component = component;
     t.Flag = flag;
     t.Text = text;

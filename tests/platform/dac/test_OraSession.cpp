@@ -586,6 +586,24 @@ TEST_F(OraSessionTest, MonitorDropsReportsQueuedWhileSwitchedOffAndTakesTheNextB
     EXPECT_EQ(texts, QStringList({QStringLiteral("begin third; end;"), QStringLiteral("begin fourth; end;")}));
 }
 
+// The monitor's thread reports in the order the statements were sent: a worker's report still
+// waiting for it goes before one the monitor's own thread sends after it.
+TEST_F(OraSessionTest, MonitorReportsAWorkersWaitingStatementBeforeItsOwnThreadsLaterOne)
+{
+    TOraSQLMonitor monitor;
+    QStringList texts;
+    monitor.OnSQL = [&](TOraSQLMonitor*, const QString& text, unsigned) { texts << text; };
+    session.Connect();
+    monitor.SetActive(true);
+    {
+        testsupport::TWorker worker([&] { session.ExecSQL(QStringLiteral("begin from_worker; end;")); });
+    }
+    session.ExecSQL(QStringLiteral("begin from_main; end;"));
+    QCoreApplication::processEvents();
+    monitor.SetActive(false);
+    EXPECT_EQ(texts, QStringList({QStringLiteral("begin from_worker; end;"), QStringLiteral("begin from_main; end;")}));
+}
+
 TEST_F(OraSessionTest, DisconnectFreesTheSessionWhenAHookRaises)
 {
     const int id = OraSQLTrace::AddHook([&](const TOraSQLTrace& t) {
