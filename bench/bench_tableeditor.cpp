@@ -13,6 +13,7 @@
 // load and CREATE script, against its dictionary queries run directly).
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
 #include <ctime>
@@ -834,20 +835,28 @@ TFrmEditorTable* GData = nullptr;
 QString GDataSQL;
 
 // Both sides start from an idle event loop: what the other side left to paint is not theirs.
+// The platform paints a window a few ms after its update request (a timer), so passes over the
+// events queued now are not enough: the other side's paint then fell into the next wait for a
+// worker and was counted there.
 void Settle()
 {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    QEventLoop idle;
+    QTimer::singleShot(40, &idle, &QEventLoop::quit);
+    idle.exec();
 }
 
-// The SQL window's run of the Data page's statement, in ms.
-double RunInSQLWindow()
+// The SQL window's run of the Data page's statement, in ms; this thread's processor time for
+// it in Cpu.
+double RunInSQLWindow(double* Cpu = nullptr)
 {
     TFrmSQLWindow* w = bench::SharedSQLWindow();
     w->SMSQLWin->SetText(GDataSQL);
     Settle();
     QElapsedTimer clock;
     clock.start();
+    const double cpu = ThreadCpuMs();
     FrmMain->actExecute->trigger();
+    if (Cpu) *Cpu = ThreadCpuMs() - cpu;
     return MsSince(clock);
 }
 
@@ -873,16 +882,16 @@ const bench::TRegister rDataPage(
             Settle();
             QElapsedTimer clock;
             clock.start();
-            double cpu = ThreadCpuMs();
+            const double cpu = ThreadCpuMs();
             // As a click on the tab: the page changes, then its handler runs.
             GData->PCEditTable->SetActivePage(GData->TSData);
             GData->PCEditTableChange();
             visits.push_back(MsSince(clock));
             visitsCpu.push_back(ThreadCpuMs() - cpu);
             Check(GData->FrmData && GData->FrmData->Query()->Active() && GData->FrmData->Query()->RecordCount() > 0, "the page shows rows");
-            cpu = ThreadCpuMs();
-            runs.push_back(RunInSQLWindow());
-            runsCpu.push_back(ThreadCpuMs() - cpu);
+            double runCpu = 0;
+            runs.push_back(RunInSQLWindow(&runCpu));
+            runsCpu.push_back(runCpu);
         }
         const double first = visits.front();
         bench::ReportTime(Median(visits), Median(runs));
