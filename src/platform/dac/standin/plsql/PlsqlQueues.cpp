@@ -147,7 +147,9 @@ void TEngine::DbmsAqadm(const QString& proc, std::vector<TValue>& args)
                 NotSupported(QStringLiteral("DBMS_AQADM.CREATE_QUEUE_TABLE of a payload type of another schema"));
             type = QStringLiteral("OBJECT");
             objectType = typeOwner + u'.' + typeName;
-            userData = Quote(typeName);
+            // Made as a BLOB (a table column of an object type is refused), described below as
+            // of the type.
+            userData = QStringLiteral("BLOB");
         }
         const QString sortOrder = SortOrder(args[3]);
         const bool multiple = flag(args[4]);
