@@ -20,6 +20,10 @@ TFrmSQLMonitor* FrmSQLMonitor = nullptr;
 
 namespace {
 constexpr int kBatchMs = 100;
+// Room made up front for the log's text (and its styles): a burst of statements grows the log by
+// whole batches, and each time the editor's buffers move to a larger block they copy the whole
+// log at once, over 100 ms for a few MB on a loaded machine. About 50,000 entries fit.
+constexpr long kLogReserve = 8L * 1024 * 1024;
 
 QCheckBox* NewBox(QWidget* parent, const char* name, const QString& caption, bool ticked)
 {
@@ -67,6 +71,7 @@ TFrmSQLMonitor::TFrmSQLMonitor(QWidget* owner) : TBaseForm(owner)
     // A log is never edited: its lines carry no changed or saved mark (a batch of thousands of
     // lines would mark each).
     SMSQLWin->SetTracksLineStates(false);
+    SMSQLWin->SendScintilla(QsciScintillaBase::SCI_ALLOCATE, kLogReserve);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
