@@ -22,7 +22,7 @@ namespace {
 constexpr int kBatchMs = 100;
 // Room made up front for the log's text (and its styles): a burst of statements grows the log by
 // whole batches, and each time the editor's buffers move to a larger block they copy the whole
-// log at once, over 100 ms for a few MB on a loaded machine. About 50,000 entries fit.
+// log at once, over 100 ms for a few MB on a loaded machine. About 100,000 short entries fit.
 constexpr long kLogReserve = 8L * 1024 * 1024;
 
 QCheckBox* NewBox(QWidget* parent, const char* name, const QString& caption, bool ticked)
