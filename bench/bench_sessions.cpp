@@ -2,7 +2,8 @@
 // timed to its rows on screen, then refreshing itself every second for a minute with the event
 // loop's longest stall (peer: the sqlite3 shell writing the same rows as CSV; goal 3); 100,000
 // statements sent from a worker while the SQL Monitor logs them (peer: the same statements with
-// the monitor off; goal 1.2, no stall over 50 ms); 1,000 alerts committed one by one by another
+// the monitor off; goal 1.2, no stall over 50 ms), and 200,000, whose log outgrows the room the
+// window makes up front (the same goals); 1,000 alerts committed one by one by another
 // session, each waited for in the Event Monitor's log (peer: the same commits unheard; goal: on
 // average within 100 ms of its commit).
 
@@ -39,6 +40,8 @@ namespace {
 constexpr int kSessions = 2000;
 constexpr int kColumns = 97;
 constexpr int kStatements = 100000;
+// A monitor left open over a long day: the log outgrows the room its window makes up front.
+constexpr int kLongStatements = 200000;
 constexpr int kAlerts = 1000;
 
 std::shared_ptr<dac::standin::TStandinServer> Server()
@@ -141,6 +144,7 @@ struct TSenderUse {
     long Waits = 0, Preempted = 0;
 };
 TSenderUse LastSender, UnmonitoredSender;
+double LastWindowCpuMs = 0;   // the window's thread while the worker sent
 
 TSenderUse ThreadUse()
 {
@@ -154,7 +158,7 @@ TSenderUse ThreadUse()
 }
 
 // A session of its own, sent statements from a worker thread while this thread runs its loop.
-double SendStatements(double* stall)
+double SendStatements(int count, double* stall)
 {
     Server();
     dac::TOraSession s;
@@ -165,11 +169,12 @@ double SendStatements(double* stall)
     std::atomic<bool> done{false};
     double sent = 0;
     const auto work = [&] {
+        const TSenderUse window = ThreadUse();
         std::thread sender([&] {
             QElapsedTimer clock;
             const TSenderUse before = ThreadUse();
             clock.start();
-            for (int i = 0; i < kStatements; ++i) s.ExecSQL(QStringLiteral("begin null; end;"));
+            for (int i = 0; i < count; ++i) s.ExecSQL(QStringLiteral("begin null; end;"));
             sent = double(clock.nsecsElapsed()) / 1e6;
             const TSenderUse after = ThreadUse();
             LastSender = {after.CpuMs - before.CpuMs, after.Waits - before.Waits, after.Preempted - before.Preempted};
@@ -177,6 +182,7 @@ double SendStatements(double* stall)
         });
         while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         sender.join();
+        LastWindowCpuMs = ThreadUse().CpuMs - window.CpuMs;
     };
     if (stall) *stall = bench::LongestStallMs(work);
     else work();
@@ -184,29 +190,31 @@ double SendStatements(double* stall)
     return sent;
 }
 
-void MonitorStatements()
+void MonitorStatements(int count)
 {
     UFrmSQLMonitor::ShowSQLMonitor();
     FrmSQLMonitor->TBClearClick();
     if (!FrmSQLMonitor->CBSQLMonitorActive->isChecked()) FrmSQLMonitor->CBSQLMonitorActive->click();
     double stall = 0;
-    const double sent = SendStatements(&stall);
+    const double sent = SendStatements(count, &stall);
     bench::WaitFor([] { return !FrmSQLMonitor->HasPending(); });
     FrmSQLMonitor->FlushPending();
     const qsizetype logged = FrmSQLMonitor->SMSQLWin->Text().count(QStringLiteral("begin null; end;"));
     bench::ReportTime(sent, -1);
     bench::ReportNote(QStringLiteral("%1 of %2 logged; longest stall %3 ms; sender's processor time %4 ms"
-                                     " (%5 off), waits %6 (%7 off), preempted %8 (%9 off)")
-                          .arg(logged).arg(kStatements).arg(stall, 0, 'f', 1)
+                                     " (%5 off), waits %6 (%7 off), preempted %8 (%9 off); the window's"
+                                     " thread's processor time %10 ms")
+                          .arg(logged).arg(count).arg(stall, 0, 'f', 1)
                           .arg(LastSender.CpuMs, 0, 'f', 1).arg(UnmonitoredSender.CpuMs, 0, 'f', 1)
                           .arg(LastSender.Waits).arg(UnmonitoredSender.Waits)
-                          .arg(LastSender.Preempted).arg(UnmonitoredSender.Preempted));
+                          .arg(LastSender.Preempted).arg(UnmonitoredSender.Preempted)
+                          .arg(LastWindowCpuMs, 0, 'f', 1));
 }
 
-void UnmonitoredStatements()
+void UnmonitoredStatements(int count)
 {
     if (FrmSQLMonitor) FrmSQLMonitor->hide();
-    bench::ReportTime(-1, SendStatements(nullptr));
+    bench::ReportTime(-1, SendStatements(count, nullptr));
     UnmonitoredSender = LastSender;
 }
 
@@ -301,7 +309,11 @@ void FinishAlerts()
 const bench::TRegister rSessions("Sessions: 2,000 sessions of 97 columns on screen, then a minute of refreshes every second (peer: sqlite3 -csv of the rows)",
                                  ShowSessions, PeerSessions, PrepareSessions, FinishSessions);
 const bench::TRegister rMonitor("SQL Monitor: 100,000 statements from a worker, all logged (peer: the same with the monitor off)",
-                                MonitorStatements, UnmonitoredStatements, {}, FinishMonitor);
+                                [] { MonitorStatements(kStatements); }, [] { UnmonitoredStatements(kStatements); },
+                                {}, FinishMonitor);
+const bench::TRegister rLongMonitor("SQL Monitor: 200,000 statements from a worker, the log past the room made up front (peer: the same with the monitor off)",
+                                    [] { MonitorStatements(kLongStatements); }, [] { UnmonitoredStatements(kLongStatements); },
+                                    {}, FinishMonitor);
 const bench::TRegister rAlerts("Event Monitor: 1,000 alerts committed one by one, each waited for in the log (peer: the same commits unheard)",
                                HeardAlerts, [] { CommitAlerts(nullptr); }, PrepareAlerts, FinishAlerts);
 

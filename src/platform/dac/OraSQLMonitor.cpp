@@ -2,10 +2,12 @@
 #include "platform/dac/OraSQLMonitorQueue.h"
 
 #include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <utility>
@@ -120,40 +122,93 @@ QString MaskPasswords(const QString& text)
 namespace {
 // How often the monitor's thread takes the queue while other threads keep reporting.
 constexpr int kPollMs = 20;
+// A batch whose texts took more room than this gives it back before it is filled again (a 10 MB
+// statement is not held for the rest of the run).
+constexpr qsizetype kKeptChars = 1 << 20;
 
-// A report as its sender leaves it: the texts are shared, not copied; the formatting waits for
-// the monitor's thread.
+QString ReportText(QStringView statement, QStringView error, bool failed, const TOraBinds& binds)
+{
+    // A password after IDENTIFIED BY is never shown.
+    QString text = OraSQLTrace::MaskPasswords(statement.toString());
+    if (failed) text = error.toString() + u'\n' + text;
+    if (!binds.empty()) text += u'\n' + OraSQLTrace::BindsText(binds);
+    return text;
+}
+
+// A report as its sender leaves it: its texts are copied into its batch's characters, so that
+// neither thread counts references to the other's strings nor frees what the other allocated;
+// the formatting waits for the monitor's thread.
 struct TReport {
-    QString Text;
-    QString ErrorMessage;
+    qsizetype At = 0;           // in the batch's characters: the statement, then the error
+    qsizetype TextLength = 0;
+    qsizetype ErrorLength = 0;
     TOraBinds Binds;            // only when the flags asked for them
     unsigned Flag = 0;
     bool Failed = false;
 };
 
-QString ReportText(const TReport& r)
-{
-    // A password after IDENTIFIED BY is never shown.
-    QString text = OraSQLTrace::MaskPasswords(r.Text);
-    if (r.Failed) text = r.ErrorMessage + u'\n' + text;
-    if (!r.Binds.empty()) text += u'\n' + OraSQLTrace::BindsText(r.Binds);
-    return text;
-}
+// Reports in the order they were made. Senders fill one batch while the monitor's thread reads
+// another; they swap whole under the queue's lock. A batch given back is filled again in place:
+// its slots and characters keep their room, and what they held is let go by a sender, where it
+// was allocated.
+struct TBatch {
+    QString Chars;
+    std::vector<TReport> Reports;   // the first Count are this batch's
+    size_t Count = 0;
+
+    // On a sender, under the queue's lock.
+    void Add(const TOraSQLTrace& trace, unsigned flag, TDATraceFlags flags)
+    {
+        if (Count == 0 && Chars.capacity() > kKeptChars) Chars = QString();
+        if (Count == Reports.size()) Reports.emplace_back();
+        TReport& r = Reports[Count++];
+        r.Flag = flag;
+        r.Failed = trace.Finished && trace.Failed;
+        r.At = Chars.size();
+        // Copied, never shared (appending to an empty string would share it).
+        r.TextLength = trace.Text.size();
+        Chars.append(trace.Text.constData(), r.TextLength);
+        r.ErrorLength = r.Failed ? trace.ErrorMessage.size() : 0;
+        if (r.Failed) Chars.append(trace.ErrorMessage.constData(), r.ErrorLength);
+        if ((flags & tfParams) && !trace.Binds.empty())
+            r.Binds = trace.Binds;
+        else if (!r.Binds.empty())
+            r.Binds.clear();
+    }
+    bool Empty() const { return Count == 0; }
+    // On the monitor's thread, once read: keeps the room, frees nothing.
+    void Emptied()
+    {
+        Count = 0;
+        Chars.resize(0);
+    }
+    QString Text(const TReport& r) const
+    {
+        const QStringView chars(Chars);
+        return ReportText(chars.mid(r.At, r.TextLength), chars.mid(r.At + r.TextLength, r.ErrorLength),
+                          r.Failed, r.Binds);
+    }
+};
 
 class TReportQueue;
 
-// What senders share with the monitor: the reports waiting for its thread, in the order they
-// were made, and whether that thread will take them without being woken (a call on its way or
-// its poll running).
+// What senders share with the monitor. The first part changes rarely (activation, flags), the
+// second with every report: they sit on separate cache lines, so that a sender's writes never
+// evict what the monitor's thread reads, nor the other way round.
 struct TQueueData {
     virtual ~TQueueData() = default;
-    QMutex Lock;
-    TOraSQLMonitor* Monitor = nullptr;
+    std::atomic<TDATraceFlags> Flags{tfQExecute | tfError | tfStmt | tfConnect | tfTransact | tfParams};
     TReportQueue* Queue = nullptr;   // the monitor's child that takes the reports
-    std::vector<TReport> Queued;
+    // Under the lock.
+    alignas(64) QMutex Lock;
+    TOraSQLMonitor* Monitor = nullptr;
+    QThread* Thread = nullptr;       // the monitor's, while active
+    TBatch Filling;
+    // Whether the monitor's thread will take the batch without being woken (a call on its way or
+    // its poll running).
     bool Posted = false;
     // On the monitor's thread.
-    virtual void Deliver(std::vector<TReport>& batch) = 0;
+    virtual void Deliver(const TBatch& batch) = 0;
 };
 
 // A child of the monitor on its thread: takes the queue when woken, then every few
@@ -167,30 +222,38 @@ public:
     }
     void Take()
     {
-        std::vector<TReport> batch;
+        TBatch batch = Spare();
         {
             QMutexLocker lock(&FData->Lock);
-            batch.swap(FData->Queued);
+            std::swap(batch, FData->Filling);
             // Only a poll that found nothing lets the next sender wake this thread.
-            if (batch.empty()) FData->Posted = false;
+            if (batch.Empty()) FData->Posted = false;
         }
-        if (batch.empty()) return;
-        FPoll.start(kPollMs);
-        FData->Deliver(batch);
+        if (!batch.Empty()) FPoll.start(kPollMs);
+        Deliver(std::move(batch));
+    }
+    // The batch being filled, taken while its lock is held (released here).
+    void DeliverLocked(QMutexLocker<QMutex>& lock)
+    {
+        TBatch batch = Spare();
+        std::swap(batch, FData->Filling);
+        lock.unlock();
+        Deliver(std::move(batch));
     }
     void DeliverNow()
     {
-        std::vector<TReport> batch;
-        {
-            QMutexLocker lock(&FData->Lock);
-            batch.swap(FData->Queued);
-        }
-        FData->Deliver(batch);
+        QMutexLocker lock(&FData->Lock);
+        DeliverLocked(lock);
+    }
+    void Drop()
+    {
+        QMutexLocker lock(&FData->Lock);
+        FData->Filling.Emptied();
     }
     bool Waiting() const
     {
         QMutexLocker lock(&FData->Lock);
-        return !FData->Queued.empty();
+        return !FData->Filling.Empty();
     }
     static TReportQueue* Of(const QObject& monitor)
     {
@@ -200,16 +263,33 @@ public:
     }
 
 private:
+    // A batch read before, or a new one. A handler that sends a statement itself delivers a batch
+    // inside another's delivery: each takes its own.
+    TBatch Spare()
+    {
+        if (FSpares.empty()) return {};
+        TBatch b = std::move(FSpares.back());
+        FSpares.pop_back();
+        return b;
+    }
+    void Deliver(TBatch batch)
+    {
+        if (!batch.Empty()) FData->Deliver(batch);
+        batch.Emptied();
+        FSpares.push_back(std::move(batch));
+    }
+
     std::shared_ptr<TQueueData> FData;
     QTimer FPoll;
+    std::vector<TBatch> FSpares;
 };
 } // namespace
 
 struct TOraSQLMonitor::TState : TQueueData {
-    void Deliver(std::vector<TReport>& batch) override
+    void Deliver(const TBatch& batch) override
     {
-        for (const TReport& r : batch)
-            if (Monitor) Monitor->Deliver(ReportText(r), r.Flag);
+        for (size_t i = 0; i < batch.Count; ++i)
+            if (Monitor) Monitor->Deliver(batch.Text(batch.Reports[i]), batch.Reports[i].Flag);
     }
 };
 
@@ -226,6 +306,16 @@ TOraSQLMonitor::~TOraSQLMonitor()
     FState->Monitor = nullptr;
 }
 
+TDATraceFlags TOraSQLMonitor::TraceFlags() const
+{
+    return FState->Flags.load(std::memory_order_relaxed);
+}
+
+void TOraSQLMonitor::SetTraceFlags(TDATraceFlags flags)
+{
+    FState->Flags.store(flags, std::memory_order_relaxed);
+}
+
 void TOraSQLMonitor::SetActive(bool value)
 {
     if (value == Active()) return;
@@ -233,34 +323,28 @@ void TOraSQLMonitor::SetActive(bool value)
         OraSQLTrace::RemoveHook(FHookId);
         FHookId = 0;
         // Reports still waiting are dropped: the log stops at once.
-        std::vector<TReport> dropped;
-        QMutexLocker lock(&FState->Lock);
-        dropped.swap(FState->Queued);
+        FState->Queue->Drop();
         return;
+    }
+    {
+        QMutexLocker lock(&FState->Lock);
+        FState->Thread = thread();
     }
     auto state = FState;
     FHookId = OraSQLTrace::AddHook([state](const TOraSQLTrace& trace) {
         // Statements are logged when sent; failures when their call returns. A call that
-        // returned well is let go before the lock every sender shares.
+        // returned well, or a report the flags leave out, is let go before the lock every
+        // sender shares.
         if (trace.Finished && !trace.Failed) return;
-        TReport r;
-        r.Flag = trace.Finished ? unsigned(tfError) : trace.Flag;
+        const unsigned flag = trace.Finished ? unsigned(tfError) : trace.Flag;
+        const TDATraceFlags flags = state->Flags.load(std::memory_order_relaxed);
+        if (!(flags & flag)) return;
         QMutexLocker lock(&state->Lock);
-        TOraSQLMonitor* mon = state->Monitor;
-        if (!mon) return;
-        const TDATraceFlags flags = mon->FTraceFlags;
-        if (!(flags & r.Flag)) return;
-        r.Text = trace.Text;
-        r.Failed = trace.Finished && trace.Failed;
-        if (r.Failed) r.ErrorMessage = trace.ErrorMessage;
-        if (flags & tfParams) r.Binds = trace.Binds;
-        state->Queued.push_back(std::move(r));
-        if (QThread::currentThread() == mon->thread()) {
+        if (!state->Monitor) return;
+        state->Filling.Add(trace, flag, flags);
+        if (QThread::currentThread() == state->Thread) {
             // Those queued by other threads before it go first.
-            std::vector<TReport> batch;
-            batch.swap(state->Queued);
-            lock.unlock();
-            state->Deliver(batch);
+            state->Queue->DeliverLocked(lock);
             return;
         }
         if (std::exchange(state->Posted, true)) return;
@@ -271,12 +355,9 @@ void TOraSQLMonitor::SetActive(bool value)
 
 QString TOraSQLMonitor::TraceText(const TOraSQLTrace& trace) const
 {
-    TReport r;
-    r.Text = trace.Text;
-    r.Failed = trace.Finished && trace.Failed;
-    r.ErrorMessage = trace.ErrorMessage;
-    if (FTraceFlags & tfParams) r.Binds = trace.Binds;
-    return ReportText(r);
+    const bool failed = trace.Finished && trace.Failed;
+    return ReportText(trace.Text, failed ? QStringView(trace.ErrorMessage) : QStringView(), failed,
+                      (TraceFlags() & tfParams) ? trace.Binds : TOraBinds());
 }
 
 void TOraSQLMonitor::Deliver(const QString& text, unsigned flag)

@@ -77,9 +77,10 @@ public:
     bool Active() const { return FHookId != 0; }
     void SetActive(bool value);
 
-    // Default: tfQExecute, tfError, tfStmt, tfConnect, tfTransact, tfParams.
-    TDATraceFlags TraceFlags() const { return FTraceFlags; }
-    void SetTraceFlags(TDATraceFlags flags) { FTraceFlags = flags; }
+    // Default: tfQExecute, tfError, tfStmt, tfConnect, tfTransact, tfParams. Senders on other
+    // threads read them while they change.
+    TDATraceFlags TraceFlags() const;
+    void SetTraceFlags(TDATraceFlags flags);
 
     // Sender, text (the statement, then its binds when tfParams is set), the report's flag.
     std::function<void(TOraSQLMonitor* sender, const QString& text, unsigned flag)> OnSQL;
@@ -92,7 +93,6 @@ private:
 
     struct TState;
     int FHookId = 0;
-    TDATraceFlags FTraceFlags = tfQExecute | tfError | tfStmt | tfConnect | tfTransact | tfParams;
     std::shared_ptr<TState> FState;
 };
 

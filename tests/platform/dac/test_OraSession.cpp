@@ -604,6 +604,77 @@ TEST_F(OraSessionTest, MonitorReportsAWorkersWaitingStatementBeforeItsOwnThreads
     EXPECT_EQ(texts, QStringList({QStringLiteral("begin from_worker; end;"), QStringLiteral("begin from_main; end;")}));
 }
 
+// A worker's reports reach the monitor with their own texts whether they share a batch or come one
+// by one: batches are filled again in place, and nothing of an earlier report (its binds, its
+// error, a long text) shows in a later one's.
+TEST_F(OraSessionTest, MonitorKeepsEachReportsOwnTextsAcrossBatches)
+{
+    TAnswer failing;
+    failing.Error = QStringLiteral("ORA-00942: table or view does not exist");
+    server->On(QStringLiteral("select x from missing"), failing);
+    // Longer than the room a batch keeps between uses.
+    const QString longText = QStringLiteral("begin %1; end;").arg(QString(1500000, u'x'));
+    TOraSQL withBinds;
+    withBinds.SetSession(&session);
+    withBinds.SetSQL(QStringLiteral("begin p(:a); end;"));
+    withBinds.ParamByName(QStringLiteral("a"))->SetAsString(QStringLiteral("x"));
+    withBinds.ParamByName(QStringLiteral("a"))->SetParamType(db::ptInput);
+    struct TSend {
+        std::function<void()> Send;
+        QStringList Reported;
+    };
+    const std::vector<TSend> sends = {
+        {[&] { withBinds.Execute(); }, {QStringLiteral("begin p(:a); end;\n:a(VARCHAR2,IN)=x")}},
+        {[&] { session.ExecSQL(QStringLiteral("begin plain; end;")); }, {QStringLiteral("begin plain; end;")}},
+        {[&] {
+             try {
+                 session.ExecSQL(QStringLiteral("select x from missing"));
+             } catch (const rtl::EOraError&) {
+             }
+         },
+         {QStringLiteral("select x from missing"),
+          QStringLiteral("ORA-00942: table or view does not exist\nselect x from missing")}},
+        {[&] { session.ExecSQL(longText); }, {longText}},
+        {[&] { session.ExecSQL(QStringLiteral("begin short; end;")); }, {QStringLiteral("begin short; end;")}},
+    };
+    TOraSQLMonitor monitor;
+    QStringList texts;
+    monitor.OnSQL = [&](TOraSQLMonitor*, const QString& text, unsigned) { texts << text; };
+    session.Connect();
+    monitor.SetActive(true);
+    for (const bool reversed : {false, true}) {
+        for (const bool together : {true, false}) {
+            std::vector<size_t> order;
+            for (size_t i = 0; i < sends.size(); ++i) order.push_back(reversed ? sends.size() - 1 - i : i);
+            QStringList expected;
+            for (const size_t i : order) expected << sends[i].Reported;
+            texts.clear();
+            const auto fromWorker = [&](const std::vector<size_t>& which) {
+                testsupport::TWorker worker([&] {
+                    for (const size_t i : which) sends[i].Send();
+                });
+                worker.Join();
+            };
+            if (together) {
+                fromWorker(order);
+            } else {
+                for (const size_t i : order) {
+                    const qsizetype before = texts.size();
+                    fromWorker({i});
+                    ASSERT_TRUE(testsupport::WaitUntil([&] { return texts.size() > before; }));
+                }
+            }
+            ASSERT_TRUE(testsupport::WaitUntil([&] { return texts.size() >= expected.size(); }));
+            QCoreApplication::processEvents();
+            ASSERT_EQ(texts.size(), expected.size()) << reversed << together;
+            for (qsizetype i = 0; i < texts.size(); ++i)
+                EXPECT_TRUE(texts[i] == expected[i]) << "reversed " << reversed << ", together " << together
+                                                     << ", report " << i << ": " << texts[i].left(80).toStdString();
+        }
+    }
+    monitor.SetActive(false);
+}
+
 TEST_F(OraSessionTest, DisconnectFreesTheSessionWhenAHookRaises)
 {
     const int id = OraSQLTrace::AddHook([&](const TOraSQLTrace& t) {
