@@ -1,8 +1,8 @@
 // The DBA monitors: the Sessions window showing 2,000 sessions of 97 columns (a handler's rows),
 // timed to its rows on screen, then refreshing itself every second for a minute with the event
 // loop's longest stall (peer: the sqlite3 shell writing the same rows as CSV; goal 3); 100,000
-// statements sent from a worker while the SQL Monitor logs them (peer: the same statements with
-// the monitor off; goal 1.2, no stall over 50 ms), and 200,000, whose log outgrows the room the
+// statements sent from a worker while the SQL Monitor logs them (peer: as many with the monitor
+// off, sent by the same worker in alternate slices; goal 1.2, no stall over 50 ms), and 200,000, whose log outgrows the room the
 // window makes up front (the same goals); 1,000 alerts committed one by one by another
 // session, each waited for in the Event Monitor's log (peer: the same commits unheard; goal: on
 // average within 100 ms of its commit).
@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QPushButton>
 #include <QSpinBox>
@@ -143,9 +144,6 @@ struct TSenderUse {
     double CpuMs = 0;
     long Waits = 0, Preempted = 0;
 };
-TSenderUse LastSender, UnmonitoredSender;
-double LastWindowCpuMs = 0;   // the window's thread while the worker sent
-
 TSenderUse ThreadUse()
 {
     rusage u{};
@@ -157,65 +155,95 @@ TSenderUse ThreadUse()
     return r;
 }
 
-// A session of its own, sent statements from a worker thread while this thread runs its loop.
-double SendStatements(int count, double* stall)
+std::unique_ptr<dac::TOraSession> SenderSession()
 {
     Server();
-    dac::TOraSession s;
-    s.SetServer(QStringLiteral("standin:") + bench::SQLWindowServerName());
-    s.SetUsername(QStringLiteral("scott"));
-    s.SetPassword(QStringLiteral("tiger"));
-    s.Connect();
-    std::atomic<bool> done{false};
-    double sent = 0;
+    auto s = std::make_unique<dac::TOraSession>();
+    s->SetServer(QStringLiteral("standin:") + bench::SQLWindowServerName());
+    s->SetUsername(QStringLiteral("scott"));
+    s->SetPassword(QStringLiteral("tiger"));
+    s->Connect();
+    return s;
+}
+
+// The sender's time with the monitor on and with it off, measured by one worker in alternate
+// slices (off-on, then on-off, ...): the machine's speed for one thread drifts by as much as a
+// third between runs a few seconds apart, which two runs one after the other would count as the
+// monitor's.
+constexpr int kSlices = 10;
+struct TSides {
+    double OnMs = 0, OffMs = 0;
+    TSenderUse On, Off;
+    double WindowCpuMs = 0;   // the window's thread while the worker sent
+    double StallMs = 0;       // the window's longest
+};
+
+TSides SendAlternately(int count)
+{
+    std::unique_ptr<dac::TOraSession> s = SenderSession();
+    TSides r;
     const auto work = [&] {
         const TSenderUse window = ThreadUse();
+        QEventLoop loop;
         std::thread sender([&] {
-            QElapsedTimer clock;
-            const TSenderUse before = ThreadUse();
-            clock.start();
-            for (int i = 0; i < count; ++i) s.ExecSQL(QStringLiteral("begin null; end;"));
-            sent = double(clock.nsecsElapsed()) / 1e6;
-            const TSenderUse after = ThreadUse();
-            LastSender = {after.CpuMs - before.CpuMs, after.Waits - before.Waits, after.Preempted - before.Preempted};
-            done = true;
+            for (int slice = 0; slice < 2 * kSlices; ++slice) {
+                const bool on = (slice % 2 == 1) != (slice / 2 % 2 == 1);
+                // What was logged stays logged: the log is complete before the monitor goes off.
+                QMetaObject::invokeMethod(qApp, [on] {
+                    FrmSQLMonitor->FlushPending();
+                    if (FrmSQLMonitor->CBSQLMonitorActive->isChecked() != on) FrmSQLMonitor->CBSQLMonitorActive->click();
+                }, Qt::BlockingQueuedConnection);
+                QElapsedTimer clock;
+                const TSenderUse before = ThreadUse();
+                clock.start();
+                for (int i = 0; i < count / kSlices; ++i) s->ExecSQL(QStringLiteral("begin null; end;"));
+                const double ms = double(clock.nsecsElapsed()) / 1e6;
+                const TSenderUse after = ThreadUse();
+                (on ? r.OnMs : r.OffMs) += ms;
+                TSenderUse& use = on ? r.On : r.Off;
+                use.CpuMs += after.CpuMs - before.CpuMs;
+                use.Waits += after.Waits - before.Waits;
+                use.Preempted += after.Preempted - before.Preempted;
+            }
+            QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
         });
-        while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // The window's thread waits as the program's loop does: asleep between events, not
+        // polling (a polling thread takes a processor the whole time, beside the sender's).
+        loop.exec();
         sender.join();
-        LastWindowCpuMs = ThreadUse().CpuMs - window.CpuMs;
+        r.WindowCpuMs = ThreadUse().CpuMs - window.CpuMs;
     };
-    if (stall) *stall = bench::LongestStallMs(work);
-    else work();
-    s.Disconnect();
-    return sent;
+    r.StallMs = bench::LongestStallMs(work);
+    s->Disconnect();
+    return r;
 }
 
 void MonitorStatements(int count)
 {
     UFrmSQLMonitor::ShowSQLMonitor();
     FrmSQLMonitor->TBClearClick();
-    if (!FrmSQLMonitor->CBSQLMonitorActive->isChecked()) FrmSQLMonitor->CBSQLMonitorActive->click();
-    double stall = 0;
-    const double sent = SendStatements(count, &stall);
+    const TSides r = SendAlternately(count);
     bench::WaitFor([] { return !FrmSQLMonitor->HasPending(); });
     FrmSQLMonitor->FlushPending();
     const qsizetype logged = FrmSQLMonitor->SMSQLWin->Text().count(QStringLiteral("begin null; end;"));
-    bench::ReportTime(sent, -1);
+    bench::ReportTime(r.OnMs, r.OffMs);
     bench::ReportNote(QStringLiteral("%1 of %2 logged; longest stall %3 ms; sender's processor time %4 ms"
                                      " (%5 off), waits %6 (%7 off), preempted %8 (%9 off); the window's"
-                                     " thread's processor time %10 ms")
-                          .arg(logged).arg(count).arg(stall, 0, 'f', 1)
-                          .arg(LastSender.CpuMs, 0, 'f', 1).arg(UnmonitoredSender.CpuMs, 0, 'f', 1)
-                          .arg(LastSender.Waits).arg(UnmonitoredSender.Waits)
-                          .arg(LastSender.Preempted).arg(UnmonitoredSender.Preempted)
-                          .arg(LastWindowCpuMs, 0, 'f', 1));
+                                     " thread's processor time %10 ms; on and off in %11 alternate slices each")
+                          .arg(logged).arg(count).arg(r.StallMs, 0, 'f', 1)
+                          .arg(r.On.CpuMs, 0, 'f', 1).arg(r.Off.CpuMs, 0, 'f', 1)
+                          .arg(r.On.Waits).arg(r.Off.Waits)
+                          .arg(r.On.Preempted).arg(r.Off.Preempted)
+                          .arg(r.WindowCpuMs, 0, 'f', 1).arg(kSlices));
 }
 
+// A warm-up only: the figure's own run times both sides.
 void UnmonitoredStatements(int count)
 {
     if (FrmSQLMonitor) FrmSQLMonitor->hide();
-    bench::ReportTime(-1, SendStatements(count, nullptr));
-    UnmonitoredSender = LastSender;
+    std::unique_ptr<dac::TOraSession> s = SenderSession();
+    for (int i = 0; i < count; ++i) s->ExecSQL(QStringLiteral("begin null; end;"));
+    s->Disconnect();
 }
 
 void FinishMonitor()
@@ -309,10 +337,10 @@ void FinishAlerts()
 const bench::TRegister rSessions("Sessions: 2,000 sessions of 97 columns on screen, then a minute of refreshes every second (peer: sqlite3 -csv of the rows)",
                                  ShowSessions, PeerSessions, PrepareSessions, FinishSessions);
 const bench::TRegister rMonitor("SQL Monitor: 100,000 statements from a worker, all logged (peer: the same with the monitor off)",
-                                [] { MonitorStatements(kStatements); }, [] { UnmonitoredStatements(kStatements); },
+                                [] { MonitorStatements(kStatements); }, [] { UnmonitoredStatements(kStatements / kSlices); },
                                 {}, FinishMonitor);
 const bench::TRegister rLongMonitor("SQL Monitor: 200,000 statements from a worker, the log past the room made up front (peer: the same with the monitor off)",
-                                    [] { MonitorStatements(kLongStatements); }, [] { UnmonitoredStatements(kLongStatements); },
+                                    [] { MonitorStatements(kLongStatements); }, [] { UnmonitoredStatements(kLongStatements / kSlices); },
                                     {}, FinishMonitor);
 const bench::TRegister rAlerts("Event Monitor: 1,000 alerts committed one by one, each waited for in the log (peer: the same commits unheard)",
                                HeardAlerts, [] { CommitAlerts(nullptr); }, PrepareAlerts, FinishAlerts);
