@@ -249,6 +249,8 @@ void UnmonitoredStatements(int count)
 void FinishMonitor()
 {
     FrmSQLMonitor->TBClearClick();
+    // The slices leave "Active" as the last one had it.
+    if (!FrmSQLMonitor->CBSQLMonitorActive->isChecked()) FrmSQLMonitor->CBSQLMonitorActive->click();
     FrmSQLMonitor->hide();
 }
 
