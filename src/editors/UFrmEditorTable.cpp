@@ -225,7 +225,6 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     TSData = page("TSData", QStringLiteral("Data"));
     main->addWidget(PCEditTable, 1);
 
-    BuildAttributesPage();
     MTTableInfo = UTableParts::MakeTableInfoTable(this, "MTTableInfo");
     MT_Columns = UTableParts::MakeColumnsTable(this, "MT_Columns");
     MT_Columns1 = UTableParts::MakeColumnsTable(this, "MT_Columns1");
@@ -243,22 +242,6 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
                              {{"COLUMN_NAME", "Name", 150}, {"Type", "Type", 120}, {"NULLABLE", "Nullable", 60},
                               {"DATA_DEFAULT", "Default", 120}, {"VIRTUAL_COLUMN", "Virtual", 60},
                               {"DEFAULT_ON_NULL", "Default on null", 60}, {"COMMENTS", "Comments", 200}});
-    DBGridKeys = MakeGrid(TSKeys, "DBGridKeys", MT_Keys,
-                          {{"CONSTRAINT_NAME", "Name", 150}, {"CONSTRAINT_TYPE", "Type", 50}, {"COLUMNS", "Columns", 150},
-                           {"R_TABLE", "Referenced table", 150}, {"RefColumns", "Referenced columns", 150},
-                           {"DELETE_RULE", "Delete rule", 80}, {"STATUS", "Status", 70}});
-    DBGridChecks = MakeGrid(TSChecks, "DBGridChecks", MT_Checks,
-                            {{"CONSTRAINT_NAME", "Name", 150}, {"SEARCH_CONDITION", "Condition", 300}, {"STATUS", "Status", 70}});
-    DBGridIndexes = MakeGrid(TSIndexes, "DBGridIndexes", MT_Indexes,
-                             {{"OWNER", "Owner", 100}, {"INDEX_NAME", "Name", 150}, {"Type", "Type", 80},
-                              {"COLUMNS", "Columns", 200}, {"TABLESPACE_NAME", "Tablespace", 100}});
-    DBGridPrivileges = MakeGrid(TSPrivileges, "DBGridPrivileges", MT_Privileges,
-                                {{"GRANTEE", "Grantee", 150}, {"Select", "Select", 70}, {"Insert", "Insert", 70},
-                                 {"Update", "Update", 70}, {"Delete", "Delete", 70}, {"References", "References", 70},
-                                 {"Alter", "Alter", 70}, {"Index", "Index", 70}});
-    DBGridTriggers = MakeGrid(TSTriggers, "DBGridTriggers", MT_Triggers,
-                              {{"OWNER", "Owner", 100}, {"TRIGGER_NAME", "Name", 150}, {"TRIGGER_TYPE", "Type", 120},
-                               {"TRIGGERING_EVENT", "Event", 150}, {"STATUS", "Status", 70}});
     MT_Part = MakeTable(this, "MT_Part", kPartFields);
     MT_Part1 = MakeTable(this, "MT_Part1", kPartFields);
     MT_Subpart = MakeTable(this, "MT_Subpart", kSubpartFields);
@@ -313,14 +296,10 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
         "and table_name = :n and constraint_type in ('P', 'U', 'R', 'C') order by decode(constraint_type, 'P', 1, 'U', 2, 'R', 3, 4), 1"));
 
     SetUIObjectControl(PanelTable);
-    FormCreate();
-    // The Partitions and External pages are built after the window shows: the start of the
-    // session's background logon turns the event loop there, so the window's making is two
-    // short stalls rather than one long one.
-    BuildPartitionsPage();
-    BuildExternalPage();
+    // The window shows its Columns page from the first paint.
     TSExternal->SetTabVisible(false);
     PCEditTable->SetActivePage(TSColumns);
+    FormCreate();
     bQuery->setVisible(true);
     if (DM && DM->OraSessionMain->Connected() && UDM::GetOracleVersion() < 10)
         QColumns->SetSQL(QColumns->SQL().replace(QStringLiteral("all_tab_cols"), QStringLiteral("all_tab_columns")));
@@ -331,6 +310,30 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
             "sys.all_tab_identity_cols&DBLink i where t.owner = :o and t.table_name = :n and c.owner(+) = :o and c.table_name(+) = :n and "
             "c.column_name(+) = t.column_name and i.owner(+) = :o and i.table_name(+) = :n and i.column_name(+) = t.column_name "
             "order by t.column_id"));
+}
+
+void TFrmEditorTable::MakeOtherPages()
+{
+    if (DBGridKeys) return;
+    BuildAttributesPage();
+    DBGridKeys = MakeGrid(TSKeys, "DBGridKeys", MT_Keys,
+                          {{"CONSTRAINT_NAME", "Name", 150}, {"CONSTRAINT_TYPE", "Type", 50}, {"COLUMNS", "Columns", 150},
+                           {"R_TABLE", "Referenced table", 150}, {"RefColumns", "Referenced columns", 150},
+                           {"DELETE_RULE", "Delete rule", 80}, {"STATUS", "Status", 70}});
+    DBGridChecks = MakeGrid(TSChecks, "DBGridChecks", MT_Checks,
+                            {{"CONSTRAINT_NAME", "Name", 150}, {"SEARCH_CONDITION", "Condition", 300}, {"STATUS", "Status", 70}});
+    DBGridIndexes = MakeGrid(TSIndexes, "DBGridIndexes", MT_Indexes,
+                             {{"OWNER", "Owner", 100}, {"INDEX_NAME", "Name", 150}, {"Type", "Type", 80},
+                              {"COLUMNS", "Columns", 200}, {"TABLESPACE_NAME", "Tablespace", 100}});
+    DBGridPrivileges = MakeGrid(TSPrivileges, "DBGridPrivileges", MT_Privileges,
+                                {{"GRANTEE", "Grantee", 150}, {"Select", "Select", 70}, {"Insert", "Insert", 70},
+                                 {"Update", "Update", 70}, {"Delete", "Delete", 70}, {"References", "References", 70},
+                                 {"Alter", "Alter", 70}, {"Index", "Index", 70}});
+    DBGridTriggers = MakeGrid(TSTriggers, "DBGridTriggers", MT_Triggers,
+                              {{"OWNER", "Owner", 100}, {"TRIGGER_NAME", "Name", 150}, {"TRIGGER_TYPE", "Type", 120},
+                               {"TRIGGERING_EVENT", "Event", 150}, {"STATUS", "Status", 70}});
+    BuildPartitionsPage();
+    BuildExternalPage();
     connect(CBTemporary, &QCheckBox::clicked, this, [this] { CBTemporaryClick(); });
     connect(CBPreserveRowsOnCommit, &QCheckBox::clicked, this, [this] { CBPreserveRowsOnCommitClick(); });
     connect(CBCompress, &QCheckBox::clicked, this, [this] { CBCompressClick(); });
@@ -400,36 +403,16 @@ void TFrmEditorTable::LoadUsers()
 void TFrmEditorTable::LoadData(bool bFirst)
 {
     TFrmTemplateObjectEditor::LoadData(bFirst);
-    TSStats->SetTabVisible(!bNewObject);
-    // Partitions show for a new table and for one the last load found partitioned.
-    TSPartitions->SetTabVisible(bNewObject || (!bFirst && MTTableInfo->Active() && !MTTableInfo->IsEmpty()
-                                                && Str(MTTableInfo, "PARTITIONED") == QLatin1String("YES")));
-    for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridPartitions, DBGridSubpartitions,
-                               DBGridTriggers})
-        TDBGridEhHelper::StartLoadingEx(g, QString());
-    LoadUsers();
-    CBOwner->setEditText(ObjectOwner.isEmpty() ? UEditorControls::DefaultOwner() : ObjectOwner);
-    ETableName->setText(ObjectName);
+    // Partitions show for a new table and for one the last load found partitioned (read before
+    // the worker takes the table's row).
+    const bool partitionsShown = bNewObject || (!bFirst && MTTableInfo->Active() && !MTTableInfo->IsEmpty()
+                                                && Str(MTTableInfo, "PARTITIONED") == QLatin1String("YES"));
     dac::TOraSession* mainSession = DM ? DM->OraSessionMain : nullptr;
     const QString owner = ObjectOwnerLD, name = ObjectNameLD, link = ObjectDBLink;
     const QStringList names{QStringLiteral("o"), QStringLiteral("n"), QStringLiteral("DBLink")};
     const QVariantList values{owner, name, link};
     FLoadParamNames = names;
     FLoadParamValues = values;
-    if (bNewObject) {
-        // A new table reads nothing: its form is ready at once. The columns query stays the
-        // load's, which closes it.
-        TMemTableEhHelper::CloseAndCreateDataSet(MT_Columns);
-        TMemTableEhHelper::CloseAndCreateDataSet(MT_Columns1);
-        ApplyReadOnly(true);
-        bExternalTable = false;
-        HideColumnsForNewTable();
-    } else {
-        // The columns are read with the other pages: the window shows at once and its Columns
-        // page fills when the rows come; until then its rows take no edits the fill would lose.
-        MT_Columns->SetReadOnly(true);
-        TDBGridEhHelper::StartLoadingEx(DBGridColumns, QString());
-    }
 
     auto comment = std::make_shared<QString>();
     auto error = std::make_shared<QString>();
@@ -456,7 +439,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
     };
     auto filled = std::make_shared<TFilled>();
     // Each page fills on this thread as soon as its rows are read, one step at a time, so the
-    // window answers between them.
+    // window answers between them; the worker reads the next page's rows meanwhile.
     StartSteppedLoad(
         [=, this](const TInvoke& invoke) {
             // The queries are the load's until it ends; a new table reads nothing.
@@ -618,6 +601,8 @@ void TFrmEditorTable::LoadData(bool bFirst)
                     qTriggers->Open();
                     qTriggers->FetchAll();
                 }
+                // The privileges' step has run: its error is the load's, as a view's is.
+                invoke({});
             } catch (const rtl::EAbort&) {
                 throw;
             } catch (const rtl::Exception& e) {
@@ -642,6 +627,8 @@ void TFrmEditorTable::LoadData(bool bFirst)
                 LoadKeys_and_Checks();
             }
             if (!filled->Indexes) LoadIndexes();
+            // Closed here, not in the keys' step: the worker was reading on then.
+            QExternalLoc->Close();
             if (HasOwner()) LoadSpr();
             InitSpr();
             LoadTableInfo();
@@ -654,7 +641,32 @@ void TFrmEditorTable::LoadData(bool bFirst)
             for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridPartitions, DBGridSubpartitions,
                                        DBGridTriggers})
                 TDBGridEhHelper::EndLoadingEx(g);
-        });
+        },
+        true);
+    // The form is made ready while the worker reads: its steps run after this.
+    MakeOtherPages();
+    TSStats->SetTabVisible(!bNewObject);
+    TSPartitions->SetTabVisible(partitionsShown);
+    for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridPartitions, DBGridSubpartitions,
+                               DBGridTriggers})
+        TDBGridEhHelper::StartLoadingEx(g, QString());
+    LoadUsers();
+    CBOwner->setEditText(ObjectOwner.isEmpty() ? UEditorControls::DefaultOwner() : ObjectOwner);
+    ETableName->setText(ObjectName);
+    if (bNewObject) {
+        // A new table reads nothing: its form is ready at once. The columns query stays the
+        // load's, which closes it.
+        TMemTableEhHelper::CloseAndCreateDataSet(MT_Columns);
+        TMemTableEhHelper::CloseAndCreateDataSet(MT_Columns1);
+        ApplyReadOnly(true);
+        bExternalTable = false;
+        HideColumnsForNewTable();
+    } else {
+        // The columns are read with the other pages: the window shows at once and its Columns
+        // page fills when the rows come; until then its rows take no edits the fill would lose.
+        MT_Columns->SetReadOnly(true);
+        TDBGridEhHelper::StartLoadingEx(DBGridColumns, QString());
+    }
 }
 
 void TFrmEditorTable::LoadColumns()
@@ -1255,7 +1267,6 @@ void TFrmEditorTable::LoadExternalTableSettings()
             MT_ExternalLoc->Post();
         }
         MT_ExternalLoc->EnableControls();
-        QExternalLoc->Close();
     }
     TMemTableEhHelper::LoadFromDS(MT_ExternalLoc1, MT_ExternalLoc);
     TDBGridEhHelper::OptimizeAllColsWidthPlus(DBGridExternalLoc, 450);

@@ -75,7 +75,8 @@ public:
     QComboBox *CBoxCompress, *CBResultCache, *CBBufferPool, *CBFlashCache, *CBCellFlashCache;
     QLineEdit *EDegree, *EInstances;
     grid::TDBGridEh* DBGridColumns;
-    grid::TDBGridEh* DBGridKeys;
+    // The other pages' widgets are made by the first load, while its worker reads.
+    grid::TDBGridEh* DBGridKeys = nullptr;
     grid::TDBGridEh* DBGridChecks;
     grid::TDBGridEh* DBGridIndexes;
     grid::TDBGridEh* DBGridPrivileges;
@@ -314,6 +315,8 @@ private:
     grid::TDBGridEh* FPopupGrid = nullptr;
     vcl::TTabSheet* FLastPage = nullptr;
     void ApplyReadOnly(bool NewTable);
+    // Every page but the Columns page (once): the window shows before they are made.
+    void MakeOtherPages();
     void BuildAttributesPage();
     void BuildPartitionsPage();
     // A block of the ALTER script: its header, the statements and an empty line, when any.

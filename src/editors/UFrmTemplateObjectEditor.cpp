@@ -340,18 +340,30 @@ void TFrmTemplateObjectEditor::StartBackgroundLoad(std::function<void()> Work, s
     FPrevious = task->Future;
 }
 
-void TFrmTemplateObjectEditor::StartSteppedLoad(std::function<void(const TInvoke& Invoke)> Work, std::function<void()> Done)
+void TFrmTemplateObjectEditor::StartSteppedLoad(std::function<void(const TInvoke& Invoke)> Work, std::function<void()> Done, bool Overlap)
 {
     if (!FStepGate) FStepGate = std::make_shared<TStepGate>();
     std::shared_ptr<TStepGate> gate = FStepGate;
     const int generation = FLoadGeneration + 1;   // the one StartBackgroundLoad gives this load
     QPointer<TFrmTemplateObjectEditor> self(this);
-    TInvoke invoke = [gate, self, generation](const std::function<void()>& Step) {
-        struct TState {
-            bool Done = false;
-            bool Ran = false;
-            std::exception_ptr Error;
-        };
+    struct TState {
+        bool Done = false;
+        bool Ran = false;
+        std::exception_ptr Error;
+    };
+    // Waits for a handed step to have run here: EAbort when it did not (the load was replaced or
+    // ended, or the editor is going), else its error.
+    const auto wait = [gate](const std::shared_ptr<TState>& state) {
+        std::unique_lock<std::mutex> lock(gate->M);
+        gate->C.wait(lock, [&] { return state->Done || gate->Closed; });
+        if (!state->Done || !state->Ran) throw rtl::EAbort();
+        if (state->Error) std::rethrow_exception(state->Error);
+    };
+    // The step handed over and not yet waited for (overlapped loads; the worker's own).
+    auto pending = std::make_shared<std::shared_ptr<TState>>();
+    TInvoke invoke = [gate, self, generation, wait, pending, Overlap](const std::function<void()>& Step) {
+        if (std::shared_ptr<TState> before = std::exchange(*pending, nullptr)) wait(before);
+        if (!Step) return;
         auto state = std::make_shared<TState>();
         // Posted to the application, which outlives the editor: the step checks the editor there.
         QMetaObject::invokeMethod(
@@ -375,12 +387,22 @@ void TFrmTemplateObjectEditor::StartSteppedLoad(std::function<void(const TInvoke
                 gate->C.notify_all();
             },
             Qt::QueuedConnection);
-        std::unique_lock<std::mutex> lock(gate->M);
-        gate->C.wait(lock, [&] { return state->Done || gate->Closed; });
-        if (!state->Done || !state->Ran) throw rtl::EAbort();
-        if (state->Error) std::rethrow_exception(state->Error);
+        if (Overlap) *pending = state;
+        else wait(state);
     };
-    StartBackgroundLoad([Work, invoke] { Work(invoke); }, std::move(Done));
+    StartBackgroundLoad(
+        [Work, invoke, pending, gate] {
+            // A step still running here when the work ends (by an error too) ends first: the
+            // completion comes after every step.
+            auto last = qScopeGuard([pending, gate] {
+                if (std::shared_ptr<TState> state = std::exchange(*pending, nullptr)) {
+                    std::unique_lock<std::mutex> lock(gate->M);
+                    gate->C.wait(lock, [&] { return state->Done || gate->Closed; });
+                }
+            });
+            Work(invoke);
+        },
+        std::move(Done));
 }
 
 QString TFrmTemplateObjectEditor::RunOnSession(const QString& Text)
