@@ -312,10 +312,17 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
             "order by t.column_id"));
 }
 
-void TFrmEditorTable::MakeOtherPages()
+void TFrmEditorTable::ReadyPages()
 {
-    if (DBGridKeys) return;
-    BuildAttributesPage();
+    MakeOtherPages(2);
+    if (std::function<void()> ready = std::exchange(FReadyPages, nullptr)) ready();
+}
+
+void TFrmEditorTable::MakeOtherPages(int Upto)
+{
+    if (FPagesMade < 1 && Upto >= 1) {
+        FPagesMade = 1;
+        BuildAttributesPage();
     DBGridKeys = MakeGrid(TSKeys, "DBGridKeys", MT_Keys,
                           {{"CONSTRAINT_NAME", "Name", 150}, {"CONSTRAINT_TYPE", "Type", 50}, {"COLUMNS", "Columns", 150},
                            {"R_TABLE", "Referenced table", 150}, {"RefColumns", "Referenced columns", 150},
@@ -334,6 +341,9 @@ void TFrmEditorTable::MakeOtherPages()
                                {"TRIGGERING_EVENT", "Event", 150}, {"STATUS", "Status", 70}});
     BuildPartitionsPage();
     BuildExternalPage();
+    }
+    if (FPagesMade >= 2 || Upto < 2) return;
+    FPagesMade = 2;
     connect(CBTemporary, &QCheckBox::clicked, this, [this] { CBTemporaryClick(); });
     connect(CBPreserveRowsOnCommit, &QCheckBox::clicked, this, [this] { CBPreserveRowsOnCommitClick(); });
     connect(CBCompress, &QCheckBox::clicked, this, [this] { CBCompressClick(); });
@@ -413,6 +423,40 @@ void TFrmEditorTable::LoadData(bool bFirst)
     const QVariantList values{owner, name, link};
     FLoadParamNames = names;
     FLoadParamValues = values;
+    const bool isNew = bNewObject;
+    const auto ready = [this, partitionsShown, isNew] {
+        TSStats->SetTabVisible(!isNew);
+        TSPartitions->SetTabVisible(partitionsShown);
+        for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridPartitions, DBGridSubpartitions,
+                                   DBGridTriggers})
+            TDBGridEhHelper::StartLoadingEx(g, QString());
+        LoadUsers();
+        CBOwner->setEditText(ObjectOwner.isEmpty() ? UEditorControls::DefaultOwner() : ObjectOwner);
+        ETableName->setText(ObjectName);
+        if (isNew) {
+            // A new table reads nothing: its form is ready at once. The columns query stays the
+            // load's, which closes it.
+            TMemTableEhHelper::CloseAndCreateDataSet(MT_Columns);
+            TMemTableEhHelper::CloseAndCreateDataSet(MT_Columns1);
+            ApplyReadOnly(true);
+            bExternalTable = false;
+            HideColumnsForNewTable();
+        } else {
+            // The columns are read with the other pages: the window shows at once and its Columns
+            // page fills when the rows come; until then its rows take no edits the fill would lose.
+            MT_Columns->SetReadOnly(true);
+            TDBGridEhHelper::StartLoadingEx(DBGridColumns, QString());
+        }
+    };
+    FReadyPages = ready;
+    if (FPagesMade == 2 || isNew || bReanOnly) {
+        ReadyPages();
+    } else {
+        // An existing table's window shows and its worker reads while the other pages are made,
+        // in two turns of the event loop; the load's steps are posted after these.
+        QMetaObject::invokeMethod(this, [this] { MakeOtherPages(1); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { ReadyPages(); }, Qt::QueuedConnection);
+    }
 
     auto comment = std::make_shared<QString>();
     auto error = std::make_shared<QString>();
@@ -430,7 +474,6 @@ void TFrmEditorTable::LoadData(bool bFirst)
     // An editor without owner (the DDL generator) reads no triggers.
     const bool withTriggers = HasOwner();
 
-    const bool isNew = bNewObject;
     dac::TOraQuery* qKeys = QKeysChecks;
     dac::TOraQuery* qAsync = OraQueryAsync;
     // Which pages a step has filled: the completion fills the others (empty after a failure).
@@ -643,30 +686,6 @@ void TFrmEditorTable::LoadData(bool bFirst)
                 TDBGridEhHelper::EndLoadingEx(g);
         },
         true);
-    // The form is made ready while the worker reads: its steps run after this.
-    MakeOtherPages();
-    TSStats->SetTabVisible(!bNewObject);
-    TSPartitions->SetTabVisible(partitionsShown);
-    for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridPartitions, DBGridSubpartitions,
-                               DBGridTriggers})
-        TDBGridEhHelper::StartLoadingEx(g, QString());
-    LoadUsers();
-    CBOwner->setEditText(ObjectOwner.isEmpty() ? UEditorControls::DefaultOwner() : ObjectOwner);
-    ETableName->setText(ObjectName);
-    if (bNewObject) {
-        // A new table reads nothing: its form is ready at once. The columns query stays the
-        // load's, which closes it.
-        TMemTableEhHelper::CloseAndCreateDataSet(MT_Columns);
-        TMemTableEhHelper::CloseAndCreateDataSet(MT_Columns1);
-        ApplyReadOnly(true);
-        bExternalTable = false;
-        HideColumnsForNewTable();
-    } else {
-        // The columns are read with the other pages: the window shows at once and its Columns
-        // page fills when the rows come; until then its rows take no edits the fill would lose.
-        MT_Columns->SetReadOnly(true);
-        TDBGridEhHelper::StartLoadingEx(DBGridColumns, QString());
-    }
 }
 
 void TFrmEditorTable::LoadColumns()
