@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QRadioButton>
@@ -147,6 +148,50 @@ void SetStr(db::TDataSet* t, const char* field, const QString& v)
 constexpr int kPairsPerStatement = 1000;
 
 using UTableParts::SelectItem;
+
+// Sizes the grid's columns to their rows now when the grid shows, else when it is first shown (a
+// later load's sizing takes the place of one still waiting): the rows of a page not looked at
+// are not measured while the table loads.
+const QString kSizeOnShow = QStringLiteral("SizeColumnsOnShow");
+
+class TSizeOnShow : public QObject {
+public:
+    TSizeOnShow(grid::TDBGridEh* Grid, std::function<void()> Size) : QObject(Grid), FSize(std::move(Size))
+    {
+        setObjectName(kSizeOnShow);
+        Grid->installEventFilter(this);
+    }
+    bool eventFilter(QObject* Watched, QEvent* E) override
+    {
+        if (E->type() == QEvent::Show && FSize) {
+            Watched->removeEventFilter(this);
+            const std::function<void()> size = std::exchange(FSize, nullptr);
+            deleteLater();
+            size();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> FSize;
+};
+
+void SizeColumns(grid::TDBGridEh* Grid, std::function<void()> Size)
+{
+    for (QObject* waiting : Grid->findChildren<QObject*>(kSizeOnShow, Qt::FindDirectChildrenOnly)) delete waiting;
+    if (Grid->isVisible()) Size();
+    else new TSizeOnShow(Grid, std::move(Size));
+}
+
+void SizeColumns(grid::TDBGridEh* Grid, const QStringList& Fields, int AddWidth, int MaxWidth)
+{
+    SizeColumns(Grid, [Grid, Fields, AddWidth, MaxWidth] { TDBGridEhHelper::OptimizeColsWidth(Grid, Fields, AddWidth, MaxWidth); });
+}
+
+void SizeAllColumns(grid::TDBGridEh* Grid, int MaxWidth)
+{
+    SizeColumns(Grid, [Grid, MaxWidth] { TDBGridEhHelper::OptimizeAllColsWidthPlus(Grid, MaxWidth); });
+}
 
 } // namespace
 
@@ -703,7 +748,7 @@ void TFrmEditorTable::LoadColumns()
     MT_Columns->First();
     TMemTableEhHelper::LoadFromDS(MT_Columns1, MT_Columns);
     MT_Columns->SetReadOnly(true);
-    TDBGridEhHelper::OptimizeColsWidth(DBGridColumns, {QStringLiteral("COLUMN_NAME"), QStringLiteral("Type"), QStringLiteral("DATA_DEFAULT")},
+    SizeColumns(DBGridColumns, {QStringLiteral("COLUMN_NAME"), QStringLiteral("Type"), QStringLiteral("DATA_DEFAULT")},
                                        20, 300);
 }
 
@@ -778,9 +823,9 @@ void TFrmEditorTable::LoadKeys_and_Checks()
     TMemTableEhHelper::LoadFromDS(MT_Keys1, MT_Keys);
     TMemTableEhHelper::LoadFromDS(MT_Checks1, MT_Checks);
     for (db::TMemTableEh* t : {MT_Keys, MT_Checks}) t->EnableControls();
-    TDBGridEhHelper::OptimizeColsWidth(DBGridKeys, {QStringLiteral("CONSTRAINT_NAME"), QStringLiteral("COLUMNS"),
+    SizeColumns(DBGridKeys, {QStringLiteral("CONSTRAINT_NAME"), QStringLiteral("COLUMNS"),
                                                     QStringLiteral("R_TABLE"), QStringLiteral("RefColumns")}, 20, 300);
-    TDBGridEhHelper::OptimizeColsWidth(DBGridChecks, {QStringLiteral("CONSTRAINT_NAME"), QStringLiteral("SEARCH_CONDITION")}, 20, 800);
+    SizeColumns(DBGridChecks, {QStringLiteral("CONSTRAINT_NAME"), QStringLiteral("SEARCH_CONDITION")}, 20, 800);
 }
 
 void TFrmEditorTable::LoadIndexes()
@@ -799,7 +844,7 @@ void TFrmEditorTable::LoadIndexes()
     TMemTableEhHelper::LoadFromDS(MT_Indexes, QIndexes);
     UTableParts::ShapeIndexRows(MT_Indexes, FIndexColumns ? &FIndexColumns->Columns : nullptr, true);
     TMemTableEhHelper::LoadFromDS(MT_Indexes1, MT_Indexes);
-    TDBGridEhHelper::OptimizeColsWidth(DBGridIndexes, {QStringLiteral("OWNER"), QStringLiteral("INDEX_NAME"), QStringLiteral("COLUMNS")},
+    SizeColumns(DBGridIndexes, {QStringLiteral("OWNER"), QStringLiteral("INDEX_NAME"), QStringLiteral("COLUMNS")},
                                        20, 300);
 }
 
@@ -1041,8 +1086,8 @@ void TFrmEditorTable::LoadTableInfo()
             t->SetReadOnly(true);
         }
         for (grid::TDBGridEh* g : {DBGridPartitions, DBGridSubpartitions}) TDBGridEhHelper::EndLoadingEx(g);
-        TDBGridEhHelper::OptimizeColsWidth(DBGridPartitions, {QStringLiteral("PARTITION_NAME"), QStringLiteral("HIGH_VALUE")}, 20, 300);
-        TDBGridEhHelper::OptimizeColsWidth(DBGridSubpartitions, {QStringLiteral("PARTITION_NAME"), QStringLiteral("SUBPARTITION_NAME"),
+        SizeColumns(DBGridPartitions, {QStringLiteral("PARTITION_NAME"), QStringLiteral("HIGH_VALUE")}, 20, 300);
+        SizeColumns(DBGridSubpartitions, {QStringLiteral("PARTITION_NAME"), QStringLiteral("SUBPARTITION_NAME"),
                                                                  QStringLiteral("HIGH_VALUE")}, 20, 300);
     });
     if (!MTTableInfo->Active() || MTTableInfo->IsEmpty()) return;
@@ -1288,7 +1333,7 @@ void TFrmEditorTable::LoadExternalTableSettings()
         MT_ExternalLoc->EnableControls();
     }
     TMemTableEhHelper::LoadFromDS(MT_ExternalLoc1, MT_ExternalLoc);
-    TDBGridEhHelper::OptimizeAllColsWidthPlus(DBGridExternalLoc, 450);
+    SizeAllColumns(DBGridExternalLoc, 450);
 }
 
 void TFrmEditorTable::LoadPartitions()
@@ -1362,7 +1407,7 @@ void TFrmEditorTable::LoadPrivileges()
     auto enable = qScopeGuard([this] { MT_Privileges->EnableControls(); });
     UTableParts::FillPrivileges(source, MT_Privileges);
     TMemTableEhHelper::LoadFromDS(MT_Privileges1, MT_Privileges);
-    TDBGridEhHelper::OptimizeColsWidth(DBGridPrivileges, {QStringLiteral("GRANTEE")}, 20, 300);
+    SizeColumns(DBGridPrivileges, {QStringLiteral("GRANTEE")}, 20, 300);
 }
 
 void TFrmEditorTable::LoadTriggers()
@@ -1380,7 +1425,7 @@ void TFrmEditorTable::LoadTriggers()
     auto enable = qScopeGuard([this] { MT_Triggers->EnableControls(); });
     UTableParts::FillTriggers(QTriggers, MT_Triggers);
     TMemTableEhHelper::LoadFromDS(MT_Triggers1, MT_Triggers);
-    TDBGridEhHelper::OptimizeAllColsWidthPlus(DBGridTriggers, 450);
+    SizeAllColumns(DBGridTriggers, 450);
 }
 
 void TFrmEditorTable::LocateOpenObject(const QString& Hint)
