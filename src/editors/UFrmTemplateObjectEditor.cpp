@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -359,10 +360,26 @@ void TFrmTemplateObjectEditor::StartSteppedLoad(std::function<void(const TInvoke
         if (!state->Done || !state->Ran) throw rtl::EAbort();
         if (state->Error) std::rethrow_exception(state->Error);
     };
-    // The step handed over and not yet waited for (overlapped loads; the worker's own).
-    auto pending = std::make_shared<std::shared_ptr<TState>>();
-    TInvoke invoke = [gate, self, generation, wait, pending, Overlap](const std::function<void()>& Step) {
-        if (std::shared_ptr<TState> before = std::exchange(*pending, nullptr)) wait(before);
+    // Overlapped: the steps handed over that have not been seen to run (the worker's own). Seen
+    // raises the first error or EAbort of those that ran, in order; Every waits for all of them.
+    using TPending = std::vector<std::shared_ptr<TState>>;
+    auto pending = std::make_shared<TPending>();
+    const auto seen = [gate](TPending& states, bool every) {
+        std::unique_lock<std::mutex> lock(gate->M);
+        if (every)
+            gate->C.wait(lock, [&] {
+                return gate->Closed || std::all_of(states.begin(), states.end(), [](const auto& st) { return st->Done; });
+            });
+        while (!states.empty() && states.front()->Done) {
+            const std::shared_ptr<TState> state = states.front();
+            states.erase(states.begin());
+            if (!state->Ran) throw rtl::EAbort();
+            if (state->Error) std::rethrow_exception(state->Error);
+        }
+        if (gate->Closed && !states.empty()) throw rtl::EAbort();
+    };
+    TInvoke invoke = [gate, self, generation, wait, seen, pending, Overlap](const std::function<void()>& Step) {
+        if (Overlap) seen(*pending, !Step);
         if (!Step) return;
         auto state = std::make_shared<TState>();
         // Posted to the application, which outlives the editor: the step checks the editor there.
@@ -387,18 +404,18 @@ void TFrmTemplateObjectEditor::StartSteppedLoad(std::function<void(const TInvoke
                 gate->C.notify_all();
             },
             Qt::QueuedConnection);
-        if (Overlap) *pending = state;
+        if (Overlap) pending->push_back(state);
         else wait(state);
     };
     StartBackgroundLoad(
         [Work, invoke, pending, gate] {
-            // A step still running here when the work ends (by an error too) ends first: the
+            // Steps still to run here when the work ends (by an error too) run first: the
             // completion comes after every step.
             auto last = qScopeGuard([pending, gate] {
-                if (std::shared_ptr<TState> state = std::exchange(*pending, nullptr)) {
-                    std::unique_lock<std::mutex> lock(gate->M);
-                    gate->C.wait(lock, [&] { return state->Done || gate->Closed; });
-                }
+                std::unique_lock<std::mutex> lock(gate->M);
+                gate->C.wait(lock, [&] {
+                    return gate->Closed || std::all_of(pending->begin(), pending->end(), [](const auto& st) { return st->Done; });
+                });
             });
             Work(invoke);
         },
