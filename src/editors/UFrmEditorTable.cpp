@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QRadioButton>
@@ -148,6 +149,50 @@ constexpr int kPairsPerStatement = 1000;
 
 using UTableParts::SelectItem;
 
+// Sizes the grid's columns to their rows now when the grid shows, else when it is first shown (a
+// later load's sizing takes the place of one still waiting): the rows of a page not looked at
+// are not measured while the table loads.
+const QString kSizeOnShow = QStringLiteral("SizeColumnsOnShow");
+
+class TSizeOnShow : public QObject {
+public:
+    TSizeOnShow(grid::TDBGridEh* Grid, std::function<void()> Size) : QObject(Grid), FSize(std::move(Size))
+    {
+        setObjectName(kSizeOnShow);
+        Grid->installEventFilter(this);
+    }
+    bool eventFilter(QObject* Watched, QEvent* E) override
+    {
+        if (E->type() == QEvent::Show && FSize) {
+            Watched->removeEventFilter(this);
+            const std::function<void()> size = std::exchange(FSize, nullptr);
+            deleteLater();
+            size();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> FSize;
+};
+
+void SizeColumns(grid::TDBGridEh* Grid, std::function<void()> Size)
+{
+    for (QObject* waiting : Grid->findChildren<QObject*>(kSizeOnShow, Qt::FindDirectChildrenOnly)) delete waiting;
+    if (Grid->isVisible()) Size();
+    else new TSizeOnShow(Grid, std::move(Size));
+}
+
+void SizeColumns(grid::TDBGridEh* Grid, const QStringList& Fields, int AddWidth, int MaxWidth)
+{
+    SizeColumns(Grid, [Grid, Fields, AddWidth, MaxWidth] { TDBGridEhHelper::OptimizeColsWidth(Grid, Fields, AddWidth, MaxWidth); });
+}
+
+void SizeAllColumns(grid::TDBGridEh* Grid, int MaxWidth)
+{
+    SizeColumns(Grid, [Grid, MaxWidth] { TDBGridEhHelper::OptimizeAllColsWidthPlus(Grid, MaxWidth); });
+}
+
 } // namespace
 
 // The columns of every key and referenced key, by (owner, constraint name) in dictionary spelling.
@@ -225,7 +270,6 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     TSData = page("TSData", QStringLiteral("Data"));
     main->addWidget(PCEditTable, 1);
 
-    BuildAttributesPage();
     MTTableInfo = UTableParts::MakeTableInfoTable(this, "MTTableInfo");
     MT_Columns = UTableParts::MakeColumnsTable(this, "MT_Columns");
     MT_Columns1 = UTableParts::MakeColumnsTable(this, "MT_Columns1");
@@ -243,22 +287,6 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
                              {{"COLUMN_NAME", "Name", 150}, {"Type", "Type", 120}, {"NULLABLE", "Nullable", 60},
                               {"DATA_DEFAULT", "Default", 120}, {"VIRTUAL_COLUMN", "Virtual", 60},
                               {"DEFAULT_ON_NULL", "Default on null", 60}, {"COMMENTS", "Comments", 200}});
-    DBGridKeys = MakeGrid(TSKeys, "DBGridKeys", MT_Keys,
-                          {{"CONSTRAINT_NAME", "Name", 150}, {"CONSTRAINT_TYPE", "Type", 50}, {"COLUMNS", "Columns", 150},
-                           {"R_TABLE", "Referenced table", 150}, {"RefColumns", "Referenced columns", 150},
-                           {"DELETE_RULE", "Delete rule", 80}, {"STATUS", "Status", 70}});
-    DBGridChecks = MakeGrid(TSChecks, "DBGridChecks", MT_Checks,
-                            {{"CONSTRAINT_NAME", "Name", 150}, {"SEARCH_CONDITION", "Condition", 300}, {"STATUS", "Status", 70}});
-    DBGridIndexes = MakeGrid(TSIndexes, "DBGridIndexes", MT_Indexes,
-                             {{"OWNER", "Owner", 100}, {"INDEX_NAME", "Name", 150}, {"Type", "Type", 80},
-                              {"COLUMNS", "Columns", 200}, {"TABLESPACE_NAME", "Tablespace", 100}});
-    DBGridPrivileges = MakeGrid(TSPrivileges, "DBGridPrivileges", MT_Privileges,
-                                {{"GRANTEE", "Grantee", 150}, {"Select", "Select", 70}, {"Insert", "Insert", 70},
-                                 {"Update", "Update", 70}, {"Delete", "Delete", 70}, {"References", "References", 70},
-                                 {"Alter", "Alter", 70}, {"Index", "Index", 70}});
-    DBGridTriggers = MakeGrid(TSTriggers, "DBGridTriggers", MT_Triggers,
-                              {{"OWNER", "Owner", 100}, {"TRIGGER_NAME", "Name", 150}, {"TRIGGER_TYPE", "Type", 120},
-                               {"TRIGGERING_EVENT", "Event", 150}, {"STATUS", "Status", 70}});
     MT_Part = MakeTable(this, "MT_Part", kPartFields);
     MT_Part1 = MakeTable(this, "MT_Part1", kPartFields);
     MT_Subpart = MakeTable(this, "MT_Subpart", kSubpartFields);
@@ -313,14 +341,10 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
         "and table_name = :n and constraint_type in ('P', 'U', 'R', 'C') order by decode(constraint_type, 'P', 1, 'U', 2, 'R', 3, 4), 1"));
 
     SetUIObjectControl(PanelTable);
-    FormCreate();
-    // The Partitions and External pages are built after the window shows: the start of the
-    // session's background logon turns the event loop there, so the window's making is two
-    // short stalls rather than one long one.
-    BuildPartitionsPage();
-    BuildExternalPage();
+    // The window shows its Columns page from the first paint.
     TSExternal->SetTabVisible(false);
     PCEditTable->SetActivePage(TSColumns);
+    FormCreate();
     bQuery->setVisible(true);
     if (DM && DM->OraSessionMain->Connected() && UDM::GetOracleVersion() < 10)
         QColumns->SetSQL(QColumns->SQL().replace(QStringLiteral("all_tab_cols"), QStringLiteral("all_tab_columns")));
@@ -331,6 +355,40 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
             "sys.all_tab_identity_cols&DBLink i where t.owner = :o and t.table_name = :n and c.owner(+) = :o and c.table_name(+) = :n and "
             "c.column_name(+) = t.column_name and i.owner(+) = :o and i.table_name(+) = :n and i.column_name(+) = t.column_name "
             "order by t.column_id"));
+}
+
+void TFrmEditorTable::ReadyPages()
+{
+    MakeOtherPages(2);
+    if (std::function<void()> ready = std::exchange(FReadyPages, nullptr)) ready();
+}
+
+void TFrmEditorTable::MakeOtherPages(int Upto)
+{
+    if (FPagesMade < 1 && Upto >= 1) {
+        FPagesMade = 1;
+        BuildAttributesPage();
+    DBGridKeys = MakeGrid(TSKeys, "DBGridKeys", MT_Keys,
+                          {{"CONSTRAINT_NAME", "Name", 150}, {"CONSTRAINT_TYPE", "Type", 50}, {"COLUMNS", "Columns", 150},
+                           {"R_TABLE", "Referenced table", 150}, {"RefColumns", "Referenced columns", 150},
+                           {"DELETE_RULE", "Delete rule", 80}, {"STATUS", "Status", 70}});
+    DBGridChecks = MakeGrid(TSChecks, "DBGridChecks", MT_Checks,
+                            {{"CONSTRAINT_NAME", "Name", 150}, {"SEARCH_CONDITION", "Condition", 300}, {"STATUS", "Status", 70}});
+    DBGridIndexes = MakeGrid(TSIndexes, "DBGridIndexes", MT_Indexes,
+                             {{"OWNER", "Owner", 100}, {"INDEX_NAME", "Name", 150}, {"Type", "Type", 80},
+                              {"COLUMNS", "Columns", 200}, {"TABLESPACE_NAME", "Tablespace", 100}});
+    DBGridPrivileges = MakeGrid(TSPrivileges, "DBGridPrivileges", MT_Privileges,
+                                {{"GRANTEE", "Grantee", 150}, {"Select", "Select", 70}, {"Insert", "Insert", 70},
+                                 {"Update", "Update", 70}, {"Delete", "Delete", 70}, {"References", "References", 70},
+                                 {"Alter", "Alter", 70}, {"Index", "Index", 70}});
+    DBGridTriggers = MakeGrid(TSTriggers, "DBGridTriggers", MT_Triggers,
+                              {{"OWNER", "Owner", 100}, {"TRIGGER_NAME", "Name", 150}, {"TRIGGER_TYPE", "Type", 120},
+                               {"TRIGGERING_EVENT", "Event", 150}, {"STATUS", "Status", 70}});
+    BuildPartitionsPage();
+    BuildExternalPage();
+    }
+    if (FPagesMade >= 2 || Upto < 2) return;
+    FPagesMade = 2;
     connect(CBTemporary, &QCheckBox::clicked, this, [this] { CBTemporaryClick(); });
     connect(CBPreserveRowsOnCommit, &QCheckBox::clicked, this, [this] { CBPreserveRowsOnCommitClick(); });
     connect(CBCompress, &QCheckBox::clicked, this, [this] { CBCompressClick(); });
@@ -400,35 +458,49 @@ void TFrmEditorTable::LoadUsers()
 void TFrmEditorTable::LoadData(bool bFirst)
 {
     TFrmTemplateObjectEditor::LoadData(bFirst);
-    TSStats->SetTabVisible(!bNewObject);
-    // Partitions show for a new table and for one the last load found partitioned.
-    TSPartitions->SetTabVisible(bNewObject || (!bFirst && MTTableInfo->Active() && !MTTableInfo->IsEmpty()
-                                                && Str(MTTableInfo, "PARTITIONED") == QLatin1String("YES")));
-    for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridPartitions, DBGridSubpartitions,
-                               DBGridTriggers})
-        TDBGridEhHelper::StartLoadingEx(g, QString());
-    LoadUsers();
-    CBOwner->setEditText(ObjectOwner.isEmpty() ? UEditorControls::DefaultOwner() : ObjectOwner);
-    ETableName->setText(ObjectName);
+    // Partitions show for a new table and for one the last load found partitioned (read before
+    // the worker takes the table's row).
+    const bool partitionsShown = bNewObject || (!bFirst && MTTableInfo->Active() && !MTTableInfo->IsEmpty()
+                                                && Str(MTTableInfo, "PARTITIONED") == QLatin1String("YES"));
     dac::TOraSession* mainSession = DM ? DM->OraSessionMain : nullptr;
     const QString owner = ObjectOwnerLD, name = ObjectNameLD, link = ObjectDBLink;
     const QStringList names{QStringLiteral("o"), QStringLiteral("n"), QStringLiteral("DBLink")};
     const QVariantList values{owner, name, link};
     FLoadParamNames = names;
     FLoadParamValues = values;
-    if (bNewObject) {
-        // A new table reads nothing: its form is ready at once. The columns query stays the
-        // load's, which closes it.
-        TMemTableEhHelper::CloseAndCreateDataSet(MT_Columns);
-        TMemTableEhHelper::CloseAndCreateDataSet(MT_Columns1);
-        ApplyReadOnly(true);
-        bExternalTable = false;
-        HideColumnsForNewTable();
+    const bool isNew = bNewObject;
+    const auto ready = [this, partitionsShown, isNew] {
+        TSStats->SetTabVisible(!isNew);
+        TSPartitions->SetTabVisible(partitionsShown);
+        for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridPartitions, DBGridSubpartitions,
+                                   DBGridTriggers})
+            TDBGridEhHelper::StartLoadingEx(g, QString());
+        LoadUsers();
+        CBOwner->setEditText(ObjectOwner.isEmpty() ? UEditorControls::DefaultOwner() : ObjectOwner);
+        ETableName->setText(ObjectName);
+        if (isNew) {
+            // A new table reads nothing: its form is ready at once. The columns query stays the
+            // load's, which closes it.
+            TMemTableEhHelper::CloseAndCreateDataSet(MT_Columns);
+            TMemTableEhHelper::CloseAndCreateDataSet(MT_Columns1);
+            ApplyReadOnly(true);
+            bExternalTable = false;
+            HideColumnsForNewTable();
+        } else {
+            // The columns are read with the other pages: the window shows at once and its Columns
+            // page fills when the rows come; until then its rows take no edits the fill would lose.
+            MT_Columns->SetReadOnly(true);
+            TDBGridEhHelper::StartLoadingEx(DBGridColumns, QString());
+        }
+    };
+    FReadyPages = ready;
+    if (FPagesMade == 2 || isNew || bReanOnly) {
+        ReadyPages();
     } else {
-        // The columns are read with the other pages: the window shows at once and its Columns
-        // page fills when the rows come; until then its rows take no edits the fill would lose.
-        MT_Columns->SetReadOnly(true);
-        TDBGridEhHelper::StartLoadingEx(DBGridColumns, QString());
+        // An existing table's window shows and its worker reads while the other pages are made,
+        // in two turns of the event loop; the load's steps are posted after these.
+        QMetaObject::invokeMethod(this, [this] { MakeOtherPages(1); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { ReadyPages(); }, Qt::QueuedConnection);
     }
 
     auto comment = std::make_shared<QString>();
@@ -447,7 +519,6 @@ void TFrmEditorTable::LoadData(bool bFirst)
     // An editor without owner (the DDL generator) reads no triggers.
     const bool withTriggers = HasOwner();
 
-    const bool isNew = bNewObject;
     dac::TOraQuery* qKeys = QKeysChecks;
     dac::TOraQuery* qAsync = OraQueryAsync;
     // Which pages a step has filled: the completion fills the others (empty after a failure).
@@ -456,7 +527,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
     };
     auto filled = std::make_shared<TFilled>();
     // Each page fills on this thread as soon as its rows are read, one step at a time, so the
-    // window answers between them.
+    // window answers between them; the worker reads the next page's rows meanwhile.
     StartSteppedLoad(
         [=, this](const TInvoke& invoke) {
             // The queries are the load's until it ends; a new table reads nothing.
@@ -618,6 +689,8 @@ void TFrmEditorTable::LoadData(bool bFirst)
                     qTriggers->Open();
                     qTriggers->FetchAll();
                 }
+                // The privileges' step has run: its error is the load's, as a view's is.
+                invoke({});
             } catch (const rtl::EAbort&) {
                 throw;
             } catch (const rtl::Exception& e) {
@@ -642,6 +715,8 @@ void TFrmEditorTable::LoadData(bool bFirst)
                 LoadKeys_and_Checks();
             }
             if (!filled->Indexes) LoadIndexes();
+            // Closed here, not in the keys' step: the worker was reading on then.
+            QExternalLoc->Close();
             if (HasOwner()) LoadSpr();
             InitSpr();
             LoadTableInfo();
@@ -654,7 +729,8 @@ void TFrmEditorTable::LoadData(bool bFirst)
             for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridPartitions, DBGridSubpartitions,
                                        DBGridTriggers})
                 TDBGridEhHelper::EndLoadingEx(g);
-        });
+        },
+        true);
 }
 
 void TFrmEditorTable::LoadColumns()
@@ -672,7 +748,7 @@ void TFrmEditorTable::LoadColumns()
     MT_Columns->First();
     TMemTableEhHelper::LoadFromDS(MT_Columns1, MT_Columns);
     MT_Columns->SetReadOnly(true);
-    TDBGridEhHelper::OptimizeColsWidth(DBGridColumns, {QStringLiteral("COLUMN_NAME"), QStringLiteral("Type"), QStringLiteral("DATA_DEFAULT")},
+    SizeColumns(DBGridColumns, {QStringLiteral("COLUMN_NAME"), QStringLiteral("Type"), QStringLiteral("DATA_DEFAULT")},
                                        20, 300);
 }
 
@@ -747,9 +823,9 @@ void TFrmEditorTable::LoadKeys_and_Checks()
     TMemTableEhHelper::LoadFromDS(MT_Keys1, MT_Keys);
     TMemTableEhHelper::LoadFromDS(MT_Checks1, MT_Checks);
     for (db::TMemTableEh* t : {MT_Keys, MT_Checks}) t->EnableControls();
-    TDBGridEhHelper::OptimizeColsWidth(DBGridKeys, {QStringLiteral("CONSTRAINT_NAME"), QStringLiteral("COLUMNS"),
+    SizeColumns(DBGridKeys, {QStringLiteral("CONSTRAINT_NAME"), QStringLiteral("COLUMNS"),
                                                     QStringLiteral("R_TABLE"), QStringLiteral("RefColumns")}, 20, 300);
-    TDBGridEhHelper::OptimizeColsWidth(DBGridChecks, {QStringLiteral("CONSTRAINT_NAME"), QStringLiteral("SEARCH_CONDITION")}, 20, 800);
+    SizeColumns(DBGridChecks, {QStringLiteral("CONSTRAINT_NAME"), QStringLiteral("SEARCH_CONDITION")}, 20, 800);
 }
 
 void TFrmEditorTable::LoadIndexes()
@@ -768,7 +844,7 @@ void TFrmEditorTable::LoadIndexes()
     TMemTableEhHelper::LoadFromDS(MT_Indexes, QIndexes);
     UTableParts::ShapeIndexRows(MT_Indexes, FIndexColumns ? &FIndexColumns->Columns : nullptr, true);
     TMemTableEhHelper::LoadFromDS(MT_Indexes1, MT_Indexes);
-    TDBGridEhHelper::OptimizeColsWidth(DBGridIndexes, {QStringLiteral("OWNER"), QStringLiteral("INDEX_NAME"), QStringLiteral("COLUMNS")},
+    SizeColumns(DBGridIndexes, {QStringLiteral("OWNER"), QStringLiteral("INDEX_NAME"), QStringLiteral("COLUMNS")},
                                        20, 300);
 }
 
@@ -1010,8 +1086,8 @@ void TFrmEditorTable::LoadTableInfo()
             t->SetReadOnly(true);
         }
         for (grid::TDBGridEh* g : {DBGridPartitions, DBGridSubpartitions}) TDBGridEhHelper::EndLoadingEx(g);
-        TDBGridEhHelper::OptimizeColsWidth(DBGridPartitions, {QStringLiteral("PARTITION_NAME"), QStringLiteral("HIGH_VALUE")}, 20, 300);
-        TDBGridEhHelper::OptimizeColsWidth(DBGridSubpartitions, {QStringLiteral("PARTITION_NAME"), QStringLiteral("SUBPARTITION_NAME"),
+        SizeColumns(DBGridPartitions, {QStringLiteral("PARTITION_NAME"), QStringLiteral("HIGH_VALUE")}, 20, 300);
+        SizeColumns(DBGridSubpartitions, {QStringLiteral("PARTITION_NAME"), QStringLiteral("SUBPARTITION_NAME"),
                                                                  QStringLiteral("HIGH_VALUE")}, 20, 300);
     });
     if (!MTTableInfo->Active() || MTTableInfo->IsEmpty()) return;
@@ -1255,10 +1331,9 @@ void TFrmEditorTable::LoadExternalTableSettings()
             MT_ExternalLoc->Post();
         }
         MT_ExternalLoc->EnableControls();
-        QExternalLoc->Close();
     }
     TMemTableEhHelper::LoadFromDS(MT_ExternalLoc1, MT_ExternalLoc);
-    TDBGridEhHelper::OptimizeAllColsWidthPlus(DBGridExternalLoc, 450);
+    SizeAllColumns(DBGridExternalLoc, 450);
 }
 
 void TFrmEditorTable::LoadPartitions()
@@ -1332,7 +1407,7 @@ void TFrmEditorTable::LoadPrivileges()
     auto enable = qScopeGuard([this] { MT_Privileges->EnableControls(); });
     UTableParts::FillPrivileges(source, MT_Privileges);
     TMemTableEhHelper::LoadFromDS(MT_Privileges1, MT_Privileges);
-    TDBGridEhHelper::OptimizeColsWidth(DBGridPrivileges, {QStringLiteral("GRANTEE")}, 20, 300);
+    SizeColumns(DBGridPrivileges, {QStringLiteral("GRANTEE")}, 20, 300);
 }
 
 void TFrmEditorTable::LoadTriggers()
@@ -1350,7 +1425,7 @@ void TFrmEditorTable::LoadTriggers()
     auto enable = qScopeGuard([this] { MT_Triggers->EnableControls(); });
     UTableParts::FillTriggers(QTriggers, MT_Triggers);
     TMemTableEhHelper::LoadFromDS(MT_Triggers1, MT_Triggers);
-    TDBGridEhHelper::OptimizeAllColsWidthPlus(DBGridTriggers, 450);
+    SizeAllColumns(DBGridTriggers, 450);
 }
 
 void TFrmEditorTable::LocateOpenObject(const QString& Hint)

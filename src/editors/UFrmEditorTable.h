@@ -75,6 +75,7 @@ public:
     QComboBox *CBoxCompress, *CBResultCache, *CBBufferPool, *CBFlashCache, *CBCellFlashCache;
     QLineEdit *EDegree, *EInstances;
     grid::TDBGridEh* DBGridColumns;
+    // The other pages' widgets are made by the first load, while its worker reads.
     grid::TDBGridEh* DBGridKeys;
     grid::TDBGridEh* DBGridChecks;
     grid::TDBGridEh* DBGridIndexes;
@@ -314,6 +315,14 @@ private:
     grid::TDBGridEh* FPopupGrid = nullptr;
     vcl::TTabSheet* FLastPage = nullptr;
     void ApplyReadOnly(bool NewTable);
+    // Every page but the Columns page, made once in two parts (1: the pages' widgets, 2: their
+    // tool bars, menus and states): an existing table's window shows and its load reads before.
+    void MakeOtherPages(int Upto);
+    int FPagesMade = 0;
+    // Makes what is not made yet and readies the pages for the load started: before its steps
+    // and before anything reads the pages.
+    void ReadyPages();
+    std::function<void()> FReadyPages;
     void BuildAttributesPage();
     void BuildPartitionsPage();
     // A block of the ALTER script: its header, the statements and an empty line, when any.

@@ -1057,6 +1057,7 @@ void TFrmEditorTable::ModifyKeys()
 
 bool TFrmEditorTable::IsChangedForm()
 {
+    ReadyPages();
     TFrmTemplateObjectEditor::IsChangedForm();
     // A hidden editor (the DDL generator) reads no triggers: none of their changes are written.
     if (HasOwner()) {

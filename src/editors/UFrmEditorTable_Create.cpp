@@ -109,6 +109,7 @@ qint64 TFrmEditorTable::StrToBytes(const QString& Value, int Unit)
 
 void TFrmEditorTable::DisableFormControls()
 {
+    ReadyPages();
     // Every row takes part in the script: a grid's search or filter row is given up first.
     for (grid::TDBGridEh* g : {DBGridColumns, DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridPartitions,
                                DBGridSubpartitions, DBGridTriggers}) {
@@ -140,6 +141,7 @@ void TFrmEditorTable::EnableFormControls()
 
 void TFrmEditorTable::GenerateSQL()
 {
+    ReadyPages();
     TFrmTemplateObjectEditor::GenerateSQL();
     // An existing table's changes, or its CREATE script while it is unchanged; Apply then runs
     // nothing (the CREATE script would only fail on the existing table) and reloads.

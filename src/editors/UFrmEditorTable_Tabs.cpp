@@ -176,6 +176,7 @@ void TFrmEditorTable::BuildTabs()
 
 void TFrmEditorTable::PCEditTableChange()
 {
+    ReadyPages();
     // A page is not left while the result page fetches all its rows.
     if (FetchAllRecordsStarted && FLastPage && PCEditTable->ActivePage() != FLastPage) {
         PCEditTable->SetActivePage(FLastPage);

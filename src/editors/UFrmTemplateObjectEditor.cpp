@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -340,18 +341,46 @@ void TFrmTemplateObjectEditor::StartBackgroundLoad(std::function<void()> Work, s
     FPrevious = task->Future;
 }
 
-void TFrmTemplateObjectEditor::StartSteppedLoad(std::function<void(const TInvoke& Invoke)> Work, std::function<void()> Done)
+void TFrmTemplateObjectEditor::StartSteppedLoad(std::function<void(const TInvoke& Invoke)> Work, std::function<void()> Done, bool Overlap)
 {
     if (!FStepGate) FStepGate = std::make_shared<TStepGate>();
     std::shared_ptr<TStepGate> gate = FStepGate;
     const int generation = FLoadGeneration + 1;   // the one StartBackgroundLoad gives this load
     QPointer<TFrmTemplateObjectEditor> self(this);
-    TInvoke invoke = [gate, self, generation](const std::function<void()>& Step) {
-        struct TState {
-            bool Done = false;
-            bool Ran = false;
-            std::exception_ptr Error;
-        };
+    struct TState {
+        bool Done = false;
+        bool Ran = false;
+        std::exception_ptr Error;
+    };
+    // Waits for a handed step to have run here: EAbort when it did not (the load was replaced or
+    // ended, or the editor is going), else its error.
+    const auto wait = [gate](const std::shared_ptr<TState>& state) {
+        std::unique_lock<std::mutex> lock(gate->M);
+        gate->C.wait(lock, [&] { return state->Done || gate->Closed; });
+        if (!state->Done || !state->Ran) throw rtl::EAbort();
+        if (state->Error) std::rethrow_exception(state->Error);
+    };
+    // Overlapped: the steps handed over that have not been seen to run (the worker's own). Seen
+    // raises the first error or EAbort of those that ran, in order; Every waits for all of them.
+    using TPending = std::vector<std::shared_ptr<TState>>;
+    auto pending = std::make_shared<TPending>();
+    const auto seen = [gate](TPending& states, bool every) {
+        std::unique_lock<std::mutex> lock(gate->M);
+        if (every)
+            gate->C.wait(lock, [&] {
+                return gate->Closed || std::all_of(states.begin(), states.end(), [](const auto& st) { return st->Done; });
+            });
+        while (!states.empty() && states.front()->Done) {
+            const std::shared_ptr<TState> state = states.front();
+            states.erase(states.begin());
+            if (!state->Ran) throw rtl::EAbort();
+            if (state->Error) std::rethrow_exception(state->Error);
+        }
+        if (gate->Closed && !states.empty()) throw rtl::EAbort();
+    };
+    TInvoke invoke = [gate, self, generation, wait, seen, pending, Overlap](const std::function<void()>& Step) {
+        if (Overlap) seen(*pending, !Step);
+        if (!Step) return;
         auto state = std::make_shared<TState>();
         // Posted to the application, which outlives the editor: the step checks the editor there.
         QMetaObject::invokeMethod(
@@ -375,12 +404,22 @@ void TFrmTemplateObjectEditor::StartSteppedLoad(std::function<void(const TInvoke
                 gate->C.notify_all();
             },
             Qt::QueuedConnection);
-        std::unique_lock<std::mutex> lock(gate->M);
-        gate->C.wait(lock, [&] { return state->Done || gate->Closed; });
-        if (!state->Done || !state->Ran) throw rtl::EAbort();
-        if (state->Error) std::rethrow_exception(state->Error);
+        if (Overlap) pending->push_back(state);
+        else wait(state);
     };
-    StartBackgroundLoad([Work, invoke] { Work(invoke); }, std::move(Done));
+    StartBackgroundLoad(
+        [Work, invoke, pending, gate] {
+            // Steps still to run here when the work ends (by an error too) run first: the
+            // completion comes after every step.
+            auto last = qScopeGuard([pending, gate] {
+                std::unique_lock<std::mutex> lock(gate->M);
+                gate->C.wait(lock, [&] {
+                    return gate->Closed || std::all_of(pending->begin(), pending->end(), [](const auto& st) { return st->Done; });
+                });
+            });
+            Work(invoke);
+        },
+        std::move(Done));
 }
 
 QString TFrmTemplateObjectEditor::RunOnSession(const QString& Text)

@@ -170,8 +170,12 @@ protected:
     // A load whose worker hands steps to this thread: Invoke(Step) runs Step here while the
     // worker waits (a page filled as soon as its rows are read). Invoke raises Step's error, and
     // EAbort when the load was replaced or ended or the editor is going, so the worker stops.
+    // Overlapped, Invoke returns once Step is handed over, so the worker reads on while this
+    // thread fills (the steps run in the order handed): the worker leaves alone what a step uses
+    // (a query a step reads is not used again), and a later Invoke raises the error of a step
+    // that has run; Invoke with an empty Step waits for every step handed, raising as well.
     using TInvoke = std::function<void(const std::function<void()>& Step)>;
-    void StartSteppedLoad(std::function<void(const TInvoke& Invoke)> Work, std::function<void()> Done);
+    void StartSteppedLoad(std::function<void(const TInvoke& Invoke)> Work, std::function<void()> Done, bool Overlap = false);
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 

@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -510,4 +511,51 @@ TEST_F(ObjectEditorTest, AnEditorWithoutItsFormSaysSo)
     EXPECT_EQ(hidden.ConnectOnCreateFormTOE(), cftNone);
     EXPECT_EQ(Open(QStringLiteral("V"))->ConnectOnCreateFormTOE(), cftImmediately);
     Ui.Messages.clear();
+}
+
+namespace {
+
+// Hands three steps to an overlapped load, the second failing, and tells when they are handed.
+class TOverlappedEditor : public TTestViewEditor {
+public:
+    using TTestViewEditor::TTestViewEditor;
+    void Run(QSemaphore& Handed, QStringList& Ran, QString& Error, bool& Done)
+    {
+        StartSteppedLoad(
+            [&Handed, &Ran, &Error](const TInvoke& invoke) {
+                try {
+                    invoke([&Ran] { Ran << QStringLiteral("first"); });
+                    invoke([&Ran] {
+                        Ran << QStringLiteral("second");
+                        throw rtl::Exception(QStringLiteral("the second step failed"));
+                    });
+                    invoke([&Ran] { Ran << QStringLiteral("third"); });
+                    Handed.release();
+                    invoke({});
+                } catch (const rtl::Exception& e) {
+                    Error = e.Message();
+                }
+            },
+            [&Done] { Done = true; }, true);
+    }
+};
+
+} // namespace
+
+// An overlapped load's worker hands its steps without waiting for them to run here; they run in
+// the order handed, and the worker's last hand raises a step's error, so the load reports it.
+TEST_F(ObjectEditorTest, AnOverlappedLoadsWorkerHandsItsStepsWithoutWaitingAndRaisesTheirErrorAtTheEnd)
+{
+    TOverlappedEditor e(nullptr, QString());
+    QSemaphore handed;
+    QStringList ran;
+    QString error;
+    bool done = false;
+    e.Run(handed, ran, error, done);
+    // Every step is handed while this thread has run none of them.
+    EXPECT_TRUE(handed.tryAcquire(1, 5000));
+    EXPECT_TRUE(ran.isEmpty());
+    ASSERT_TRUE(testsupport::WaitUntil([&done] { return done; }));
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}));
+    EXPECT_EQ(error, QStringLiteral("the second step failed"));
 }

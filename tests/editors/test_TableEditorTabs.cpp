@@ -1,6 +1,8 @@
 // The table editor's Stats and Data pages, its grids' menus (print, export, rebuild, the
 // referenced table of a foreign key) and the name menu's rename and copies, on the stand-in.
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -231,6 +233,25 @@ TEST_F(TableEditorTabsTest, TheDataPageEditsTheRowsCommittedWhenTheUserSays)
 // The window shows without waiting for its own session's logon, which runs in the background;
 // the Data page opened before the logon has ended waits for it and shows the rows on that
 // session. A hidden editor (the DDL's) connects nothing.
+// A page's columns are sized to its rows when it is first shown, not while the table loads:
+// the grantee column fits a long name once the Privileges page shows.
+TEST_F(TableEditorTabsTest, AHiddenPagesColumnsAreSizedToTheirRowsWhenItIsFirstShown)
+{
+    for (const char* sql : {"create user a_grantee_with_a_rather_long_name identified by x",
+                            "grant select on orders to a_grantee_with_a_rather_long_name"})
+        DM->OraSessionMain->ExecSQL(QLatin1String(sql));
+    TFrmEditorTable* e = Open(L("SCOTT"), L("ORDERS"));
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->MT_Privileges->RecordCount(), 1);
+    grid::TColumnEh* grantee = e->DBGridPrivileges->FieldColumns(L("GRANTEE"));
+    ASSERT_NE(grantee, nullptr);
+    ShowPage(e, e->TSPrivileges);
+    const int fitted = std::min(grantee->ContentWidth(0) + 20, 300);
+    EXPECT_GT(fitted, 150);
+    EXPECT_EQ(grantee->Width(), fitted);
+    e->close();
+}
+
 TEST_F(TableEditorTabsTest, TheWindowsSessionLogsOnInTheBackgroundAndTheDataPageWaitsForIt)
 {
     auto* e = dynamic_cast<TFrmEditorTable*>(UObjectEditors::OpenObjectEditor(igTable, L("SCOTT"), L("ORDERS"), QString(), false,

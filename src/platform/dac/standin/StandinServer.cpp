@@ -605,10 +605,13 @@ std::shared_ptr<TStandinSession> TStandinServer::Logon(const QString& user, cons
         const QByteArray stamp = CalendarStorageText(Now().WithKind(db::TCalendarValue::ckTimestamp)).toUtf8();
         bool locked = false, expired = false;
         {
-            std::lock_guard<std::mutex> lock(FLock);
-            sqlite3_busy_timeout(FOwner, 0);
+            // On the new session's own connection, which has just read the schema: the server's
+            // connection would read it again after DDL while holding the server's lock, and every
+            // other session's next statement would wait for that.
+            sqlite3* db = session->Db();
+            sqlite3_busy_timeout(db, 0);
             sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(FOwner, "SELECT ACCOUNT_STATUS FROM \"KS$USERS\" WHERE USERNAME = ?1", -1, &st, nullptr);
+            sqlite3_prepare_v2(db, "SELECT ACCOUNT_STATUS FROM \"KS$USERS\" WHERE USERNAME = ?1", -1, &st, nullptr);
             const QByteArray nu = runAs.toUtf8();
             sqlite3_bind_text(st, 1, nu.constData(), nu.size(), SQLITE_TRANSIENT);
             const bool known = sqlite3_step(st) == SQLITE_ROW;
@@ -618,7 +621,7 @@ std::shared_ptr<TStandinSession> TStandinServer::Logon(const QString& user, cons
             expired = status.contains(QLatin1String("EXPIRED"));
             sqlite3_finalize(st);
             if (!known) {
-                sqlite3_prepare_v2(FOwner, "INSERT OR IGNORE INTO \"KS$USERS\"(USERNAME, CREATED, ACCOUNT_STATUS) VALUES (?1, ?2, 'OPEN')", -1, &st, nullptr);
+                sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO \"KS$USERS\"(USERNAME, CREATED, ACCOUNT_STATUS) VALUES (?1, ?2, 'OPEN')", -1, &st, nullptr);
                 sqlite3_bind_text(st, 1, nu.constData(), nu.size(), SQLITE_TRANSIENT);
                 sqlite3_bind_text(st, 2, now.constData(), now.size(), SQLITE_TRANSIENT);
                 sqlite3_step(st);
@@ -626,13 +629,13 @@ std::shared_ptr<TStandinSession> TStandinServer::Logon(const QString& user, cons
             }
             if (!locked && !expired) {
                 // The last logon, when the database is free (a busy one keeps the one before).
-                sqlite3_prepare_v2(FOwner, "UPDATE \"KS$USERS\" SET LAST_LOGIN = ?2 WHERE USERNAME = ?1", -1, &st, nullptr);
+                sqlite3_prepare_v2(db, "UPDATE \"KS$USERS\" SET LAST_LOGIN = ?2 WHERE USERNAME = ?1", -1, &st, nullptr);
                 sqlite3_bind_text(st, 1, nu.constData(), nu.size(), SQLITE_TRANSIENT);
                 sqlite3_bind_text(st, 2, stamp.constData(), stamp.size(), SQLITE_TRANSIENT);
                 sqlite3_step(st);
                 sqlite3_finalize(st);
             }
-            sqlite3_busy_timeout(FOwner, 5000);
+            sqlite3_busy_timeout(db, LockTimeout());
         }
         // A locked account first; an expired one logs on only with a new password.
         if (locked) fail(28000);
