@@ -368,24 +368,24 @@ void TFrmEditorTable::MakeOtherPages(int Upto)
     if (FPagesMade < 1 && Upto >= 1) {
         FPagesMade = 1;
         BuildAttributesPage();
-    DBGridKeys = MakeGrid(TSKeys, "DBGridKeys", MT_Keys,
-                          {{"CONSTRAINT_NAME", "Name", 150}, {"CONSTRAINT_TYPE", "Type", 50}, {"COLUMNS", "Columns", 150},
-                           {"R_TABLE", "Referenced table", 150}, {"RefColumns", "Referenced columns", 150},
-                           {"DELETE_RULE", "Delete rule", 80}, {"STATUS", "Status", 70}});
-    DBGridChecks = MakeGrid(TSChecks, "DBGridChecks", MT_Checks,
-                            {{"CONSTRAINT_NAME", "Name", 150}, {"SEARCH_CONDITION", "Condition", 300}, {"STATUS", "Status", 70}});
-    DBGridIndexes = MakeGrid(TSIndexes, "DBGridIndexes", MT_Indexes,
-                             {{"OWNER", "Owner", 100}, {"INDEX_NAME", "Name", 150}, {"Type", "Type", 80},
-                              {"COLUMNS", "Columns", 200}, {"TABLESPACE_NAME", "Tablespace", 100}});
-    DBGridPrivileges = MakeGrid(TSPrivileges, "DBGridPrivileges", MT_Privileges,
-                                {{"GRANTEE", "Grantee", 150}, {"Select", "Select", 70}, {"Insert", "Insert", 70},
-                                 {"Update", "Update", 70}, {"Delete", "Delete", 70}, {"References", "References", 70},
-                                 {"Alter", "Alter", 70}, {"Index", "Index", 70}});
-    DBGridTriggers = MakeGrid(TSTriggers, "DBGridTriggers", MT_Triggers,
-                              {{"OWNER", "Owner", 100}, {"TRIGGER_NAME", "Name", 150}, {"TRIGGER_TYPE", "Type", 120},
-                               {"TRIGGERING_EVENT", "Event", 150}, {"STATUS", "Status", 70}});
-    BuildPartitionsPage();
-    BuildExternalPage();
+        DBGridKeys = MakeGrid(TSKeys, "DBGridKeys", MT_Keys,
+                              {{"CONSTRAINT_NAME", "Name", 150}, {"CONSTRAINT_TYPE", "Type", 50}, {"COLUMNS", "Columns", 150},
+                               {"R_TABLE", "Referenced table", 150}, {"RefColumns", "Referenced columns", 150},
+                               {"DELETE_RULE", "Delete rule", 80}, {"STATUS", "Status", 70}});
+        DBGridChecks = MakeGrid(TSChecks, "DBGridChecks", MT_Checks,
+                                {{"CONSTRAINT_NAME", "Name", 150}, {"SEARCH_CONDITION", "Condition", 300}, {"STATUS", "Status", 70}});
+        DBGridIndexes = MakeGrid(TSIndexes, "DBGridIndexes", MT_Indexes,
+                                 {{"OWNER", "Owner", 100}, {"INDEX_NAME", "Name", 150}, {"Type", "Type", 80},
+                                  {"COLUMNS", "Columns", 200}, {"TABLESPACE_NAME", "Tablespace", 100}});
+        DBGridPrivileges = MakeGrid(TSPrivileges, "DBGridPrivileges", MT_Privileges,
+                                    {{"GRANTEE", "Grantee", 150}, {"Select", "Select", 70}, {"Insert", "Insert", 70},
+                                     {"Update", "Update", 70}, {"Delete", "Delete", 70}, {"References", "References", 70},
+                                     {"Alter", "Alter", 70}, {"Index", "Index", 70}});
+        DBGridTriggers = MakeGrid(TSTriggers, "DBGridTriggers", MT_Triggers,
+                                  {{"OWNER", "Owner", 100}, {"TRIGGER_NAME", "Name", 150}, {"TRIGGER_TYPE", "Type", 120},
+                                   {"TRIGGERING_EVENT", "Event", 150}, {"STATUS", "Status", 70}});
+        BuildPartitionsPage();
+        BuildExternalPage();
     }
     if (FPagesMade >= 2 || Upto < 2) return;
     FPagesMade = 2;
@@ -748,8 +748,7 @@ void TFrmEditorTable::LoadColumns()
     MT_Columns->First();
     TMemTableEhHelper::LoadFromDS(MT_Columns1, MT_Columns);
     MT_Columns->SetReadOnly(true);
-    SizeColumns(DBGridColumns, {QStringLiteral("COLUMN_NAME"), QStringLiteral("Type"), QStringLiteral("DATA_DEFAULT")},
-                                       20, 300);
+    SizeColumns(DBGridColumns, {QStringLiteral("COLUMN_NAME"), QStringLiteral("Type"), QStringLiteral("DATA_DEFAULT")}, 20, 300);
 }
 
 bool TFrmEditorTable::CheckColumnForNotNull(const QString& Condition) const
@@ -824,7 +823,7 @@ void TFrmEditorTable::LoadKeys_and_Checks()
     TMemTableEhHelper::LoadFromDS(MT_Checks1, MT_Checks);
     for (db::TMemTableEh* t : {MT_Keys, MT_Checks}) t->EnableControls();
     SizeColumns(DBGridKeys, {QStringLiteral("CONSTRAINT_NAME"), QStringLiteral("COLUMNS"),
-                                                    QStringLiteral("R_TABLE"), QStringLiteral("RefColumns")}, 20, 300);
+                             QStringLiteral("R_TABLE"), QStringLiteral("RefColumns")}, 20, 300);
     SizeColumns(DBGridChecks, {QStringLiteral("CONSTRAINT_NAME"), QStringLiteral("SEARCH_CONDITION")}, 20, 800);
 }
 
@@ -844,8 +843,7 @@ void TFrmEditorTable::LoadIndexes()
     TMemTableEhHelper::LoadFromDS(MT_Indexes, QIndexes);
     UTableParts::ShapeIndexRows(MT_Indexes, FIndexColumns ? &FIndexColumns->Columns : nullptr, true);
     TMemTableEhHelper::LoadFromDS(MT_Indexes1, MT_Indexes);
-    SizeColumns(DBGridIndexes, {QStringLiteral("OWNER"), QStringLiteral("INDEX_NAME"), QStringLiteral("COLUMNS")},
-                                       20, 300);
+    SizeColumns(DBGridIndexes, {QStringLiteral("OWNER"), QStringLiteral("INDEX_NAME"), QStringLiteral("COLUMNS")}, 20, 300);
 }
 
 void TFrmEditorTable::BuildAttributesPage()
