@@ -147,8 +147,11 @@ int TColumnEh::ContentWidthOfRows(const std::vector<int>& rows) const
         if (r < 0 || r >= count) continue;
         const QString text = ds->RowText(r, field, true);
         int w = 0;
-        for (const QStringView line : QStringView(text).tokenize(u'\n'))
-            w = std::max(w, fm.horizontalAdvance(line.toString()));
+        // A text of one line, the usual cell, is measured as it is, without a copy.
+        if (!text.contains(u'\n')) w = fm.horizontalAdvance(text);
+        else
+            for (const QStringView line : QStringView(text).tokenize(u'\n'))
+                w = std::max(w, fm.horizontalAdvance(line.toString()));
         width = std::max(width, w + padding);
     }
     return width;

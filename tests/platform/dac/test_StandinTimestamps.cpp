@@ -181,6 +181,8 @@ TEST_F(StandinTimestampNine, FractionFormatsReadAndWriteAsOracleDoes)
         } catch (const std::exception& x) {
             EXPECT_TRUE(QString::fromUtf8(x.what()).contains(QLatin1String(e.code))) << e.sql << ": " << x.what();
         }
+        // A format given up halfway leaves nothing in the next date's text.
+        EXPECT_EQ(Scalar(QStringLiteral("select to_char(date '2024-03-09', 'DD.MM') from dual")), QStringLiteral("09.03")) << e.sql;
     }
 }
 

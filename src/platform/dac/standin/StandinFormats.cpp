@@ -11,6 +11,7 @@
 #include <array>
 #include <QTimeZone>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <cmath>
 
 namespace dac::standin {
@@ -36,11 +37,38 @@ QString CaseLike(const QString& value, const QString& element)
     return value.toUpper();
 }
 
+// A format element's kind, so that formatting a date is one switch an element.
+enum class TFmtCode : quint8 {
+    Literal, Year4, Year3, Year2, Year1, Month, MonthName, MonthAbbr, RomanMonth, Day, DayOfYear, DayName, DayAbbr,
+    DayOfWeek, Julian, Quarter, WeekOfYear, IsoWeek, WeekOfMonth, Hour24, Hour12, Minute, Second, SecondOfDay, Fraction,
+    Meridian, MeridianDots, Point, ZoneHour, ZoneMinute, ZoneRegion, FillMode, Exact
+};
+
 struct TFmtElem {
     QString Elem;      // upper-case element ("YYYY", "MON", ...) or empty for literal text
     QString Written;   // as written, for letter case
     QString Literal;
+    TFmtCode Code = TFmtCode::Literal;
 };
+
+TFmtCode CodeOf(const QString& el)
+{
+    static const std::pair<const char*, TFmtCode> codes[] = {
+        {"SYYYY", TFmtCode::Year4}, {"YYYY", TFmtCode::Year4}, {"RRRR", TFmtCode::Year4}, {"YYY", TFmtCode::Year3},
+        {"YY", TFmtCode::Year2}, {"RR", TFmtCode::Year2}, {"Y", TFmtCode::Year1}, {"MM", TFmtCode::Month},
+        {"MONTH", TFmtCode::MonthName}, {"MON", TFmtCode::MonthAbbr}, {"RM", TFmtCode::RomanMonth}, {"DD", TFmtCode::Day},
+        {"DDD", TFmtCode::DayOfYear}, {"DAY", TFmtCode::DayName}, {"DY", TFmtCode::DayAbbr}, {"D", TFmtCode::DayOfWeek},
+        {"J", TFmtCode::Julian}, {"Q", TFmtCode::Quarter}, {"WW", TFmtCode::WeekOfYear}, {"IW", TFmtCode::IsoWeek},
+        {"W", TFmtCode::WeekOfMonth}, {"HH24", TFmtCode::Hour24}, {"HH", TFmtCode::Hour12}, {"HH12", TFmtCode::Hour12},
+        {"MI", TFmtCode::Minute}, {"SS", TFmtCode::Second}, {"SSSSS", TFmtCode::SecondOfDay}, {"AM", TFmtCode::Meridian},
+        {"PM", TFmtCode::Meridian}, {"A.M.", TFmtCode::MeridianDots}, {"P.M.", TFmtCode::MeridianDots}, {"X", TFmtCode::Point},
+        {"TZH", TFmtCode::ZoneHour}, {"TZM", TFmtCode::ZoneMinute}, {"TZR", TFmtCode::ZoneRegion}, {"FM", TFmtCode::FillMode},
+        {"FX", TFmtCode::Exact}};
+    if (el.startsWith(QLatin1String("FF"))) return TFmtCode::Fraction;
+    for (const auto& [name, code] : codes)
+        if (el == QLatin1String(name)) return code;
+    return TFmtCode::Literal;
+}
 
 std::vector<TFmtElem> SplitDateFormatText(const QString& format)
 {
@@ -67,6 +95,7 @@ std::vector<TFmtElem> SplitDateFormatText(const QString& format)
                 TFmtElem e;
                 e.Elem = s;
                 e.Written = format.mid(i, s.size());
+                e.Code = CodeOf(s);
                 out.push_back(e);
                 i += s.size();
                 found = true;
@@ -110,12 +139,24 @@ const std::vector<TFmtElem>& SplitDateFormat(const QString& format)
 
 QString Pad(int value, int width) { return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0')); }
 
-// Appends a whole number, with zeros before it to width digits (a date's fields: every row of a
-// query formats its dates, so no text is made on the way).
-void AppendNumber(QString& out, int value, int width)
+// A date's text as it is made: every row of a query formats its dates, so the letters go into
+// a buffer on the stack and the text is made once, of its size.
+class TDateText {
+public:
+    void Add(char16_t c) { FBuf.append(c); }
+    void Add(const QString& s) { FBuf.append(reinterpret_cast<const char16_t*>(s.constData()), s.size()); }
+    qsizetype Size() const { return FBuf.size(); }
+    QString Text() const { return QString(reinterpret_cast<const QChar*>(FBuf.constData()), FBuf.size()); }
+
+private:
+    QVarLengthArray<char16_t, 64> FBuf;
+};
+
+// Appends a whole number, with zeros before it to width digits.
+void AppendNumber(TDateText& out, int value, int width)
 {
     if (value < 0) {
-        out += Pad(value, width);
+        out.Add(Pad(value, width));
         return;
     }
     char digits[12];
@@ -124,19 +165,19 @@ void AppendNumber(QString& out, int value, int width)
         digits[n++] = char('0' + value % 10);
         value /= 10;
     } while (value > 0);
-    for (int i = n; i < width; ++i) out += u'0';
-    while (n > 0) out += QLatin1Char(digits[--n]);
+    for (int i = n; i < width; ++i) out.Add(u'0');
+    while (n > 0) out.Add(char16_t(digits[--n]));
 }
 
 // Appends the first size letters of an upper-case name in the letter case of the element as
 // written, as CaseLike gives it.
-void AppendCased(QString& out, const char* name, int size, const QString& element)
+void AppendCased(TDateText& out, const char* name, int size, const QString& element)
 {
     const bool initial = element.size() >= 2 && element[0].isUpper() && element[1].isLower();
     const bool lower = !initial && element[0].isLower();
     for (int i = 0; i < size && name[i]; ++i) {
         const char c = name[i];
-        out += QLatin1Char((lower || (initial && i > 0)) && c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+        out.Add(char16_t((lower || (initial && i > 0)) && c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c));
     }
 }
 
@@ -154,64 +195,78 @@ int FractionDigits(int nano)
 QString FormatOraDate(const db::TCalendarValue& value, const QString& format)
 {
     const QDate d = value.Date();
+    // The calendar's fields worked out once (each of QDate's getters works them out again).
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);
     const int hour = value.Hour(), minute = value.Minute(), second = value.Second();
     bool fm = false;
-    QString out;
-    // Room for the usual formats at once (every row of a query formats its dates).
-    out.reserve(format.size() + 16);
+    TDateText out;
     for (const TFmtElem& e : SplitDateFormat(format)) {
-        if (e.Elem.isEmpty()) { out += e.Literal; continue; }
-        const QString& el = e.Elem;
         auto num = [&](int v, int width) { AppendNumber(out, v, fm ? 0 : width); };
-        if (el == QLatin1String("FM")) { fm = !fm; continue; }
-        if (el == QLatin1String("FX")) continue;
-        if (el == QLatin1String("YYYY") || el == QLatin1String("RRRR") || el == QLatin1String("SYYYY")) num(d.year(), 4);
-        else if (el == QLatin1String("YYY")) num(d.year() % 1000, 3);
-        else if (el == QLatin1String("YY") || el == QLatin1String("RR")) num(d.year() % 100, 2);
-        else if (el == QLatin1String("Y")) num(d.year() % 10, 1);
-        else if (el == QLatin1String("MM")) num(d.month(), 2);
-        else if (el == QLatin1String("MONTH")) {
-            const qsizetype from = out.size();
-            AppendCased(out, MonthNames[d.month() - 1], 9, e.Written);
-            if (!fm) while (out.size() - from < 9) out += u' ';
-        } else if (el == QLatin1String("MON")) AppendCased(out, MonthNames[d.month() - 1], 3, e.Written);
-        else if (el == QLatin1String("RM")) {
+        switch (e.Code) {
+        case TFmtCode::Literal: out.Add(e.Literal); break;
+        case TFmtCode::FillMode: fm = !fm; break;
+        case TFmtCode::Exact: break;
+        case TFmtCode::Year4: num(year, 4); break;
+        case TFmtCode::Year3: num(year % 1000, 3); break;
+        case TFmtCode::Year2: num(year % 100, 2); break;
+        case TFmtCode::Year1: num(year % 10, 1); break;
+        case TFmtCode::Month: num(month, 2); break;
+        case TFmtCode::MonthName: {
+            const qsizetype from = out.Size();
+            AppendCased(out, MonthNames[month - 1], 9, e.Written);
+            if (!fm) while (out.Size() - from < 9) out.Add(u' ');
+            break;
+        }
+        case TFmtCode::MonthAbbr: AppendCased(out, MonthNames[month - 1], 3, e.Written); break;
+        case TFmtCode::RomanMonth: {
             static const char* const rm[] = {"I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X", "XI", "XII"};
-            out += CaseLike(QString::fromLatin1(rm[d.month() - 1]), e.Written);
-        } else if (el == QLatin1String("DD")) num(d.day(), 2);
-        else if (el == QLatin1String("DDD")) num(d.dayOfYear(), 3);
-        else if (el == QLatin1String("DAY")) {
-            const qsizetype from = out.size();
+            out.Add(CaseLike(QString::fromLatin1(rm[month - 1]), e.Written));
+            break;
+        }
+        case TFmtCode::Day: num(day, 2); break;
+        case TFmtCode::DayOfYear: num(d.dayOfYear(), 3); break;
+        case TFmtCode::DayName: {
+            const qsizetype from = out.Size();
             AppendCased(out, OraDayNames[d.dayOfWeek() - 1], 9, e.Written);
-            if (!fm) while (out.size() - from < 9) out += u' ';
-        } else if (el == QLatin1String("DY")) AppendCased(out, OraDayNames[d.dayOfWeek() - 1], 3, e.Written);
-        else if (el == QLatin1String("D")) out += QString::number(d.dayOfWeek() % 7 + 1);
-        else if (el == QLatin1String("J")) out += QString::number(d.toJulianDay());
-        else if (el == QLatin1String("Q")) out += QString::number((d.month() - 1) / 3 + 1);
-        else if (el == QLatin1String("WW")) num((d.dayOfYear() - 1) / 7 + 1, 2);
-        else if (el == QLatin1String("IW")) num(d.weekNumber(), 2);
-        else if (el == QLatin1String("W")) out += QString::number((d.day() - 1) / 7 + 1);
-        else if (el == QLatin1String("HH24")) num(hour, 2);
-        else if (el == QLatin1String("HH") || el == QLatin1String("HH12")) num(hour % 12 == 0 ? 12 : hour % 12, 2);
-        else if (el == QLatin1String("MI")) num(minute, 2);
-        else if (el == QLatin1String("SS")) num(second, 2);
-        else if (el == QLatin1String("SSSSS")) num(hour * 3600 + minute * 60 + second, 5);
-        else if (el.startsWith(QLatin1String("FF"))) {
+            if (!fm) while (out.Size() - from < 9) out.Add(u' ');
+            break;
+        }
+        case TFmtCode::DayAbbr: AppendCased(out, OraDayNames[d.dayOfWeek() - 1], 3, e.Written); break;
+        case TFmtCode::DayOfWeek: out.Add(QString::number(d.dayOfWeek() % 7 + 1)); break;
+        case TFmtCode::Julian: out.Add(QString::number(d.toJulianDay())); break;
+        case TFmtCode::Quarter: out.Add(QString::number((month - 1) / 3 + 1)); break;
+        case TFmtCode::WeekOfYear: num((d.dayOfYear() - 1) / 7 + 1, 2); break;
+        case TFmtCode::IsoWeek: num(d.weekNumber(), 2); break;
+        case TFmtCode::WeekOfMonth: out.Add(QString::number((day - 1) / 7 + 1)); break;
+        case TFmtCode::Hour24: num(hour, 2); break;
+        case TFmtCode::Hour12: num(hour % 12 == 0 ? 12 : hour % 12, 2); break;
+        case TFmtCode::Minute: num(minute, 2); break;
+        case TFmtCode::Second: num(second, 2); break;
+        case TFmtCode::SecondOfDay: num(hour * 3600 + minute * 60 + second, 5); break;
+        case TFmtCode::Fraction: {
             if (value.Kind() == db::TCalendarValue::ckDate) Ora("ORA-01821: date format not recognized");
+            const QString& el = e.Elem;
             const int digits = el.size() == 3 ? el.mid(2).toInt() : qMax(6, FractionDigits(value.Nanosecond()));
-            out += Pad(value.Nanosecond(), 9).left(digits);
-        } else if (el == QLatin1String("AM") || el == QLatin1String("PM")) AppendCased(out, hour < 12 ? "AM" : "PM", 2, e.Written);
-        else if (el == QLatin1String("A.M.") || el == QLatin1String("P.M.")) AppendCased(out, hour < 12 ? "A.M." : "P.M.", 4, e.Written);
-        else if (el == QLatin1String("X")) out += u'.';
-        else if (el == QLatin1String("TZH") || el == QLatin1String("TZM") || el == QLatin1String("TZR")) {
+            out.Add(Pad(value.Nanosecond(), 9).left(digits));
+            break;
+        }
+        case TFmtCode::Meridian: AppendCased(out, hour < 12 ? "AM" : "PM", 2, e.Written); break;
+        case TFmtCode::MeridianDots: AppendCased(out, hour < 12 ? "A.M." : "P.M.", 4, e.Written); break;
+        case TFmtCode::Point: out.Add(u'.'); break;
+        case TFmtCode::ZoneHour:
+        case TFmtCode::ZoneMinute:
+        case TFmtCode::ZoneRegion: {
             const int offset = value.HasZone() && value.Region().isEmpty() ? value.OffsetMinutes() : 0;
             const QString hours = QString(QChar(offset < 0 ? u'-' : u'+')) + Pad(std::abs(offset) / 60, 2);
-            if (el == QLatin1String("TZH")) out += hours;
-            else if (el == QLatin1String("TZM")) out += Pad(std::abs(offset) % 60, 2);
-            else out += value.Region().isEmpty() ? hours + u':' + Pad(std::abs(offset) % 60, 2) : value.Region();
+            if (e.Code == TFmtCode::ZoneHour) out.Add(hours);
+            else if (e.Code == TFmtCode::ZoneMinute) out.Add(Pad(std::abs(offset) % 60, 2));
+            else out.Add(value.Region().isEmpty() ? hours + u':' + Pad(std::abs(offset) % 60, 2) : value.Region());
+            break;
+        }
         }
     }
-    return out;
+    return out.Text();
 }
 
 db::TCalendarValue ParseOraDate(const QString& text, const QString& format, const db::TCalendarValue& now, bool dateOnly)

@@ -25,6 +25,17 @@ QString LostMessage(int code)
     }
 }
 
+QVariant NaturalValue(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return QVariant::fromValue<qint64>(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return sqlite3_value_double(v);
+    case SQLITE_BLOB: return QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+    case SQLITE_TEXT: return Utf8(sqlite3_value_text(v), sqlite3_value_bytes(v));
+    default: return {};
+    }
+}
+
 QVariant NaturalValue(sqlite3_stmt* st, int i)
 {
     switch (sqlite3_column_type(st, i)) {
@@ -128,24 +139,26 @@ void TSqliteRowSource::HandCell(int i, IOraRowSink& sink)
 
 QVariant TSqliteRowSource::CellValue(int i) const
 {
+    // The row's value, read under the connection's lock Current holds.
     const TOraColumn& column = Columns[size_t(i)];
-    const int type = sqlite3_column_type(St, i);
+    sqlite3_value* v = sqlite3_column_value(St, i);
+    const int type = sqlite3_value_type(v);
     switch (column.TypeCode) {
     case OraType::NUMBER: case OraType::INTEGER:
-        if (type == SQLITE_INTEGER) return QString::number(sqlite3_column_int64(St, i));
+        if (type == SQLITE_INTEGER) return QString::number(sqlite3_value_int64(v));
         break;
     case OraType::DATE:
         if (type == SQLITE_TEXT) {
             // No text between: a cursor loop reads every row's dates.
             qint32 day = 0;
             int second = 0;
-            if (DateParts(reinterpret_cast<const char*>(sqlite3_column_text(St, i)), sqlite3_column_bytes(St, i), day, second))
+            if (DateParts(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v), day, second))
                 return QVariant::fromValue(db::TCalendarValue::FromDate(QDate::fromJulianDay(day), second / 3600, second / 60 % 60, second % 60));
         }
         break;
     default: break;
     }
-    return ValueForColumn(NaturalValue(St, i), column, Session);
+    return ValueForColumn(NaturalValue(v), column, Session);
 }
 
 // ---------------------------------------------------------------------------

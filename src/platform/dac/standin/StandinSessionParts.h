@@ -9,6 +9,8 @@
 #include "platform/dac/standin/StandinSqlite.h"
 #include "platform/rtl/TextEncoding.h"
 
+#include <QScopeGuard>
+
 namespace dac::standin {
 
 [[noreturn]] inline void Ora(const QString& message) { throw rtl::EOraError(message); }
@@ -19,6 +21,7 @@ inline QString Utf8(const unsigned char* s, int n) { return rtl::Utf8Value(reint
 
 // A SQLite value in its natural Qt form.
 QVariant NaturalValue(sqlite3_stmt* st, int i);
+QVariant NaturalValue(sqlite3_value* v);
 
 // Queries read from SQLite.
 class TSqliteRowSource : public TRowSource {
@@ -94,6 +97,11 @@ private:
 
     TOraRow Current()
     {
+        // The connection's lock taken once for the row rather than by each cell's calls: the
+        // cells are read as the row's values, which it protects.
+        sqlite3_mutex* lock = sqlite3_db_mutex(sqlite3_db_handle(St));
+        sqlite3_mutex_enter(lock);
+        const auto unlock = qScopeGuard([lock] { sqlite3_mutex_leave(lock); });
         TOraRow row;
         row.reserve(Columns.size());
         for (int i = 0; i < static_cast<int>(Columns.size()); ++i) row.push_back(CellValue(i));

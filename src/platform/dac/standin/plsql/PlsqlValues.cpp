@@ -368,7 +368,13 @@ void TRun::Assign(const TRef& r, TValue v, TFrame& f)
     if (r.Index && r.Kind != TRef::K::TriggerOld) {
         TValue* holder = Holder(r, f, true);
         if (!holder) Raise(6502);
-        const QVariant k = ElementKey(*holder, r, f);
+        // An index of whole-number arithmetic (p(i + 1) in a loop) is the key Eval would make of
+        // it, worked out without the value between.
+        const TExpr& index = *r.Index;
+        qint64 whole = 0;
+        const bool native = holder->Coll && index.Fast == TExpr::TFast::None && !index.Substr && !index.Native.empty()
+                            && Native(index, static_cast<int>(index.Native.size()) - 1, f, whole);
+        const QVariant k = native ? QVariant::fromValue<qint64>(whole) : ElementKey(*holder, r, f);
         if (r.ElementPath.empty() && holder->Coll->Listed(k)) {
             // A scalar into a collection kept as its values' list stays there.
             converted = Convert(std::move(v), r.Type);
@@ -503,11 +509,11 @@ TValue TRun::Convert(TValue v, const TTypeRef& t)
     case TType::K::Varchar:
     case TType::K::Char: {
         if (v.V.typeId() != QMetaType::QString) v.V = ValueText(v.V);
-        QString s = v.V.toString();
+        // Read in place: a loop assigns every row's texts.
+        const QString& s = *static_cast<const QString*>(v.V.constData());
         if (t->Length > 0 && s.size() > t->Length)
             Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: character string buffer too small"));
-        if (t->Kind == TType::K::Char && t->Length > s.size()) s = s.leftJustified(t->Length, u' ');
-        v.V = s;
+        if (t->Kind == TType::K::Char && t->Length > s.size()) v.V = s.leftJustified(t->Length, u' ');
         return v;
     }
     case TType::K::Boolean:
