@@ -303,6 +303,7 @@ void TStandinSession::End()
         if (FProbe) sqlite3_finalize(FProbe);
         FProbe = nullptr;
         ClearShapedInserts();
+        ClearPreparedP();
         std::lock_guard<std::mutex> lock(FDbLock);
         FServer->ParkConnection(FDb);
         FDb = nullptr;
@@ -938,14 +939,18 @@ bool TStandinSession::MetaExists(const QString& owner, const QString& name, cons
 
 QString TStandinSession::ObjectType(const QString& owner, const QString& name)
 {
+    // Asked several times by every statement: the prepared statement is kept (PrepareP). A
+    // dictionary that cannot be read answers no type, as before.
+    static const QString sql = QStringLiteral("SELECT OBJECT_TYPE FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2");
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(FDb, "SELECT OBJECT_TYPE FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2", -1, &st, nullptr);
-    const QByteArray o = owner.toUtf8(), n = name.toUtf8();
-    sqlite3_bind_text(st, 1, o.constData(), o.size(), SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, n.constData(), n.size(), SQLITE_TRANSIENT);
+    try {
+        st = PrepareP(sql, {owner, name});
+    } catch (const rtl::EOraError&) {
+        return {};
+    }
     QStringList types;
     while (sqlite3_step(st) == SQLITE_ROW) types << Utf8(sqlite3_column_text(st, 0), sqlite3_column_bytes(st, 0));
-    sqlite3_finalize(st);
+    ReleaseP(sql, st);
     return types.join(u'\n');
 }
 
