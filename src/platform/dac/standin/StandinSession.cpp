@@ -788,8 +788,10 @@ bool TStandinSession::ObjectExists(const QString& physical) const
         if (it != FObjectExists.constEnd()) return *it;
     }
     sqlite3_stmt* st = nullptr;
-    // The session's own tables (its PLAN_TABLE) are in the connection's temp schema.
-    sqlite3_prepare_v2(FDb, "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?1"
+    // The session's own tables (its PLAN_TABLE) are in the connection's temp schema. SQLite's
+    // schema has no index on names and begins with the dictionary's several hundred views: read
+    // from the end, the user's tables (made later) are found at once.
+    sqlite3_prepare_v2(FDb, "SELECT 1 FROM (SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?1 ORDER BY rowid DESC LIMIT 1)"
                             " UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND name = ?1", -1, &st, nullptr);
     const QByteArray n = physical.toUtf8();
     sqlite3_bind_text(st, 1, n.constData(), n.size(), SQLITE_TRANSIENT);

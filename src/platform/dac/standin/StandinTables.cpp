@@ -177,7 +177,7 @@ QString TStandinSession::CreateTableSql(const QString& owner, const QString& tab
         for (const QString& col : columns) quoted << Quote(col);
         if (type == QLatin1String("P") || type == QLatin1String("U")) {
             // A key whose index exists in SQLite (added later, or an index of its own) is enforced by it; the rebuild keeps it.
-            if (!QueryP(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1"), {PhysicalName(owner, k[6].toString())}).isEmpty())
+            if (!QueryP(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1 ORDER BY rowid DESC LIMIT 1"), {PhysicalName(owner, k[6].toString())}).isEmpty())
                 continue;
             defs << QStringLiteral("CONSTRAINT %1 %2 (%3)").arg(Quote(name), type == QLatin1String("P") ? QStringLiteral("PRIMARY KEY") : QStringLiteral("UNIQUE"),
                                                               quoted.join(u','));
@@ -434,7 +434,7 @@ void TStandinSession::Rebuild(const QString& owner, const QString& table, bool c
     // whose index exists is left to it, whether the table is copied or made again empty.
     const QString definition = CreateTableSql(owner, table, phys);
     if (constraintsOnly) {
-        const auto stored = QueryP(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1"), {phys});
+        const auto stored = QueryP(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1 ORDER BY rowid DESC LIMIT 1"), {phys});
         if (!stored.isEmpty() && stored[0][0].toString() == definition) {
             FCheckKeys = true;
             return;
