@@ -921,7 +921,8 @@ qint64 TStandinSession::DataObjectId(const QString& physical)
 
 qint64 TStandinSession::ReadDataObjectId(const QString& physical)
 {
-    const auto kind = QueryP(QStringLiteral("SELECT type FROM sqlite_master WHERE name = ?1 AND type IN ('table', 'view')"), {physical});
+    const auto kind = QueryP(QStringLiteral("SELECT type FROM sqlite_master WHERE name = ?1 AND type IN ('table', 'view') ORDER BY rowid DESC LIMIT 1"),
+                             {physical});
     if (kind.isEmpty()) return -2;
     if (kind[0][0].toString() == QLatin1String("view")) return -1;
     const int dot = physical.indexOf(u'.');
