@@ -302,6 +302,8 @@ void TStandinSession::End()
         }
         if (FProbe) sqlite3_finalize(FProbe);
         FProbe = nullptr;
+        if (FObjectExistsSt) sqlite3_finalize(FObjectExistsSt);
+        FObjectExistsSt = nullptr;
         ClearShapedInserts();
         ClearPreparedP();
         std::lock_guard<std::mutex> lock(FDbLock);
@@ -787,16 +789,23 @@ bool TStandinSession::ObjectExists(const QString& physical) const
         const auto it = FObjectExists.constFind(physical);
         if (it != FObjectExists.constEnd()) return *it;
     }
-    sqlite3_stmt* st = nullptr;
     // The session's own tables (its PLAN_TABLE) are in the connection's temp schema. SQLite's
     // schema has no index on names and begins with the dictionary's several hundred views: read
-    // from the end, the user's tables (made later) are found at once.
-    sqlite3_prepare_v2(FDb, "SELECT 1 FROM (SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?1 ORDER BY rowid DESC LIMIT 1)"
-                            " UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND name = ?1", -1, &st, nullptr);
+    // from the end, the user's tables (made later) are found at once. The statement is kept (SQLite
+    // prepares it again after a schema change); it runs no function, so no call comes back here
+    // while it steps.
+    if (!FObjectExistsSt
+        && sqlite3_prepare_v2(FDb, "SELECT 1 FROM (SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?1 ORDER BY rowid DESC LIMIT 1)"
+                                   " UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND name = ?1", -1, &FObjectExistsSt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(FObjectExistsSt);
+        FObjectExistsSt = nullptr;
+        return false;
+    }
+    sqlite3_stmt* st = FObjectExistsSt;
     const QByteArray n = physical.toUtf8();
     sqlite3_bind_text(st, 1, n.constData(), n.size(), SQLITE_TRANSIENT);
     const bool found = sqlite3_step(st) == SQLITE_ROW;
-    sqlite3_finalize(st);
+    sqlite3_reset(st);
     if (cached && found) FObjectExists.insert(physical, true);
     return found;
 }

@@ -760,6 +760,7 @@ private:
     // GENERATED ALWAYS identity columns of each table (read by every statement that names one).
     mutable QHash<QString, bool> FObjectExists;
     mutable int FObjectExistsGeneration = -1;
+    mutable sqlite3_stmt* FObjectExistsSt = nullptr;   // ObjectExists's statement, kept
     QHash<QString, qint64> FDataObjectIds;   // DataObjectId's answers of this schema generation
     int FDataObjectIdsGeneration = -1;
     QHash<QString, QStringList> FIdentityAlways;
