@@ -34,7 +34,7 @@ QString TStandinSession::UniqueIndexOn(const QString& owner, const QString& tabl
         for (const auto& c : QueryP(QStringLiteral("SELECT COLUMN_NAME FROM \"KS$IND_COLUMNS\" WHERE INDEX_OWNER = ?1 AND INDEX_NAME = ?2"), {r[0], r[1]}))
             have << c[0].toString();
         if (Sorted(have) == want
-            && !QueryP(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1"), {PhysicalName(r[0].toString(), r[1].toString())}).isEmpty())
+            && !QueryP(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1 ORDER BY rowid DESC LIMIT 1"), {PhysicalName(r[0].toString(), r[1].toString())}).isEmpty())
             return r[1].toString();
     }
     return {};

@@ -24,10 +24,23 @@ using namespace ddl;
 
 sqlite3_stmt* TStandinSession::PrepareP(const QString& sql, const QVariantList& params)
 {
+    // The dictionary's statements are few texts run again and again: parsing each anew was a
+    // good part of every DDL statement and every check. One in use (a function the statement
+    // calls running the same text) is left to it, and this call prepares its own.
     sqlite3_stmt* st = nullptr;
-    const QByteArray u = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(FDb, u.constData(), u.size(), &st, nullptr);
-    if (rc != SQLITE_OK) RaiseSqlite(rc, sql, TStmtKind::Other);
+    const auto it = FPreparedP.constFind(sql);
+    if (it != FPreparedP.constEnd() && !sqlite3_stmt_busy(*it)) {
+        st = *it;
+    } else {
+        const QByteArray u = sql.toUtf8();
+        const int rc = sqlite3_prepare_v2(FDb, u.constData(), u.size(), &st, nullptr);
+        if (rc != SQLITE_OK) RaiseSqlite(rc, sql, TStmtKind::Other);
+        if (it == FPreparedP.constEnd() && st) {
+            constexpr int kMaxPrepared = 256;   // texts naming tables vary; the dictionary's do not
+            if (FPreparedP.size() >= kMaxPrepared) ClearPreparedP();
+            FPreparedP.insert(sql, st);
+        }
+    }
     for (int i = 0; i < params.size(); ++i) {
         const QVariant& v = params[i];
         if (!v.isValid() || v.isNull()) sqlite3_bind_null(st, i + 1);
@@ -38,7 +51,32 @@ sqlite3_stmt* TStandinSession::PrepareP(const QString& sql, const QVariantList& 
             sqlite3_bind_text(st, i + 1, t.constData(), t.size(), SQLITE_TRANSIENT);
         }
     }
+    // A parameter this call does not give is NULL, whatever the last one bound.
+    for (int i = params.size(), n = st ? sqlite3_bind_parameter_count(st) : 0; i < n; ++i) sqlite3_bind_null(st, i + 1);
     return st;
+}
+
+void TStandinSession::ReleaseP(const QString& sql, sqlite3_stmt* st)
+{
+    if (FPreparedP.value(sql) == st) {
+        // Reset keeps the error of its last step for sqlite3_errmsg, as finalizing does.
+        sqlite3_reset(st);
+    } else {
+        sqlite3_finalize(st);
+    }
+}
+
+void TStandinSession::ClearPreparedP()
+{
+    // One still stepping belongs to a call under way, which hands it back itself.
+    for (auto it = FPreparedP.begin(); it != FPreparedP.end();) {
+        if (sqlite3_stmt_busy(*it)) {
+            ++it;
+            continue;
+        }
+        sqlite3_finalize(*it);
+        it = FPreparedP.erase(it);
+    }
 }
 
 void TStandinSession::ExecP(const QString& sql, const QVariantList& params)
@@ -46,7 +84,7 @@ void TStandinSession::ExecP(const QString& sql, const QVariantList& params)
     sqlite3_stmt* st = PrepareP(sql, params);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
-    sqlite3_finalize(st);
+    ReleaseP(sql, st);
     if (rc != SQLITE_DONE) RaiseSqlite(rc, sql, TStmtKind::Other);
 }
 
@@ -67,7 +105,7 @@ QList<QVariantList> TStandinSession::QueryP(const QString& sql, const QVariantLi
         }
         rows << row;
     }
-    sqlite3_finalize(st);
+    ReleaseP(sql, st);
     if (rc != SQLITE_DONE) RaiseSqlite(rc, sql, TStmtKind::Other);
     return rows;
 }

@@ -221,7 +221,7 @@ TSortColumn TStandinSession::SortColumn(const QString& physical, const QString& 
     sqlite3_finalize(st);
     bool direct = !table.isEmpty() && !origin.isEmpty();
     if (direct && table != physical) {
-        const auto view = QueryP(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?1 AND type = 'view'"), {physical});
+        const auto view = QueryP(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?1 AND type = 'view' ORDER BY rowid DESC LIMIT 1"), {physical});
         direct = !view.isEmpty() && DirectView(view[0][0].toString(), table);
     }
     const char* decl = nullptr;

@@ -302,7 +302,10 @@ void TStandinSession::End()
         }
         if (FProbe) sqlite3_finalize(FProbe);
         FProbe = nullptr;
+        if (FObjectExistsSt) sqlite3_finalize(FObjectExistsSt);
+        FObjectExistsSt = nullptr;
         ClearShapedInserts();
+        ClearPreparedP();
         std::lock_guard<std::mutex> lock(FDbLock);
         FServer->ParkConnection(FDb);
         FDb = nullptr;
@@ -786,14 +789,23 @@ bool TStandinSession::ObjectExists(const QString& physical) const
         const auto it = FObjectExists.constFind(physical);
         if (it != FObjectExists.constEnd()) return *it;
     }
-    sqlite3_stmt* st = nullptr;
-    // The session's own tables (its PLAN_TABLE) are in the connection's temp schema.
-    sqlite3_prepare_v2(FDb, "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?1"
-                            " UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND name = ?1", -1, &st, nullptr);
+    // The session's own tables (its PLAN_TABLE) are in the connection's temp schema. SQLite's
+    // schema has no index on names and begins with the dictionary's several hundred views: read
+    // from the end, the user's tables (made later) are found at once. The statement is kept (SQLite
+    // prepares it again after a schema change); it runs no function, so no call comes back here
+    // while it steps.
+    if (!FObjectExistsSt
+        && sqlite3_prepare_v2(FDb, "SELECT 1 FROM (SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?1 ORDER BY rowid DESC LIMIT 1)"
+                                   " UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND name = ?1", -1, &FObjectExistsSt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(FObjectExistsSt);
+        FObjectExistsSt = nullptr;
+        return false;
+    }
+    sqlite3_stmt* st = FObjectExistsSt;
     const QByteArray n = physical.toUtf8();
     sqlite3_bind_text(st, 1, n.constData(), n.size(), SQLITE_TRANSIENT);
     const bool found = sqlite3_step(st) == SQLITE_ROW;
-    sqlite3_finalize(st);
+    sqlite3_reset(st);
     if (cached && found) FObjectExists.insert(physical, true);
     return found;
 }
@@ -918,7 +930,8 @@ qint64 TStandinSession::DataObjectId(const QString& physical)
 
 qint64 TStandinSession::ReadDataObjectId(const QString& physical)
 {
-    const auto kind = QueryP(QStringLiteral("SELECT type FROM sqlite_master WHERE name = ?1 AND type IN ('table', 'view')"), {physical});
+    const auto kind = QueryP(QStringLiteral("SELECT type FROM sqlite_master WHERE name = ?1 AND type IN ('table', 'view') ORDER BY rowid DESC LIMIT 1"),
+                             {physical});
     if (kind.isEmpty()) return -2;
     if (kind[0][0].toString() == QLatin1String("view")) return -1;
     const int dot = physical.indexOf(u'.');
@@ -938,14 +951,18 @@ bool TStandinSession::MetaExists(const QString& owner, const QString& name, cons
 
 QString TStandinSession::ObjectType(const QString& owner, const QString& name)
 {
+    // Asked several times by every statement: the prepared statement is kept (PrepareP). A
+    // dictionary that cannot be read answers no type, as before.
+    static const QString sql = QStringLiteral("SELECT OBJECT_TYPE FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2");
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(FDb, "SELECT OBJECT_TYPE FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2", -1, &st, nullptr);
-    const QByteArray o = owner.toUtf8(), n = name.toUtf8();
-    sqlite3_bind_text(st, 1, o.constData(), o.size(), SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, n.constData(), n.size(), SQLITE_TRANSIENT);
+    try {
+        st = PrepareP(sql, {owner, name});
+    } catch (const rtl::EOraError&) {
+        return {};
+    }
     QStringList types;
     while (sqlite3_step(st) == SQLITE_ROW) types << Utf8(sqlite3_column_text(st, 0), sqlite3_column_bytes(st, 0));
-    sqlite3_finalize(st);
+    ReleaseP(sql, st);
     return types.join(u'\n');
 }
 

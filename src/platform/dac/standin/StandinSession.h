@@ -384,7 +384,12 @@ private:
     // Internal statements with positional parameters ("?1", ...).
     void ExecP(const QString& sql, const QVariantList& params = {});
     QList<QVariantList> QueryP(const QString& sql, const QVariantList& params = {});
-    sqlite3_stmt* PrepareP(const QString& sql, const QVariantList& params);   // prepared and bound; raises on failure
+    // Prepared and bound; raises on failure. The statement is the session's own, kept for the next
+    // call of the same text (SQLite prepares it again itself after a schema change): hand it back
+    // with ReleaseP, never finalize it.
+    sqlite3_stmt* PrepareP(const QString& sql, const QVariantList& params);
+    void ReleaseP(const QString& sql, sqlite3_stmt* st);
+    void ClearPreparedP();
 
     // DDL pieces (StandinDdl.cpp).
     void CreateTable(const QString& text, const TToks& toks);
@@ -613,8 +618,11 @@ private:
     // ALTER TABLE ... MODIFY column GENERATED ... AS IDENTITY [(options)], c at GENERATED; true when
     // the table must be rebuilt (the generation changed).
     bool ModifyIdentity(const QString& owner, const QString& table, const QString& column, ddl::TCur& c);
-    // Makes the SQLite table again from the dictionary (SQLite alters little in place).
-    void Rebuild(const QString& owner, const QString& table);
+    // Makes the SQLite table again from the dictionary (SQLite alters little in place). With
+    // constraintsOnly (only its constraints changed, never its columns or attributes) a table
+    // whose definition comes out the same is left as it is: a key added with a unique index of
+    // its own changes nothing else.
+    void Rebuild(const QString& owner, const QString& table, bool constraintsOnly = false);
     QString CreateTableSql(const QString& owner, const QString& table, const QString& physical);
     // Tables whose foreign keys refer to a table (other than itself).
     QStringList ReferencingTables(const QString& owner, const QString& table);
@@ -752,6 +760,7 @@ private:
     // GENERATED ALWAYS identity columns of each table (read by every statement that names one).
     mutable QHash<QString, bool> FObjectExists;
     mutable int FObjectExistsGeneration = -1;
+    mutable sqlite3_stmt* FObjectExistsSt = nullptr;   // ObjectExists's statement, kept
     QHash<QString, qint64> FDataObjectIds;   // DataObjectId's answers of this schema generation
     int FDataObjectIdsGeneration = -1;
     QHash<QString, QStringList> FIdentityAlways;
@@ -774,6 +783,7 @@ private:
     int FExternalGeneration = -1;               // when FExternalTables was read
     QSet<QString> FExternalTables;              // physical names of external tables
     QHash<QString, TShapedInsert> FShapedInserts;   // by shape and current schema
+    QHash<QString, sqlite3_stmt*> FPreparedP;       // PrepareP's statements by their text
     // Global temporary tables: the generation FTempTables was read at; physical name -> whether the
     // rows last the session (PRESERVE ROWS); those this session is bound to; the images of the rows
     // the transaction changed in order, and where each savepoint began among them.

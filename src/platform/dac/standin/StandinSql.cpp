@@ -6,6 +6,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <string>
 
 namespace dac::standin {
@@ -60,6 +61,7 @@ TToks Tokenize(const QString& sql)
 {
     TToks out;
     const int n = sql.size();
+    out.reserve(std::min(n / 4 + 4, 4096));   // a few characters a token: one allocation for most statements
     int i = 0;
     int start = 0;
     auto push = [&](TTokKind kind, const QString& text, const QString& upper) {
@@ -169,12 +171,13 @@ TToks Tokenize(const QString& sql)
             i = j;
             continue;
         }
-        static const char* const two[] = {"||", "<=", ">=", "<>", "!=", "^=", "~=", ":=", "=>", "..", "**"};
+        static const char16_t* const two[] = {u"||", u"<=", u">=", u"<>", u"!=", u"^=", u"~=", u":=", u"=>", u"..", u"**"};
         bool done = false;
         if (i + 1 < n) {
-            const QString pair = sql.mid(i, 2);
-            for (const char* t : two)
-                if (pair == QLatin1String(t)) {
+            const char16_t second = sql[i + 1].unicode();
+            for (const char16_t* t : two)
+                if (c.unicode() == t[0] && second == t[1]) {
+                    const QString pair = sql.mid(i, 2);
                     push(TTokKind::Symbol, pair, pair);
                     i += 2;
                     done = true;
@@ -182,7 +185,8 @@ TToks Tokenize(const QString& sql)
                 }
         }
         if (done) continue;
-        push(TTokKind::Symbol, QString(c), QString(c));
+        const QString symbol(c);
+        push(TTokKind::Symbol, symbol, symbol);
         ++i;
     }
     if (!out.empty() && out.back().End < 0) out.back().End = i;

@@ -177,7 +177,7 @@ QString TStandinSession::CreateTableSql(const QString& owner, const QString& tab
         for (const QString& col : columns) quoted << Quote(col);
         if (type == QLatin1String("P") || type == QLatin1String("U")) {
             // A key whose index exists in SQLite (added later, or an index of its own) is enforced by it; the rebuild keeps it.
-            if (!QueryP(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1"), {PhysicalName(owner, k[6].toString())}).isEmpty())
+            if (!QueryP(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1 ORDER BY rowid DESC LIMIT 1"), {PhysicalName(owner, k[6].toString())}).isEmpty())
                 continue;
             defs << QStringLiteral("CONSTRAINT %1 %2 (%3)").arg(Quote(name), type == QLatin1String("P") ? QStringLiteral("PRIMARY KEY") : QStringLiteral("UNIQUE"),
                                                               quoted.join(u','));
@@ -426,10 +426,20 @@ bool TStandinSession::ModifyIdentity(const QString& owner, const QString& table,
     return changed;
 }
 
-void TStandinSession::Rebuild(const QString& owner, const QString& table)
+void TStandinSession::Rebuild(const QString& owner, const QString& table, bool constraintsOnly)
 {
     const QString phys = PhysicalName(owner, table);
     const QString fresh = phys + QStringLiteral("$REBUILD");
+    // The definition as the dictionary now gives it, while the table's indexes are there: a key
+    // whose index exists is left to it, whether the table is copied or made again empty.
+    const QString definition = CreateTableSql(owner, table, phys);
+    if (constraintsOnly) {
+        const auto stored = QueryP(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1 ORDER BY rowid DESC LIMIT 1"), {phys});
+        if (!stored.isEmpty() && stored[0][0].toString() == definition) {
+            FCheckKeys = true;
+            return;
+        }
+    }
     const auto indexes = QueryP(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 AND sql IS NOT NULL"), {phys});
     // The table's indexes and triggers come back on the new table, whichever way it was made.
     const auto finish = [&] {
@@ -445,13 +455,14 @@ void TStandinSession::Rebuild(const QString& owner, const QString& table)
     // copy, and no rename, which has SQLite read every view of the schema again.
     if (QueryP(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(Quote(phys))).isEmpty()) {
         Exec(QStringLiteral("DROP TABLE %1").arg(Quote(phys)));
-        Exec(CreateTableSql(owner, table, phys));
+        Exec(definition);
         finish();
         return;
     }
     QStringList oldColumns;
     for (const auto& r : QueryP(QStringLiteral("SELECT name FROM pragma_table_info(?1)"), {phys})) oldColumns << r[0].toString();
-    Exec(CreateTableSql(owner, table, fresh));
+    const QString head = QStringLiteral("CREATE TABLE %1 ").arg(Quote(phys));
+    Exec(QStringLiteral("CREATE TABLE %1 ").arg(Quote(fresh)) + definition.mid(head.size()));
     QStringList common;
     for (const auto& r : QueryP(QStringLiteral("SELECT COLUMN_NAME FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 ORDER BY COLUMN_ID"), {owner, table}))
         if (oldColumns.contains(r[0].toString())) common << Quote(r[0].toString());
@@ -554,7 +565,7 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
         }
         std::stable_partition(constraints.begin(), constraints.end(), [](const TConstraintDef& d) { return d.Type != QLatin1String("R"); });
         for (auto& def : constraints) RecordConstraint(owner, name, def, false);
-        Rebuild(owner, name);
+        Rebuild(owner, name, columns.empty());
         CheckForeignKeys(owner, name, constraints);
         TouchObject(owner, name, QStringLiteral("TABLE"));
         return;

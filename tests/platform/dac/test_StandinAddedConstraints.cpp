@@ -1,0 +1,109 @@
+// A constraint added by ALTER TABLE to an empty table and to one that holds rows: the table is
+// made again (or, for a key that its own unique index enforces, left as it is) by different
+// paths, which must give the same dictionary rows and refuse the same rows with the same error.
+
+#include "test_StandinFixture.h"
+
+using namespace standintest;
+
+namespace {
+
+struct TAddedCase {
+    const char* Name;
+    const char* Add;        // the ALTER TABLE statement
+    const char* Breaking;   // an insert the constraint refuses, after the row (1, 'a', 1)
+    int Code;
+};
+
+const TAddedCase AddedCases[] = {
+    {"PrimaryKeyOnMandatoryColumn", "alter table t add constraint t_pk primary key (a)", "insert into t values (1, 'b', 1)", 1},
+    {"PrimaryKeyOnOptionalColumn", "alter table t add constraint t_pk primary key (c)", "insert into t values (2, 'b', null)", 1400},
+    {"UniqueKey", "alter table t add constraint t_u unique (b)", "insert into t values (2, 'a', 2)", 1},
+    {"TwoKeysAtOnce", "alter table t add (constraint t_pk primary key (a), constraint t_u unique (b))", "insert into t values (2, 'a', 2)", 1},
+    {"Check", "alter table t add constraint t_c check (a > 0)", "insert into t values (-1, 'b', 2)", 2290},
+    {"ForeignKey", "alter table t add constraint t_fk foreign key (c) references p (id)", "insert into t values (2, 'b', 9)", 2291},
+};
+
+class StandinAddedConstraints : public TStandinFixture, public ::testing::WithParamInterface<TAddedCase> {
+protected:
+    struct TOutcome {
+        QString Dictionary;
+        int Code = 0;
+        QString Message;
+        QString Rows;
+    };
+
+    // The rows as lines of text, to compare and to show.
+    QString Text(const char* sql)
+    {
+        QStringList lines;
+        for (const QVariantList& row : Query(*Conn, QString::fromUtf8(sql)).Rows) {
+            QStringList cells;
+            for (const QVariant& v : row) cells << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+            lines << cells.join(u'|');
+        }
+        return lines.join(u'\n') + u'\n';
+    }
+
+    // Makes the tables, adds the constraint with the row in the table or before it, then tries
+    // the breaking insert; drops the tables again.
+    TOutcome Outcome(bool filled)
+    {
+        const TAddedCase& c = GetParam();
+        TOutcome out;
+        Run({"create table p (id number(4) primary key)", "insert into p values (1)",
+             "create table t (a number(4) not null, b varchar2(10), c number(4))"});
+        if (filled) Run({"insert into t values (1, 'a', 1)"});
+        QString message;
+        EXPECT_EQ(CodeOf(QString::fromUtf8(c.Add), &message), 0) << message.toStdString();
+        if (!filled) Run({"insert into t values (1, 'a', 1)"});
+        // Generated names (the NOT NULL checks', the parent's key) are numbered anew each time.
+        for (const char* sql : {"select case generated when 'GENERATED NAME' then 'SYS_C' else constraint_name end n, constraint_type,"
+                                " search_condition, status, validated, index_name from user_constraints where table_name = 'T' order by 1, 2",
+                                "select k.constraint_type, c.column_name, c.position from user_cons_columns c join user_constraints k"
+                                " on k.constraint_name = c.constraint_name where c.table_name = 'T' order by 1, 2",
+                                "select index_name, uniqueness from user_indexes where table_name = 'T' and index_name not like 'SYS%' order by 1",
+                                "select column_name, nullable from user_tab_columns where table_name = 'T' order by 1"})
+            out.Dictionary += Text(sql);
+        out.Code = CodeOf(QString::fromUtf8(c.Breaking), &out.Message);
+        out.Rows = Text("select a, b, c from t order by a");
+        Run({"drop table t", "drop table p"});
+        return out;
+    }
+};
+
+TEST_P(StandinAddedConstraints, EmptyAndFilledTablesAnswerAlike)
+{
+    const TOutcome empty = Outcome(false);
+    const TOutcome filled = Outcome(true);
+    EXPECT_EQ(empty.Code, GetParam().Code) << empty.Message.toStdString();
+    EXPECT_EQ(empty.Code, filled.Code);
+    EXPECT_EQ(empty.Message.toStdString(), filled.Message.toStdString());
+    EXPECT_EQ(empty.Dictionary.toStdString(), filled.Dictionary.toStdString());
+    EXPECT_EQ(empty.Rows.toStdString(), "1|a|1\n");
+    EXPECT_EQ(filled.Rows.toStdString(), "1|a|1\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StandinAddedConstraints, ::testing::ValuesIn(AddedCases),
+                         [](const ::testing::TestParamInfo<TAddedCase>& i) { return std::string(i.param.Name); });
+
+// Keys added one after another to an empty table, then its rows: each key refuses its own
+// duplicates by name, and dropping one frees its column while the other holds.
+class StandinAddedKeys : public TStandinFixture {};
+
+TEST_F(StandinAddedKeys, KeysAddedInTurnEachHold)
+{
+    Run({"create table t (a number(4) not null, b varchar2(10) not null)", "alter table t add constraint t_pk primary key (a)",
+         "alter table t add constraint t_u unique (b)", "insert into t values (1, 'x')"});
+    QString message;
+    EXPECT_EQ(CodeOf(QStringLiteral("insert into t values (1, 'y')"), &message), 1);
+    EXPECT_TRUE(message.contains(QStringLiteral("T_PK"))) << message.toStdString();
+    EXPECT_EQ(CodeOf(QStringLiteral("insert into t values (2, 'x')"), &message), 1);
+    EXPECT_TRUE(message.contains(QStringLiteral("T_U"))) << message.toStdString();
+    Run({"alter table t drop constraint t_pk", "insert into t values (1, 'y')"});
+    EXPECT_EQ(CodeOf(QStringLiteral("insert into t values (3, 'x')"), &message), 1);
+    EXPECT_TRUE(message.contains(QStringLiteral("T_U"))) << message.toStdString();
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from user_indexes where table_name = 'T'")).toInt(), 1);
+}
+
+} // namespace
