@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <mutex>
 
@@ -120,7 +121,37 @@ struct TFrmTemplateObjectEditor::TStepGate {
     std::mutex M;
     std::condition_variable C;
     bool Closed = false;
+    // Steps handed over and not yet run here, and whether a turn to run the first is posted.
+    std::deque<std::function<void()>> Ready;
+    bool Posted = false;
 };
+
+namespace {
+
+// Runs the first step handed over and posts a turn for the next: one step per pass of the event
+// loop, so steps a worker handed while this thread was busy do not run back to back without the
+// timers and paints between them.
+template <class TGate>
+void RunNextStep(const std::shared_ptr<TGate>& Gate)
+{
+    std::function<void()> step;
+    {
+        std::lock_guard<std::mutex> lock(Gate->M);
+        step = std::move(Gate->Ready.front());
+        Gate->Ready.pop_front();
+    }
+    step();
+    {
+        std::lock_guard<std::mutex> lock(Gate->M);
+        if (Gate->Ready.empty()) {
+            Gate->Posted = false;
+            return;
+        }
+    }
+    QMetaObject::invokeMethod(qApp, [Gate] { RunNextStep(Gate); }, Qt::QueuedConnection);
+}
+
+} // namespace
 
 struct TFrmTemplateObjectEditor::TLoadTask {
     QFuture<void> Future;
@@ -382,28 +413,33 @@ void TFrmTemplateObjectEditor::StartSteppedLoad(std::function<void(const TInvoke
         if (Overlap) seen(*pending, !Step);
         if (!Step) return;
         auto state = std::make_shared<TState>();
-        // Posted to the application, which outlives the editor: the step checks the editor there.
-        QMetaObject::invokeMethod(
-            qApp,
-            [gate, self, generation, Step, state] {
-                const bool run = self && self->FLoadGeneration == generation;
-                std::exception_ptr error;
-                if (run) {
-                    try {
-                        Step();
-                    } catch (...) {
-                        error = std::current_exception();
-                    }
+        // Run by turns posted to the application, which outlives the editor: the step checks the
+        // editor there.
+        std::function<void()> turn = [gate, self, generation, Step, state] {
+            const bool run = self && self->FLoadGeneration == generation;
+            std::exception_ptr error;
+            if (run) {
+                try {
+                    Step();
+                } catch (...) {
+                    error = std::current_exception();
                 }
-                {
-                    std::lock_guard<std::mutex> lock(gate->M);
-                    state->Done = true;
-                    state->Ran = run;
-                    state->Error = error;
-                }
-                gate->C.notify_all();
-            },
-            Qt::QueuedConnection);
+            }
+            {
+                std::lock_guard<std::mutex> lock(gate->M);
+                state->Done = true;
+                state->Ran = run;
+                state->Error = error;
+            }
+            gate->C.notify_all();
+        };
+        bool post = false;
+        {
+            std::lock_guard<std::mutex> lock(gate->M);
+            gate->Ready.push_back(std::move(turn));
+            post = !std::exchange(gate->Posted, true);
+        }
+        if (post) QMetaObject::invokeMethod(qApp, [gate] { RunNextStep(gate); }, Qt::QueuedConnection);
         if (Overlap) pending->push_back(state);
         else wait(state);
     };

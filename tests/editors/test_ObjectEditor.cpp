@@ -543,7 +543,8 @@ public:
 } // namespace
 
 // An overlapped load's worker hands its steps without waiting for them to run here; they run in
-// the order handed, and the worker's last hand raises a step's error, so the load reports it.
+// the order handed, one a pass of the event loop (what was posted meanwhile runs between them),
+// and the worker's last hand raises a step's error, so the load reports it.
 TEST_F(ObjectEditorTest, AnOverlappedLoadsWorkerHandsItsStepsWithoutWaitingAndRaisesTheirErrorAtTheEnd)
 {
     TOverlappedEditor e(nullptr, QString());
@@ -555,7 +556,9 @@ TEST_F(ObjectEditorTest, AnOverlappedLoadsWorkerHandsItsStepsWithoutWaitingAndRa
     // Every step is handed while this thread has run none of them.
     EXPECT_TRUE(handed.tryAcquire(1, 5000));
     EXPECT_TRUE(ran.isEmpty());
+    QMetaObject::invokeMethod(qApp, [&ran] { ran << QStringLiteral("posted meanwhile"); }, Qt::QueuedConnection);
     ASSERT_TRUE(testsupport::WaitUntil([&done] { return done; }));
-    EXPECT_EQ(ran, (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}));
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("first"), QStringLiteral("posted meanwhile"), QStringLiteral("second"),
+                                QStringLiteral("third")}));
     EXPECT_EQ(error, QStringLiteral("the second step failed"));
 }
