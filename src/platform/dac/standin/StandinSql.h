@@ -174,11 +174,13 @@ TTranslated TranslateDml(const TToks& toks, const TNameResolver& resolver);
 // are not empty ('' is NULL) and hold no NUL; any other statement has no shape.
 struct TLiteralShape {
     QString Key;               // the tokens, each held-apart literal as its kind only
-    TToks Toks;                // the statement, the held-apart literals marked
+    TToks Toks;                // the statement, the held-apart literals marked (when asked for: `marked`)
     std::vector<int> Lifted;   // the token index of each, in the order of their positions
-    std::string Kinds;         // of each: 'i' an integer, 'r' another number, 's' a text
+    std::string Kinds;         // of each: 'i' an integer, 'r' another number, 's' a text, 'd' a date's stored text
+    TToks Literals;            // the held-apart literals themselves, in that order (what a statement binds)
 };
-bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape);
+// `marked` false leaves Toks empty: a shape met before needs only its key and its literals.
+bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape, bool marked = true);
 // The shape's statement with other literals of the same kinds: a translation that differs from
 // that of the shape's tokens has copied a literal's value, and is no shape's.
 TToks LiteralShapeProbe(const TLiteralShape& shape);
