@@ -1312,8 +1312,8 @@ TExecResult TStandinSession::RunDml(const TToks& toks, const TStmtInfo& info, TO
     try {
         if (shapedSt) {
             st = shapedSt;
-            if (tr.BindNames.isEmpty()) BindLifted(st, shape);
-            else BindAll(st, tr.BindNames, binds);
+            if (!tr.BindNames.isEmpty()) BindAll(st, tr.BindNames, binds);
+            BindLifted(st, shape);
         } else {
             st = Prepare(tr.Sql, info.Kind);
             BindAll(st, tr.BindNames, binds);
@@ -1374,7 +1374,8 @@ bool TStandinSession::TakeShapedInsert(const TToks& toks, TLiteralShape& shape, 
         shape.Key = key;
         auto made = std::make_shared<TShapedInsert>();
         made->Tr = TranslateDml(shape.Toks, Resolver());
-        if (!made->Tr.ReturningInto.isEmpty() || made->Tr.Sql != TranslateDml(LiteralShapeProbe(shape), Resolver()).Sql)
+        if (!made->Tr.ReturningInto.isEmpty() || made->Tr.BindNames.size() != qsizetype(shape.Binds)
+            || made->Tr.Sql != TranslateDml(LiteralShapeProbe(shape), Resolver()).Sql)
             return false;
         // A DATE or TIMESTAMP literal held apart as its stored text: only while the statement
         // translates as that text does.
@@ -1396,6 +1397,18 @@ bool TStandinSession::TakeShapedInsert(const TToks& toks, TLiteralShape& shape, 
     } catch (const rtl::Exception&) {
     }
     return false;
+}
+
+bool TStandinSession::KeepsInsertShape(const TToks& toks)
+{
+    TLiteralShape shape;
+    std::shared_ptr<TShapedInsert> taken;
+    if (TakeShapedInsert(toks, shape, taken)) {
+        PutBackShapedInsert(taken);
+        return true;
+    }
+    // The first of its shape is kept now, unless it has none or SQLite would not prepare it.
+    return !shape.Key.isEmpty() && FShapedInserts.contains(shape.Key);
 }
 
 void TStandinSession::PutBackShapedInsert(std::shared_ptr<TShapedInsert>& shaped)
@@ -1425,7 +1438,7 @@ void TStandinSession::BindLifted(sqlite3_stmt* st, const TLiteralShape& shape)
 {
     for (size_t k = 0; k < shape.Lifted.size(); ++k) {
         const TTok& t = shape.Literals[k];
-        const int idx = static_cast<int>(k) + 1;
+        const int idx = shape.Binds + static_cast<int>(k) + 1;
         int rc = SQLITE_OK;
         if (t.Kind == TTokKind::String) {
             const QByteArray u = t.Text.toUtf8();

@@ -361,6 +361,9 @@ private:
     };
     bool TakeShapedInsert(const TToks& toks, TLiteralShape& shape, std::shared_ptr<TShapedInsert>& taken);
     void PutBackShapedInsert(std::shared_ptr<TShapedInsert>& shaped);
+    // Whether an INSERT has a shape the session keeps prepared (the first of its shape is kept
+    // now): such a statement needs no preparing of its own to be checked, and runs from the shape.
+    bool KeepsInsertShape(const TToks& toks);
     void BindLifted(sqlite3_stmt* st, const TLiteralShape& shape);
     void ClearShapedInserts();
 

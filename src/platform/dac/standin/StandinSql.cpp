@@ -674,16 +674,20 @@ bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape, bool marked)
         if (IsSym(src, i + 1, ")") && i + 2 == m) break;
         if (!IsSym(src, i + 1, ",")) return false;
     }
-    // Bind variables take SQLite's parameters by name; held-apart literals beside them would
-    // number theirs apart, so a statement has one or the other.
-    if (binds && !lifted.empty()) return false;
+    // Bind variables take SQLite's first parameters, one a name in the order the names come;
+    // the held-apart literals are numbered after them.
+    QStringList names;
+    if (binds)
+        for (const TTok& t : src)
+            if (t.Kind == TTokKind::Bind && !names.contains(t.Upper)) names << t.Upper;
+    shape.Binds = static_cast<int>(names.size());
     shape.Literals.clear();
     shape.Literals.reserve(lifted.size());
     for (const int k : lifted) shape.Literals.push_back(src[size_t(k)]);
     shape.Toks.clear();
     if (marked) {
         shape.Toks = src;
-        for (size_t k = 0; k < lifted.size(); ++k) shape.Toks[size_t(lifted[k])].Lift = static_cast<int>(k) + 1;
+        for (size_t k = 0; k < lifted.size(); ++k) shape.Toks[size_t(lifted[k])].Lift = shape.Binds + static_cast<int>(k) + 1;
     }
     // The key is written in place: each token its kind and its text (a held-apart literal its
     // kind only), ended by a separator, so that two statements of one key are of one shape.

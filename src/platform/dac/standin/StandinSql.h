@@ -166,10 +166,10 @@ struct TTranslated {
 TTranslated TranslateDml(const TToks& toks, const TNameResolver& resolver);
 
 // An INSERT of one row whose values are plain literals, "insert into t [(a, b)] values (1, -2.5,
-// 'x', null, default)", or bind variables instead of the literals (an array DML's statement),
-// held as its shape: the statement whose literals are held apart (Lift),
-// so that its translation is one for every such statement and the literals travel as positional
-// values. Only literals SQLite reads as the statement's text means them are held apart: numbers
+// 'x', null, default)", or bind variables beside or instead of the literals (an array DML's
+// statement, a PL/SQL block's with its variables), held as its shape: the statement whose
+// literals are held apart (Lift), so that its translation is one for every such statement and
+// the literals travel as positional values after the binds'. Only literals SQLite reads as the statement's text means them are held apart: numbers
 // of no more digits than a double keeps (longer ones are written as their digits) and texts that
 // are not empty ('' is NULL) and hold no NUL; any other statement has no shape.
 struct TLiteralShape {
@@ -178,6 +178,7 @@ struct TLiteralShape {
     std::vector<int> Lifted;   // the token index of each, in the order of their positions
     std::string Kinds;         // of each: 'i' an integer, 'r' another number, 's' a text, 'd' a date's stored text
     TToks Literals;            // the held-apart literals themselves, in that order (what a statement binds)
+    int Binds = 0;             // the bind variables' distinct names: SQLite's parameters before the literals'
 };
 // `marked` false leaves Toks empty: a shape met before needs only its key and its literals.
 bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape, bool marked = true);
