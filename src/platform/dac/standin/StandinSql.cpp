@@ -261,11 +261,11 @@ void CheckNesting(const TToks& toks)
     int parens = 0, cases = 0;
     for (size_t i = 0; i < toks.size(); ++i) {
         const TTok& t = toks[i];
-        if (t.Kind == TTokKind::Symbol && t.Text == QLatin1String("(")) ++parens;
-        else if (t.Kind == TTokKind::Symbol && t.Text == QLatin1String(")")) parens -= parens > 0;
+        if (t.Kind == TTokKind::Symbol && SameLatin1(t.Text, "(")) ++parens;
+        else if (t.Kind == TTokKind::Symbol && SameLatin1(t.Text, ")")) parens -= parens > 0;
         // PL/SQL's "END CASE" closes a CASE statement; no CASE opens there.
-        else if (t.Kind == TTokKind::Word && t.Upper == QLatin1String("CASE") && !(i > 0 && toks[i - 1].Is("END"))) ++cases;
-        else if (t.Kind == TTokKind::Word && t.Upper == QLatin1String("END")) cases -= cases > 0;
+        else if (t.Kind == TTokKind::Word && SameLatin1(t.Upper, "CASE") && !(i > 0 && toks[i - 1].Is("END"))) ++cases;
+        else if (t.Kind == TTokKind::Word && SameLatin1(t.Upper, "END")) cases -= cases > 0;
         else continue;
         if (parens + cases > kMaxNesting)
             throw rtl::EOraError(3095, QStringLiteral("ORA-03095: expression level is too deep, maximum %1").arg(kMaxNesting));
@@ -540,12 +540,12 @@ const QSet<QString>& Keywords()
 
 bool IsSym(const TToks& t, int i, const char* s)
 {
-    return i >= 0 && i < static_cast<int>(t.size()) && t[i].Kind == TTokKind::Symbol && t[i].Text == QLatin1String(s);
+    return i >= 0 && i < static_cast<int>(t.size()) && t[i].Kind == TTokKind::Symbol && SameLatin1(t[i].Text, s);
 }
 
 bool IsWordAt(const TToks& t, int i, const char* w)
 {
-    return i >= 0 && i < static_cast<int>(t.size()) && t[i].Kind == TTokKind::Word && t[i].Upper == QLatin1String(w);
+    return i >= 0 && i < static_cast<int>(t.size()) && t[i].Kind == TTokKind::Word && SameLatin1(t[i].Upper, w);
 }
 
 bool IsValueEnd(const TTok& t)
