@@ -155,19 +155,7 @@ void TFrmMDIChild::FormCreate()
 {
     if (!FOwner) setVisible(false);
     OraSession1 = GetSessionLincWithConnectionsModeParam();
-    QMdiSubWindow* sub = nullptr;
-    TMainWindow* main = UMainWindow::Get();
-    if (FOwner && main && !parentWidget()) {
-        sub = main->MdiArea()->addSubWindow(this);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        connect(main->MdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
-            if (active && active->widget() == this && FCreated) FormActivate();
-        });
-    }
-    if (FOwner && main && main->MdiArea()->subWindowList().size() == 1 && sub)
-        sub->showMaximized();
-    else if (sub)
-        sub->show();
+    if (!FPlaceLater) AddSubWindow();
 
     FPanelColor = -1;
     SetCanCommitRollback(false);
@@ -185,31 +173,7 @@ void TFrmMDIChild::FormCreate()
         UFunc::pNull();
     }
 
-    if (FOwner && FrmWindowList) {
-        StrPanelWindowID = QString::number(FrmWindowList->PanelWindowCount);
-        ++FrmWindowList->PanelWindowCount;
-        auto* panel = new QFrame(nullptr);
-        panel->setObjectName(QStringLiteral("PanelWindow_") + StrPanelWindowID);
-        pLWindow = new QLabel(panel);
-        pLWindow->setObjectName(QStringLiteral("LWindow_") + StrPanelWindowID);
-        pLWindow->move(26, 4);
-        auto* indicator = new TColorfulPanelIg(panel);
-        indicator->setObjectName(QStringLiteral("PPanelSbExecIndicator_") + StrPanelWindowID);
-        indicator->setGeometry(4, 6, 18, 10);
-        indicator->SetColor(QColor(0, 0, 0));
-        panel->setFixedHeight(22);
-        panel->setProperty("kestrinWindow", QVariant::fromValue<QObject*>(this));
-        FrmWindowList->AddPanel(panel);
-        pPanelWindow = panel;
-        SetPanelCaption(windowTitle(), false);
-        pLWindow->show();
-        indicator->show();
-        panel->setToolTip(windowTitle());
-        panel->show();
-        UpdatePanelWindowProperty();
-        FrmWindowList->SetActivePanel(panel);
-        LoadPreferences();
-    }
+    if (!FPlaceLater) AddWindowPanel();
 
     for (QObject* child : children()) {
         if (auto* ds = qobject_cast<dac::TOraDataSet*>(child)) TOraDataSetHelper::MinSQL(ds);
@@ -217,6 +181,60 @@ void TFrmMDIChild::FormCreate()
     }
     FCreated = true;
     if (IsActiveChild()) FormActivate();
+}
+
+void TFrmMDIChild::PlaceInMainWindow()
+{
+    if (!FPlaceLater) return;
+    FPlaceLater = false;
+    AddSubWindow();
+    AddWindowPanel();
+    if (IsActiveChild()) FormActivate();
+}
+
+void TFrmMDIChild::AddSubWindow()
+{
+    QMdiSubWindow* sub = nullptr;
+    TMainWindow* main = UMainWindow::Get();
+    if (FOwner && main && !parentWidget()) {
+        sub = main->MdiArea()->addSubWindow(this);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        connect(main->MdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
+            if (active && active->widget() == this && FCreated) FormActivate();
+        });
+    }
+    if (FOwner && main && main->MdiArea()->subWindowList().size() == 1 && sub)
+        sub->showMaximized();
+    else if (sub)
+        sub->show();
+}
+
+void TFrmMDIChild::AddWindowPanel()
+{
+    if (!FOwner || !FrmWindowList) return;
+    StrPanelWindowID = QString::number(FrmWindowList->PanelWindowCount);
+    ++FrmWindowList->PanelWindowCount;
+    auto* panel = new QFrame(nullptr);
+    panel->setObjectName(QStringLiteral("PanelWindow_") + StrPanelWindowID);
+    pLWindow = new QLabel(panel);
+    pLWindow->setObjectName(QStringLiteral("LWindow_") + StrPanelWindowID);
+    pLWindow->move(26, 4);
+    auto* indicator = new TColorfulPanelIg(panel);
+    indicator->setObjectName(QStringLiteral("PPanelSbExecIndicator_") + StrPanelWindowID);
+    indicator->setGeometry(4, 6, 18, 10);
+    indicator->SetColor(QColor(0, 0, 0));
+    panel->setFixedHeight(22);
+    panel->setProperty("kestrinWindow", QVariant::fromValue<QObject*>(this));
+    FrmWindowList->AddPanel(panel);
+    pPanelWindow = panel;
+    SetPanelCaption(windowTitle(), false);
+    pLWindow->show();
+    indicator->show();
+    panel->setToolTip(windowTitle());
+    panel->show();
+    UpdatePanelWindowProperty();
+    FrmWindowList->SetActivePanel(panel);
+    LoadPreferences();
 }
 
 bool TFrmMDIChild::IsActiveChild() const

@@ -234,6 +234,10 @@ public:
 
     // ---- events
     void FormCreate();
+    // A window made with FPlaceLater set stays out of the main window, hidden and without its
+    // list panel, until this places it there as FormCreate places any other (so its content
+    // can be made while what it shows is still being read). Deleting it before is its maker's.
+    void PlaceInMainWindow();
     // The window became the active document window: the main window's commands follow it.
     virtual void FormActivate();
     // The window's own close question; false keeps it open.
@@ -250,6 +254,8 @@ public:
     bool ResolveOpenTransaction();
 
 protected:
+    // Set by a descendant before FormCreate: see PlaceInMainWindow.
+    bool FPlaceLater = false;
     void closeEvent(QCloseEvent* e) override;
     // A click on the window itself hides the completion list.
     void mousePressEvent(QMouseEvent* e) override;
@@ -262,6 +268,10 @@ signals:
 
 private:
     bool IsActiveChild() const;
+    // FormCreate's two steps into the main window: the document sub-window, shown (maximized
+    // when it is the only one), and the window list's panel.
+    void AddSubWindow();
+    void AddWindowPanel();
     void SetupSessionHandlers();
     void WaitForSessionConnect(int limitMs);
 

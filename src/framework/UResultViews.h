@@ -69,9 +69,12 @@ struct TRoutes {
     std::function<void(dac::TOraParam* Param, db::TFieldType DataType)> ShowValueEditorForParamAndDataType;
     // The rows of a parameter's cursor in a cursor window on the session.
     std::function<void(dac::TOraParam* Param, dac::TOraSession* Session)> OpenDSCursorViewerForParam;
-    // Rows given as text in a read-only cursor window of that caption: Values fill the columns
-    // row by row (a last, short row keeps its other columns empty).
-    std::function<void(const QString& Caption, const QStringList& Columns, const QVariantList& Values)> OpenDatasetViewer;
+    // Rows given as text in a read-only cursor window of that caption, in two steps so that the
+    // window is made while its rows are still being read: NewDatasetViewer makes it hidden with
+    // Columns (the caller deletes it if it is never shown); ShowDatasetViewer fills it with
+    // Values row by row (a last, short row keeps its other columns empty) and shows it.
+    std::function<QWidget*(const QString& Caption, const QStringList& Columns)> NewDatasetViewer;
+    std::function<void(QWidget* Viewer, const QVariantList& Values)> ShowDatasetViewer;
 };
 
 TRoutes& Routes();

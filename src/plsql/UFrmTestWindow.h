@@ -645,8 +645,11 @@ private:
     bool FTargetInDebugMode = false;
     QString FDebugSessionId;
     // Runs Fn on the debug worker and waits for it, a few milliseconds without events, then in a
-    // local event loop (OnLongWait first); its error is raised here.
-    void DebugCall(const std::function<void()>& Fn, const std::function<void()>& OnLongWait = {});
+    // local event loop (OnLongWait first); its error is raised here. Meanwhile runs on the
+    // window's thread once Fn is posted (work that does not need Fn's result); its error is
+    // raised after the wait, before Fn's.
+    void DebugCall(const std::function<void()>& Fn, const std::function<void()>& OnLongWait = {},
+                   const std::function<void()>& Meanwhile = {});
     // Posts Fn to the debug worker without waiting.
     void DebugPost(const std::function<void()>& Fn);
     // The kinds of continue: Run, Step Into, Step Over, Step Out, Goto Next Exception.

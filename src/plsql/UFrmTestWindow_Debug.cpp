@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <exception>
+
 #include "core/TextsStore.h"
 #include "core/UDM.h"
 #include "core/UFunc_Messages.h"
@@ -145,13 +147,23 @@ bool TDebugCallWorker::TJob::WaitFor(int Ms)
     return Ended.wait_for(l, std::chrono::milliseconds(Ms), [this] { return Done.load(); });
 }
 
-void TFrmTestWindow::DebugCall(const std::function<void()>& Fn, const std::function<void()>& OnLongWait)
+void TFrmTestWindow::DebugCall(const std::function<void()>& Fn, const std::function<void()>& OnLongWait,
+                               const std::function<void()>& Meanwhile)
 {
     auto job = std::make_shared<TDebugCallWorker::TJob>();
     job->Fn = Fn;
     QEventLoop loop;
     job->Loop = &loop;
     FDebugWorker->Post(job);
+    // The job refers to the loop: it is waited for whatever Meanwhile does.
+    std::exception_ptr meanwhileError;
+    if (Meanwhile) {
+        try {
+            Meanwhile();
+        } catch (...) {
+            meanwhileError = std::current_exception();
+        }
+    }
     // Most calls end within a moment: waited for here, the window neither paints a half-done
     // state nor takes a queued hand-over to learn of the end. Break waits at most this long.
     if (!FQuietCalls || !job->WaitFor(kQuietWaitMs)) {
@@ -159,6 +171,7 @@ void TFrmTestWindow::DebugCall(const std::function<void()>& Fn, const std::funct
         if (!job->Done.load()) loop.exec();
     }
     job->Loop = nullptr;
+    if (meanwhileError) std::rethrow_exception(meanwhileError);
     if (job->Error.isEmpty()) return;
     if (job->Code > 0) throw rtl::EOraError(job->Code, job->Error);
     throw rtl::Exception(job->Error);

@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <memory>
+
 #include "core/UFunc_Messages.h"
 #include "core/UFunc_SqlText.h"
 #include "framework/UResultViews.h"
@@ -52,6 +54,10 @@ void TFrmTestWindow::actExecuteSQLInDebugSessionExecute()
     dac::TOraSQL* s = dm->NewSQL(dm->OraSQL_ExecInDebugSes, debug, DEBUG_SESSION);
     const auto freeSQL = qScopeGuard([s] { s->deleteLater(); });
     const bool query = UFunc::cmdIsSelect(text);
+    // The calls are short as a rule: waited for without events first, as a step's are, so that
+    // the window's pending paints do not come between them.
+    FQuietCalls = true;
+    const auto loud = qScopeGuard([this] { FQuietCalls = false; });
     QStringList columns;
     if (query) {
         // 3a. The columns of the query, read without rows.
@@ -105,8 +111,16 @@ void TFrmTestWindow::actExecuteSQLInDebugSessionExecute()
     errm->SetParamType(db::ptInputOutput);
     errm->SetSize(4000);
     errm->Clear();
+    // The viewer's window, hidden, is made while the target runs the statement; it is shown only
+    // when the rows have come.
+    const UResultViews::TRoutes& routes = UResultViews::Routes();
+    std::unique_ptr<QWidget> viewer;
+    const auto makeViewer = [&viewer, &routes, &columns] {
+        viewer.reset(routes.NewDatasetViewer(QStringLiteral("Dataset viewer"), columns));
+    };
+    const bool view = query && routes.NewDatasetViewer && routes.ShowDatasetViewer;
     try {
-        DebugCall([s] { s->Execute(); });
+        DebugCall([s] { s->Execute(); }, {}, view ? std::function<void()>(makeViewer) : std::function<void()>());
     } catch (const rtl::Exception& e) {
         UFunc::ShowErrorMsg(e.Message());
         return;
@@ -118,6 +132,5 @@ void TFrmTestWindow::actExecuteSQLInDebugSessionExecute()
         return;
     }
     // 7.
-    if (query && UResultViews::Routes().OpenDatasetViewer)
-        UResultViews::Routes().OpenDatasetViewer(QStringLiteral("Dataset viewer"), columns, s->ParamByName(QStringLiteral("coll"))->AsCollection());
+    if (viewer) routes.ShowDatasetViewer(viewer.release(), s->ParamByName(QStringLiteral("coll"))->AsCollection());
 }

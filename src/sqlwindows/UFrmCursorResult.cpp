@@ -43,9 +43,10 @@ QLabel* NewPanel(QStatusBar* bar, const char* name, int width)
 
 } // namespace
 
-TFrmCursorResult::TFrmCursorResult(QWidget* owner, const QString& caption)
+TFrmCursorResult::TFrmCursorResult(QWidget* owner, const QString& caption, bool placeLater)
     : TFrmMDIChild(owner, caption.isEmpty() ? QStringLiteral("Cursor Result") : caption)
 {
+    FPlaceLater = placeLater;
     setObjectName(QStringLiteral("FrmCursorResult"));
     resize(688, 386);
     auto* layout = new QVBoxLayout(this);
@@ -209,20 +210,35 @@ TFrmCursorResult* UFrmCursorResult::OpenDSCursorViewer(db::TField* Field, dac::T
     return w;
 }
 
-TFrmCursorResult* UFrmCursorResult::OpenDatasetViewer(const QString& Caption, const QStringList& Columns, const QVariantList& Values)
+TFrmCursorResult* UFrmCursorResult::NewDatasetViewer(const QString& Caption, const QStringList& Columns)
 {
     TMainWindow* main = UMainWindow::Get();
-    auto* w = new TFrmCursorResult(main ? main->Form() : nullptr, Caption);
+    auto* w = new TFrmCursorResult(main ? main->Form() : nullptr, Caption, true);
     TFrmQuerySelectResult* page = w->FrmData;
     db::TMemTableEh* t = page->SmartQuery;
-    // a. The page's table holds the rows itself, all columns text.
+    // The page's table holds the rows itself, all columns text.
     t->Close();
     t->SetDataDriver(nullptr);
     t->ClearFields();
     for (const QString& c : Columns) t->CreateField(c, db::ftString, 1000);
     TMemTableEhHelper::CloseAndCreateDataSet(t);
-    // b.
-    const qsizetype n = Columns.size();
+    for (QAction* a : {page->tbRefresh, page->tbInsert, page->tbDelete, page->tbPost, page->tbCancel, page->tbCopyRow, page->tbLinks,
+                       page->tbFetchNextPage, page->tbFetchAllRecords, page->tbSelectDropdownLists})
+        a->setEnabled(false);
+    page->DBGridSelectResult->SetReadOnly(true);
+    page->DBVertGridSelectResult->SetReadOnly(true);
+    page->pOraQuery->SetReadOnly(true);
+    // Its widgets styled now rather than at the first show.
+    w->ensurePolished();
+    for (QWidget* child : w->findChildren<QWidget*>()) child->ensurePolished();
+    return w;
+}
+
+void UFrmCursorResult::ShowDatasetViewer(TFrmCursorResult* Viewer, const QVariantList& Values)
+{
+    TFrmQuerySelectResult* page = Viewer->FrmData;
+    db::TMemTableEh* t = page->SmartQuery;
+    const qsizetype n = t->Fields().Count();
     if (n > 0) {
         // The page's edit events (the refusal of an insert, the commit state after a post) are
         // not for rows the window puts there itself, and holding them would cost every row an
@@ -256,19 +272,17 @@ TFrmCursorResult* UFrmCursorResult::OpenDatasetViewer(const QString& Caption, co
         });
     }
     t->First();
-    // c.
-    for (QAction* a : {page->tbRefresh, page->tbInsert, page->tbDelete, page->tbPost, page->tbCancel, page->tbCopyRow, page->tbLinks,
-                       page->tbFetchNextPage, page->tbFetchAllRecords, page->tbSelectDropdownLists})
-        a->setEnabled(false);
-    page->DBGridSelectResult->SetReadOnly(true);
-    page->DBVertGridSelectResult->SetReadOnly(true);
     t->SetReadOnly(true);
-    page->pOraQuery->SetReadOnly(true);
-    // d.
+    Viewer->PlaceInMainWindow();
     page->StatusBarText = UFunc::GetStrRowsSelected(t->RecordCount());
-    w->SetStatusBarStatus(page->StatusBarText);
+    Viewer->SetStatusBarStatus(page->StatusBarText);
     page->InitVisibleFields(Prefs().Get(Pref::CBHideROWIDColumn));
     page->UpdateSelectAttrib();
-    w->show();
-    return w;
+    Viewer->show();
+    // Settled as the event loop settles a shown window before painting it: its layouts (each one
+    // activated asks its parent's again, so one pass a level of widgets) and the updates its
+    // widgets' showing posted. A caller that paints it at once then paints it once, not a first
+    // time at its unsettled size and a second time when those events come.
+    for (int level = 0; level < 16; ++level) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }

@@ -33,7 +33,8 @@ class TOraSession;
 class TFrmCursorResult : public TFrmMDIChild {
     Q_OBJECT
 public:
-    explicit TFrmCursorResult(QWidget* owner = nullptr, const QString& caption = QString());
+    // placeLater: made hidden, out of the main window, until PlaceInMainWindow.
+    explicit TFrmCursorResult(QWidget* owner = nullptr, const QString& caption = QString(), bool placeLater = false);
     ~TFrmCursorResult() override;
 
     // ---- components
@@ -66,7 +67,12 @@ TFrmCursorResult* OpenDSCursorViewerForParam(dac::TOraParam* Param, dac::TOraSes
 // Either of the two (the other one nullptr): the window, shown; its page empty when the
 // rows could not be opened (the error was shown).
 TFrmCursorResult* OpenDSCursorViewer(db::TField* Field, dac::TOraParam* Param, dac::TOraSession* Session);
-// Rows given as text (Values fill Columns row by row) in a read-only window of that caption,
-// every editing and fetch command disabled; it holds no session.
-TFrmCursorResult* OpenDatasetViewer(const QString& Caption, const QStringList& Columns, const QVariantList& Values);
+// Rows given as text in a read-only window of that caption, every editing and fetch command
+// disabled; it holds no session. Made in two steps, so that the window can be made while its
+// rows are still being read: NewDatasetViewer makes it hidden, out of the main window, with
+// Columns as its text columns (its maker deletes it if it is never shown); ShowDatasetViewer
+// fills it with Values, row by row (a last, short row keeps its other columns empty), and
+// places and shows it.
+TFrmCursorResult* NewDatasetViewer(const QString& Caption, const QStringList& Columns);
+void ShowDatasetViewer(TFrmCursorResult* Viewer, const QVariantList& Values);
 }

@@ -103,8 +103,11 @@ void RegisterRoutes()
     r.OpenDSCursorViewerForParam = [](dac::TOraParam* param, dac::TOraSession* session) {
         UFrmCursorResult::OpenDSCursorViewerForParam(param, session);
     };
-    r.OpenDatasetViewer = [](const QString& caption, const QStringList& columns, const QVariantList& values) {
-        UFrmCursorResult::OpenDatasetViewer(caption, columns, values);
+    r.NewDatasetViewer = [](const QString& caption, const QStringList& columns) -> QWidget* {
+        return UFrmCursorResult::NewDatasetViewer(caption, columns);
+    };
+    r.ShowDatasetViewer = [](QWidget* viewer, const QVariantList& values) {
+        UFrmCursorResult::ShowDatasetViewer(static_cast<TFrmCursorResult*>(viewer), values);
     };
 }
 

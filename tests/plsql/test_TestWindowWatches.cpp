@@ -788,6 +788,17 @@ TEST_F(TestWindowWatchesTest, StatementsRunInTheDebuggedSessionAndQueriesOpenAVi
     ASSERT_EQ(errors.size(), 2) << errors.join(u'|').toStdString();
     for (const QString& e : errors) EXPECT_TRUE(e.contains(QLatin1String("ORA-00942"))) << e.toStdString();
     Ui.Messages.clear();
+    // A query that fails only as it runs: the viewer's window, made while it ran, goes with the
+    // message; none is left, shown or hidden.
+    ExecuteInDebugSession(w, QStringLiteral("select 1 / 0 x from t"));
+    EXPECT_EQ(Viewers().size(), 3);
+    const QStringList runErrors = Ui.Texts(QStringLiteral("errorwindow"));
+    ASSERT_EQ(runErrors.size(), 1) << runErrors.join(u'|').toStdString();
+    EXPECT_TRUE(runErrors.first().contains(QLatin1String("ORA-01476"))) << runErrors.first().toStdString();
+    int unplaced = 0;
+    for (QWidget* top : QApplication::topLevelWidgets()) unplaced += qobject_cast<TFrmCursorResult*>(top) ? 1 : 0;
+    EXPECT_EQ(unplaced, 0);
+    Ui.Messages.clear();
     // An update inside the debugged transaction is seen by the program.
     ExecuteInDebugSession(w, QStringLiteral("update t set name = 'zz' where id = 2"));
     EXPECT_EQ(Viewers().size(), 3);

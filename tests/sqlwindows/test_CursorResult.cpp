@@ -25,6 +25,7 @@
 #include "sqlwindows/UFrmCursorResult.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
 #include "sqlwindows/UFrmSQLWindow.h"
+#include "support/PaintCounter.h"
 #include "support/ScriptedUI.h"
 #include "support/ShellForms.h"
 #include "support/Waiting.h"
@@ -271,4 +272,47 @@ TEST_F(CursorResultTest, ClosingDetachesTheCursorAndACursorOfAnEarlierConnection
     EXPECT_TRUE(Ui.Messages.first().Text.contains(QStringLiteral("run it again"))) << Ui.Messages.first().Text.toStdString();
     EXPECT_FALSE(old->FrmData->SmartQuery->Active()) << "the window stays empty";
     EXPECT_TRUE(old->FrmData->DBGridSelectResult->isEnabled());
+}
+
+TEST_F(CursorResultTest, ADatasetViewerIsMadeHiddenAndShownFilledAndSettledSoThatItPaintsOnce)
+{
+    QMdiArea* area = FrmMain->MdiArea();
+    const qsizetype windows = area->subWindowList().size();
+    // Made and let go before it is shown: it never was in the main window.
+    delete UFrmCursorResult::NewDatasetViewer(QStringLiteral("Dataset viewer"), {QStringLiteral("A")});
+    EXPECT_EQ(area->subWindowList().size(), windows);
+    TFrmCursorResult* v = UFrmCursorResult::NewDatasetViewer(QStringLiteral("Dataset viewer"), {QStringLiteral("A"), QStringLiteral("B")});
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(v->isVisible());
+    EXPECT_EQ(v->parentWidget(), nullptr);
+    EXPECT_EQ(area->subWindowList().size(), windows);
+    // Three values for two columns: the last row's second column stays empty.
+    UFrmCursorResult::ShowDatasetViewer(v, {QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("2")});
+    EXPECT_TRUE(v->isVisible());
+    ASSERT_EQ(area->subWindowList().size(), windows + 1);
+    EXPECT_EQ(area->activeSubWindow()->widget(), v);
+    EXPECT_EQ(v->windowTitle(), QStringLiteral("Dataset viewer"));
+    EXPECT_EQ(v->StatusText(), QStringLiteral("2 rows selected"));
+    db::TMemTableEh* rows = v->FrmData->SmartQuery;
+    ASSERT_EQ(rows->RecordCount(), 2);
+    EXPECT_TRUE(rows->ReadOnly());
+    rows->First();
+    EXPECT_EQ(rows->Fields().Fields(0)->AsString(), QStringLiteral("1"));
+    EXPECT_EQ(rows->Fields().Fields(1)->AsString(), QStringLiteral("x"));
+    rows->Next();
+    EXPECT_EQ(rows->Fields().Fields(0)->AsString(), QStringLiteral("2"));
+    EXPECT_TRUE(rows->Fields().Fields(1)->IsNull());
+    for (QAction* a : {v->FrmData->tbRefresh, v->FrmData->tbInsert, v->FrmData->tbDelete, v->FrmData->tbPost, v->FrmData->tbCancel,
+                       v->FrmData->tbCopyRow, v->FrmData->tbLinks, v->FrmData->tbFetchNextPage, v->FrmData->tbFetchAllRecords,
+                       v->FrmData->tbSelectDropdownLists})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    // Its layouts and its widgets' updates are settled: painted now, it is not painted again when
+    // the events come.
+    testsupport::TPaintCounter paints(v->FrmData->DBGridSelectResult->viewport());
+    v->repaint();
+    const int first = paints.Paints;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(paints.Paints, first);
+    v->parentWidget()->close();
 }

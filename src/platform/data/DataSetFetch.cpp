@@ -57,6 +57,12 @@ void TDataSet::FetchedConverted(int column, const QVariant& value)
 {
     const int idx = FFetchMap[size_t(column)];
     if (idx < 0) return;
+    // A text for a text field is what ConvertValue gives back: packed as it is, without a copy
+    // of the value made and dropped for each cell.
+    if (FFetchPacking && FFetchKinds[size_t(column)] == TFetchKind::Text && value.typeId() == QMetaType::QString && !value.isNull()) {
+        FRowArena->AddValue(value);
+        return;
+    }
     QVariant converted = FFields[idx]->ConvertValue(value);
     if (FFetchPacking) FRowArena->AddValue(converted);
     else FFetchValues[idx] = std::move(converted);

@@ -131,6 +131,47 @@ TEST(RowStorage, EveryFieldTypeAndNullReadsBackAsStoredThroughATable)
     }
 }
 
+// The packed load (a memory table's rows put straight into its storage) keeps what Append and
+// Post keep, a null text as a null.
+TEST(RowStorage, ValuesLoadedPackedReadBackAsPostedOnes)
+{
+    std::vector<TTypeCase> cases;
+    for (const TTypeCase& c : TypeCases())
+        if (c.Type != ftAutoInc) cases.push_back(c);   // numbered by each path on its own
+    cases.push_back({ftString, QVariant(QString()), QVariant()});
+    cases.push_back({ftWideString, QVariant(QString()), QVariant()});
+    TMemTableEh posted, packed;
+    for (TMemTableEh* t : {&posted, &packed}) {
+        for (size_t i = 0; i < cases.size(); ++i) t->FieldDefs().Add(QStringLiteral("F%1").arg(i), cases[i].Type);
+        t->CreateDataSet();
+    }
+    QVariantList given;
+    for (const auto& c : cases) given << c.Given;
+    posted.AppendRecord(given);
+    packed.ReplaceRecords([&packed, &given] {
+        ASSERT_TRUE(packed.CanLoadPacked());
+        packed.LoadPackedBegin();
+        for (const QVariant& v : given) packed.LoadPackedValue(v);
+        packed.LoadPackedEnd();
+    });
+    ASSERT_EQ(packed.RecordCount(), 1);
+    posted.First();
+    packed.First();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const QVariant a = posted.Fields()[int(i)]->Value();
+        const QVariant b = packed.Fields()[int(i)]->Value();
+        EXPECT_EQ(b.isValid(), a.isValid()) << Describe(cases[i]).toStdString();
+        EXPECT_EQ(b.metaType(), a.metaType()) << Describe(cases[i]).toStdString();
+        EXPECT_EQ(b, a) << Describe(cases[i]).toStdString();
+        EXPECT_EQ(packed.Fields()[int(i)]->IsNull(), posted.Fields()[int(i)]->IsNull()) << Describe(cases[i]).toStdString();
+    }
+    // Stored alike too, not only read alike.
+    std::vector<TCellView> a(cases.size()), b(cases.size());
+    posted.RowCells(0, a.data(), int(cases.size()));
+    packed.RowCells(0, b.data(), int(cases.size()));
+    for (size_t i = 0; i < cases.size(); ++i) ExpectSameCell(a[i], b[i], i);
+}
+
 TEST(RowStorage, PackedRowsKeepTypesAndSurviveEditsCopiesAndResizes)
 {
     const auto cases = TypeCases();
