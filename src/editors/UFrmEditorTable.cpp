@@ -112,14 +112,18 @@ grid::TDBGridEh* MakeGrid(QWidget* page, const char* name, db::TMemTableEh* tabl
     ds->SetDataSet(table);
     auto* g = new grid::TDBGridEh(page);
     g->setObjectName(QLatin1String(name));
-    g->SetDataSource(ds);
     g->SetOptions(g->Options() | grid::dgMultiSelect);
+    // The columns first and laid out once: attached first, the grid would make and measure a
+    // default column for each of the table's fields, then lay out again for every column added.
+    g->Columns().BeginUpdate();
     for (const auto& [field, caption, width] : columns) {
         grid::TColumnEh* c = g->Columns().Add();
         c->SetFieldName(QLatin1String(field));
         c->Title().SetCaption(QString::fromUtf8(caption));
         c->SetWidth(width);
     }
+    g->Columns().EndUpdate();
+    g->SetDataSource(ds);
     auto* l = new QVBoxLayout(page);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(g);
@@ -344,7 +348,12 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     // The window shows its Columns page from the first paint.
     TSExternal->SetTabVisible(false);
     PCEditTable->SetActivePage(TSColumns);
+    // The window's session logs on once the load has ended: beside the load's worker its logon
+    // (the schema read by a new connection) would compete with it.
+    FMakingForm = true;
     FormCreate();
+    FMakingForm = false;
+    FLogonAfterLoad = FLogonPutOff;
     bQuery->setVisible(true);
     if (DM && DM->OraSessionMain->Connected() && UDM::GetOracleVersion() < 10)
         QColumns->SetSQL(QColumns->SQL().replace(QStringLiteral("all_tab_cols"), QStringLiteral("all_tab_columns")));
@@ -436,6 +445,10 @@ void TFrmEditorTable::ApplyReadOnly(bool NewTable)
 TCreateFormTypeConnect TFrmEditorTable::ConnectOnCreateForm() const
 {
     const TCreateFormTypeConnect rule = TFrmTemplateObjectEditor::ConnectOnCreateForm();
+    if (rule == cftImmediately && FMakingForm) {
+        FLogonPutOff = true;
+        return cftNone;
+    }
     return rule == cftImmediately ? cftInSecondThread : rule;
 }
 

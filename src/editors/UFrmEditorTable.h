@@ -313,6 +313,9 @@ private:
     // The referenced table of the current key row: owner (the user's without one) and name.
     void ReferencedTable(QString& Owner, QString& Table) const;
     grid::TDBGridEh* FPopupGrid = nullptr;
+    // While the form is made its session's logon is put off (see FLogonAfterLoad).
+    bool FMakingForm = false;
+    mutable bool FLogonPutOff = false;
     vcl::TTabSheet* FLastPage = nullptr;
     void ApplyReadOnly(bool NewTable);
     // Every page but the Columns page, made once in two parts (1: the pages' widgets, 2: their
