@@ -398,6 +398,13 @@ void TFrmEditorTable::MakeOtherPages(int Upto)
     }
     if (FPagesMade >= 2 || Upto < 2) return;
     FPagesMade = 2;
+    // The grids' columns are given their editors, lists and states below: laid out once at the end.
+    const QList<grid::TDBGridEh*> grids = findChildren<grid::TDBGridEh*>();
+    for (grid::TDBGridEh* g : grids) g->Columns().BeginUpdate();
+    const auto layOut = [&grids] {
+        for (grid::TDBGridEh* g : grids) g->Columns().EndUpdate();
+    };
+    auto laidOut = qScopeGuard(layOut);
     connect(CBTemporary, &QCheckBox::clicked, this, [this] { CBTemporaryClick(); });
     connect(CBPreserveRowsOnCommit, &QCheckBox::clicked, this, [this] { CBPreserveRowsOnCommitClick(); });
     connect(CBCompress, &QCheckBox::clicked, this, [this] { CBCompressClick(); });
@@ -414,6 +421,8 @@ void TFrmEditorTable::MakeOtherPages(int Upto)
     BuildEditing();
     BuildGridMenus();
     BuildTabs();
+    laidOut.dismiss();
+    layOut();
     ApplyReadOnly(false);
 }
 
