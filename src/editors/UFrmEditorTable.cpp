@@ -543,6 +543,10 @@ void TFrmEditorTable::LoadData(bool bFirst)
 
     dac::TOraQuery* qKeys = QKeysChecks;
     dac::TOraQuery* qAsync = OraQueryAsync;
+    // The columns' and grantees' rows as the grids show them, made by the worker (made here,
+    // the worker's until the page's step takes them).
+    std::shared_ptr<db::TMemTableEh> readyColumns(UTableParts::MakeColumnsTable(nullptr, "ReadyColumns"));
+    std::shared_ptr<db::TMemTableEh> readyPrivileges(UTableParts::MakePrivilegesTable(nullptr, "ReadyPrivileges"));
     // Which pages a step has filled: the completion fills the others (empty after a failure).
     struct TFilled {
         bool Keys = false, Indexes = false, Privileges = false;
@@ -574,7 +578,11 @@ void TFrmEditorTable::LoadData(bool bFirst)
                 return;
             }
             const bool found = !qColumns->IsEmpty();
-            invoke([this, found] {
+            if (found) {
+                TMemTableEhHelper::LoadFromDS(readyColumns.get(), qColumns);
+                UTableParts::ShapeColumnRows(readyColumns.get());
+            }
+            invoke([this, found, readyColumns] {
                 if (!found) {
                     // The dictionary does not hold the table: from here on the form makes a new one.
                     QColumns->Close();
@@ -583,7 +591,9 @@ void TFrmEditorTable::LoadData(bool bFirst)
                     TSStats->SetTabVisible(false);
                     TSPartitions->SetTabVisible(true);
                 }
+                if (found) FReadyColumns = readyColumns;
                 LoadColumns();
+                FReadyColumns.reset();
                 TDBGridEhHelper::EndLoadingEx(DBGridColumns);
                 ApplyReadOnly(bNewObject);
                 if (bNewObject) {
@@ -701,7 +711,11 @@ void TFrmEditorTable::LoadData(bool bFirst)
                     qAll->Open();
                     qAll->FetchAll();
                 }
-                invoke([this, filled] {
+                TMemTableEhHelper::CloseAndCreateDataSet(readyPrivileges.get());
+                UTableParts::FillPrivileges(qDba->Active() ? qDba : qAll, readyPrivileges.get());
+                invoke([this, filled, readyPrivileges] {
+                    FReadyPrivileges = readyPrivileges;
+                    auto taken = qScopeGuard([this] { FReadyPrivileges.reset(); });
                     LoadPrivileges();
                     filled->Privileges = true;
                     TDBGridEhHelper::EndLoadingEx(DBGridPrivileges);
@@ -765,8 +779,12 @@ void TFrmEditorTable::LoadColumns()
         return;
     }
     MT_Columns->SetReadOnly(false);
-    TMemTableEhHelper::LoadFromDS(MT_Columns, QColumns);
-    UTableParts::ShapeColumnRows(MT_Columns);
+    if (FReadyColumns) {
+        TMemTableEhHelper::LoadFromDS(MT_Columns, FReadyColumns.get());
+    } else {
+        TMemTableEhHelper::LoadFromDS(MT_Columns, QColumns);
+        UTableParts::ShapeColumnRows(MT_Columns);
+    }
     MT_Columns->First();
     TMemTableEhHelper::LoadFromDS(MT_Columns1, MT_Columns);
     MT_Columns->SetReadOnly(true);
@@ -1425,7 +1443,8 @@ void TFrmEditorTable::LoadPrivileges()
     if (bNewObject || !source) return;
     MT_Privileges->DisableControls();
     auto enable = qScopeGuard([this] { MT_Privileges->EnableControls(); });
-    UTableParts::FillPrivileges(source, MT_Privileges);
+    if (FReadyPrivileges) TMemTableEhHelper::LoadFromDS(MT_Privileges, FReadyPrivileges.get());
+    else UTableParts::FillPrivileges(source, MT_Privileges);
     TMemTableEhHelper::LoadFromDS(MT_Privileges1, MT_Privileges);
     SizeColumns(DBGridPrivileges, {QStringLiteral("GRANTEE")}, 20, 300);
 }
