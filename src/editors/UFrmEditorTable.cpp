@@ -520,9 +520,16 @@ void TFrmEditorTable::LoadData(bool bFirst)
         ReadyPages();
     } else {
         // An existing table's window shows and its worker reads while the other pages are made,
-        // in two turns of the event loop; the load's steps are posted after these.
-        QMetaObject::invokeMethod(this, [this] { MakeOtherPages(1); }, Qt::QueuedConnection);
-        QMetaObject::invokeMethod(this, [this] { ReadyPages(); }, Qt::QueuedConnection);
+        // in two turns of the event loop: the second is posted by the first, so that the timers
+        // and paints run between them (calls posted together run in one pass). A step that comes
+        // before them makes the pages first.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                MakeOtherPages(1);
+                QMetaObject::invokeMethod(this, [this] { ReadyPages(); }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
     }
 
     auto comment = std::make_shared<QString>();
@@ -583,6 +590,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
                 UTableParts::ShapeColumnRows(readyColumns.get());
             }
             invoke([this, found, readyColumns] {
+                ReadyPages();
                 if (!found) {
                     // The dictionary does not hold the table: from here on the form makes a new one.
                     QColumns->Close();
@@ -670,6 +678,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
                     }
                 }
                 invoke([this, comment, keyColumns, referencing, filled] {
+                    ReadyPages();
                     FReferencingKeys = *referencing;
                     FTableComment = *comment;
                     ETableComment->setText(FTableComment);
@@ -688,6 +697,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
                     indexColumns->Columns = UTableParts::ReadIndexColumns(qIndexes, qAsync, mainSession, link);
                 }
                 invoke([this, indexColumns, filled] {
+                    ReadyPages();
                     FIndexColumns = indexColumns;
                     LoadIndexes();
                     FIndexColumns.reset();
@@ -714,6 +724,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
                 TMemTableEhHelper::CloseAndCreateDataSet(readyPrivileges.get());
                 UTableParts::FillPrivileges(qDba->Active() ? qDba : qAll, readyPrivileges.get());
                 invoke([this, filled, readyPrivileges] {
+                    ReadyPages();
                     FReadyPrivileges = readyPrivileges;
                     auto taken = qScopeGuard([this] { FReadyPrivileges.reset(); });
                     LoadPrivileges();
@@ -736,6 +747,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
             }
         },
         [this, comment, referencing, error, columnsError, filled] {
+            ReadyPages();
             if (!columnsError->isEmpty()) {
                 // The load ends here: the message is shown and the editor stays usable.
                 for (grid::TDBGridEh* g : {DBGridColumns, DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers})
