@@ -354,6 +354,9 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     FormCreate();
     FMakingForm = false;
     FLogonAfterLoad = FLogonPutOff;
+    // The window's making is two turns of the event loop (the logon's start used to give this
+    // one): what waits to be painted or handled runs before the rest of it.
+    if (FLogonAfterLoad) QCoreApplication::processEvents();
     bQuery->setVisible(true);
     if (DM && DM->OraSessionMain->Connected() && UDM::GetOracleVersion() < 10)
         QColumns->SetSQL(QColumns->SQL().replace(QStringLiteral("all_tab_cols"), QStringLiteral("all_tab_columns")));
