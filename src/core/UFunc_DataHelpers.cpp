@@ -1,6 +1,7 @@
 #include "core/UFunc_DataHelpers.h"
 
 #include <QWidget>
+#include <vector>
 
 #include "core/UFunc_DataEvents.h"
 #include "core/UFunc_Messages.h"
@@ -109,6 +110,49 @@ void CloseAndCreateDataSet(TMemTableEh* table)
     table->CreateDataSet();
 }
 
+namespace {
+
+// The rows of source packed straight into the empty table's storage, where that gives what
+// appending each through the fields and posting it gives (no event, no read-only field, no
+// sort or filter): a row of fifty fields is stored once instead of once for every field set.
+// The table ends on its last row, as appending leaves it. False when the table cannot be
+// packed into.
+bool LoadPacked(TMemTableEh* table, TDataSet* source)
+{
+    if (source == table || !table->CanLoadPacked() || !table->SortOrder().isEmpty() || table->Filtered()) return false;
+    // The source's field of each of the table's data fields (in their order), by name.
+    std::vector<const TField*> from;
+    for (const TField* f : table->Fields())
+        if (f->FieldKind() == fkData) from.push_back(source->FindField(f->FieldName()));
+    int added = 0;
+    table->ReplaceRecords([&] {
+        // Rows are read where they stand, as LoadFromDataSet reads them.
+        for (int row = 0;; ++row) {
+            while (row >= source->ViewRowCount() && !source->IsFetchedAll())
+                if (source->FetchMore() == 0 && source->IsFetchedAll()) break;
+            if (row >= source->ViewRowCount()) break;
+            if (source->State() == dsInsert && row == source->CurrentRow()) continue;   // not a stored record
+            table->LoadPackedBegin();
+            try {
+                for (const TField* s : from) {
+                    const QVariant v = s ? source->RowValue(row, s) : QVariant();
+                    if (v.isNull()) table->LoadPackedNull();
+                    else table->LoadPackedValue(v);
+                }
+                table->LoadPackedEnd();
+            } catch (...) {
+                table->LoadPackedAbandon();
+                throw;
+            }
+            ++added;
+        }
+    });
+    if (added > 0) table->SetRecNo(added);
+    return true;
+}
+
+} // namespace
+
 void LoadFromDS(TMemTableEh* table, TDataSet* dataSet)
 {
     CloseAndCreateDataSet(table);
@@ -120,7 +164,7 @@ void LoadFromDS(TMemTableEh* table, TDataSet* dataSet)
         events.Detach(table->AfterScroll);
         events.Detach(dataSet->BeforeScroll);
         events.Detach(dataSet->AfterScroll);
-        table->LoadFromDataSet(dataSet, -1, lmAppend);
+        if (!LoadPacked(table, dataSet)) table->LoadFromDataSet(dataSet, -1, lmAppend);
         if (recNo > 0 && dataSet->RecNo() != recNo) dataSet->SetRecNo(recNo);
     }
 }

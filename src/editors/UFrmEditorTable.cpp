@@ -112,14 +112,18 @@ grid::TDBGridEh* MakeGrid(QWidget* page, const char* name, db::TMemTableEh* tabl
     ds->SetDataSet(table);
     auto* g = new grid::TDBGridEh(page);
     g->setObjectName(QLatin1String(name));
-    g->SetDataSource(ds);
     g->SetOptions(g->Options() | grid::dgMultiSelect);
+    // The columns first and laid out once: attached first, the grid would make and measure a
+    // default column for each of the table's fields, then lay out again for every column added.
+    g->Columns().BeginUpdate();
     for (const auto& [field, caption, width] : columns) {
         grid::TColumnEh* c = g->Columns().Add();
         c->SetFieldName(QLatin1String(field));
         c->Title().SetCaption(QString::fromUtf8(caption));
         c->SetWidth(width);
     }
+    g->Columns().EndUpdate();
+    g->SetDataSource(ds);
     auto* l = new QVBoxLayout(page);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(g);
@@ -344,7 +348,15 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     // The window shows its Columns page from the first paint.
     TSExternal->SetTabVisible(false);
     PCEditTable->SetActivePage(TSColumns);
+    // The window's session logs on once the load has ended: beside the load's worker its logon
+    // (the schema read by a new connection) would compete with it.
+    FMakingForm = true;
     FormCreate();
+    FMakingForm = false;
+    FLogonAfterLoad = FLogonPutOff;
+    // The window's making is two turns of the event loop (the logon's start used to give this
+    // one): what waits to be painted or handled runs before the rest of it.
+    if (FLogonAfterLoad) QCoreApplication::processEvents();
     bQuery->setVisible(true);
     if (DM && DM->OraSessionMain->Connected() && UDM::GetOracleVersion() < 10)
         QColumns->SetSQL(QColumns->SQL().replace(QStringLiteral("all_tab_cols"), QStringLiteral("all_tab_columns")));
@@ -389,6 +401,13 @@ void TFrmEditorTable::MakeOtherPages(int Upto)
     }
     if (FPagesMade >= 2 || Upto < 2) return;
     FPagesMade = 2;
+    // The grids' columns are given their editors, lists and states below: laid out once at the end.
+    const QList<grid::TDBGridEh*> grids = findChildren<grid::TDBGridEh*>();
+    for (grid::TDBGridEh* g : grids) g->Columns().BeginUpdate();
+    const auto layOut = [&grids] {
+        for (grid::TDBGridEh* g : grids) g->Columns().EndUpdate();
+    };
+    auto laidOut = qScopeGuard(layOut);
     connect(CBTemporary, &QCheckBox::clicked, this, [this] { CBTemporaryClick(); });
     connect(CBPreserveRowsOnCommit, &QCheckBox::clicked, this, [this] { CBPreserveRowsOnCommitClick(); });
     connect(CBCompress, &QCheckBox::clicked, this, [this] { CBCompressClick(); });
@@ -405,6 +424,8 @@ void TFrmEditorTable::MakeOtherPages(int Upto)
     BuildEditing();
     BuildGridMenus();
     BuildTabs();
+    laidOut.dismiss();
+    layOut();
     ApplyReadOnly(false);
 }
 
@@ -436,6 +457,10 @@ void TFrmEditorTable::ApplyReadOnly(bool NewTable)
 TCreateFormTypeConnect TFrmEditorTable::ConnectOnCreateForm() const
 {
     const TCreateFormTypeConnect rule = TFrmTemplateObjectEditor::ConnectOnCreateForm();
+    if (rule == cftImmediately && FMakingForm) {
+        FLogonPutOff = true;
+        return cftNone;
+    }
     return rule == cftImmediately ? cftInSecondThread : rule;
 }
 
@@ -498,9 +523,16 @@ void TFrmEditorTable::LoadData(bool bFirst)
         ReadyPages();
     } else {
         // An existing table's window shows and its worker reads while the other pages are made,
-        // in two turns of the event loop; the load's steps are posted after these.
-        QMetaObject::invokeMethod(this, [this] { MakeOtherPages(1); }, Qt::QueuedConnection);
-        QMetaObject::invokeMethod(this, [this] { ReadyPages(); }, Qt::QueuedConnection);
+        // in two turns of the event loop: the second is posted by the first, so that the timers
+        // and paints run between them (calls posted together run in one pass). A step that comes
+        // before them makes the pages first.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                MakeOtherPages(1);
+                QMetaObject::invokeMethod(this, [this] { ReadyPages(); }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
     }
 
     auto comment = std::make_shared<QString>();
@@ -521,6 +553,10 @@ void TFrmEditorTable::LoadData(bool bFirst)
 
     dac::TOraQuery* qKeys = QKeysChecks;
     dac::TOraQuery* qAsync = OraQueryAsync;
+    // The columns' and grantees' rows as the grids show them, made by the worker (made here,
+    // the worker's until the page's step takes them).
+    std::shared_ptr<db::TMemTableEh> readyColumns(UTableParts::MakeColumnsTable(nullptr, "ReadyColumns"));
+    std::shared_ptr<db::TMemTableEh> readyPrivileges(UTableParts::MakePrivilegesTable(nullptr, "ReadyPrivileges"));
     // Which pages a step has filled: the completion fills the others (empty after a failure).
     struct TFilled {
         bool Keys = false, Indexes = false, Privileges = false;
@@ -552,7 +588,12 @@ void TFrmEditorTable::LoadData(bool bFirst)
                 return;
             }
             const bool found = !qColumns->IsEmpty();
-            invoke([this, found] {
+            if (found) {
+                TMemTableEhHelper::LoadFromDS(readyColumns.get(), qColumns);
+                UTableParts::ShapeColumnRows(readyColumns.get());
+            }
+            invoke([this, found, readyColumns] {
+                ReadyPages();
                 if (!found) {
                     // The dictionary does not hold the table: from here on the form makes a new one.
                     QColumns->Close();
@@ -561,7 +602,9 @@ void TFrmEditorTable::LoadData(bool bFirst)
                     TSStats->SetTabVisible(false);
                     TSPartitions->SetTabVisible(true);
                 }
+                if (found) FReadyColumns = readyColumns;
                 LoadColumns();
+                FReadyColumns.reset();
                 TDBGridEhHelper::EndLoadingEx(DBGridColumns);
                 ApplyReadOnly(bNewObject);
                 if (bNewObject) {
@@ -638,6 +681,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
                     }
                 }
                 invoke([this, comment, keyColumns, referencing, filled] {
+                    ReadyPages();
                     FReferencingKeys = *referencing;
                     FTableComment = *comment;
                     ETableComment->setText(FTableComment);
@@ -656,6 +700,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
                     indexColumns->Columns = UTableParts::ReadIndexColumns(qIndexes, qAsync, mainSession, link);
                 }
                 invoke([this, indexColumns, filled] {
+                    ReadyPages();
                     FIndexColumns = indexColumns;
                     LoadIndexes();
                     FIndexColumns.reset();
@@ -679,7 +724,12 @@ void TFrmEditorTable::LoadData(bool bFirst)
                     qAll->Open();
                     qAll->FetchAll();
                 }
-                invoke([this, filled] {
+                TMemTableEhHelper::CloseAndCreateDataSet(readyPrivileges.get());
+                UTableParts::FillPrivileges(qDba->Active() ? qDba : qAll, readyPrivileges.get());
+                invoke([this, filled, readyPrivileges] {
+                    ReadyPages();
+                    FReadyPrivileges = readyPrivileges;
+                    auto taken = qScopeGuard([this] { FReadyPrivileges.reset(); });
                     LoadPrivileges();
                     filled->Privileges = true;
                     TDBGridEhHelper::EndLoadingEx(DBGridPrivileges);
@@ -700,6 +750,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
             }
         },
         [this, comment, referencing, error, columnsError, filled] {
+            ReadyPages();
             if (!columnsError->isEmpty()) {
                 // The load ends here: the message is shown and the editor stays usable.
                 for (grid::TDBGridEh* g : {DBGridColumns, DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers})
@@ -743,8 +794,12 @@ void TFrmEditorTable::LoadColumns()
         return;
     }
     MT_Columns->SetReadOnly(false);
-    TMemTableEhHelper::LoadFromDS(MT_Columns, QColumns);
-    UTableParts::ShapeColumnRows(MT_Columns);
+    if (FReadyColumns) {
+        TMemTableEhHelper::LoadFromDS(MT_Columns, FReadyColumns.get());
+    } else {
+        TMemTableEhHelper::LoadFromDS(MT_Columns, QColumns);
+        UTableParts::ShapeColumnRows(MT_Columns);
+    }
     MT_Columns->First();
     TMemTableEhHelper::LoadFromDS(MT_Columns1, MT_Columns);
     MT_Columns->SetReadOnly(true);
@@ -1403,7 +1458,8 @@ void TFrmEditorTable::LoadPrivileges()
     if (bNewObject || !source) return;
     MT_Privileges->DisableControls();
     auto enable = qScopeGuard([this] { MT_Privileges->EnableControls(); });
-    UTableParts::FillPrivileges(source, MT_Privileges);
+    if (FReadyPrivileges) TMemTableEhHelper::LoadFromDS(MT_Privileges, FReadyPrivileges.get());
+    else UTableParts::FillPrivileges(source, MT_Privileges);
     TMemTableEhHelper::LoadFromDS(MT_Privileges1, MT_Privileges);
     SizeColumns(DBGridPrivileges, {QStringLiteral("GRANTEE")}, 20, 300);
 }

@@ -313,6 +313,9 @@ private:
     // The referenced table of the current key row: owner (the user's without one) and name.
     void ReferencedTable(QString& Owner, QString& Table) const;
     grid::TDBGridEh* FPopupGrid = nullptr;
+    // While the form is made its session's logon is put off (see FLogonAfterLoad).
+    bool FMakingForm = false;
+    mutable bool FLogonPutOff = false;
     vcl::TTabSheet* FLastPage = nullptr;
     void ApplyReadOnly(bool NewTable);
     // Every page but the Columns page, made once in two parts (1: the pages' widgets, 2: their
@@ -344,6 +347,9 @@ private:
     QList<int> FGenerateRows;
     struct TIndexColumns;
     std::shared_ptr<TIndexColumns> FIndexColumns;
+    // Rows a load's worker made as the grids show them (the columns shaped, a row per grantee),
+    // handed to the page's step: it copies them instead of making them on this thread.
+    std::shared_ptr<db::TMemTableEh> FReadyColumns, FReadyPrivileges;
     // What the key generators share: the keys dropped with CASCADE, and for each referencing
     // foreign key the key of the form it is added again after (empty: it goes).
     struct TKeyPlan {

@@ -328,7 +328,14 @@ void TFrmTemplateObjectEditor::EndLoadData()
     ++FLoadGeneration;
     FLoad.reset();
     bLoadDataComplete = true;
+    if (FLogonAfterLoad) QMetaObject::invokeMethod(this, [this] { StartLogonAfterLoad(); }, Qt::QueuedConnection);
     emit LoadDataEnded();
+}
+
+void TFrmTemplateObjectEditor::StartLogonAfterLoad()
+{
+    if (!std::exchange(FLogonAfterLoad, false)) return;
+    ConnectWindowSession();
 }
 
 void TFrmTemplateObjectEditor::StartBackgroundLoad(std::function<void()> Work, std::function<void()> Done)
@@ -474,8 +481,11 @@ dac::TOraSession* TFrmTemplateObjectEditor::EditorSession() const
     if (DM && (ConnectOnCreateFormTOE() == cftNone || !OraSession1)) return DM->OraSessionMain;
     // A window whose session logs on in the background (the table editor's) hands it out once
     // the logon has ended, the events running meanwhile: on this thread only, where what uses
-    // it asks for it (a load's worker is given the session before it starts).
-    if (SessionConnectRunning() && QThread::currentThread() == qApp->thread()) {
+    // it asks for it (a load's worker is given the session before it starts). A logon put off
+    // until the load has ended starts now.
+    const bool gui = QThread::currentThread() == qApp->thread();
+    if (FLogonAfterLoad && gui) const_cast<TFrmTemplateObjectEditor*>(this)->StartLogonAfterLoad();
+    if (SessionConnectRunning() && gui) {
         QPointer<const TFrmTemplateObjectEditor> self(this);
         QEventLoop loop;
         connect(this, &TFrmMDIChild::SessionConnectEnded, &loop, &QEventLoop::quit);

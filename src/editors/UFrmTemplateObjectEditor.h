@@ -178,6 +178,11 @@ protected:
     void StartSteppedLoad(std::function<void(const TInvoke& Invoke)> Work, std::function<void()> Done, bool Overlap = false);
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    // The window's session logs on in the background once the load has ended, or as soon as
+    // something asks EditorSession for it: its logon does not compete with the load. Set by an
+    // editor whose window logs on in the background, in place of the logon at its creation.
+    bool FLogonAfterLoad = false;
+    void StartLogonAfterLoad();
 
 private:
     void MakeSQLToolBar();

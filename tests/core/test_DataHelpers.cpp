@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <vector>
 
 #include "core/UFunc_DataHelpers.h"
 #include "platform/data/MemTableEh.h"
@@ -133,6 +134,90 @@ TEST(DataHelpers, MemTableShortcuts)
     TMemTableEhHelper::CloseAndCreateDataSet(&t);
     EXPECT_TRUE(t.Active());
     EXPECT_TRUE(t.IsEmpty());
+}
+
+// A table that takes its rows packed gets exactly what one filled through its fields gets (a
+// field with a validation event keeps the twin on that path): the values and their types, the
+// row it ends on, the auto-increment counter; a row being inserted in the source is left out.
+TEST(DataHelpers, LoadFromDSPackedGivesWhatTheFieldsGive)
+{
+    TMemTableEh src;
+    src.FieldDefs().Add("ID", ftInteger);
+    src.FieldDefs().Add("NAME", ftString, 20);
+    src.FieldDefs().Add("AMOUNT", ftFloat);
+    src.FieldDefs().Add("AT", ftDateTime);
+    src.FieldDefs().Add("NOTE", ftMemo);
+    src.FieldDefs().Add("BIG", ftLargeint);
+    src.CreateDataSet();
+    const QDateTime at(QDate(2026, 12, 16), QTime(7, 30, 15));
+    const auto fill = [&] {
+        src.AppendRecord({1, "one", 1.5, at, "a long note", qint64(1) << 40});
+        src.AppendRecord({2, QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+        src.AppendRecord({3, "", 0.0, at.addDays(-400), "", qint64(-7)});
+        src.AppendRecord({42, "last", -2.25, at, "x", qint64(0)});
+        src.SetRecNo(2);
+    };
+    struct TCase {
+        const char* What;
+        std::vector<std::pair<const char*, TFieldType>> Fields;
+    };
+    const TCase cases[] = {
+        {"the same fields", {{"ID", ftInteger}, {"NAME", ftString}, {"AMOUNT", ftFloat}, {"AT", ftDateTime}, {"NOTE", ftMemo},
+                             {"BIG", ftLargeint}}},
+        {"other order and case, a field of its own, types converted",
+         {{"note", ftMemo}, {"OWN", ftString}, {"Name", ftString}, {"ID", ftString}, {"AMOUNT", ftString}, {"BIG", ftFloat}}},
+        {"an auto-increment key given by the source", {{"ID", ftAutoInc}, {"NAME", ftString}}},
+    };
+    // The four rows, then one, then four with a row being inserted.
+    for (int pass = 0; pass < 3; ++pass) {
+        if (pass == 0) fill();
+        if (pass == 1)
+            for (src.Last(); src.RecordCount() > 1;) src.Delete();
+        if (pass == 2) {
+            src.Delete();
+            fill();
+            src.Append();
+            src.FieldByName("ID")->SetValue(99);
+        }
+        const int rows = pass == 1 ? 1 : 4;
+        for (const TCase& c : cases) {
+            TMemTableEh packed, fielded;
+            for (TMemTableEh* t : {&packed, &fielded}) {
+                for (const auto& [name, type] : c.Fields) t->FieldDefs().Add(name, type, type == ftString ? 40 : 0);
+                t->CreateDataSet();
+            }
+            ASSERT_TRUE(packed.CanLoadPacked()) << c.What;
+            fielded.Fields()[0]->OnValidate = [](TField*) {};
+            ASSERT_FALSE(fielded.CanLoadPacked()) << c.What;
+            TMemTableEhHelper::LoadFromDS(&packed, &src);
+            TMemTableEhHelper::LoadFromDS(&fielded, &src);
+            ASSERT_EQ(packed.RecordCount(), rows) << c.What;
+            ASSERT_EQ(fielded.RecordCount(), rows) << c.What;
+            EXPECT_EQ(packed.RecNo(), fielded.RecNo()) << c.What;
+            EXPECT_EQ(packed.Eof(), fielded.Eof()) << c.What;
+            EXPECT_EQ(packed.Bof(), fielded.Bof()) << c.What;
+            EXPECT_EQ(packed.Modified(), fielded.Modified()) << c.What;
+            EXPECT_EQ(packed.AutoIncValue(), fielded.AutoIncValue()) << c.What;
+            for (int row = 0; row < rows; ++row)
+                for (int f = 0; f < packed.Fields().Count(); ++f) {
+                    const QVariant a = packed.RowValue(row, packed.Fields()[f]), b = fielded.RowValue(row, fielded.Fields()[f]);
+                    EXPECT_EQ(a, b) << c.What << ": row " << row << ", field " << f;
+                    EXPECT_EQ(a.typeId(), b.typeId()) << c.What << ": row " << row << ", field " << f;
+                }
+            // A row appended after the load goes on from the same state.
+            for (TMemTableEh* t : {&packed, &fielded}) {
+                t->Fields()[0]->OnValidate = nullptr;
+                t->Append();
+                t->Fields()[1]->SetValue(QStringLiteral("new"));
+                t->Post();
+            }
+            EXPECT_EQ(packed.Fields()[0]->Value(), fielded.Fields()[0]->Value()) << c.What;
+            EXPECT_EQ(packed.RecNo(), fielded.RecNo()) << c.What;
+        }
+    }
+    EXPECT_EQ(src.State(), dsInsert) << "the source's insert is left alone";
+    src.Cancel();
+    EXPECT_EQ(src.RecNo(), 2);
 }
 
 TEST(DataHelpers, LoadFromDSCopiesWithoutMovingTheSource)

@@ -183,6 +183,33 @@ TEST_F(TableEditorTest, IndexesShowTheirTypeAndColumnsWithDesc)
     e->close();
 }
 
+// The load's worker makes the columns' and grantees' rows as the grids show them; the pages filled
+// from the queries on this thread (what LoadColumns and LoadPrivileges do outside a load) hold
+// exactly the same rows, every field, snapshots included.
+TEST_F(TableEditorTest, RowsMadeByTheLoadsWorkerAreThoseMadeFromTheQueries)
+{
+    for (const char* sql : {"create user bob identified by bob", "grant select on orders to bob with grant option",
+                            "grant update, references on orders to bob", "grant insert on orders to public",
+                            "create index orders_fn on orders (upper(note))"})
+        DM->OraSessionMain->ExecSQL(QLatin1String(sql));
+    TFrmEditorTable* e = Open(QStringLiteral("ORDERS"));
+    ASSERT_NE(e, nullptr);
+    const auto all = [](db::TMemTableEh* t) {
+        QStringList fields;
+        for (db::TField* f : t->Fields()) fields << f->FieldName();
+        return Rows(t, fields);
+    };
+    const QList<db::TMemTableEh*> tables{e->MT_Columns, e->MT_Columns1, e->MT_Privileges, e->MT_Privileges1};
+    QList<QStringList> loaded;
+    for (db::TMemTableEh* t : tables) loaded << all(t);
+    ASSERT_EQ(loaded[0].size(), 5) << "the function-based index's hidden column left out";
+    ASSERT_EQ(loaded[2].size(), 2);
+    e->LoadColumns();
+    e->LoadPrivileges();
+    for (int i = 0; i < tables.size(); ++i) EXPECT_EQ(J(all(tables[i])), J(loaded[i])) << tables[i]->objectName().toStdString();
+    e->close();
+}
+
 TEST_F(TableEditorTest, PrivilegesAreARowPerGranteeAndTriggersShowTheirState)
 {
     for (const char* sql : {

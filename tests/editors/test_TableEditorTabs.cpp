@@ -275,6 +275,24 @@ TEST_F(TableEditorTabsTest, TheWindowsSessionLogsOnInTheBackgroundAndTheDataPage
     EXPECT_EQ(hidden.ConnectOnCreateForm(), cftNone);
 }
 
+// The window's logon waits for the load: a new connection's logon beside the load's worker would
+// compete with it. Once the load has ended the session logs on in the background.
+TEST_F(TableEditorTabsTest, TheWindowsSessionLogsOnOnceTheLoadHasEnded)
+{
+    auto* e = dynamic_cast<TFrmEditorTable*>(UObjectEditors::OpenObjectEditor(igTable, L("SCOTT"), L("ORDERS"), QString(), false,
+                                                                              false, QString()));
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->OraSession1, DM->OraSessionMain);
+    EXPECT_FALSE(e->bLoadDataComplete);
+    EXPECT_FALSE(e->SessionConnectRunning());
+    EXPECT_FALSE(e->OraSession1->Connected());
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    EXPECT_EQ(e->MT_Columns->RecordCount(), 3);
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->OraSession1->Connected() && !e->SessionConnectRunning(); }));
+    EXPECT_EQ(e->EditorSession(), e->OraSession1);
+    e->close();
+}
+
 // The editor's session, its transaction left open by the Data page, sees a table another
 // session has dropped as gone (ORA-00942), as Oracle does.
 TEST_F(TableEditorTabsTest, ATableDroppedMeanwhileShowsItsErrorOnTheDataPage)
