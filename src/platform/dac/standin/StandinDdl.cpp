@@ -112,6 +112,7 @@ QList<QVariantList> TStandinSession::QueryP(const QString& sql, const QVariantLi
 
 void TStandinSession::AddObject(const QString& owner, const QString& name, const QString& type, const QString& status, bool temporary)
 {
+    if (temporary) FServer->Holds(TStandinServer::TRareObject::TemporaryTable);
     const QString now = CalendarStorageText(FServer->Now().WithKind(db::TCalendarValue::ckDate));
     ExecP(QStringLiteral("INSERT INTO \"KS$OBJECTS\"(OWNER, OBJECT_NAME, OBJECT_TYPE, CREATED, LAST_DDL_TIME, STATUS, TEMPORARY, GENERATED)"
                          " VALUES (?1, ?2, ?3, ?4, ?4, ?5, ?6, 'N') ON CONFLICT(OWNER, OBJECT_NAME, OBJECT_TYPE)"
@@ -177,6 +178,16 @@ TExecResult TStandinSession::RunDdl(const QString& text, const TToks& toksIn, co
         }
     }
     const bool takeBack = !after.empty();
+    // Sessions keep the system triggers they looked up until DDL on a trigger or a user has
+    // ended, committed or not.
+    struct TTriggersChanged {
+        TStandinServer* Server;
+        bool Changes;
+        ~TTriggersChanged()
+        {
+            if (Changes) Server->TriggersChanged();
+        }
+    } triggersChanged{FServer.get(), event.ObjType == QLatin1String("TRIGGER") || event.ObjType == QLatin1String("USER")};
     BeginDdl();
     FDdlTakeBack = takeBack;
     try {
