@@ -396,7 +396,10 @@ private:
     void CreateView(const QString& text, const TToks& toks);
     // Makes the SQLite view of a view from its recorded query (in its owner's schema) and
     // records what it reads; false, with the view INVALID and no SQLite view, when it does not compile.
-    bool CompileView(const QString& owner, const QString& name, bool raise = false);
+    // translated, reads: the query as CREATE VIEW has just translated it in the owner's schema,
+    // reading neither the view itself nor anything the statement changed since.
+    bool CompileView(const QString& owner, const QString& name, bool raise = false, const TTranslated* translated = nullptr,
+                     const QSet<QString>* reads = nullptr);
     // ALTER VIEW ... ADD | MODIFY CONSTRAINT | DROP: the view's declared keys (StandinViewConstraints.cpp).
     void AlterViewConstraint(const QString& owner, const QString& view, ddl::TCur& c);
     // DML through a view written to its table (StandinViewDml.cpp): false when the target is no
