@@ -166,8 +166,12 @@ int ObjectStatementCode(const QStringList& w, int which)   // which: 0 create, 1
 
 int SqlFunctionCodeOf(const QString& sqlText)
 {
-    const QStringList w = LeadingWords(sqlText, 8);
+    // Most statements are told by their first word: the words after it only for those that need them.
+    QStringList w = LeadingWords(sqlText, 1);
     if (w.isEmpty()) return SqlCode::Unknown;
+    static const QStringList kNeedMore = {QStringLiteral("TRUNCATE"), QStringLiteral("ANALYZE"), QStringLiteral("SET"),
+                                          QStringLiteral("ALTER"), QStringLiteral("CREATE"), QStringLiteral("DROP")};
+    if (kNeedMore.contains(w[0])) w = LeadingWords(sqlText, 8);
     const QString& first = w[0];
     const QString second = w.size() > 1 ? w[1] : QString();
 

@@ -127,6 +127,104 @@ TEST_F(StandinRepeatedInserts, LiteralsStoreAsTheirFirstStatementDoes)
     }
 }
 
+// Literals beside bind variables: the binds take SQLite's first parameters and the literals
+// those after them. Each statement runs twice in a new session, the long way and then in its
+// shape, with a bind before the literal, after it, and the same bind twice.
+TEST_F(StandinRepeatedInserts, LiteralsBesideBindsStoreAsTheLongWayDoes)
+{
+    Run({"create table t (k number primary key, n number, n2 number(10,2), v varchar2(6), d date, tms timestamp, b1 varchar2(10), b2 number)"});
+    struct TCase {
+        const char* Values;   // after the key: the columns b1, <column>, b2
+        const char* Column;
+        int Code;
+    };
+    const TCase cases[] = {
+        {":a, 15.73, :b", "n", 0},
+        {":a, -2, :b", "n", 0},
+        {":a, '42', :b", "n", 0},
+        {":a, 'abc', :b", "n", 1722},
+        {":a, 15.735, :a", "n2", 0},
+        {":a, 123456789012, :b", "n2", 1438},
+        {":b, 'abc', :a", "v", 0},
+        {":a, 'abcdefg', :b", "v", 12899},
+        {":a, 0.5, :b", "v", 0},
+        {":a, date '2020-02-29', :b", "d", 0},
+        {":a, timestamp '2018-03-13 10:13:00.123456789', :b", "tms", 0},
+        {":a, null, :b", "n", 0},
+    };
+    int k = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Column) + " <- " + c.Values);
+        auto session = Logon();
+        int codes[2];
+        QString messages[2];
+        for (int run = 0; run < 2; ++run) {
+            const QString sql = QStringLiteral("insert into t (k, b1, %1, b2) values (%2, %3)").arg(QLatin1String(c.Column)).arg(k + run).arg(QLatin1String(c.Values));
+            TOraBinds binds{In(QStringLiteral("a"), QStringLiteral("7")), In(QStringLiteral("b"), 3, OraType::NUMBER)};
+            codes[run] = Code([&] { Exec(*session, sql, binds); }, &messages[run]);
+        }
+        Exec(*session, QStringLiteral("commit"));
+        EXPECT_EQ(codes[0], c.Code) << messages[0].toStdString();
+        EXPECT_EQ(codes[1], codes[0]);
+        EXPECT_EQ(messages[1], messages[0]);
+        if (c.Code == 0)
+            for (const char* column : {c.Column, "B1", "B2"}) {
+                EXPECT_EQ(Stored(column, k + 1), Stored(column, k)) << column;
+                EXPECT_NE(Stored(column, k), QStringLiteral("<no row>"));
+            }
+        k += 2;
+    }
+}
+
+// A PL/SQL block's INSERTs of one table, each with its own literals beside the block's
+// variables, are checked and run by their shape: each row as the client's own INSERT of the
+// same values stores it, and a literal the column refuses fails with the client's error.
+TEST_F(StandinRepeatedInserts, ABlocksInsertsOfOneShapeStoreAsTheClientsInsertsDo)
+{
+    Run({"create table t (k number primary key, n number, n2 number(10,2), v varchar2(6), tms timestamp, b1 varchar2(10))"});
+    struct TCase {
+        const char* Column;
+        const char* Literal;
+        int Code;
+    };
+    const TCase cases[] = {
+        {"n", "15.73", 0},       {"n", "-2", 0},           {"n", "'42'", 0},
+        {"n", "'abc'", 1722},    {"n2", "15.735", 0},      {"n2", "123456789012", 1438},
+        {"v", "'abc'", 0},       {"v", "'abcdefg'", 12899}, {"v", "0.5", 0},
+        {"tms", "timestamp '2018-03-13 10:13:00.5'", 0},   {"n", "null", 0},
+    };
+    int k = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Column) + " <- " + c.Literal);
+        // The client's INSERT of the same values, the first of its shape in the session.
+        QString clientMessage;
+        const int clientCode = CodeOf(QStringLiteral("insert into t (k, b1, %1) values (%2, 'seven', %3)").arg(QLatin1String(c.Column)).arg(k).arg(QLatin1String(c.Literal)), &clientMessage);
+        EXPECT_EQ(clientCode, c.Code) << clientMessage.toStdString();
+        // The block: three rows of one shape, the literal in the last.
+        QString blockMessage;
+        const int blockCode = CodeOf(QStringLiteral("declare w varchar2(10) := 'seven'; begin"
+                                                    " insert into t (k, b1, %1) values (%2, w, null);"
+                                                    " insert into t (k, b1, %1) values (%3, w, null);"
+                                                    " insert into t (k, b1, %1) values (%4, w, %5); end;")
+                                         .arg(QLatin1String(c.Column)).arg(k + 1).arg(k + 2).arg(k + 3).arg(QLatin1String(c.Literal)),
+                                     &blockMessage);
+        EXPECT_EQ(blockCode, c.Code) << blockMessage.toStdString();
+        if (c.Code != 0) {
+            EXPECT_TRUE(blockMessage.startsWith(clientMessage.section(u'\n', 0, 0))) << blockMessage.toStdString();
+        }
+        Run({"commit"});
+        if (c.Code == 0) {
+            EXPECT_EQ(Stored(c.Column, k + 3), Stored(c.Column, k));
+            EXPECT_EQ(Stored("B1", k + 3), Stored("B1", k));
+            EXPECT_EQ(Stored(c.Column, k + 1), QStringLiteral("null NULL"));
+        } else {
+            // The failed block left none of its rows.
+            EXPECT_EQ(Value(QStringLiteral("select count(*) from t where k between %1 and %2").arg(k + 1).arg(k + 3)).toInt(), 0);
+        }
+        k += 4;
+    }
+}
+
 // What the stand-in checks of each row still holds for a statement of a shape met before: keys,
 // NOT NULL, row counts, and a table changed between two statements of one shape.
 TEST_F(StandinRepeatedInserts, EachRowIsCheckedAsBefore)

@@ -303,6 +303,7 @@ public:
         for (sqlite3_stmt* st : std::as_const(FChecked)) sqlite3_finalize(st);
         FChecked.clear();
     }
+    bool KeepsInsertShape(const TToks& toks) override { return S.KeepsInsertShape(toks); }
     qint64 RunPreparedDml(sqlite3_stmt* st, const QStringList& bindNames, TOraBinds& binds, const QString& table) override
     {
         if (S.FMutating.contains(table)) Ora(QStringLiteral("ORA-04091: table %1 is mutating, trigger/function may not see it").arg(table));

@@ -1281,15 +1281,18 @@ TExecResult TStandinSession::RunDml(const TToks& toks, const TStmtInfo& info, TO
             }
         });
     TLiteralShape shape;
-    TShapedInsert shaped;
+    std::shared_ptr<TShapedInsert> shaped;
     if (info.Kind == TStmtKind::Insert && TakeShapedInsert(toks, shape, shaped)) ProbeOthersRows();
     // Whatever way the statement leaves, its shape's statement goes back to the cache.
     struct TPutBack {
         TStandinSession* S;
-        TShapedInsert& Shaped;
+        std::shared_ptr<TShapedInsert>& Shaped;
         ~TPutBack() { S->PutBackShapedInsert(Shaped); }
     } putBack{this, shaped};
-    const TTranslated tr = shaped.St ? shaped.Tr : TranslateDml(toks, Resolver());
+    TTranslated translated;
+    if (!shaped) translated = TranslateDml(toks, Resolver());
+    const TTranslated& tr = shaped ? shaped->Tr : translated;
+    sqlite3_stmt* const shapedSt = shaped ? shaped->St : nullptr;
     FLastTarget = DmlTarget(toks);
     if ((info.Kind == TStmtKind::Update || info.Kind == TStmtKind::Delete) && FDirty.contains(FLastTarget)) {
         // A row whose committed version the statement matches but whose uncommitted one (another
@@ -1307,10 +1310,10 @@ TExecResult TStandinSession::RunDml(const TToks& toks, const TStmtInfo& info, TO
     BeginWrite();
     sqlite3_stmt* st = nullptr;
     try {
-        if (shaped.St) {
-            st = shaped.St;
-            if (tr.BindNames.isEmpty()) BindLifted(st, shape);
-            else BindAll(st, tr.BindNames, binds);
+        if (shapedSt) {
+            st = shapedSt;
+            if (!tr.BindNames.isEmpty()) BindAll(st, tr.BindNames, binds);
+            BindLifted(st, shape);
         } else {
             st = Prepare(tr.Sql, info.Kind);
             BindAll(st, tr.BindNames, binds);
@@ -1336,7 +1339,7 @@ TExecResult TStandinSession::RunDml(const TToks& toks, const TStmtInfo& info, TO
         if (first)
             for (const QString& name : tr.ReturningInto) SetOut(binds, name, QVariant());
     } catch (...) {
-        if (st && st != shaped.St) sqlite3_finalize(st);
+        if (st && st != shapedSt) sqlite3_finalize(st);
         else if (st) sqlite3_reset(st);
         // A first statement that failed leaves no transaction behind (nor its lock).
         if (started && FInTxn) EndTransaction(false);
@@ -1345,29 +1348,34 @@ TExecResult TStandinSession::RunDml(const TToks& toks, const TStmtInfo& info, TO
     TExecResult r;
     r.SqlCode = info.SqlFunctionCode;
     r.RowsProcessed = sqlite3_changes64(FDb);
-    if (st != shaped.St) sqlite3_finalize(st);
+    if (st != shapedSt) sqlite3_finalize(st);
     return r;
 }
 
-bool TStandinSession::TakeShapedInsert(const TToks& toks, TLiteralShape& shape, TShapedInsert& taken)
+bool TStandinSession::TakeShapedInsert(const TToks& toks, TLiteralShape& shape, std::shared_ptr<TShapedInsert>& taken)
 {
-    if (FTrackOff || !LiteralInsertShape(toks, shape)) return false;
+    if (FTrackOff || !LiteralInsertShape(toks, shape, false)) return false;
     const int generation = FServer->SchemaGeneration();
-    if (!FShapedInserts.isEmpty() && FShapedInserts.cbegin()->Generation != generation) ClearShapedInserts();
+    if (!FShapedInserts.isEmpty() && FShapedInserts.cbegin().value()->Generation != generation) ClearShapedInserts();
     shape.Key += FSchema;
-    const auto it = FShapedInserts.find(shape.Key);
-    if (it != FShapedInserts.end()) {
-        taken = *it;
-        FShapedInserts.erase(it);
+    const auto it = FShapedInserts.constFind(shape.Key);
+    if (it != FShapedInserts.cend()) {
+        if (it.value()->Busy) return false;
+        taken = it.value();
+        taken->Busy = true;
         return true;
     }
     // The first of its shape: its translation with the literals as positional values, kept when
     // it is one for every literal of their kinds (a translation that copied a value is not) and
     // SQLite prepares it; what fails here fails again, with its own error, as the statement runs.
     try {
-        TShapedInsert made;
-        made.Tr = TranslateDml(shape.Toks, Resolver());
-        if (!made.Tr.ReturningInto.isEmpty() || made.Tr.Sql != TranslateDml(LiteralShapeProbe(shape), Resolver()).Sql)
+        const QString key = shape.Key;
+        LiteralInsertShape(toks, shape, true);
+        shape.Key = key;
+        auto made = std::make_shared<TShapedInsert>();
+        made->Tr = TranslateDml(shape.Toks, Resolver());
+        if (!made->Tr.ReturningInto.isEmpty() || made->Tr.BindNames.size() != qsizetype(shape.Binds)
+            || made->Tr.Sql != TranslateDml(LiteralShapeProbe(shape), Resolver()).Sql)
             return false;
         // A DATE or TIMESTAMP literal held apart as its stored text: only while the statement
         // translates as that text does.
@@ -1376,40 +1384,61 @@ bool TStandinSession::TakeShapedInsert(const TToks& toks, TLiteralShape& shape, 
             for (const int k : shape.Lifted) written[size_t(k)].Lift = 0;
             if (TranslateDml(toks, Resolver()).Sql != TranslateDml(written, Resolver()).Sql) return false;
         }
-        const QByteArray u = made.Tr.Sql.toUtf8();
-        if (sqlite3_prepare_v2(FDb, u.constData(), u.size(), &made.St, nullptr) != SQLITE_OK
-            || sqlite3_bind_parameter_count(made.St) != static_cast<int>(shape.Lifted.size() + made.Tr.BindNames.size())) {
-            sqlite3_finalize(made.St);
+        const QByteArray u = made->Tr.Sql.toUtf8();
+        if (sqlite3_prepare_v2(FDb, u.constData(), u.size(), &made->St, nullptr) != SQLITE_OK
+            || sqlite3_bind_parameter_count(made->St) != static_cast<int>(shape.Lifted.size() + made->Tr.BindNames.size())) {
+            sqlite3_finalize(made->St);
             return false;
         }
-        made.Key = shape.Key;
-        made.Generation = generation;
+        made->Key = shape.Key;
+        made->Generation = generation;
+        made->Busy = true;
         PutBackShapedInsert(made);
     } catch (const rtl::Exception&) {
     }
     return false;
 }
 
-void TStandinSession::PutBackShapedInsert(TShapedInsert& shaped)
+bool TStandinSession::KeepsInsertShape(const TToks& toks)
 {
-    if (!shaped.St) return;
-    sqlite3_reset(shaped.St);
+    TLiteralShape shape;
+    std::shared_ptr<TShapedInsert> taken;
+    if (TakeShapedInsert(toks, shape, taken)) {
+        PutBackShapedInsert(taken);
+        return true;
+    }
+    // The first of its shape is kept now, unless it has none or SQLite would not prepare it.
+    return !shape.Key.isEmpty() && FShapedInserts.contains(shape.Key);
+}
+
+void TStandinSession::PutBackShapedInsert(std::shared_ptr<TShapedInsert>& shaped)
+{
+    if (!shaped) return;
+    const std::shared_ptr<TShapedInsert> done = std::move(shaped);
+    shaped.reset();
+    sqlite3_reset(done->St);
+    done->Busy = false;
     // A few shapes are what a script repeats; past that many the cache starts again.
     constexpr int kMaxShapes = 64;
-    if (FDb && !FEnded && shaped.Generation == FServer->SchemaGeneration() && !FShapedInserts.contains(shaped.Key)) {
+    const bool current = FDb && !FEnded && !done->Dropped && done->Generation == FServer->SchemaGeneration();
+    const auto it = FShapedInserts.constFind(done->Key);
+    if (it != FShapedInserts.cend() && it.value() == done) {
+        if (current) return;
+        FShapedInserts.erase(it);
+    } else if (current && it == FShapedInserts.cend()) {
         if (FShapedInserts.size() >= kMaxShapes) ClearShapedInserts();
-        FShapedInserts.insert(shaped.Key, shaped);
-    } else {
-        sqlite3_finalize(shaped.St);
+        FShapedInserts.insert(done->Key, done);
+        return;
     }
-    shaped.St = nullptr;
+    sqlite3_finalize(done->St);
+    done->St = nullptr;
 }
 
 void TStandinSession::BindLifted(sqlite3_stmt* st, const TLiteralShape& shape)
 {
     for (size_t k = 0; k < shape.Lifted.size(); ++k) {
-        const TTok& t = shape.Toks[shape.Lifted[k]];
-        const int idx = static_cast<int>(k) + 1;
+        const TTok& t = shape.Literals[k];
+        const int idx = shape.Binds + static_cast<int>(k) + 1;
         int rc = SQLITE_OK;
         if (t.Kind == TTokKind::String) {
             const QByteArray u = t.Text.toUtf8();
@@ -1434,7 +1463,15 @@ void TStandinSession::BindLifted(sqlite3_stmt* st, const TLiteralShape& shape)
 
 void TStandinSession::ClearShapedInserts()
 {
-    for (TShapedInsert& shaped : FShapedInserts) sqlite3_finalize(shaped.St);
+    // One that runs now is finalized as it is put back.
+    for (const std::shared_ptr<TShapedInsert>& shaped : std::as_const(FShapedInserts)) {
+        if (shaped->Busy) {
+            shaped->Dropped = true;
+            continue;
+        }
+        sqlite3_finalize(shaped->St);
+        shaped->St = nullptr;
+    }
     FShapedInserts.clear();
     if (FRealOfText) sqlite3_finalize(FRealOfText);
     FRealOfText = nullptr;

@@ -349,16 +349,21 @@ private:
 
     // INSERTs of literal values (LiteralInsertShape). The first statement of a shape runs as any
     // other and leaves its shape's translation and prepared statement here; a later one takes them
-    // (out of the cache while it runs: a trigger's statement may meet the same shape) and binds its
-    // literals. Kept per schema generation, outside DDL.
+    // (marked busy while it runs: a trigger's statement that meets the same shape runs the long
+    // way) and binds its literals. Kept per schema generation, outside DDL.
     struct TShapedInsert {
         QString Key;
         TTranslated Tr;
         sqlite3_stmt* St = nullptr;
         int Generation = -1;
+        bool Busy = false;
+        bool Dropped = false;   // left the cache while busy: finalized as it is put back
     };
-    bool TakeShapedInsert(const TToks& toks, TLiteralShape& shape, TShapedInsert& taken);
-    void PutBackShapedInsert(TShapedInsert& shaped);
+    bool TakeShapedInsert(const TToks& toks, TLiteralShape& shape, std::shared_ptr<TShapedInsert>& taken);
+    void PutBackShapedInsert(std::shared_ptr<TShapedInsert>& shaped);
+    // Whether an INSERT has a shape the session keeps prepared (the first of its shape is kept
+    // now): such a statement needs no preparing of its own to be checked, and runs from the shape.
+    bool KeepsInsertShape(const TToks& toks);
     void BindLifted(sqlite3_stmt* st, const TLiteralShape& shape);
     void ClearShapedInserts();
 
@@ -789,7 +794,7 @@ private:
     QSet<QString> FViews;                       // physical names of views without column aliases
     int FExternalGeneration = -1;               // when FExternalTables was read
     QSet<QString> FExternalTables;              // physical names of external tables
-    QHash<QString, TShapedInsert> FShapedInserts;   // by shape and current schema
+    QHash<QString, std::shared_ptr<TShapedInsert>> FShapedInserts;   // by shape and current schema
     QHash<QString, sqlite3_stmt*> FPreparedP;       // PrepareP's statements by their text
     // Global temporary tables: the generation FTempTables was read at; physical name -> whether the
     // rows last the session (PRESERVE ROWS); those this session is bound to; the images of the rows

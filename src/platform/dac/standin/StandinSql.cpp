@@ -55,6 +55,70 @@ int MatchPair(const TToks& toks, int open, TTokKind kind, QString TTok::*field,
     return -1;
 }
 
+// A word in upper case: most words are ASCII, upper-cased here without Unicode's tables (and
+// one already in upper case is shared, not copied).
+QString UpperWord(const QString& word)
+{
+    bool lower = false;
+    for (const QChar ch : word) {
+        const char16_t u = ch.unicode();
+        if (u >= 0x80) return word.toUpper();
+        lower = lower || (u >= 'a' && u <= 'z');
+    }
+    if (!lower) return word;
+    QString upper(word.size(), Qt::Uninitialized);
+    QChar* out = upper.data();
+    for (const QChar ch : word) {
+        const char16_t u = ch.unicode();
+        *out++ = QChar(u >= 'a' && u <= 'z' ? char16_t(u - 32) : u);
+    }
+    return upper;
+}
+
+// Symbols as static texts: a statement's many parentheses and commas allocate nothing.
+QString OneCharSymbol(QChar c)
+{
+    switch (c.unicode()) {
+    case '(': return QStringLiteral("(");
+    case ')': return QStringLiteral(")");
+    case ',': return QStringLiteral(",");
+    case '.': return QStringLiteral(".");
+    case ';': return QStringLiteral(";");
+    case '=': return QStringLiteral("=");
+    case '+': return QStringLiteral("+");
+    case '-': return QStringLiteral("-");
+    case '*': return QStringLiteral("*");
+    case '/': return QStringLiteral("/");
+    case '<': return QStringLiteral("<");
+    case '>': return QStringLiteral(">");
+    case '%': return QStringLiteral("%");
+    case ':': return QStringLiteral(":");
+    default: return QString(c);
+    }
+}
+
+// The two-character operator that c and next make; a null text when they make none.
+QString TwoCharSymbol(char16_t c, char16_t next)
+{
+    switch (c) {
+    case '|': if (next == '|') return QStringLiteral("||"); break;
+    case '<':
+        if (next == '=') return QStringLiteral("<=");
+        if (next == '>') return QStringLiteral("<>");
+        break;
+    case '>': if (next == '=') return QStringLiteral(">="); break;
+    case '!': if (next == '=') return QStringLiteral("!="); break;
+    case '^': if (next == '=') return QStringLiteral("^="); break;
+    case '~': if (next == '=') return QStringLiteral("~="); break;
+    case ':': if (next == '=') return QStringLiteral(":="); break;
+    case '=': if (next == '>') return QStringLiteral("=>"); break;
+    case '.': if (next == '.') return QStringLiteral(".."); break;
+    case '*': if (next == '*') return QStringLiteral("**"); break;
+    default: break;
+    }
+    return QString();
+}
+
 } // namespace
 
 TToks Tokenize(const QString& sql)
@@ -64,10 +128,12 @@ TToks Tokenize(const QString& sql)
     out.reserve(std::min(n / 4 + 4, 4096));   // a few characters a token: one allocation for most statements
     int i = 0;
     int start = 0;
-    auto push = [&](TTokKind kind, const QString& text, const QString& upper) {
-        TTok t = MakeTok(kind, text, upper);
+    auto push = [&](TTokKind kind, QString text, QString upper) {
+        TTok& t = out.emplace_back();
+        t.Kind = kind;
+        t.Text = std::move(text);
+        t.Upper = std::move(upper);
         t.Pos = start;
-        out.push_back(std::move(t));
     };
     auto readQuoted = [&](int start, QChar quote) -> QString {
         // start: index of the opening quote; doubled quotes stand for one. The text between two
@@ -152,8 +218,9 @@ TToks Tokenize(const QString& sql)
         if (IsIdentStart(c)) {
             int j = i + 1;
             while (j < n && IsIdentChar(sql[j])) ++j;
-            const QString v = sql.mid(i, j - i);
-            push(TTokKind::Word, v, v.toUpper());
+            QString v = sql.mid(i, j - i);
+            QString upper = UpperWord(v);
+            push(TTokKind::Word, std::move(v), std::move(upper));
             i = j;
             continue;
         }
@@ -166,26 +233,21 @@ TToks Tokenize(const QString& sql)
             }
             int j = i + 1;
             while (j < n && IsIdentChar(sql[j])) ++j;
-            const QString v = sql.mid(i + 1, j - i - 1);
-            push(TTokKind::Bind, v, v.toUpper());
+            QString v = sql.mid(i + 1, j - i - 1);
+            QString upper = UpperWord(v);
+            push(TTokKind::Bind, std::move(v), std::move(upper));
             i = j;
             continue;
         }
-        static const char16_t* const two[] = {u"||", u"<=", u">=", u"<>", u"!=", u"^=", u"~=", u":=", u"=>", u"..", u"**"};
-        bool done = false;
         if (i + 1 < n) {
-            const char16_t second = sql[i + 1].unicode();
-            for (const char16_t* t : two)
-                if (c.unicode() == t[0] && second == t[1]) {
-                    const QString pair = sql.mid(i, 2);
-                    push(TTokKind::Symbol, pair, pair);
-                    i += 2;
-                    done = true;
-                    break;
-                }
+            const QString pair = TwoCharSymbol(c.unicode(), sql[i + 1].unicode());
+            if (!pair.isNull()) {
+                push(TTokKind::Symbol, pair, pair);
+                i += 2;
+                continue;
+            }
         }
-        if (done) continue;
-        const QString symbol(c);
+        const QString symbol = OneCharSymbol(c);
         push(TTokKind::Symbol, symbol, symbol);
         ++i;
     }
@@ -199,11 +261,11 @@ void CheckNesting(const TToks& toks)
     int parens = 0, cases = 0;
     for (size_t i = 0; i < toks.size(); ++i) {
         const TTok& t = toks[i];
-        if (t.Kind == TTokKind::Symbol && t.Text == QLatin1String("(")) ++parens;
-        else if (t.Kind == TTokKind::Symbol && t.Text == QLatin1String(")")) parens -= parens > 0;
+        if (t.Kind == TTokKind::Symbol && SameLatin1(t.Text, "(")) ++parens;
+        else if (t.Kind == TTokKind::Symbol && SameLatin1(t.Text, ")")) parens -= parens > 0;
         // PL/SQL's "END CASE" closes a CASE statement; no CASE opens there.
-        else if (t.Kind == TTokKind::Word && t.Upper == QLatin1String("CASE") && !(i > 0 && toks[i - 1].Is("END"))) ++cases;
-        else if (t.Kind == TTokKind::Word && t.Upper == QLatin1String("END")) cases -= cases > 0;
+        else if (t.Kind == TTokKind::Word && SameLatin1(t.Upper, "CASE") && !(i > 0 && toks[i - 1].Is("END"))) ++cases;
+        else if (t.Kind == TTokKind::Word && SameLatin1(t.Upper, "END")) cases -= cases > 0;
         else continue;
         if (parens + cases > kMaxNesting)
             throw rtl::EOraError(3095, QStringLiteral("ORA-03095: expression level is too deep, maximum %1").arg(kMaxNesting));
@@ -478,12 +540,12 @@ const QSet<QString>& Keywords()
 
 bool IsSym(const TToks& t, int i, const char* s)
 {
-    return i >= 0 && i < static_cast<int>(t.size()) && t[i].Kind == TTokKind::Symbol && t[i].Text == QLatin1String(s);
+    return i >= 0 && i < static_cast<int>(t.size()) && t[i].Kind == TTokKind::Symbol && SameLatin1(t[i].Text, s);
 }
 
 bool IsWordAt(const TToks& t, int i, const char* w)
 {
-    return i >= 0 && i < static_cast<int>(t.size()) && t[i].Kind == TTokKind::Word && t[i].Upper == QLatin1String(w);
+    return i >= 0 && i < static_cast<int>(t.size()) && t[i].Kind == TTokKind::Word && SameLatin1(t[i].Upper, w);
 }
 
 bool IsValueEnd(const TTok& t)
@@ -546,7 +608,7 @@ TToks LiteralShapeProbe(const TLiteralShape& shape)
     return probe;
 }
 
-bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape)
+bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape, bool marked)
 {
     const int n = static_cast<int>(toks.size());
     if (!IsWordAt(toks, 0, "INSERT") || !IsWordAt(toks, 1, "INTO") || n < 3 || !toks[2].IsName()) return false;
@@ -571,20 +633,24 @@ bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape)
     bool binds = false;
     // A DATE or TIMESTAMP literal is held apart as the text it is stored as, which its
     // translation writes in its place.
+    auto typedAt = [&](int c) {
+        if (c < i + 2 || c + 1 >= n || toks[c].Kind != TTokKind::Word || toks[c + 1].Kind != TTokKind::String) return false;
+        const QString& w = toks[c].Upper;
+        return w == QLatin1String("DATE") || w == QLatin1String("TIMESTAMP");
+    };
     TToks work;
     std::vector<bool> typed;
     for (int k = i + 2; k + 1 < n && work.empty(); ++k)
-        if ((IsWordAt(toks, k, "DATE") || IsWordAt(toks, k, "TIMESTAMP")) && toks[k + 1].Kind == TTokKind::String) {
+        if (typedAt(k)) {
             work.reserve(toks.size());
             for (int c = 0; c < n; ++c) {
-                const bool literal = c >= i + 2 && c + 1 < n && (IsWordAt(toks, c, "DATE") || IsWordAt(toks, c, "TIMESTAMP"))
-                                     && toks[c + 1].Kind == TTokKind::String;
+                const bool literal = typedAt(c);
                 typed.push_back(literal);
                 if (!literal) {
                     work.push_back(toks[c]);
                     continue;
                 }
-                const QString stored = TypedLiteralStorageText(IsWordAt(toks, c, "DATE"), toks[c + 1].Text);
+                const QString stored = TypedLiteralStorageText(toks[c].Upper == QLatin1String("DATE"), toks[c + 1].Text);
                 if (stored.isEmpty()) return false;
                 work.push_back(toks[++c]);
                 work.back().Text = work.back().Upper = stored;
@@ -608,22 +674,45 @@ bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape)
         if (IsSym(src, i + 1, ")") && i + 2 == m) break;
         if (!IsSym(src, i + 1, ",")) return false;
     }
-    // Bind variables take SQLite's parameters by name; held-apart literals beside them would
-    // number theirs apart, so a statement has one or the other.
-    if (binds && !lifted.empty()) return false;
-    shape.Toks = src;
-    shape.Lifted = lifted;
-    shape.Kinds = kinds;
-    for (size_t k = 0; k < lifted.size(); ++k) shape.Toks[lifted[k]].Lift = static_cast<int>(k) + 1;
-    QString key;
-    for (int k = 0, l = 0; k < m; ++k) {
-        const TTok& t = src[k];
-        key += QChar(u'0' + static_cast<int>(t.Kind));
-        if (l < static_cast<int>(lifted.size()) && lifted[l] == k) key += QLatin1Char(kinds[l++]);
-        else key += t.Kind == TTokKind::Word ? t.Upper : t.Text;
-        key += QChar(0x1F);
+    // Bind variables take SQLite's first parameters, one a name in the order the names come;
+    // the held-apart literals are numbered after them.
+    QStringList names;
+    if (binds)
+        for (const TTok& t : src)
+            if (t.Kind == TTokKind::Bind && !names.contains(t.Upper)) names << t.Upper;
+    shape.Binds = static_cast<int>(names.size());
+    shape.Literals.clear();
+    shape.Literals.reserve(lifted.size());
+    for (const int k : lifted) shape.Literals.push_back(src[size_t(k)]);
+    shape.Toks.clear();
+    if (marked) {
+        shape.Toks = src;
+        for (size_t k = 0; k < lifted.size(); ++k) shape.Toks[size_t(lifted[k])].Lift = shape.Binds + static_cast<int>(k) + 1;
     }
-    shape.Key = key;
+    // The key is written in place: each token its kind and its text (a held-apart literal its
+    // kind only), ended by a separator, so that two statements of one key are of one shape.
+    qsizetype length = 0;
+    for (int k = 0, l = 0; k < m; ++k) {
+        const TTok& t = src[size_t(k)];
+        if (l < static_cast<int>(lifted.size()) && lifted[size_t(l)] == k) ++l, length += 3;
+        else length += 2 + (t.Kind == TTokKind::Word ? t.Upper : t.Text).size();
+    }
+    shape.Key = QString(length, Qt::Uninitialized);
+    QChar* out = shape.Key.data();
+    for (int k = 0, l = 0; k < m; ++k) {
+        const TTok& t = src[size_t(k)];
+        *out++ = QChar(u'0' + static_cast<int>(t.Kind));
+        if (l < static_cast<int>(lifted.size()) && lifted[size_t(l)] == k) {
+            *out++ = QLatin1Char(kinds[size_t(l++)]);
+        } else {
+            const QString& text = t.Kind == TTokKind::Word ? t.Upper : t.Text;
+            std::copy(text.cbegin(), text.cend(), out);
+            out += text.size();
+        }
+        *out++ = QChar(0x1F);
+    }
+    shape.Lifted = std::move(lifted);
+    shape.Kinds = std::move(kinds);
     return true;
 }
 

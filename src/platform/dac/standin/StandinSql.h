@@ -31,6 +31,17 @@ namespace dac::standin {
 
 enum class TTokKind { Word, QuotedIdent, String, Number, Bind, Symbol };
 
+// Whether a text is the Latin-1 text s, read without measuring s first: the rewrites ask this of
+// every token many times, and most answers are a first character that differs.
+inline bool SameLatin1(const QString& a, const char* s)
+{
+    const QChar* d = a.constData();
+    const qsizetype n = a.size();
+    for (qsizetype k = 0; k < n; ++k)
+        if (s[k] == 0 || d[k].unicode() != static_cast<unsigned char>(s[k])) return false;
+    return s[n] == 0;
+}
+
 struct TTok {
     TTokKind Kind = TTokKind::Symbol;
     QString Text;    // as written (strings: the value without quotes; quoted names: without quotes)
@@ -40,7 +51,7 @@ struct TTok {
     bool ReadRef = false;   // a table the statement reads (not the one it writes), as the rewrite named it
     int Lift = 0;           // > 0: a literal held apart from its statement's shape, written as ?Lift (LiteralInsertShape)
 
-    bool Is(const char* upperWord) const { return (Kind == TTokKind::Word || Kind == TTokKind::Symbol) && Upper == QLatin1String(upperWord); }
+    bool Is(const char* upperWord) const { return (Kind == TTokKind::Word || Kind == TTokKind::Symbol) && SameLatin1(Upper, upperWord); }
     bool IsWord() const { return Kind == TTokKind::Word; }
     bool IsName() const { return Kind == TTokKind::Word || Kind == TTokKind::QuotedIdent; }
     // The name an identifier stands for: unquoted names in upper case.
@@ -166,19 +177,23 @@ struct TTranslated {
 TTranslated TranslateDml(const TToks& toks, const TNameResolver& resolver);
 
 // An INSERT of one row whose values are plain literals, "insert into t [(a, b)] values (1, -2.5,
-// 'x', null, default)", or bind variables instead of the literals (an array DML's statement),
-// held as its shape: the statement whose literals are held apart (Lift),
-// so that its translation is one for every such statement and the literals travel as positional
-// values. Only literals SQLite reads as the statement's text means them are held apart: numbers
-// of no more digits than a double keeps (longer ones are written as their digits) and texts that
-// are not empty ('' is NULL) and hold no NUL; any other statement has no shape.
+// 'x', null, default)", or bind variables beside or instead of the literals (an array DML's
+// statement, a PL/SQL block's with its variables), held as its shape: the statement whose
+// literals are held apart (Lift), so that its translation is one for every such statement and
+// the literals travel as positional values after the binds'. Only literals SQLite reads as the
+// statement's text means them are held apart: numbers of no more digits than a double keeps
+// (longer ones are written as their digits) and texts that are not empty ('' is NULL) and hold
+// no NUL; any other statement has no shape.
 struct TLiteralShape {
     QString Key;               // the tokens, each held-apart literal as its kind only
-    TToks Toks;                // the statement, the held-apart literals marked
+    TToks Toks;                // the statement, the held-apart literals marked (when asked for: `marked`)
     std::vector<int> Lifted;   // the token index of each, in the order of their positions
-    std::string Kinds;         // of each: 'i' an integer, 'r' another number, 's' a text
+    std::string Kinds;         // of each: 'i' an integer, 'r' another number, 's' a text, 'd' a date's stored text
+    TToks Literals;            // the held-apart literals themselves, in that order (what a statement binds)
+    int Binds = 0;             // the bind variables' distinct names: SQLite's parameters before the literals'
 };
-bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape);
+// `marked` false leaves Toks empty: a shape met before needs only its key and its literals.
+bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape, bool marked = true);
 // The shape's statement with other literals of the same kinds: a translation that differs from
 // that of the shape's tokens has copied a literal's value, and is no shape's.
 TToks LiteralShapeProbe(const TLiteralShape& shape);

@@ -9,6 +9,7 @@
 #include "platform/dac/standin/StandinValues.h"
 
 #include <QCryptographicHash>
+#include <QHashFunctions>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -64,27 +65,48 @@ void TStandinWorkload::SetStartupTime(const db::TCalendarValue& time)
 void TStandinWorkload::CountStatement(const QString& text, bool execute, qint64 elapsedNs, qint64 cpuNs, qint64 rows)
 {
     std::lock_guard<std::mutex> lock(FLock);
-    auto it = FCacheIndex.find(text);
-    if (it == FCacheIndex.end()) {
+    // A statement is counted as it starts and again as it ends: the latest is looked up first.
+    if (!FCache.empty() && FCache.front().Text == text) {
+        Add(FCache.front(), execute, elapsedNs, cpuNs, rows);
+        return;
+    }
+    const size_t hash = qHash(text);
+    const auto range = FCacheIndex.equal_range(hash);
+    auto it = std::find_if(range.first, range.second, [&](const auto& e) { return e.second->Text == text; });
+    if (it == range.second) {
         // Bounded by statements and by their text: the least recently used go first.
-        while (!FCache.empty() && (int(FCache.size()) >= FCapacity || FCachedText + text.size() > kMaxCachedText)) {
-            FCachedText -= FCache.back().Text.size();
-            FCacheIndex.erase(FCache.back().Text);
-            FCache.pop_back();
-        }
+        while (!FCache.empty() && (int(FCache.size()) >= FCapacity || FCachedText + text.size() > kMaxCachedText)) DropOldest();
         TStandinStatementFigures f;
         f.Text = text;
+        f.TextHash = hash;
         FCache.push_front(std::move(f));
         FCachedText += text.size();
-        it = FCacheIndex.emplace(text, FCache.begin()).first;
+        it = FCacheIndex.emplace(hash, FCache.begin());
     } else if (it->second != FCache.begin()) {
         FCache.splice(FCache.begin(), FCache, it->second);
     }
-    TStandinStatementFigures& f = *it->second;
+    Add(*it->second, execute, elapsedNs, cpuNs, rows);
+}
+
+void TStandinWorkload::Add(TStandinStatementFigures& f, bool execute, qint64 elapsedNs, qint64 cpuNs, qint64 rows)
+{
     if (execute) ++f.Executions;
     f.ElapsedNs += std::max<qint64>(elapsedNs, 0);
     f.CpuNs += std::max<qint64>(cpuNs, 0);
     f.Rows += std::max<qint64>(rows, 0);
+}
+
+void TStandinWorkload::DropOldest()
+{
+    const auto last = std::prev(FCache.end());
+    const auto range = FCacheIndex.equal_range(last->TextHash);
+    for (auto e = range.first; e != range.second; ++e)
+        if (e->second == last) {
+            FCacheIndex.erase(e);
+            break;
+        }
+    FCachedText -= last->Text.size();
+    FCache.pop_back();
 }
 
 void TStandinWorkload::FillSqlIds() const
@@ -97,11 +119,7 @@ void TStandinWorkload::SetStatementCapacity(int statements)
 {
     std::lock_guard<std::mutex> lock(FLock);
     FCapacity = std::max(1, statements);
-    while (int(FCache.size()) > FCapacity) {
-        FCachedText -= FCache.back().Text.size();
-        FCacheIndex.erase(FCache.back().Text);
-        FCache.pop_back();
-    }
+    while (int(FCache.size()) > FCapacity) DropOldest();
 }
 
 std::vector<TStandinStatementFigures> TStandinWorkload::Statements() const

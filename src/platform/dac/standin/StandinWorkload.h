@@ -50,6 +50,7 @@ struct TStandinStatementFigures {
     qint64 ElapsedNs = 0;
     qint64 CpuNs = 0;
     qint64 Rows = 0;
+    size_t TextHash = 0;   // the statement cache's key of Text
 };
 
 struct TStandinSnapshot {
@@ -94,6 +95,7 @@ public:
 private:
     // Under FLock.
     void FillSqlIds() const;
+    static void Add(TStandinStatementFigures& f, bool execute, qint64 elapsedNs, qint64 cpuNs, qint64 rows);
     TStandinSessionStats& FStats;
     std::function<QString()> FVersion;
     qint64 FDbid = 1;
@@ -102,7 +104,12 @@ private:
     // The cache, most recently used first, and its index by text.
     // A statement's SQL_ID is worked out as the cache is read, not as each statement runs.
     mutable std::list<TStandinStatementFigures> FCache;
-    std::unordered_map<QString, std::list<TStandinStatementFigures>::iterator> FCacheIndex;
+    // By the hash of the text, hashed once a statement (the texts are compared where hashes meet).
+    struct TSame {
+        size_t operator()(size_t h) const { return h; }
+    };
+    std::unordered_multimap<size_t, std::list<TStandinStatementFigures>::iterator, TSame> FCacheIndex;
+    void DropOldest();
     int FCapacity = 2000;
     qsizetype FCachedText = 0;   // UTF-16 units of the texts kept
     std::vector<TStandinSnapshot> FSnapshots;

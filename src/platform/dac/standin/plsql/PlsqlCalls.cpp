@@ -478,6 +478,12 @@ std::shared_ptr<TSqlStmt> TCompiler::Sql(int from, int to, bool allowInto)
     s->Toks = std::move(out);
     // MERGE is split into the statements SQLite runs only when it runs; its tables are checked above.
     if (s->Kind == TStmtKind::Merge) return s;
+    // An INSERT of literals and variables in a shape the session keeps is checked by that shape's
+    // statement: a block's many INSERTs of one table, each with its own literals, prepare one.
+    if (s->Kind == TStmtKind::Insert && !s->Returning && E.Host().KeepsInsertShape(s->Toks)) {
+        s->Shaped = true;
+        return s;
+    }
     // Checked as SQLite would run it, so a missing column is a compile error.
     try {
         const TTranslated tr = TranslateDml(s->Toks, E.Host().Resolver());

@@ -87,6 +87,10 @@ public:
     // same SQL while the schema stays as it was, rather than preparing it again.
     virtual void KeepChecked(sqlite3_stmt* st) = 0;
     virtual qint64 RunPreparedDml(sqlite3_stmt* st, const QStringList& bindNames, TOraBinds& binds, const QString& table) = 0;
+    // Whether an INSERT of one row of literals and binds has a shape the session keeps prepared
+    // (the first of its shape is kept now): it needs no statement of its own to be checked, and
+    // RunDml runs it from that shape, its literals bound as values.
+    virtual bool KeepsInsertShape(const TToks& toks) = 0;
     // Any statement, as the client sends it (EXECUTE IMMEDIATE).
     virtual qint64 RunStatement(const QString& text, TOraBinds& binds, std::shared_ptr<TRowSource>* rows) = 0;
     virtual void EndTransaction(bool commit) = 0;

@@ -541,6 +541,12 @@ void TRun::RunSql(const TSqlStmt& s, TFrame& f)
         SqlRowCount = E.Host().RunStatement(JoinTokens(s.Toks), binds, nullptr);
         return;
     }
+    // One of a shape the session keeps: its statement, with this one's literals bound.
+    if (s.Shaped) {
+        SqlRowCount = E.Host().RunDml(s.Toks, binds);
+        SqlFound = SqlRowCount > 0 ? 1 : 0;
+        return;
+    }
     // The statement prepared once while its unit stays compiled (SQLite prepares it again for
     // DDL on what it does not name).
     if (!s.Returning && (s.Kind == TStmtKind::Insert || s.Kind == TStmtKind::Update || s.Kind == TStmtKind::Delete)) {

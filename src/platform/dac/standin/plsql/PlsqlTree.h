@@ -316,6 +316,7 @@ struct TSqlStmt {
     bool IntoRecord = false;
     bool Returning = false;
     QStringList ParamNames;           // "KS$Pn", made once
+    bool Shaped = false;              // an INSERT of a shape the session keeps prepared: run through RunDml
     // DML prepared once while its unit stays compiled (TEngine::StatementGeneration; null: it runs the long way).
     sqlite3_stmt* Prepared = nullptr;
     QStringList PreparedBinds;
