@@ -1,6 +1,8 @@
 // What tests script on the stand-in server: logons, handlers, faults and the
 // log; and what sessions share: transactions, DBMS_OUTPUT, LOBs.
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QThread>
 #include <thread>
 
@@ -351,6 +353,60 @@ TEST_F(StandinServer, DroppingAStatementOrLobDuringAnotherThreadsFetchDoesNotWai
     EXPECT_EQ(Server->FreedOnDrop(), freedBefore + 3);
     Conn->EndSession();
     EXPECT_EQ(Server->FreedOnDrop(), freedBefore + 3);
+}
+
+// Temporary tables, materialized view logs and partitioned tables, which most databases never
+// hold, are known from the file as it opens: before any DDL names them, each session's temporary
+// rows are its own, a log's table is refused as such and a partitioned table made again keeps
+// its partitions.
+class StandinReopenedFile : public TStandinFixture {};
+
+TEST_F(StandinReopenedFile, RareObjectsAreKnownAsItOpens)
+{
+    QTemporaryDir dir;
+    TStandinServer::SetDefaultDatabaseFile(QDir(dir.path()).filePath(QStringLiteral("standin.db")));
+    struct TRestore {
+        ~TRestore()
+        {
+            TStandinServer::CloseFileServer();
+            TStandinServer::SetDefaultDatabaseFile(QString());
+        }
+    } restore;
+    RegisterStandinDriver();
+    auto logon = [] {
+        auto c = OraDriverFor(QStringLiteral("standin"))->Attach(QStringLiteral("standin"));
+        TOraLogon l;
+        l.UserName = QStringLiteral("scott");
+        l.Password = QStringLiteral("tiger");
+        c->BeginSession(l);
+        return c;
+    };
+    {
+        auto c = logon();
+        for (const char* sql : {"create global temporary table g (id number, v varchar2(10)) on commit preserve rows",
+                                "create table m (id number primary key)", "create materialized view log on m",
+                                "create table pt (id number) partition by range (id) (partition p1 values less than (10))"})
+            Exec(*c, QString::fromLatin1(sql));
+        c->EndSession();
+    }
+    TStandinServer::CloseFileServer();
+    auto first = logon();
+    auto second = logon();
+    Exec(*first, QStringLiteral("insert into g values (1, 'a')"));
+    first->Commit();
+    EXPECT_EQ(Query(*second, QStringLiteral("select count(*) from g")).At(0, 0).toString(), QStringLiteral("0"));
+    const struct {
+        const char* Sql;
+        int Code;
+    } refused[] = {{"select * from mlog$_m", 3001}, {"drop table mlog$_m", 32417},
+                   // the table made again from the dictionary keeps its partitions' bounds
+                   {"alter table pt add constraint pt_c check (id > 0)", 0}, {"insert into pt values (20)", 14400}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.Sql);
+        EXPECT_EQ(Code([&] { Exec(*second, QString::fromLatin1(r.Sql)); }), r.Code);
+    }
+    first->EndSession();
+    second->EndSession();
 }
 
 } // namespace

@@ -379,3 +379,38 @@ TEST_F(StandinSystemTriggers, ALogonWhileTheDdlsTriggerRunsNeedsTheOldPassword)
     EXPECT_EQ(logon("other"), 1017);
     EXPECT_EQ(logon("pw"), 0);
 }
+
+// Which system triggers fire is looked up for every DDL statement; another session's DDL on a
+// trigger or a user changes it for this session's next statement.
+TEST_F(StandinSystemTriggers, AnotherSessionsTriggerChangesReachTheNextDdl)
+{
+    auto other = Logon();
+    const QString body = u'\n' + QLatin1String(kLogBody);
+    struct TStep {
+        bool Other;   // run by the other session
+        const char* Sql;
+    };
+    const TStep steps[] = {
+        {false, "create table a1 (id number)"},
+        {true, "create trigger trg_other after create on database"},
+        {false, "create table a2 (id number)"},
+        {true, "alter trigger trg_other disable"},
+        {false, "create table a3 (id number)"},
+        {true, "alter trigger trg_other enable"},
+        {false, "create table a4 (id number)"},
+        {true, "drop trigger trg_other"},
+        {false, "create table a5 (id number)"},
+        {true, "create user trig_owner identified by pw"},
+        {true, "create trigger trig_owner.trg_owned after create on database"},
+        {false, "create table a6 (id number)"},
+        {true, "drop user trig_owner cascade"},
+        {false, "create table a7 (id number)"},
+    };
+    for (const TStep& s : steps) {
+        SCOPED_TRACE(s.Sql);
+        QString sql = QString::fromLatin1(s.Sql);
+        if (sql.startsWith(QLatin1String("create trigger"))) sql += body;
+        EXPECT_NO_THROW(Exec(s.Other ? *other : *Conn, sql));
+    }
+    EXPECT_EQ(Log(), QStringList({"CREATE TABLE SCOTT.A2 SCOTT", "CREATE TABLE SCOTT.A4 SCOTT", "CREATE TABLE SCOTT.A6 SCOTT"}));
+}

@@ -282,4 +282,46 @@ TEST_F(StandinViewDdl, ForceViewOverAFailingQueryIsMadeInvalid)
     EXPECT_EQ(Value(QStringLiteral("select count(*) from user_errors where name = 'LATE_V'")).toInt(), 0);
 }
 
+// A view is compiled in its owner's schema, whoever makes it, and records what it reads (through a
+// synonym too); one whose query reads itself is refused and the view before it stays.
+TEST_F(StandinViewDdl, AViewIsCompiledInItsOwnersSchemaAndKnowsWhatItReads)
+{
+    {
+        auto hr = Logon(QStringLiteral("hr"), QStringLiteral("hr"));
+        Exec(*hr, QStringLiteral("create table t (h number)"));
+    }
+    Run({"create table t (s number)", "create synonym s_emp for emp"});
+    const struct {
+        const char* Ddl;
+        const char* Owner;
+        const char* View;
+        const char* Columns;
+        const char* Reads;
+    } cases[] = {
+        {"create view hr.v1 as select * from t", "HR", "V1", "H", "HR.T TABLE"},
+        {"create view v2 as select empno, ename from emp", "SCOTT", "V2", "EMPNO,ENAME", "SCOTT.EMP TABLE"},
+        {"create or replace view v2 as select ename from emp", "SCOTT", "V2", "ENAME", "SCOTT.EMP TABLE"},
+        {"create view v3 as select e.ename, d.dname from s_emp e join dept_v d on d.deptno = e.deptno", "SCOTT", "V3", "ENAME,DNAME",
+         "SCOTT.DEPT_V VIEW,SCOTT.EMP TABLE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Ddl);
+        QString message;
+        ASSERT_EQ(CodeOf(QString::fromLatin1(c.Ddl), &message), 0) << message.toStdString();
+        EXPECT_EQ(Rows(QStringLiteral("select listagg(column_name, ',') within group (order by column_id) from all_tab_columns"
+                                      " where owner = '%1' and table_name = '%2'").arg(QLatin1String(c.Owner), QLatin1String(c.View))).toStdString(),
+                  c.Columns);
+        EXPECT_EQ(Rows(QStringLiteral("select listagg(referenced_owner || '.' || referenced_name || ' ' || referenced_type, ',')"
+                                      " within group (order by referenced_owner, referenced_name) from all_dependencies"
+                                      " where owner = '%1' and name = '%2'").arg(QLatin1String(c.Owner), QLatin1String(c.View))).toStdString(),
+                  c.Reads);
+        EXPECT_EQ(Value(QStringLiteral("select status from all_objects where owner = '%1' and object_name = '%2'")
+                            .arg(QLatin1String(c.Owner), QLatin1String(c.View))).toString(), QStringLiteral("VALID"));
+    }
+    QString message;
+    EXPECT_NE(CodeOf(QStringLiteral("create or replace view v2 as select ename from v2"), &message), 0);
+    EXPECT_EQ(Rows(QStringLiteral("select text from user_views where view_name = 'V2'")).toStdString(), "select ename from emp");
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from v2")).toInt(), 0);
+}
+
 } // namespace

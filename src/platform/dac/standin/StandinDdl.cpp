@@ -6,6 +6,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <optional>
 #include "platform/dac/standin/StandinSession.h"
 #include "platform/dac/standin/StandinValues.h"
 #include "platform/dac/standin/plsql/PlsqlTree.h"
@@ -112,6 +113,7 @@ QList<QVariantList> TStandinSession::QueryP(const QString& sql, const QVariantLi
 
 void TStandinSession::AddObject(const QString& owner, const QString& name, const QString& type, const QString& status, bool temporary)
 {
+    if (temporary) FServer->Holds(TStandinServer::TRareObject::TemporaryTable);
     const QString now = CalendarStorageText(FServer->Now().WithKind(db::TCalendarValue::ckDate));
     ExecP(QStringLiteral("INSERT INTO \"KS$OBJECTS\"(OWNER, OBJECT_NAME, OBJECT_TYPE, CREATED, LAST_DDL_TIME, STATUS, TEMPORARY, GENERATED)"
                          " VALUES (?1, ?2, ?3, ?4, ?4, ?5, ?6, 'N') ON CONFLICT(OWNER, OBJECT_NAME, OBJECT_TYPE)"
@@ -177,6 +179,16 @@ TExecResult TStandinSession::RunDdl(const QString& text, const TToks& toksIn, co
         }
     }
     const bool takeBack = !after.empty();
+    // Sessions keep the system triggers they looked up until DDL on a trigger or a user has
+    // ended, committed or not.
+    struct TTriggersChanged {
+        TStandinServer* Server;
+        bool Changes;
+        ~TTriggersChanged()
+        {
+            if (Changes) Server->TriggersChanged();
+        }
+    } triggersChanged{FServer.get(), event.ObjType == QLatin1String("TRIGGER") || event.ObjType == QLatin1String("USER")};
     BeginDdl();
     FDdlTakeBack = takeBack;
     try {
@@ -302,11 +314,21 @@ void TStandinSession::CreateView(const QString& text, const TToks& toks)
     // FORCE makes the view whatever its query names: one that does not compile is kept INVALID
     // with its error, and the statement succeeds with ORA-24344. Syntax errors fail it still.
     static const QSet<int> unresolved = {904, 942, 980, 1031, 4043, 4063};
+    std::optional<TTranslated> checked;
+    QSet<QString> reads;
     try {
-        const TTranslated tr = TranslateDml(query, Resolver());
-        if (!tr.BindNames.isEmpty()) Ora(QStringLiteral("ORA-01027: bind variables not allowed for data definition operations"));
+        TNameResolver r = Resolver();
+        const auto table = r.Table;
+        r.Table = [&](const QString& o, const QString& n) {
+            const QString p = table(o, n);
+            reads.insert(p);
+            return p;
+        };
+        checked = TranslateDml(query, r);
+        if (!checked->BindNames.isEmpty()) Ora(QStringLiteral("ORA-01027: bind variables not allowed for data definition operations"));
     } catch (const rtl::EOraError& e) {
         if (!force || !unresolved.contains(e.Code())) throw;
+        checked.reset();
     }
     const QString existing = ObjectType(owner, name);
     if (!existing.isEmpty() && (existing != QLatin1String("VIEW") || !replace))
@@ -330,9 +352,12 @@ void TStandinSession::CreateView(const QString& text, const TToks& toks)
               {owner, restrictionName, restriction, name, generated ? QStringLiteral("GENERATED NAME") : QStringLiteral("USER NAME")});
     }
     AddObject(owner, name, QStringLiteral("VIEW"));
+    // The translation above is the compile's when it was made in the owner's schema and reads
+    // nothing this statement changed (the view itself, made again here, is the only such object).
+    const bool reuse = checked && owner == FSchema && !reads.contains(PhysicalName(owner, name));
     bool valid = true;
     try {
-        CompileView(owner, name, true);
+        CompileView(owner, name, true, reuse ? &*checked : nullptr, reuse ? &reads : nullptr);
     } catch (const rtl::EOraError& e) {
         if (!force || !unresolved.contains(e.Code())) throw;
         valid = CompileView(owner, name);
@@ -340,7 +365,8 @@ void TStandinSession::CreateView(const QString& text, const TToks& toks)
     if (!valid) FWarning = {24344, QStringLiteral("ORA-24344: success with compilation error")};
 }
 
-bool TStandinSession::CompileView(const QString& owner, const QString& name, bool raise)
+bool TStandinSession::CompileView(const QString& owner, const QString& name, bool raise, const TTranslated* translated,
+                                  const QSet<QString>* translatedReads)
 {
     const auto v = QueryP(QStringLiteral("SELECT TEXT, COLUMN_ALIASES FROM \"KS$VIEWS\" WHERE OWNER = ?1 AND VIEW_NAME = ?2"), {owner, name});
     if (v.isEmpty()) return false;
@@ -365,9 +391,15 @@ bool TStandinSession::CompileView(const QString& owner, const QString& name, boo
             reads.insert(p);
             return p;
         };
-        TToks query = Tokenize(v[0][0].toString());
-        query.resize(size_t(ViewRestrictionAt(query, 0)));
-        const TTranslated tr = TranslateDml(query, r);
+        TTranslated own;
+        if (!translated) {
+            TToks query = Tokenize(v[0][0].toString());
+            query.resize(size_t(ViewRestrictionAt(query, 0)));
+            own = TranslateDml(query, r);
+        } else {
+            reads = *translatedReads;
+        }
+        const TTranslated& tr = translated ? *translated : own;
         const QString aliases = v[0][1].toString();
         // SQLite finds a missing column only when the view is read: describing it is the check.
         Exec(QStringLiteral("CREATE VIEW %1%2 AS %3").arg(Quote(phys), aliases.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(aliases), tr.Sql));

@@ -380,6 +380,7 @@ void TStandinSession::CreateMaterializedViewLog(const TToks& toks)
     column(QStringLiteral("CHANGE_VECTOR$$"), QStringLiteral("RAW"), 255);
     column(QStringLiteral("XID$$"), QStringLiteral("NUMBER"), 22);
     const auto yes = [](bool b) { return b ? QStringLiteral("YES") : QStringLiteral("NO"); };
+    FServer->Holds(TStandinServer::TRareObject::MViewLog);
     ExecP(QStringLiteral("INSERT INTO \"KS$MVIEW_LOGS\"(LOG_OWNER, MASTER, LOG_TABLE, ROWIDS, PRIMARY_KEY, OBJECT_ID, FILTER_COLUMNS,"
                          " SEQUENCE, INCLUDE_NEW_VALUES) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"),
           {owner, master, logTable, yes(rowids), yes(primaryKey), yes(objectId), yes(!filterOnly.isEmpty()), yes(sequence), newValues});
@@ -419,6 +420,7 @@ void TStandinSession::DropMViewLogsOf(const QString& owner, const QString& maste
 
 bool TStandinSession::IsMViewLogTable(const QString& owner, const QString& name)
 {
+    if (!FServer->MayHold(TStandinServer::TRareObject::MViewLog)) return false;
     return !QueryP(QStringLiteral("SELECT 1 FROM \"KS$MVIEW_LOGS\" WHERE LOG_OWNER = ?1 AND LOG_TABLE = ?2"), {owner, name}).isEmpty();
 }
 

@@ -510,6 +510,7 @@ void TStandinSession::RecordPartitioning(const QString& owner, const QString& ta
         }
 
     const int defCount = !p.Template.empty() ? int(p.Template.size()) : p.SubType.isEmpty() ? 0 : std::max(1, p.SubCount);
+    FServer->Holds(TStandinServer::TRareObject::PartitionedTable);
     ExecP(QStringLiteral("INSERT INTO \"KS$PART_TABLES\"(OWNER, TABLE_NAME, PARTITIONING_TYPE, SUBPARTITIONING_TYPE, INTERVAL, DEF_SUBPARTITION_COUNT)"
                          " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
           {owner, table, p.Type, p.SubType.isEmpty() ? QVariant() : QVariant(p.SubType), p.Interval.isEmpty() ? QVariant() : QVariant(p.Interval),
@@ -571,6 +572,7 @@ void TStandinSession::RenamePartitionMeta(const QString& owner, const QString& t
 TPartLayout TStandinSession::PartitionLayout(const QString& owner, const QString& table)
 {
     TPartLayout l;
+    if (!FServer->MayHold(TStandinServer::TRareObject::PartitionedTable)) return l;
     const QVariantList key{owner, table};
     const auto t = QueryP(QStringLiteral("SELECT PARTITIONING_TYPE, COALESCE(SUBPARTITIONING_TYPE, ''), COALESCE(INTERVAL, '')"
                                          " FROM \"KS$PART_TABLES\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"), key);
@@ -649,17 +651,18 @@ QString TStandinSession::PartitionCheck(const QString& owner, const QString& tab
     return QStringLiteral("CONSTRAINT \"%1\" CHECK (%2)").arg(l.Interval.isEmpty() ? QStringLiteral("KS$PARTITION") : QStringLiteral("KS$INTERVAL"), sql);
 }
 
-void TStandinSession::RowMovementTrigger(const QString& owner, const QString& table)
+QStringList TStandinSession::RowMovementTriggerSql(const QString& owner, const QString& table)
 {
+    QStringList out;
     const QString phys = PhysicalName(owner, table);
     // A table is partitioned only when made: one that is not has no such trigger to drop.
     const TPartLayout l = PartitionLayout(owner, table);
-    if (l.Type.isEmpty()) return;
+    if (l.Type.isEmpty()) return out;
     const QString trigger = Quote(phys + QStringLiteral("$ROWMOVEMENT"));
-    Exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger));
+    out << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger);
     if (!QueryP(QStringLiteral("SELECT 1 FROM \"KS$PHYSICAL\" WHERE OWNER = ?1 AND NAME = ?2 AND KIND = 'TABLE' AND ROW_MOVEMENT = 'ENABLED'"),
                 {owner, table}).isEmpty())
-        return;
+        return out;
     QStringList keys = l.Keys;
     for (const QString& k : l.SubKeys)
         if (!keys.contains(k)) keys << k;
@@ -681,8 +684,9 @@ void TStandinSession::RowMovementTrigger(const QString& owner, const QString& ta
     bool hashSubs = false;
     for (const QStringList& subs : l.SubNames) hashSubs = hashSubs || (l.SubType == QLatin1String("HASH") && subs.size() > 1);
     if (hashSubs) refuse(QStringLiteral("(%1) = (%2) AND %3").arg(newAt, oldAt, HashKeysChanged(l.SubKeys)), unknown);
-    Exec(QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 FOR EACH ROW BEGIN %4 END")
-             .arg(trigger, columns.join(QStringLiteral(", ")), Quote(phys), refusals.join(u' ')));
+    out << QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 FOR EACH ROW BEGIN %4 END")
+               .arg(trigger, columns.join(QStringLiteral(", ")), Quote(phys), refusals.join(u' '));
+    return out;
 }
 
 QString TStandinSession::PartitionRows(const TPartLayout& l, int partition, int subpartition)

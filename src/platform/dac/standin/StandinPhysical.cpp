@@ -219,23 +219,27 @@ void TStandinSession::AlterPhysical(const QString& owner, const QString& table, 
     for (auto i = changes.begin(); i != changes.end(); ++i)
         ExecP(QStringLiteral("UPDATE \"KS$PHYSICAL\" SET %1 = ?3 WHERE OWNER = ?1 AND NAME = ?2 AND KIND = 'TABLE'").arg(i.key()),
               {owner, table, i.value()});
-    if (changes.contains(QStringLiteral("READ_ONLY"))) ReadOnlyTriggers(owner, table);
-    if (changes.contains(QStringLiteral("ROW_MOVEMENT"))) RowMovementTrigger(owner, table);
+    if (changes.contains(QStringLiteral("READ_ONLY")))
+        for (const QString& sql : ReadOnlyTriggerSql(owner, table)) Exec(sql);
+    if (changes.contains(QStringLiteral("ROW_MOVEMENT")))
+        for (const QString& sql : RowMovementTriggerSql(owner, table)) Exec(sql);
 }
 
-void TStandinSession::ReadOnlyTriggers(const QString& owner, const QString& table)
+QStringList TStandinSession::ReadOnlyTriggerSql(const QString& owner, const QString& table)
 {
+    QStringList out;
     const QString phys = PhysicalName(owner, table);
     const bool readOnly = !QueryP(QStringLiteral("SELECT 1 FROM \"KS$PHYSICAL\" WHERE OWNER = ?1 AND NAME = ?2 AND KIND = 'TABLE' AND READ_ONLY = 'YES'"),
                                   {owner, table}).isEmpty();
     const QString message = QStringLiteral("ORA-12081: update operation not allowed on table \"%1\".\"%2\"").arg(owner, table).replace(u'\'', QStringLiteral("''"));
     for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
         const QString trigger = Quote(phys + QStringLiteral("$READONLY$") + QLatin1String(event));
-        Exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger));
+        out << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger);
         if (readOnly)
-            Exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW BEGIN SELECT RAISE(ABORT, '%4'); END")
-                     .arg(trigger, QLatin1String(event), Quote(phys), message));
+            out << QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW BEGIN SELECT RAISE(ABORT, '%4'); END")
+                       .arg(trigger, QLatin1String(event), Quote(phys), message);
     }
+    return out;
 }
 
 void TStandinSession::CheckNotReadOnlyTable(const TToks& toks)

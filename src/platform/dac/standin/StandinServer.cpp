@@ -364,6 +364,22 @@ void TStandinServer::Open()
     }();
     RegisterFunctions(FOwner, &ownerCtx);
     if (!seeded) InitDictionary();
+    {
+        // Which of the rare objects the database holds as it opens.
+        const std::pair<TRareObject, const char*> probes[] = {
+            {TRareObject::TemporaryTable, "SELECT 1 FROM \"KS$OBJECTS\" WHERE TEMPORARY = 'Y' LIMIT 1"},
+            {TRareObject::MViewLog, "SELECT 1 FROM \"KS$MVIEW_LOGS\" LIMIT 1"},
+            {TRareObject::PartitionedTable, "SELECT 1 FROM \"KS$PART_TABLES\" LIMIT 1"},
+        };
+        unsigned held = 0;
+        for (const auto& [kind, sql] : probes) {
+            sqlite3_stmt* st = nullptr;
+            const bool none = sqlite3_prepare_v2(FOwner, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_DONE;
+            sqlite3_finalize(st);
+            if (!none) held |= 1u << unsigned(kind);
+        }
+        FRareObjects.store(held);
+    }
     if (FTemporary && !seeded) {
         // The first temporary server's dictionary, whole in its file, becomes the seed.
         TSeed& seed = Seed();

@@ -454,6 +454,16 @@ public:
     // reach is not known by names.
     int SchemaGeneration() const { return FSchemaGeneration.load(); }
     void SchemaChanged(const QSet<QString>* changed = nullptr);
+    // Raised after each DDL statement on a trigger or a user (whose triggers go with it), the
+    // only ones that change which system triggers exist, are enabled or fire in which order.
+    int TriggerGeneration() const { return FTriggerGeneration.load(); }
+    void TriggersChanged() { ++FTriggerGeneration; }
+    // Objects most databases never hold, looked for by every DDL statement: false while the
+    // database has held none since it was opened (a session then skips the lookup; a DDL that
+    // makes one says so before it commits).
+    enum class TRareObject { TemporaryTable, MViewLog, PartitionedTable };
+    bool MayHold(TRareObject kind) const { return FRareObjects.load() & (1u << unsigned(kind)); }
+    void Holds(TRareObject kind) { FRareObjects.fetch_or(1u << unsigned(kind)); }
     // The names changed after generation `since` up to `upTo`; false when a change there is not
     // known by names or is no longer kept.
     bool SchemaChangedNames(int since, int upTo, QSet<QString>& names) const;
@@ -537,6 +547,8 @@ private:
     };
     std::map<QString, TSequence> FSequences;   // "OWNER.NAME"
     std::atomic<int> FSchemaGeneration{0};
+    std::atomic<int> FTriggerGeneration{0};
+    std::atomic<unsigned> FRareObjects{~0u};
     std::atomic<qint64> FPlanIds{0};
     std::shared_ptr<plsql::TDebugHub> FDebugHub;
     int FGenerated = 0;

@@ -401,7 +401,10 @@ private:
     void CreateView(const QString& text, const TToks& toks);
     // Makes the SQLite view of a view from its recorded query (in its owner's schema) and
     // records what it reads; false, with the view INVALID and no SQLite view, when it does not compile.
-    bool CompileView(const QString& owner, const QString& name, bool raise = false);
+    // translated, reads: the query as CREATE VIEW has just translated it in the owner's schema,
+    // reading neither the view itself nor anything the statement changed since.
+    bool CompileView(const QString& owner, const QString& name, bool raise = false, const TTranslated* translated = nullptr,
+                     const QSet<QString>* reads = nullptr);
     // ALTER VIEW ... ADD | MODIFY CONSTRAINT | DROP: the view's declared keys (StandinViewConstraints.cpp).
     void AlterViewConstraint(const QString& owner, const QString& view, ddl::TCur& c);
     // DML through a view written to its table (StandinViewDml.cpp): false when the target is no
@@ -430,9 +433,9 @@ private:
     void InsertPartition(const QString& owner, const QString& table, const QString& partition, const QString& subpartition, int position,
                          const QString& high, const QVariantMap& physical);
     QString PartitionCheck(const QString& owner, const QString& table);
-    // The trigger that refuses an update moving a row to another partition while the table does
-    // not enable row movement (ORA-14402), made or dropped as the table now is.
-    void RowMovementTrigger(const QString& owner, const QString& table);
+    // The statements that make or drop the trigger refusing an update that moves a row to another
+    // partition while the table does not enable row movement (ORA-14402), as the table now is.
+    QStringList RowMovementTriggerSql(const QString& owner, const QString& table);
     void DropPartitionMeta(const QString& owner, const QString& table);
     // External tables (StandinExternalTables.cpp): the ORGANIZATION EXTERNAL clause of a table just
     // recorded, kept (the index after it returned); whether a physical table is one; its rows in
@@ -453,8 +456,9 @@ private:
     // ALTER TABLE's attribute, storage and option clauses from token `from` (ORA-14139 and
     // ORA-14140 for READ ONLY and READ WRITE when already so).
     void AlterPhysical(const QString& owner, const QString& table, const TToks& toks, int from);
-    // The triggers that refuse a read-only table's row changes, made or dropped as it now is.
-    void ReadOnlyTriggers(const QString& owner, const QString& table);
+    // The statements that make or drop the triggers refusing a read-only table's row changes, as
+    // it now is.
+    QStringList ReadOnlyTriggerSql(const QString& owner, const QString& table);
     void CreateSequence(const TToks& toks);
     void AlterSequence(const TToks& toks);
     void CreateSynonym(const TToks& toks);
@@ -615,9 +619,12 @@ private:
     void CheckForeignKeys(const QString& owner, const QString& table, const std::vector<ddl::TConstraintDef>& added);
     void SetConstraintState(const QString& owner, const QString& table, const QString& name, bool enable, bool validate, bool cascade);
     void RenameConstraint(const QString& owner, const QString& table, const QString& from, const QString& to);
-    // The triggers that give identity and DEFAULT ON NULL columns their behaviour.
-    void CreateTableTriggers(const QString& owner, const QString& table);
-    void CreateRoundingTriggers(const QString& owner, const QString& table);
+    // The statements of the triggers that give identity and DEFAULT ON NULL columns, rounded
+    // columns, read-only and partitioned tables their behaviour. They are all made from the
+    // dictionary before any of them runs: a dictionary query after a change of SQLite's schema
+    // is prepared again.
+    QStringList TableTriggerSql(const QString& owner, const QString& table);
+    QStringList RoundingTriggerSql(const QString& owner, const QString& table);
     // ORA-32795 for an INSERT that gives a GENERATED ALWAYS identity column a value.
     void CheckIdentityInsert(const TToks& toks);
     // ALTER TABLE ... MODIFY column GENERATED ... AS IDENTITY [(options)], c at GENERATED; true when
@@ -803,6 +810,10 @@ private:
     QSet<QString> FTempBound;
     std::vector<TTempChange> FTempUndo;
     std::map<QString, size_t> FTempSavepoints;
+    // The system triggers' rows by timing, read outside a transaction while the server's trigger
+    // generation is FSystemTriggersGeneration: every DDL statement looks them up before and after.
+    QHash<QString, QList<QVariantList>> FSystemTriggerRows;
+    int FSystemTriggersGeneration = -1;
     // The tokens of the statement run last: an array DML runs one text for every row.
     QString FLastRunText;
     std::shared_ptr<const TToks> FLastRunToks;

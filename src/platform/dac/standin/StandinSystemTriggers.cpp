@@ -150,13 +150,23 @@ std::vector<plsql::TUnit*> TStandinSession::SystemTriggers(const QString& timing
     std::vector<plsql::TUnit*> out;
     // The DDL of a trigger runs its own statements: no trigger fires inside another one's run.
     if (FFn.Event) return out;
-    const auto rows = QueryP(QStringLiteral("SELECT T.OWNER, T.TRIGGER_NAME, T.TRIGGERING_EVENT FROM \"KS$TRIGGERS\" T"
+    // Kept from one DDL statement to the next: which exist changes only by DDL on a trigger or a
+    // user. Rows read inside a transaction may be older than the last such DDL: they are not kept.
+    const int generation = FServer->TriggerGeneration();
+    if (generation != FSystemTriggersGeneration) {
+        FSystemTriggerRows.clear();
+        FSystemTriggersGeneration = generation;
+    }
+    const bool keep = sqlite3_get_autocommit(FDb);
+    const auto kept = keep ? FSystemTriggerRows.constFind(timing) : FSystemTriggerRows.constEnd();
+    const auto rows = kept != FSystemTriggerRows.constEnd() ? *kept : QueryP(QStringLiteral("SELECT T.OWNER, T.TRIGGER_NAME, T.TRIGGERING_EVENT FROM \"KS$TRIGGERS\" T"
                                             " JOIN \"KS$OBJECTS\" O ON O.OWNER = T.OWNER AND O.OBJECT_NAME = T.TRIGGER_NAME"
                                             " AND O.OBJECT_TYPE = 'TRIGGER'"
                                             " WHERE T.STATUS = 'ENABLED' AND T.TRIGGER_TYPE = ?1"
                                             " AND (T.BASE_OBJECT_TYPE = 'DATABASE' OR (T.BASE_OBJECT_TYPE = 'SCHEMA' AND T.TABLE_OWNER = ?2))"
                                             " ORDER BY O.OBJECT_ID"),
                              {timing + QStringLiteral(" EVENT"), FUser});
+    if (keep && kept == FSystemTriggerRows.constEnd()) FSystemTriggerRows.insert(timing, rows);
     for (const QVariantList& r : rows) {
         if (!r[2].toString().split(QStringLiteral(" OR ")).contains(event.Sysevent)) continue;
         const QString owner = r[0].toString(), name = r[1].toString();

@@ -114,8 +114,11 @@ void TStandinSession::CreateTable(const QString& text, const TToks& toks)
             if (physical.contains(QLatin1String(f))) indexAttributes[QLatin1String(f)] = physical.value(QLatin1String(f));
         RecordPhysical(owner, index, QStringLiteral("INDEX"), indexAttributes);
     }
-    Exec(CreateTableSql(owner, name, phys));
-    CreateTableTriggers(owner, name);
+    // Everything read from the dictionary before SQLite's schema changes (see TableTriggerSql).
+    const QString definition = CreateTableSql(owner, name, phys);
+    const QStringList triggers = TableTriggerSql(owner, name);
+    Exec(definition);
+    for (const QString& sql : triggers) Exec(sql);
     if (external) RecordExternal(owner, name, text, toks, close + 1);
 }
 
@@ -244,39 +247,40 @@ void TStandinSession::RecordColumn(const QString& owner, const QString& table, T
            sequence.isEmpty() ? QVariant() : QVariant(sequence)});
 }
 
-void TStandinSession::CreateTableTriggers(const QString& owner, const QString& table)
+QStringList TStandinSession::TableTriggerSql(const QString& owner, const QString& table)
 {
-    CreateRoundingTriggers(owner, table);
+    QStringList out = RoundingTriggerSql(owner, table);
     const QString phys = PhysicalName(owner, table);
     // A read-only table refuses every change of its rows.
-    ReadOnlyTriggers(owner, table);
-    RowMovementTrigger(owner, table);
+    out << ReadOnlyTriggerSql(owner, table) << RowMovementTriggerSql(owner, table);
     const auto cols = QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_DEFAULT, DEFAULT_ON_NULL, IDENTITY_GENERATION FROM \"KS$COLUMNS\""
                                             " WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND (DEFAULT_ON_NULL = 'YES' OR IDENTITY_GENERATION = 'ALWAYS')"),
                              {owner, table});
     for (const auto& c : cols) {
         const QString col = c[0].toString();
         if (c[3].toString() == QLatin1String("ALWAYS"))
-            Exec(QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 FOR EACH ROW WHEN NEW.%2 IS NOT OLD.%2 BEGIN"
-                                " SELECT RAISE(ABORT, 'ORA-32796: cannot update a generated always identity column'); END")
-                     .arg(Quote(phys + QStringLiteral("$ALWAYS$") + col), Quote(col), Quote(phys)));
+            out << QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 FOR EACH ROW WHEN NEW.%2 IS NOT OLD.%2 BEGIN"
+                                  " SELECT RAISE(ABORT, 'ORA-32796: cannot update a generated always identity column'); END")
+                       .arg(Quote(phys + QStringLiteral("$ALWAYS$") + col), Quote(col), Quote(phys));
         if (c[2].toString() == QLatin1String("YES")) {
             const QString value = TranslateExpression(Tokenize(c[1].toString()), Resolver());
-            Exec(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 FOR EACH ROW WHEN NEW.%3 IS NULL BEGIN"
-                                " UPDATE %2 SET %3 = (%4) WHERE rowid = NEW.rowid; END")
-                     .arg(Quote(phys + QStringLiteral("$ONNULL$") + col), Quote(phys), Quote(col), value));
+            out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 FOR EACH ROW WHEN NEW.%3 IS NULL BEGIN"
+                                  " UPDATE %2 SET %3 = (%4) WHERE rowid = NEW.rowid; END")
+                       .arg(Quote(phys + QStringLiteral("$ONNULL$") + col), Quote(phys), Quote(col), value);
             const QString message = QStringLiteral("ORA-01407: cannot update (\"%1\".\"%2\".\"%3\") to NULL").arg(owner, table, col).replace(u'\'', QStringLiteral("''"));
-            Exec(QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 FOR EACH ROW WHEN NEW.%2 IS NULL BEGIN SELECT RAISE(ABORT, '%4'); END")
-                     .arg(Quote(phys + QStringLiteral("$NOTNULL$") + col), Quote(col), Quote(phys), message));
+            out << QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 FOR EACH ROW WHEN NEW.%2 IS NULL BEGIN SELECT RAISE(ABORT, '%4'); END")
+                       .arg(Quote(phys + QStringLiteral("$NOTNULL$") + col), Quote(col), Quote(phys), message);
         }
     }
+    return out;
 }
 
 // A TIMESTAMP column keeps a value at its fractional precision, rounded, and a DATE as a
 // timestamp; a NUMBER column of a scale keeps it rounded to that scale: SQLite keeps what it is
 // given, so triggers store it again as the column would.
-void TStandinSession::CreateRoundingTriggers(const QString& owner, const QString& table)
+QStringList TStandinSession::RoundingTriggerSql(const QString& owner, const QString& table)
 {
+    QStringList out;
     const QString phys = PhysicalName(owner, table);
     // A NUMBER(p, s) column keeps a value rounded to s places; NUMBER(p) and INTEGER to whole ones.
     // One trigger for each kind of change of the table's rows, whatever their number of columns.
@@ -291,10 +295,10 @@ void TStandinSession::CreateRoundingTriggers(const QString& owner, const QString
     }
     if (!numbers.isEmpty()) {
         const QString when = changed.join(QStringLiteral(" OR ")), set = sets.join(QStringLiteral(", "));
-        Exec(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 FOR EACH ROW WHEN %3 BEGIN UPDATE %2 SET %4 WHERE rowid = NEW.rowid; END")
-                 .arg(Quote(phys + QStringLiteral("$NFITI$")), Quote(phys), when, set));
-        Exec(QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %5 ON %2 FOR EACH ROW WHEN %3 BEGIN UPDATE %2 SET %4 WHERE rowid = NEW.rowid; END")
-                 .arg(Quote(phys + QStringLiteral("$NFITU$")), Quote(phys), when, set, numbers.join(QStringLiteral(", "))));
+        out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 FOR EACH ROW WHEN %3 BEGIN UPDATE %2 SET %4 WHERE rowid = NEW.rowid; END")
+                   .arg(Quote(phys + QStringLiteral("$NFITI$")), Quote(phys), when, set);
+        out << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %5 ON %2 FOR EACH ROW WHEN %3 BEGIN UPDATE %2 SET %4 WHERE rowid = NEW.rowid; END")
+                   .arg(Quote(phys + QStringLiteral("$NFITU$")), Quote(phys), when, set, numbers.join(QStringLiteral(", ")));
     }
     const auto cols = QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_SCALE, DATA_TYPE LIKE '%WITH TIME ZONE' FROM \"KS$COLUMNS\""
                                             " WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND DATA_TYPE LIKE 'TIMESTAMP(%'"),
@@ -305,11 +309,12 @@ void TStandinSession::CreateRoundingTriggers(const QString& owner, const QString
             return QStringLiteral("KS_TS_FIT(%1, %2, %3, %4)").arg(value).arg(c[1].toInt()).arg(c[2].toInt()).arg(check);
         };
         const QString when = fit(QStringLiteral("NEW.") + col, 1), set = fit(col, 0);
-        Exec(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 FOR EACH ROW WHEN %3 BEGIN UPDATE %2 SET %4 = %5 WHERE rowid = NEW.rowid; END")
-                 .arg(Quote(phys + QStringLiteral("$FITI$") + c[0].toString()), Quote(phys), when, col, set));
-        Exec(QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %4 ON %2 FOR EACH ROW WHEN %3 BEGIN UPDATE %2 SET %4 = %5 WHERE rowid = NEW.rowid; END")
-                 .arg(Quote(phys + QStringLiteral("$FITU$") + c[0].toString()), Quote(phys), when, col, set));
+        out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 FOR EACH ROW WHEN %3 BEGIN UPDATE %2 SET %4 = %5 WHERE rowid = NEW.rowid; END")
+                   .arg(Quote(phys + QStringLiteral("$FITI$") + c[0].toString()), Quote(phys), when, col, set);
+        out << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %4 ON %2 FOR EACH ROW WHEN %3 BEGIN UPDATE %2 SET %4 = %5 WHERE rowid = NEW.rowid; END")
+                   .arg(Quote(phys + QStringLiteral("$FITU$") + c[0].toString()), Quote(phys), when, col, set);
     }
+    return out;
 }
 
 void TStandinSession::CheckIdentityInsert(const TToks& toks)
@@ -441,6 +446,10 @@ void TStandinSession::Rebuild(const QString& owner, const QString& table, bool c
         }
     }
     const auto indexes = QueryP(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 AND sql IS NOT NULL"), {phys});
+    // The triggers' statements are made before SQLite's schema changes: the dictionary's queries
+    // then run as prepared, not prepared again after each change.
+    const QStringList triggers = TableTriggerSql(owner, table);
+    const bool empty = QueryP(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(Quote(phys))).isEmpty();
     // The table's indexes and triggers come back on the new table, whichever way it was made.
     const auto finish = [&] {
         for (const auto& r : indexes) {
@@ -448,12 +457,12 @@ void TStandinSession::Rebuild(const QString& owner, const QString& table, bool c
             if (sqlite3_exec(FDb, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
                 NotSupported(QStringLiteral("this change to a column an index uses"));
         }
-        CreateTableTriggers(owner, table);
+        for (const QString& sql : triggers) Exec(sql);
         FCheckKeys = true;
     };
     // An empty table (a script adding its keys before its rows) is made again in place: no
     // copy, and no rename, which has SQLite read every view of the schema again.
-    if (QueryP(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(Quote(phys))).isEmpty()) {
+    if (empty) {
         Exec(QStringLiteral("DROP TABLE %1").arg(Quote(phys)));
         Exec(definition);
         finish();
@@ -546,10 +555,14 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
             ReadColumnsAndConstraints(toks, from, to, text, columns, constraints);
         }
         if (!c.End()) Ora(QStringLiteral("ORA-01735: invalid ALTER TABLE option"));
+        // Where new columns go and whether rows must get their values (constraints alone need neither).
         int nextId = 1;
-        const auto maxId = QueryP(QStringLiteral("SELECT MAX(COLUMN_ID) FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"), key);
-        if (!maxId.isEmpty()) nextId = maxId[0][0].toInt() + 1;
-        const bool empty = QueryP(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(phys)).isEmpty();
+        bool empty = true;
+        if (!columns.empty()) {
+            const auto maxId = QueryP(QStringLiteral("SELECT MAX(COLUMN_ID) FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"), key);
+            if (!maxId.isEmpty()) nextId = maxId[0][0].toInt() + 1;
+            empty = QueryP(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(phys)).isEmpty();
+        }
         for (auto& col : columns) {
             if (columnExists(col.Name)) Ora(QStringLiteral("ORA-01430: column being added already exists in table"));
             for (const auto& other : columns)

@@ -79,6 +79,11 @@ void TStandinSession::SyncTemporaryTables()
 {
     const int generation = FServer->SchemaGeneration();
     if (FTempGeneration == generation || !FDb) return;
+    // Most databases never hold one: no query after each DDL then.
+    if (!FServer->MayHold(TStandinServer::TRareObject::TemporaryTable) && FTempTables.isEmpty()) {
+        FTempGeneration = generation;
+        return;
+    }
     QHash<QString, bool> tables;
     for (const QVariantList& r : QueryP(QStringLiteral("SELECT O.OWNER, O.OBJECT_NAME, P.DURATION FROM \"KS$OBJECTS\" O LEFT JOIN \"KS$PHYSICAL\" P"
                                                        " ON P.OWNER = O.OWNER AND P.NAME = O.OBJECT_NAME AND P.KIND = 'TABLE'"
