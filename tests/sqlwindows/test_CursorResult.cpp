@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -25,7 +26,6 @@
 #include "sqlwindows/UFrmCursorResult.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
 #include "sqlwindows/UFrmSQLWindow.h"
-#include "support/PaintCounter.h"
 #include "support/ScriptedUI.h"
 #include "support/ShellForms.h"
 #include "support/Waiting.h"
@@ -306,12 +306,23 @@ TEST_F(CursorResultTest, ADatasetViewerIsMadeHiddenAndShownFilledAndSettledSoTha
                        v->FrmData->tbCopyRow, v->FrmData->tbLinks, v->FrmData->tbFetchNextPage, v->FrmData->tbFetchAllRecords,
                        v->FrmData->tbSelectDropdownLists})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-    // Its layouts and its widgets' updates are settled: painted now, it is not painted again when
-    // the events come.
-    testsupport::TPaintCounter paints(v->FrmData->DBGridSelectResult->viewport());
+    // Its layouts and its widgets' updates are settled: painted now, it is not painted whole again
+    // when the events come. (The window's activation may repaint the current row's strip.)
+    struct TWholePaints : QObject {
+        QWidget* Viewport;
+        int Paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && static_cast<QPaintEvent*>(e)->rect() == Viewport->rect()) ++Paints;
+            return false;
+        }
+    } paints;
+    paints.Viewport = v->FrmData->DBGridSelectResult->viewport();
+    paints.Viewport->installEventFilter(&paints);
     v->repaint();
     const int first = paints.Paints;
     QCoreApplication::processEvents();
+    paints.Viewport->removeEventFilter(&paints);
     EXPECT_EQ(first, 1);
     EXPECT_EQ(paints.Paints, first);
     v->parentWidget()->close();
