@@ -317,13 +317,7 @@ void TStandinSession::CreateView(const QString& text, const TToks& toks)
     std::optional<TTranslated> checked;
     QSet<QString> reads;
     try {
-        TNameResolver r = Resolver();
-        const auto table = r.Table;
-        r.Table = [&](const QString& o, const QString& n) {
-            const QString p = table(o, n);
-            reads.insert(p);
-            return p;
-        };
+        TNameResolver r = RecordingResolver(reads);
         checked = TranslateDml(query, r);
         if (!checked->BindNames.isEmpty()) Ora(QStringLiteral("ORA-01027: bind variables not allowed for data definition operations"));
     } catch (const rtl::EOraError& e) {
@@ -384,13 +378,7 @@ bool TStandinSession::CompileView(const QString& owner, const QString& name, boo
     QString error;
     int errorCode = 0;
     try {
-        TNameResolver r = Resolver();
-        const auto table = r.Table;
-        r.Table = [&](const QString& o, const QString& n) {
-            const QString p = table(o, n);
-            reads.insert(p);
-            return p;
-        };
+        TNameResolver r = RecordingResolver(reads);
         TTranslated own;
         if (!translated) {
             TToks query = Tokenize(v[0][0].toString());

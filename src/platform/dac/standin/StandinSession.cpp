@@ -858,6 +858,17 @@ bool TStandinSession::LookupSynonym(const QString& owner, const QString& name, Q
     return found;
 }
 
+TNameResolver TStandinSession::RecordingResolver(QSet<QString>& reads)
+{
+    TNameResolver r = Resolver();
+    r.Table = [table = r.Table, &reads](const QString& o, const QString& n) {
+        QString p = table(o, n);
+        reads.insert(p);
+        return p;
+    };
+    return r;
+}
+
 TNameResolver TStandinSession::Resolver()
 {
     TNameResolver r;

@@ -317,6 +317,8 @@ private:
     void SetAccount(const QString& user, const QString& stored, bool newPassword);
 
     TNameResolver Resolver();
+    // The resolver that also notes in reads the physical name of every table or view resolved.
+    TNameResolver RecordingResolver(QSet<QString>& reads);
     // The target of a synonym visible to owner (private first, then public); false when none.
     bool LookupSynonym(const QString& owner, const QString& name, QString& targetOwner, QString& targetName);
     QString ResolveTable(const QString& owner, const QString& name);
