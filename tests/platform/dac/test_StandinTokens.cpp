@@ -65,4 +65,37 @@ TEST(StandinTokens, SameLatin1ComparesWholeTexts)
     }
 }
 
+// A word, number or bind met again is read as the first time, whatever was read in between:
+// the same text as another kind of token, in another case, longer than most, or among thousands
+// of other words.
+TEST(StandinTokens, TextsMetAgainReadAsBefore)
+{
+    const struct {
+        const char* Sql;
+        const char* Tokens;
+    } cases[] = {
+        {"1e5 :1e5 1E5 :1E5", "N:1e5/1e5 B:1e5/1E5 N:1E5/1E5 B:1E5/1E5"},
+        {"abc Abc ABC :abc", "W:abc/ABC W:Abc/ABC W:ABC/ABC B:abc/ABC"},
+        {"12 :12 x12", "N:12/12 B:12/12 W:x12/X12"},
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Sql);
+            EXPECT_EQ(Described(QString::fromUtf8(c.Sql)).join(u' '), QString::fromUtf8(c.Tokens));
+        }
+    const QString longWord = QStringLiteral("a").repeated(200);
+    for (int pass = 0; pass < 2; ++pass)
+        EXPECT_EQ(Described(longWord + u' ' + longWord).join(u' '), QStringLiteral("W:%1/%2 W:%1/%2").arg(longWord, longWord.toUpper()));
+    // Thousands of words and numbers, twice over, each read as its own.
+    QStringList words, expected;
+    for (int i = 0; i < 5000; ++i) {
+        words << QStringLiteral("w%1x").arg(i, 0, 36) << QString::number(i * 7);
+        expected << QStringLiteral("W:w%1x/W%2X").arg(i, 0, 36).arg(QString::number(i, 36).toUpper()) << QStringLiteral("N:%1/%1").arg(i * 7);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(Described(words.join(u' ')), expected);
+    }
+}
+
 } // namespace

@@ -521,6 +521,7 @@ void TStandinSession::BeginWrite(bool nowait)
         FInTxn = true;
         FEpoch = 0;
         FTxnTableSeen.clear();
+        FProbedTurn = 0;   // the probe leaves out this transaction's own rows: a new key asks again
         FServer->NoteTransaction(FId, FTxnKey);
     }
     if (FWriter) return;
@@ -550,6 +551,7 @@ void TStandinSession::TakeWriter(std::unique_lock<std::mutex>& lock, bool keysOf
             }
             locks.Writer = this;
             FWriter = true;
+            ++FWriterTurn;
             FWriterSince = std::chrono::steady_clock::now();
             FLastTableIndex = -1;
             return;
@@ -1686,6 +1688,11 @@ void TStandinSession::ProbeOthersRows()
 {
     // Asked in the snapshot the coming statement reads: the probe stays open (on its last row)
     // until that statement has begun, so both see the same committed state.
+    // While this connection holds SQLite's write transaction nobody else commits, and it writes
+    // other transactions' rows only after giving the writer up: what it read under this writer
+    // stays true.
+    if (FWriter && FProbedTurn == FWriterTurn) return;
+    FProbedTurn = 0;
     FDirty.clear();
     if (!FDb) return;
     if (!FProbe) {
@@ -1702,7 +1709,10 @@ void TStandinSession::ProbeOthersRows()
         if (sqlite3_column_type(FProbe, 0) == SQLITE_NULL) break;
         FDirty.insert(Utf8(sqlite3_column_text(FProbe, 0), sqlite3_column_bytes(FProbe, 0)));
     }
-    if (FWriter) sqlite3_reset(FProbe);
+    if (FWriter) {
+        sqlite3_reset(FProbe);
+        FProbedTurn = FWriterTurn;
+    }
 }
 
 QString TStandinSession::CommittedRows(const QString& physical, bool rowid)

@@ -626,7 +626,7 @@ private:
     // dictionary before any of them runs: a dictionary query after a change of SQLite's schema
     // is prepared again.
     QStringList TableTriggerSql(const QString& owner, const QString& table);
-    QStringList RoundingTriggerSql(const QString& owner, const QString& table);
+    QStringList RoundingTriggerSql(const QString& owner, const QString& table, QList<QPair<QString, QString>>& inserted);
     // ORA-32795 for an INSERT that gives a GENERATED ALWAYS identity column a value.
     void CheckIdentityInsert(const TToks& toks);
     // ALTER TABLE ... MODIFY column GENERATED ... AS IDENTITY [(options)], c at GENERATED; true when
@@ -672,6 +672,8 @@ private:
     // Writing beside other sessions (StandinLocks.cpp).
     bool FWriter = false;          // the server's writer: this connection's SQLite write transaction is open
     std::chrono::steady_clock::time_point FWriterSince;   // when it took the writer
+    quint64 FWriterTurn = 0;       // counts the times it took the writer
+    quint64 FProbedTurn = 0;       // the turn whose writer FDirty was last read under (0: none)
     bool FHasUndo = false;         // rows of the transaction are in the file, their images in KS$UNDO
     qint64 FEpoch = 0;             // times the transaction gave the writer up
     std::vector<std::pair<int, qint64>> FChanged;   // rows written since the writer was taken (table index, rowid)

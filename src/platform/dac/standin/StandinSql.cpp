@@ -75,6 +75,34 @@ QString UpperWord(const QString& word)
     return upper;
 }
 
+// The texts of the words and numbers a thread read lately, by what was written: a script
+// repeats its names and keywords statement after statement, and a kept text is shared
+// rather than made again (two allocations a word otherwise: its text and its upper case).
+void KeptText(QStringView written, TTokKind kind, QString& text, QString& upper)
+{
+    struct TKept {
+        TTokKind Kind = TTokKind::Symbol;
+        QString Text, Upper;
+    };
+    constexpr size_t kSlots = 1024;   // a power of two
+    constexpr qsizetype kLongest = 64;
+    const auto make = [&](QString& t, QString& u) {
+        t = written.toString();
+        u = kind == TTokKind::Number ? t : UpperWord(t);
+    };
+    if (written.size() > kLongest) return make(text, upper);
+    thread_local std::vector<TKept> kept(kSlots);
+    quint32 h = 2166136261u;
+    for (const QChar c : written) h = (h ^ c.unicode()) * 16777619u;
+    TKept& slot = kept[h & (kSlots - 1)];
+    if (slot.Kind != kind || QStringView(slot.Text) != written) {
+        make(slot.Text, slot.Upper);
+        slot.Kind = kind;
+    }
+    text = slot.Text;
+    upper = slot.Upper;
+}
+
 // Symbols as static texts: a statement's many parentheses and commas allocate nothing.
 QString OneCharSymbol(QChar c)
 {
@@ -210,16 +238,17 @@ TToks Tokenize(const QString& sql)
                     j = k;
                 }
             }
-            const QString v = sql.mid(i, j - i);
-            push(TTokKind::Number, v, v);
+            QString v, upper;
+            KeptText(QStringView(sql).mid(i, j - i), TTokKind::Number, v, upper);
+            push(TTokKind::Number, std::move(v), std::move(upper));
             i = j;
             continue;
         }
         if (IsIdentStart(c)) {
             int j = i + 1;
             while (j < n && IsIdentChar(sql[j])) ++j;
-            QString v = sql.mid(i, j - i);
-            QString upper = UpperWord(v);
+            QString v, upper;
+            KeptText(QStringView(sql).mid(i, j - i), TTokKind::Word, v, upper);
             push(TTokKind::Word, std::move(v), std::move(upper));
             i = j;
             continue;

@@ -249,7 +249,9 @@ void TStandinSession::RecordColumn(const QString& owner, const QString& table, T
 
 QStringList TStandinSession::TableTriggerSql(const QString& owner, const QString& table)
 {
-    QStringList out = RoundingTriggerSql(owner, table);
+    // What a new row may need after its insert, as (condition, statement), in the order it is done.
+    QList<QPair<QString, QString>> inserted;
+    QStringList out = RoundingTriggerSql(owner, table, inserted);
     const QString phys = PhysicalName(owner, table);
     // A read-only table refuses every change of its rows.
     out << ReadOnlyTriggerSql(owner, table) << RowMovementTriggerSql(owner, table);
@@ -264,26 +266,40 @@ QStringList TStandinSession::TableTriggerSql(const QString& owner, const QString
                        .arg(Quote(phys + QStringLiteral("$ALWAYS$") + col), Quote(col), Quote(phys));
         if (c[2].toString() == QLatin1String("YES")) {
             const QString value = TranslateExpression(Tokenize(c[1].toString()), Resolver());
-            out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 FOR EACH ROW WHEN NEW.%3 IS NULL BEGIN"
-                                  " UPDATE %2 SET %3 = (%4) WHERE rowid = NEW.rowid; END")
-                       .arg(Quote(phys + QStringLiteral("$ONNULL$") + col), Quote(phys), Quote(col), value);
+            // Each column's default before the fits, the last column's first.
+            inserted.prepend({QStringLiteral("NEW.%1 IS NULL").arg(Quote(col)),
+                              QStringLiteral("UPDATE %1 SET %2 = (%3) WHERE rowid = NEW.rowid AND NEW.%2 IS NULL").arg(Quote(phys), Quote(col), value)});
             const QString message = QStringLiteral("ORA-01407: cannot update (\"%1\".\"%2\".\"%3\") to NULL").arg(owner, table, col).replace(u'\'', QStringLiteral("''"));
             out << QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 FOR EACH ROW WHEN NEW.%2 IS NULL BEGIN SELECT RAISE(ABORT, '%4'); END")
                        .arg(Quote(phys + QStringLiteral("$NOTNULL$") + col), Quote(col), Quote(phys), message);
         }
+    }
+    // One trigger for all of it: SQLite runs a trigger's program (a frame allocated and cleared)
+    // for every row, whatever its condition then says, so a row costs one program rather than one
+    // for each column default and fit. Its statements each keep their own condition and run in
+    // the order separate triggers would fire (SQLite fires the one made last first).
+    if (!inserted.isEmpty()) {
+        QStringList when, body;
+        for (const auto& step : std::as_const(inserted)) {
+            when << QLatin1Char('(') + step.first + QLatin1Char(')');
+            body << step.second;
+        }
+        out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 FOR EACH ROW WHEN %3 BEGIN %4; END")
+                   .arg(Quote(phys + QStringLiteral("$INSERTED$")), Quote(phys), when.join(QStringLiteral(" OR ")), body.join(QStringLiteral("; ")));
     }
     return out;
 }
 
 // A TIMESTAMP column keeps a value at its fractional precision, rounded, and a DATE as a
 // timestamp; a NUMBER column of a scale keeps it rounded to that scale: SQLite keeps what it is
-// given, so triggers store it again as the column would.
-QStringList TStandinSession::RoundingTriggerSql(const QString& owner, const QString& table)
+// given, so triggers store it again as the column would. What an insert needs is added to
+// `inserted` (the table's one AFTER INSERT trigger, see TableTriggerSql), the latest made first.
+QStringList TStandinSession::RoundingTriggerSql(const QString& owner, const QString& table, QList<QPair<QString, QString>>& inserted)
 {
     QStringList out;
     const QString phys = PhysicalName(owner, table);
     // A NUMBER(p, s) column keeps a value rounded to s places; NUMBER(p) and INTEGER to whole ones.
-    // One trigger for each kind of change of the table's rows, whatever their number of columns.
+    // One statement for each kind of change of the table's rows, whatever their number of columns.
     QStringList changed, sets, numbers;
     for (const auto& c : QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_SCALE FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"
                                                " AND DATA_TYPE = 'NUMBER' AND DATA_SCALE >= 0"),
@@ -295,8 +311,7 @@ QStringList TStandinSession::RoundingTriggerSql(const QString& owner, const QStr
     }
     if (!numbers.isEmpty()) {
         const QString when = changed.join(QStringLiteral(" OR ")), set = sets.join(QStringLiteral(", "));
-        out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 FOR EACH ROW WHEN %3 BEGIN UPDATE %2 SET %4 WHERE rowid = NEW.rowid; END")
-                   .arg(Quote(phys + QStringLiteral("$NFITI$")), Quote(phys), when, set);
+        inserted.prepend({when, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = NEW.rowid AND (%3)").arg(Quote(phys), set, when)});
         out << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %5 ON %2 FOR EACH ROW WHEN %3 BEGIN UPDATE %2 SET %4 WHERE rowid = NEW.rowid; END")
                    .arg(Quote(phys + QStringLiteral("$NFITU$")), Quote(phys), when, set, numbers.join(QStringLiteral(", ")));
     }
@@ -309,8 +324,7 @@ QStringList TStandinSession::RoundingTriggerSql(const QString& owner, const QStr
             return QStringLiteral("KS_TS_FIT(%1, %2, %3, %4)").arg(value).arg(c[1].toInt()).arg(c[2].toInt()).arg(check);
         };
         const QString when = fit(QStringLiteral("NEW.") + col, 1), set = fit(col, 0);
-        out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 FOR EACH ROW WHEN %3 BEGIN UPDATE %2 SET %4 = %5 WHERE rowid = NEW.rowid; END")
-                   .arg(Quote(phys + QStringLiteral("$FITI$") + c[0].toString()), Quote(phys), when, col, set);
+        inserted.prepend({when, QStringLiteral("UPDATE %1 SET %2 = %3 WHERE rowid = NEW.rowid AND %4").arg(Quote(phys), col, set, when)});
         out << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %4 ON %2 FOR EACH ROW WHEN %3 BEGIN UPDATE %2 SET %4 = %5 WHERE rowid = NEW.rowid; END")
                    .arg(Quote(phys + QStringLiteral("$FITU$") + c[0].toString()), Quote(phys), when, col, set);
     }
