@@ -78,10 +78,10 @@ QString UpperWord(const QString& word)
 // The texts of the words and numbers a thread read lately, by what was written: a script
 // repeats its names and keywords statement after statement, and a kept text is shared
 // rather than made again (two allocations a word otherwise: its text and its upper case).
+// A word begins with a letter and a number with a digit or a point: one text is never both.
 void KeptText(QStringView written, TTokKind kind, QString& text, QString& upper)
 {
     struct TKept {
-        TTokKind Kind = TTokKind::Symbol;
         QString Text, Upper;
     };
     constexpr size_t kSlots = 1024;   // a power of two
@@ -95,10 +95,7 @@ void KeptText(QStringView written, TTokKind kind, QString& text, QString& upper)
     quint32 h = 2166136261u;
     for (const QChar c : written) h = (h ^ c.unicode()) * 16777619u;
     TKept& slot = kept[h & (kSlots - 1)];
-    if (slot.Kind != kind || QStringView(slot.Text) != written) {
-        make(slot.Text, slot.Upper);
-        slot.Kind = kind;
-    }
+    if (QStringView(slot.Text) != written) make(slot.Text, slot.Upper);
     text = slot.Text;
     upper = slot.Upper;
 }
