@@ -1454,7 +1454,7 @@ void TStandinSession::BindLifted(sqlite3_stmt* st, const TLiteralShape& shape)
         if (t.Kind == TTokKind::String) {
             const QByteArray u = t.Text.toUtf8();
             rc = sqlite3_bind_text(st, idx, u.constData(), u.size(), SQLITE_TRANSIENT);
-        } else if (IsIntegerLiteral(t)) {
+        } else if (shape.Kinds[k] == 'i') {   // told as the shape was read: a 64-bit integer
             rc = sqlite3_bind_int64(st, idx, t.Text.toLongLong());
         } else {
             // SQLite's own reading of the digits (CAST reads a text as the parser reads a literal).

@@ -16,8 +16,19 @@ namespace dac::standin {
 
 namespace {
 
-bool IsIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
-bool IsIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#'; }
+// ASCII, which most statements are, without Unicode's tables.
+inline bool IsIdentStart(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80) return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_';
+    return c.isLetter();
+}
+inline bool IsIdentChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80) return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '$' || u == '#';
+    return c.isLetterOrNumber();
+}
 
 QChar CloserOf(QChar open)
 {
@@ -184,7 +195,7 @@ TToks Tokenize(const QString& sql)
         const QChar c = sql[i];
         start = i;
         if (c.isSpace()) { ++i; continue; }
-        if (const int end = TOraScriptParser::CommentEnd(sql, i); end >= 0) {
+        if (const int end = c == u'-' || c == u'/' ? TOraScriptParser::CommentEnd(sql, i) : -1; end >= 0) {
             i = end;
             continue;
         }
