@@ -32,9 +32,19 @@ qint64 BlockStart(int block)
     return kFirstBlock * ((qint64(1) << block) - 1);
 }
 
-// A list of this many elements or more grows eightfold: each growth copies the items into fresh
-// memory, while places reserved and not yet reached cost nothing.
-constexpr qsizetype kItemsGrowEightfold = 4096;
+// The items lie in blocks as the texts do, block b holding kFirstItems << b of them from item
+// kFirstItems * (2^b - 1): a growth never copies them into fresh memory.
+constexpr qsizetype kFirstItems = 512;
+
+int ItemBlockOf(qsizetype i)
+{
+    return int(std::bit_width(quint64(i / kFirstItems + 1)) - 1);
+}
+
+qsizetype ItemBlockStart(int block)
+{
+    return kFirstItems * ((qsizetype(1) << block) - 1);
+}
 
 bool IsText(quint64 item)
 {
@@ -51,10 +61,29 @@ qint64 BytesOf(quint64 item)
 } // namespace
 
 struct TOraTextList::TData {
-    std::vector<quint64> Items;
+    std::vector<std::unique_ptr<quint64[]>> ItemBlocks;
+    qsizetype Count = 0;
     std::vector<std::unique_ptr<char[]>> Blocks;
     qint64 End = 0;    // the offset the next text goes to (or after, to keep it in one block)
     qint64 Live = 0;   // the bytes the elements' texts take
+
+    quint64& Item(qsizetype i) const
+    {
+        const int b = ItemBlockOf(i);
+        return ItemBlocks[size_t(b)][size_t(i - ItemBlockStart(b))];
+    }
+
+    void AppendNulls(qsizetype count)
+    {
+        const qsizetype end = Count + count;
+        while (Count < end) {
+            const int b = ItemBlockOf(Count);
+            if (ItemBlocks.size() <= size_t(b)) ItemBlocks.push_back(std::make_unique_for_overwrite<quint64[]>(size_t(kFirstItems << b)));
+            const qsizetype blockEnd = std::min(end, ItemBlockStart(b + 1));
+            std::fill(&Item(Count), &Item(Count) + (blockEnd - Count), kNullItem);
+            Count = blockEnd;
+        }
+    }
 
     char* At(qint64 offset) const
     {
@@ -89,25 +118,26 @@ struct TOraTextList::TData {
             char* to = At(at);
             for (qsizetype k = 0; k < n; ++k) to[k] = char(from[k]);
         }
-        Live += bytes - BytesOf(Items[size_t(i)]);
-        Items[size_t(i)] = quint64(at) << kOffsetShift | quint64(!wide && all > 0x7f) << kLatin1Bit | quint64(wide) << kWideBit | quint64(n);
+        Live += bytes - BytesOf(Item(i));
+        Item(i) = quint64(at) << kOffsetShift | quint64(!wide && all > 0x7f) << kLatin1Bit | quint64(wide) << kWideBit | quint64(n);
     }
 
     // The same elements, their texts in fresh blocks without the places of texts replaced.
     std::shared_ptr<TData> Rebuilt() const
     {
         auto d = std::make_shared<TData>();
-        d->Items.reserve(Items.size());
-        for (const quint64 item : Items) {
+        d->AppendNulls(Count);
+        for (qsizetype i = 0; i < Count; ++i) {
+            const quint64 item = Item(i);
             const qint64 bytes = BytesOf(item);
             if (!IsText(item) || bytes == 0) {
-                d->Items.push_back(IsText(item) ? quint64(item & ((quint64(1) << kOffsetShift) - 1)) : item);
+                d->Item(i) = IsText(item) ? quint64(item & ((quint64(1) << kOffsetShift) - 1)) : item;
                 continue;
             }
             const bool wide = (item >> kWideBit) & 1;
             const qint64 at = d->Allocate(bytes, wide);
             std::copy_n(At(qint64(item >> kOffsetShift)), bytes, d->At(at));
-            d->Items.push_back(quint64(at) << kOffsetShift | (item & ((quint64(1) << kOffsetShift) - 1)));
+            d->Item(i) = quint64(at) << kOffsetShift | (item & ((quint64(1) << kOffsetShift) - 1));
             d->Live += bytes;
         }
         return d;
@@ -125,24 +155,21 @@ TOraTextList::TData& TOraTextList::Detach()
 
 qsizetype TOraTextList::size() const
 {
-    return D ? qsizetype(D->Items.size()) : 0;
+    return D ? D->Count : 0;
 }
 
 void TOraTextList::appendNulls(qsizetype count)
 {
     if (count <= 0) return;
-    TData& d = Detach();
-    const size_t n = d.Items.size() + size_t(count);
-    if (n > d.Items.capacity() && d.Items.size() >= size_t(kItemsGrowEightfold)) d.Items.reserve(std::max(n, 8 * d.Items.size()));
-    d.Items.resize(n, kNullItem);
+    Detach().AppendNulls(count);
 }
 
 bool TOraTextList::set(qsizetype i, const QVariant& value)
 {
     if (!value.isValid()) {
         TData& d = Detach();
-        d.Live -= BytesOf(d.Items[size_t(i)]);
-        d.Items[size_t(i)] = kNullItem;
+        d.Live -= BytesOf(d.Item(i));
+        d.Item(i) = kNullItem;
         return true;
     }
     if (value.typeId() != QMetaType::QString) return false;
@@ -150,8 +177,8 @@ bool TOraTextList::set(qsizetype i, const QVariant& value)
     if (s.size() > kMaxLetters) return false;
     TData& d = Detach();
     if (s.isNull()) {
-        d.Live -= BytesOf(d.Items[size_t(i)]);
-        d.Items[size_t(i)] = kNullStringItem;
+        d.Live -= BytesOf(d.Item(i));
+        d.Item(i) = kNullStringItem;
         return true;
     }
     d.Put(i, s);
@@ -163,7 +190,7 @@ bool TOraTextList::set(qsizetype i, const QVariant& value)
 
 TOraTextList::TText TOraTextList::text(qsizetype i) const
 {
-    const quint64 item = D->Items[size_t(i)];
+    const quint64 item = D->Item(i);
     TText t;
     if (item == kNullItem) return t;
     if (item == kNullStringItem) {
