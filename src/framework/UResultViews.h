@@ -72,9 +72,10 @@ struct TRoutes {
     // Rows given as text in a read-only cursor window of that caption, in two steps so that the
     // window is made while its rows are still being read: NewDatasetViewer makes it hidden with
     // Columns (the caller deletes it if it is never shown); ShowDatasetViewer fills it with
-    // Values row by row (a last, short row keeps its other columns empty) and shows it.
+    // Values row by row (a last, short row keeps its other columns empty) and shows it. Values
+    // are a collection as a bind carries it: a QVariantList or a dac::TOraTextList.
     std::function<QWidget*(const QString& Caption, const QStringList& Columns)> NewDatasetViewer;
-    std::function<void(QWidget* Viewer, const QVariantList& Values)> ShowDatasetViewer;
+    std::function<void(QWidget* Viewer, const QVariant& Values)> ShowDatasetViewer;
 };
 
 TRoutes& Routes();

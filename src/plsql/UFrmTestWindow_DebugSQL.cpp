@@ -132,5 +132,5 @@ void TFrmTestWindow::actExecuteSQLInDebugSessionExecute()
         return;
     }
     // 7.
-    if (viewer) routes.ShowDatasetViewer(viewer.release(), s->ParamByName(QStringLiteral("coll"))->AsCollection());
+    if (viewer) routes.ShowDatasetViewer(viewer.release(), s->ParamByName(QStringLiteral("coll"))->Value());
 }

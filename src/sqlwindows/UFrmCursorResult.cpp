@@ -24,6 +24,7 @@
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraNestedTable.h"
 #include "platform/dac/OraParams.h"
+#include "platform/dac/OraTextList.h"
 #include "platform/data/DataDriverEh.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/grid/DBVertGridEh.h"
@@ -234,7 +235,7 @@ TFrmCursorResult* UFrmCursorResult::NewDatasetViewer(const QString& Caption, con
     return w;
 }
 
-void UFrmCursorResult::ShowDatasetViewer(TFrmCursorResult* Viewer, const QVariantList& Values)
+void UFrmCursorResult::ShowDatasetViewer(TFrmCursorResult* Viewer, const QVariant& Values)
 {
     TFrmQuerySelectResult* page = Viewer->FrmData;
     db::TMemTableEh* t = page->SmartQuery;
@@ -249,22 +250,36 @@ void UFrmCursorResult::ShowDatasetViewer(TFrmCursorResult* Viewer, const QVarian
             t->BeforeInsert = beforeInsert;
             t->AfterPost = afterPost;
         });
-        t->ReplaceRecords([t, n, &Values] {
+        // A collection of texts is read where its texts lie, a list as its values.
+        const bool compact = Values.metaType() == QMetaType::fromType<dac::TOraTextList>();
+        const dac::TOraTextList texts = compact ? Values.value<dac::TOraTextList>() : dac::TOraTextList();
+        const QVariantList list = compact ? QVariantList() : Values.toList();
+        const qsizetype count = compact ? texts.size() : list.size();
+        t->ReplaceRecords([t, n, compact, count, &texts, &list] {
             // Each row packed straight into the table's storage (its own text columns allow it).
             const bool packed = t->CanLoadPacked();
-            for (qsizetype i = 0; i < Values.size(); i += n) {
+            const auto load = [t, packed](int k, const QVariant& v) {
+                const bool null = !v.isValid() || v.isNull();
+                if (packed) {
+                    if (null) t->LoadPackedNull();
+                    else if (v.typeId() == QMetaType::QString) t->LoadPackedValue(v);
+                    else t->LoadPackedValue(v.toString());
+                } else if (!null) {
+                    t->Fields().Fields(k)->SetAsString(v.toString());
+                }
+            };
+            for (qsizetype i = 0; i < count; i += n) {
                 if (packed) t->LoadPackedBegin();
                 else t->Append();
-                for (qsizetype k = 0; k < n && i + k < Values.size(); ++k) {
-                    const QVariant& v = Values.at(i + k);
-                    const bool null = !v.isValid() || v.isNull();
-                    if (packed) {
-                        if (null) t->LoadPackedNull();
-                        else if (v.typeId() == QMetaType::QString) t->LoadPackedValue(v);
-                        else t->LoadPackedValue(v.toString());
-                    } else if (!null) {
-                        t->Fields().Fields(int(k))->SetAsString(v.toString());
+                for (qsizetype k = 0; k < n && i + k < count; ++k) {
+                    if (!compact) {
+                        load(int(k), list.at(i + k));
+                        continue;
                     }
+                    // ASCII letters are their own UTF-8: packed from where they lie.
+                    const dac::TOraTextList::TText x = texts.text(i + k);
+                    if (packed && x.Form == dac::TOraTextList::TText::Ascii && x.Letters > 0) t->LoadPackedText(x.Data, x.Letters);
+                    else load(int(k), texts.value(i + k));
                 }
                 if (packed) t->LoadPackedEnd();
                 else t->Post();

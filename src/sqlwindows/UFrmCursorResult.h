@@ -72,7 +72,8 @@ TFrmCursorResult* OpenDSCursorViewer(db::TField* Field, dac::TOraParam* Param, d
 // rows are still being read: NewDatasetViewer makes it hidden, out of the main window, with
 // Columns as its text columns (its maker deletes it if it is never shown); ShowDatasetViewer
 // fills it with Values, row by row (a last, short row keeps its other columns empty), and
-// places and shows it.
+// places and shows it. Values: a QVariantList or a dac::TOraTextList (a collection as a bind
+// carries it), read alike.
 TFrmCursorResult* NewDatasetViewer(const QString& Caption, const QStringList& Columns);
-void ShowDatasetViewer(TFrmCursorResult* Viewer, const QVariantList& Values);
+void ShowDatasetViewer(TFrmCursorResult* Viewer, const QVariant& Values);
 }

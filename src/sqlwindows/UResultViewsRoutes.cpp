@@ -106,7 +106,7 @@ void RegisterRoutes()
     r.NewDatasetViewer = [](const QString& caption, const QStringList& columns) -> QWidget* {
         return UFrmCursorResult::NewDatasetViewer(caption, columns);
     };
-    r.ShowDatasetViewer = [](QWidget* viewer, const QVariantList& values) {
+    r.ShowDatasetViewer = [](QWidget* viewer, const QVariant& values) {
         UFrmCursorResult::ShowDatasetViewer(static_cast<TFrmCursorResult*>(viewer), values);
     };
 }

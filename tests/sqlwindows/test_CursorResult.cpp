@@ -18,6 +18,7 @@
 #include "platform/dac/OraNestedTable.h"
 #include "platform/dac/OraParams.h"
 #include "platform/dac/OraSession.h"
+#include "platform/dac/OraTextList.h"
 #include "platform/dac/standin/StandinAnswerValues.h"
 #include "platform/data/DataDriverEh.h"
 #include "platform/editor/SyntaxMemo.h"
@@ -274,6 +275,53 @@ TEST_F(CursorResultTest, ClosingDetachesTheCursorAndACursorOfAnEarlierConnection
     EXPECT_TRUE(old->FrmData->DBGridSelectResult->isEnabled());
 }
 
+// The stand-in hands a collection of texts over as a compact list, whose texts the viewer packs
+// from where they lie: it shows the same rows as the list of the same values.
+TEST_F(CursorResultTest, ADatasetViewerShowsACompactListOfTextsAsTheListOfItsValues)
+{
+    const QVariantList values{QVariant(),
+                              QVariant(QString()),
+                              QVariant(QStringLiteral("")),
+                              QVariant(QStringLiteral("plain")),
+                              QVariant(QStringLiteral("caf\u00e9")),
+                              QVariant(QStringLiteral("\u0416\u0443\u043a")),
+                              QVariant(QStringLiteral("\ufeffmarked")),
+                              QVariant(QString(1000, u'x')),
+                              QVariant(QStringLiteral("12.5")),
+                              QVariant(QStringLiteral("last"))};
+    dac::TOraTextList texts;
+    texts.appendNulls(values.size());
+    for (qsizetype i = 0; i < values.size(); ++i) ASSERT_TRUE(texts.set(i, values.at(i)));
+    const QStringList columns{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    TFrmCursorResult* fromList = UFrmCursorResult::NewDatasetViewer(QStringLiteral("Dataset viewer"), columns);
+    UFrmCursorResult::ShowDatasetViewer(fromList, values);
+    TFrmCursorResult* fromTexts = UFrmCursorResult::NewDatasetViewer(QStringLiteral("Dataset viewer"), columns);
+    UFrmCursorResult::ShowDatasetViewer(fromTexts, QVariant::fromValue(texts));
+    db::TMemTableEh* a = fromList->FrmData->SmartQuery;
+    db::TMemTableEh* b = fromTexts->FrmData->SmartQuery;
+    ASSERT_EQ(a->RecordCount(), 4);
+    ASSERT_EQ(b->RecordCount(), 4);
+    EXPECT_EQ(fromTexts->StatusText(), fromList->StatusText());
+    a->First();
+    b->First();
+    for (int row = 0; row < 4; ++row, a->Next(), b->Next()) {
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(row * 3 + k);
+            db::TField* x = a->Fields().Fields(k);
+            db::TField* y = b->Fields().Fields(k);
+            EXPECT_EQ(y->IsNull(), x->IsNull());
+            EXPECT_EQ(y->Value().typeId(), x->Value().typeId());
+            EXPECT_EQ(y->AsString(), x->AsString());
+        }
+    }
+    b->First();
+    b->Next();
+    EXPECT_EQ(b->Fields().Fields(1)->AsString(), QStringLiteral("caf\u00e9"));
+    EXPECT_EQ(b->Fields().Fields(2)->AsString(), QStringLiteral("\u0416\u0443\u043a"));
+    fromList->parentWidget()->close();
+    fromTexts->parentWidget()->close();
+}
+
 TEST_F(CursorResultTest, ADatasetViewerIsMadeHiddenAndShownFilledAndSettledSoThatItPaintsOnce)
 {
     QMdiArea* area = FrmMain->MdiArea();
@@ -287,7 +335,7 @@ TEST_F(CursorResultTest, ADatasetViewerIsMadeHiddenAndShownFilledAndSettledSoTha
     EXPECT_EQ(v->parentWidget(), nullptr);
     EXPECT_EQ(area->subWindowList().size(), windows);
     // Three values for two columns: the last row's second column stays empty.
-    UFrmCursorResult::ShowDatasetViewer(v, {QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("2")});
+    UFrmCursorResult::ShowDatasetViewer(v, QVariantList{QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("2")});
     EXPECT_TRUE(v->isVisible());
     ASSERT_EQ(area->subWindowList().size(), windows + 1);
     EXPECT_EQ(area->activeSubWindow()->widget(), v);

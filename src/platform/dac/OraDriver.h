@@ -201,7 +201,8 @@ struct TOraBind {
     QVariant Value;             // see the value table at the top of this header
     bool National = false;      // bind character data in the national character set
     QString TypeName;           // NAMED_COLLECTION: the collection type, "SCHEMA.NAME"; its
-                                // output value is a QVariantList of the elements, in order
+                                // output value is a QVariantList of the elements, in order,
+                                // or a TOraTextList of them (OraTextList.h)
 };
 using TOraBinds = std::vector<TOraBind>;
 

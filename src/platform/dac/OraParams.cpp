@@ -2,6 +2,7 @@
 
 #include "platform/dac/OraCollection.h"
 #include "platform/dac/OraSQLText.h"
+#include "platform/dac/OraTextList.h"
 
 #include <QHash>
 #include <QSet>
@@ -285,7 +286,8 @@ void TOraParam::TakeOutput(const TOraBind& bind, const std::function<QVariant(co
         return;
     }
     if (!FCollectionType.isEmpty()) {
-        FValue = v.toList();
+        // A collection of texts stays in its compact form; AsCollection reads either.
+        FValue = v.metaType() == QMetaType::fromType<TOraTextList>() ? v : QVariant(v.toList());
         FBound = true;
         return;
     }

@@ -51,7 +51,8 @@ public:
     void SetAsCursor(const TOraCursorRef& cursor);
 
     // An output collection of scalars (a nested table or VARRAY type, "SCHEMA.NAME"): bound
-    // as that type; its value after execution is the list of its elements. Empty: none.
+    // as that type; its value after execution is the list of its elements (a QVariantList, or a
+    // TOraTextList from a driver that keeps texts so; AsCollection gives the list). Empty: none.
     const QString& CollectionTypeName() const { return FCollectionType; }
     void SetCollectionTypeName(const QString& v) { FCollectionType = v; }
     QVariantList AsCollection() const { return Value().toList(); }

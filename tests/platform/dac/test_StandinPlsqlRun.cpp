@@ -5,6 +5,9 @@
 #include "test_StandinFixture.h"
 #include "support/Waiting.h"
 
+#include "platform/dac/OraCollection.h"
+#include "platform/dac/OraTextList.h"
+
 using namespace standintest;
 
 namespace {
@@ -316,6 +319,74 @@ TEST_F(StandinPlsqlRun, CursorsClobsAndCollectionsTravelInBinds)
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2][1].toString(), "c");
     EXPECT_EQ(Plain(binds[1].Value).toString().size(), 5000);
+}
+
+// A collection filled by EXTEND and assignments of texts reaches the client as a compact list of
+// its texts; asked for an element by reference first, it reaches it from its elements. Both
+// give the same values, whatever the texts and whatever came between.
+TEST_F(StandinPlsqlRun, ACollectionOfTextsReachesTheClientAlikeKeptCompactOrNot)
+{
+    const struct {
+        QString Body;   // fills p (declared before it unless it begins with its own declarations);
+                        // "touch" stands where the other run reads an element first
+        bool Compact;   // the compact list reaches the client
+    } cases[] = {
+        {QStringLiteral("p.extend(9); touch p(1) := 'a'; p(2) := ''; p(3) := null; p(4) := 'caf\u00e9'; p(5) := '\u0416\u0443\u043a';\n"
+                        "p(6) := rpad('x', 1000, 'y'); p(7) := '42'; p(8) := to_char(date '2026-01-02', 'YYYY-MM-DD'); p(1) := 'again';"),
+         true},
+        // A value of another kind turns the list into one of values.
+        {QStringLiteral("p.extend(3); touch p(1) := 'a'; p(2) := 42; p(3) := 'c';"), true},
+        {QStringLiteral("type nt is table of number; p nt := nt(); begin p.extend(3); touch p(1) := 1; p(3) := 2.5;"), false},
+        {QStringLiteral("for k in 1 .. 5000 loop p.extend(2); touch p(2 * k - 1) := 'row ' || k; p(2 * k) := substr(rpad('v', k, 'w'), 1, 1000); end loop;"), true},
+        {QStringLiteral("p.extend(3); touch for k in 1 .. 60000 loop p(1 + mod(k, 3)) := 'value ' || k || ' of many'; end loop;"), true},
+        {QStringLiteral("p := sys.dbms_debug_vc2coll('a', null, 'c'); touch p.extend(2); p(5) := 'e';"), false},
+        {QStringLiteral("p.extend(4); touch p(1) := 'a'; p(4) := 'd'; p.trim; p.extend; p(2) := 'b';"), false},
+        {QStringLiteral("p.extend(3); touch p(1) := 'a'; p(2) := 'b'; p.delete(2); p.extend; p(4) := 'd';"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Body.toStdString());
+        QVariantList got[2];
+        for (int touched = 0; touched < 2; ++touched) {
+            // Asking whether an element exists moves the elements out of the list.
+            QString body = c.Body;
+            body.replace(QStringLiteral("touch "), touched ? QStringLiteral("if p.exists(1) then null; end if; ") : QString());
+            TOraBind coll = Out(QStringLiteral("c"), OraType::NAMED_COLLECTION);
+            coll.TypeName = QStringLiteral("SYS.DBMS_DEBUG_VC2COLL");
+            TOraBinds binds{coll};
+            const QString declarations = body.contains(QStringLiteral("begin")) ? QString() : QStringLiteral("p sys.dbms_debug_vc2coll := sys.dbms_debug_vc2coll(); begin ");
+            Exec(*Conn, QStringLiteral("declare ") + declarations + body + QStringLiteral(" :c := p; end;"), &binds);
+            const bool compact = binds[0].Value.metaType() == QMetaType::fromType<dac::TOraTextList>();
+            EXPECT_EQ(compact, c.Compact && !touched) << touched;
+            got[touched] = binds[0].Value.toList();
+            // Passed back in, the list is a collection again, whichever form it came in.
+            TOraBind in = binds[0];
+            in.Direction = TOraBindDirection::Input;
+            TOraBinds again{in, Out(QStringLiteral("r"))};
+            Exec(*Conn, QStringLiteral("declare p sys.dbms_debug_vc2coll := :c; s varchar2(4000); begin for k in 1 .. least(p.count, 9) loop "
+                                       "s := s || nvl(p(k), '~') || '|'; end loop; :r := p.count || ':' || s; end;"),
+                 &again);
+            QStringList firstNine;
+            for (qsizetype k = 0; k < std::min<qsizetype>(got[touched].size(), 9); ++k)
+                firstNine << (got[touched].at(k).isValid() ? got[touched].at(k).toString() : QStringLiteral("~"));
+            const QString tail = Plain(again[1].Value).toString().right(40), want = QStringLiteral("%1:%2|").arg(got[touched].size()).arg(firstNine.join(u'|')).right(40);
+            EXPECT_EQ(tail.toStdString(), want.toStdString()) << touched;
+        }
+        ASSERT_EQ(got[0].size(), got[1].size());
+        for (qsizetype i = 0; i < got[0].size(); ++i) {
+            ASSERT_EQ(got[0].at(i).isValid(), got[1].at(i).isValid()) << i;
+            ASSERT_EQ(got[0].at(i).typeId(), got[1].at(i).typeId()) << i;
+            ASSERT_EQ(got[0].at(i), got[1].at(i)) << i;
+        }
+    }
+    // What the first case's client receives.
+    TOraBind coll = Out(QStringLiteral("c"), OraType::NAMED_COLLECTION);
+    coll.TypeName = QStringLiteral("SYS.DBMS_DEBUG_VC2COLL");
+    TOraBinds binds{coll};
+    Exec(*Conn, QStringLiteral("declare p sys.dbms_debug_vc2coll := sys.dbms_debug_vc2coll(); begin p.extend(4); p(1) := 'a'; p(2) := '';\n"
+                               "p(3) := 'caf\u00e9'; p(4) := '42'; p(1) := 'again'; :c := p; end;"),
+         &binds);
+    EXPECT_EQ(binds[0].Value.toList(), (QVariantList{QStringLiteral("again"), QVariant(), QStringLiteral("caf\u00e9"), QStringLiteral("42")}));
+    EXPECT_EQ(binds[0].Value.metaType(), QMetaType::fromType<dac::TOraTextList>());
 }
 
 TEST_F(StandinPlsqlRun, TheWindowsOutputReaderRunsOnTheEngine)

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 
 #include "platform/dac/OraCollection.h"
+#include "platform/dac/OraTextList.h"
 #include "platform/dac/standin/StandinAnswerValues.h"
 #include "platform/dac/standin/StandinDriver.h"
 #include "platform/dac/standin/StandinFunctions.h"
@@ -1593,7 +1594,7 @@ void TStandinSession::SetOut(TOraBinds& binds, const QString& name, const QVaria
         c.TypeCode = b.TypeCode;
         if (value.typeId() == qMetaTypeId<TOraCursorRef>()) {
             b.Value = value;
-        } else if (value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList) {
+        } else if (CarriesElements(value)) {
             b.Value = value;
         } else {
             b.Value = ValueForColumn(value, c, weak_from_this());

@@ -56,7 +56,7 @@ QVariant TCollection::KeyOf(const QVariant& value)
 
 QVariantList TCollection::Values() const
 {
-    if (!FSparse && FListed) return FList;
+    if (!FSparse && FListed) return FTextual ? FTexts.toList() : FList;
     QVariantList list;
     list.reserve(qsizetype(Count()));
     if (FSparse) {
@@ -66,6 +66,12 @@ QVariantList TCollection::Values() const
     // By position: no key is made for an element.
     for (qint64 i = 0; i < FCount; ++i) list.append(At(FStart + i).V);
     return list;
+}
+
+QVariant TCollection::Carried() const
+{
+    if (!FSparse && FListed) return FTextual ? QVariant::fromValue(FTexts) : QVariant(FList);
+    return Values();
 }
 
 bool TCollection::ScalarsFromOne() const
@@ -90,8 +96,18 @@ bool TCollection::ScalarsFromOne() const
 std::shared_ptr<TCollection> TCollection::FromValues(const QVariantList& values)
 {
     auto c = std::make_shared<TCollection>();
+    c->FTextual = false;
     c->FList = values;
     c->FCount = values.size();
+    return c;
+}
+
+std::shared_ptr<TCollection> TCollection::FromCarried(const QVariant& values)
+{
+    if (values.metaType() != QMetaType::fromType<dac::TOraTextList>()) return FromValues(values.toList());
+    auto c = std::make_shared<TCollection>();
+    c->FTexts = values.value<dac::TOraTextList>();
+    c->FCount = c->FTexts.size();
     return c;
 }
 
@@ -102,7 +118,9 @@ TCollection::TCollection(const TCollection& other) : FBase(other.FBase), FSize(o
         return;
     }
     if (other.FListed) {
+        FTextual = other.FTextual;
         FList = other.FList;
+        FTexts = other.FTexts;
         FCount = other.FCount;
         return;
     }
@@ -125,7 +143,9 @@ TCollection& TCollection::operator=(const TCollection& other)
         FSparse = std::move(copy.FSparse);
         FSize = copy.FSize;
         FListed = copy.FListed;
+        FTextual = copy.FTextual;
         FList = std::move(copy.FList);
+        FTexts = std::move(copy.FTexts);
     }
     return *this;
 }
@@ -189,7 +209,9 @@ void TCollection::Reset()
     FBlocks.clear();
     FSparse.reset();
     FListed = true;
+    FTextual = true;
     FList = QVariantList();
+    FTexts = dac::TOraTextList();
     FBase = 1;
     FStart = 0;
     FCount = 0;
@@ -200,6 +222,12 @@ void TCollection::Unlist()
     if (!FListed) return;
     FListed = false;
     if (FSparse) return;
+    if (FTextual) {
+        const dac::TOraTextList texts = std::exchange(FTexts, dac::TOraTextList());
+        while (Capacity() < FCount) Grow();
+        for (qint64 i = 0; i < FCount; ++i) Place(i).V = texts.value(qsizetype(i));
+        return;
+    }
     QVariantList list = std::exchange(FList, QVariantList());
     while (Capacity() < FCount) Grow();
     // Nothing else holding the list, its values are moved rather than copied.
@@ -217,8 +245,20 @@ bool TCollection::Listed(const QVariant& key) const
 bool TCollection::SetScalar(const QVariant& key, QVariant&& value)
 {
     if (!Listed(key)) return false;
-    FList[qsizetype(WholeOf(key) - 1)] = std::move(value);
+    const qsizetype i = qsizetype(WholeOf(key) - 1);
+    if (FTextual) {
+        if (FTexts.set(i, value)) return true;
+        Detext();
+    }
+    FList[i] = std::move(value);
     return true;
+}
+
+void TCollection::Detext()
+{
+    FList = FTexts.toList();
+    FTexts = dac::TOraTextList();
+    FTextual = false;
 }
 
 void TCollection::ToTree()
@@ -307,6 +347,11 @@ void TCollection::Extend(qint64 count)
         // first writes cost more than the copy, while places reserved and not yet reached
         // cost nothing.
         const qsizetype n = qsizetype(FCount + count);
+        if (FTextual) {
+            FTexts.appendNulls(count);
+            FCount = FSize = n;
+            return;
+        }
         if (n > FList.capacity() && FList.size() >= kListGrowsEightfold) FList.reserve(std::max(n, 8 * FList.size()));
         FList.resize(n);
         FCount = FSize = n;

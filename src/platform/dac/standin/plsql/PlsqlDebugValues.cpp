@@ -350,7 +350,7 @@ TValue TEngine::DbmsDebugValues(const TSubprogram& sp, std::vector<TValue>& args
     if (name == QLatin1String("EXECUTE")) {
         const QString what = ValueText(args[0].V);
         const bool bindResults = args[2].V.toInt() == 1;
-        auto result = std::make_shared<std::pair<QString, QVariantList>>(QStringLiteral("ORA-01013: the target is not stopped"), QVariantList());
+        auto result = std::make_shared<std::pair<QString, QVariant>>(QStringLiteral("ORA-01013: the target is not stopped"), QVariantList());
         DebugRequest([=, this](TDebugRun& d) {
             TOraBinds binds;
             if (bindResults) {
@@ -366,7 +366,7 @@ TValue TEngine::DbmsDebugValues(const TSubprogram& sp, std::vector<TValue>& args
                 d.E->Host().RunStatement(what, binds, &rows);
                 if (rows) rows->Close();
                 result->first.clear();
-                if (bindResults) result->second = binds[0].Value.toList();
+                if (bindResults) result->second = CarriesElements(binds[0].Value) ? binds[0].Value : QVariant(QVariantList());
             } catch (const rtl::EOraError& e) {
                 result->first = e.Message();
             }

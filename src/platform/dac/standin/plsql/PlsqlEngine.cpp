@@ -483,7 +483,7 @@ void PlCall(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         TFrame* caller = run->Current;
         const TValue r = run->Invoke(sp, args, given, caller, site->Pos);
         const QVariant& x = r.V;
-        if (r.Coll || r.Fields || x.typeId() == QMetaType::QVariantList) {
+        if (r.Coll || r.Fields || dac::CarriesElements(x)) {
             // A record or collection: in a PL/SQL expression only IS [NOT] NULL can read it (the
             // interpreter calls the function itself where the value is used whole); SQL here
             // carries no such values.

@@ -39,8 +39,8 @@ void TRun::WriteBackBinds()
         if (!BindWritten[s]) continue;
         const TValue& v = BindValues[s];
         const QString& name = Unit->Binds[int(s)];
-        if (v.Coll || v.V.typeId() == QMetaType::QVariantList) {
-            const QVariantList list = v.Coll ? v.Coll->Values() : v.V.toList();
+        if (v.Coll || dac::CarriesElements(v.V)) {
+            const QVariant list = v.Coll ? v.Coll->Carried() : v.V;
             for (TOraBind& b : *Binds)
                 if (b.Name.compare(name, Qt::CaseInsensitive) == 0) {
                     b.Value = list;
@@ -390,7 +390,7 @@ TOraBinds TRun::SqlBinds(const TSqlStmt& s, TFrame& f)
         const TValue v = Read(s.Params[i], f);
         TOraBind b;
         b.Name = s.ParamNames[qsizetype(i)];
-        if (v.Coll || v.V.typeId() == QMetaType::QVariantList) {
+        if (v.Coll || dac::CarriesElements(v.V)) {
             // A collection reaches SQL only in TABLE(): the JSON array of its elements.
             const TTypeRef& type = s.Params[i].Type;
             if (type && type->Element && (type->Element->Kind == TType::K::Record || type->Element->Kind == TType::K::Collection))

@@ -3,6 +3,7 @@
 // block (declarations, statements, expressions as token ranges) and what the compiler adds to it
 // (each name bound to a slot, each expression turned into a SQLite expression prepared once).
 
+#include "platform/dac/OraTextList.h"
 #include "platform/dac/standin/StandinSql.h"
 
 #include <QHash>
@@ -96,7 +97,10 @@ struct TValue {
 // Until an element is asked for by reference, elements keyed 1 to n that only EXTEND and
 // assignments of scalars made lie in one list of their values, the form a host bind carries:
 // a collection filled for the client is handed over without a copy, and takes 32 bytes an
-// element instead of a whole value's 80. The first reference moves them into the blocks once.
+// element instead of a whole value's 80. While those values are NULL or texts the list is a
+// TOraTextList (a few bytes an element besides its letters, no allocation each); the first
+// value of another kind turns it into a QVariantList. The first reference moves them into the
+// blocks once.
 class TCollection {
 public:
     TCollection() = default;
@@ -145,7 +149,7 @@ public:
         if (FListed) {
             TValue v;
             for (qint64 i = 0; i < FCount; ++i) {
-                v.V = FList.at(qsizetype(i));
+                v.V = FTextual ? FTexts.value(qsizetype(i)) : FList.at(qsizetype(i));
                 f(QVariant::fromValue<qint64>(FBase + i), std::as_const(v));
             }
             return;
@@ -155,6 +159,12 @@ public:
     // The elements' values in key order, as a host bind carries a collection; and a collection
     // of those values keyed from 1.
     QVariantList Values() const;
+    // The same as a host bind's value: the list the collection keeps (a TOraTextList or a
+    // QVariantList), else Values().
+    QVariant Carried() const;
+    // A collection of a bind's values (dac::CarriesElements) keyed from 1: a TOraTextList is
+    // kept as it is.
+    static std::shared_ptr<TCollection> FromCarried(const QVariant& values);
     // Whether Values gives back the same collection: scalar elements keyed 1 to n (records,
     // nested collections and other keys would be lost on the way).
     bool ScalarsFromOne() const;
@@ -198,7 +208,10 @@ private:
     std::unique_ptr<TTree> FSparse;   // the keys that are no run
     // The run kept as the list of its values, keys 1 .. FCount (FBase 1, FStart 0, no block).
     bool FListed = true;
+    bool FTextual = true;   // the list is FTexts (else FList)
     QVariantList FList;
+    dac::TOraTextList FTexts;
+    void Detext();
     static constexpr qsizetype kListGrowsEightfold = 4096;
     qint64 FSize = 0;                 // the highest place made since the last Clear or Trim
 };

@@ -196,8 +196,8 @@ TValue* TRun::Holder(const TRef& r, TFrame& f, bool create)
             const QString& name = Unit->Binds[r.Slot];
             for (const TOraBind& b : *Binds)
                 if (b.Name.compare(name, Qt::CaseInsensitive) == 0 || (b.Name.startsWith(u':') && b.Name.mid(1).compare(name, Qt::CaseInsensitive) == 0)) {
-                    if (b.Value.typeId() == QMetaType::QVariantList || b.Value.typeId() == QMetaType::QStringList) {
-                        BindValues[s].Coll = TCollection::FromValues(b.Value.toList());
+                    if (dac::CarriesElements(b.Value)) {
+                        BindValues[s].Coll = TCollection::FromCarried(b.Value);
                     } else if (b.Direction != TOraBindDirection::Output) {
                         BindValues[s].V = E.Host().NaturalOf(b);
                     }
@@ -206,8 +206,8 @@ TValue* TRun::Holder(const TRef& r, TFrame& f, bool create)
         }
         v = &BindValues[s];
         // A collection assigned to it waits as the client's list (Assign); read, it is one again.
-        if (v->V.typeId() == QMetaType::QVariantList) {
-            v->Coll = TCollection::FromValues(v->V.toList());
+        if (dac::CarriesElements(v->V)) {
+            v->Coll = TCollection::FromCarried(v->V);
             v->V = QVariant();
         }
         break;
@@ -379,7 +379,7 @@ void TRun::Assign(const TRef& r, TValue v, TFrame& f)
             // A scalar into a collection kept as its values' list stays there.
             converted = Convert(std::move(v), r.Type);
             isConverted = true;
-            if (!converted.Fields && !converted.Coll && !converted.Cursor && converted.V.typeId() != QMetaType::QVariantList) {
+            if (!converted.Fields && !converted.Coll && !converted.Cursor && !dac::CarriesElements(converted.V)) {
                 holder->Coll->SetScalar(k, std::move(converted.V));
                 if (r.Kind == TRef::K::Bind) BindWritten[size_t(r.Slot)] = 1;
                 return;
@@ -392,15 +392,15 @@ void TRun::Assign(const TRef& r, TValue v, TFrame& f)
     if (!slot) Raise(6502);
     if (!isConverted) converted = Convert(std::move(v), r.Type);
     const bool wholeBind = r.Kind == TRef::K::Bind && r.Path.empty() && !r.Index;
-    if (converted.V.typeId() == QMetaType::QVariantList) {
+    if (dac::CarriesElements(converted.V)) {
         // A collection carried as the client's list: anything but a host bind holds a collection.
         if (!wholeBind) {
-            converted.Coll = TCollection::FromValues(converted.V.toList());
+            converted.Coll = TCollection::FromCarried(converted.V);
             converted.V = QVariant();
         }
     } else if (converted.Coll && wholeBind && converted.Coll->ScalarsFromOne()) {
         // Going to the client: its list is the copy (WriteBackBinds hands it over as it is).
-        converted.V = converted.Coll->Values();
+        converted.V = converted.Coll->Carried();
         converted.Coll.reset();
     } else {
         // Records and collections are values: an assignment copies them, unless nothing else
