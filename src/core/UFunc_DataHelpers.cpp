@@ -117,13 +117,22 @@ namespace {
 // sort or filter): a row of fifty fields is stored once instead of once for every field set.
 // The table ends on its last row, as appending leaves it. False when the table cannot be
 // packed into.
-bool LoadPacked(TMemTableEh* table, TDataSet* source)
+bool LoadPacked(TMemTableEh* table, TDataSet* source, const TNewRowDefaults* defaults)
 {
     if (source == table || !table->CanLoadPacked() || !table->SortOrder().isEmpty() || table->Filtered()) return false;
-    // The source's field of each of the table's data fields (in their order), by name.
+    // The source's field of each of the table's data fields (in their order), by name, and what
+    // a null of it is stored as.
     std::vector<const TField*> from;
-    for (const TField* f : table->Fields())
-        if (f->FieldKind() == fkData) from.push_back(source->FindField(f->FieldName()));
+    std::vector<QVariant> nullAs;
+    for (const TField* f : table->Fields()) {
+        if (f->FieldKind() != fkData) continue;
+        from.push_back(source->FindField(f->FieldName()));
+        QVariant d;
+        if (defaults)
+            for (const auto& [name, value] : *defaults)
+                if (name.compare(f->FieldName(), Qt::CaseInsensitive) == 0) d = value;
+        nullAs.push_back(d);
+    }
     int added = 0;
     table->ReplaceRecords([&] {
         // Rows are read where they stand, as LoadFromDataSet reads them.
@@ -134,10 +143,11 @@ bool LoadPacked(TMemTableEh* table, TDataSet* source)
             if (source->State() == dsInsert && row == source->CurrentRow()) continue;   // not a stored record
             table->LoadPackedBegin();
             try {
-                for (const TField* s : from) {
-                    const QVariant v = s ? source->RowValue(row, s) : QVariant();
-                    if (v.isNull()) table->LoadPackedNull();
-                    else table->LoadPackedValue(v);
+                for (size_t i = 0; i < from.size(); ++i) {
+                    const QVariant v = from[i] ? source->RowValue(row, from[i]) : QVariant();
+                    if (!v.isNull()) table->LoadPackedValue(v);
+                    else if (!nullAs[i].isNull()) table->LoadPackedValue(nullAs[i]);
+                    else table->LoadPackedNull();
                 }
                 table->LoadPackedEnd();
             } catch (...) {
@@ -151,9 +161,7 @@ bool LoadPacked(TMemTableEh* table, TDataSet* source)
     return true;
 }
 
-} // namespace
-
-void LoadFromDS(TMemTableEh* table, TDataSet* dataSet)
+void Load(TMemTableEh* table, TDataSet* dataSet, const TNewRowDefaults* defaults)
 {
     CloseAndCreateDataSet(table);
     if (!dataSet || !dataSet->Active()) return;
@@ -164,9 +172,33 @@ void LoadFromDS(TMemTableEh* table, TDataSet* dataSet)
         events.Detach(table->AfterScroll);
         events.Detach(dataSet->BeforeScroll);
         events.Detach(dataSet->AfterScroll);
-        if (!LoadPacked(table, dataSet)) table->LoadFromDataSet(dataSet, -1, lmAppend);
+        bool packed;
+        {
+            // Held back only while packing: the rows appended through the fields get the event.
+            TDetachedEvents newRow;
+            if (defaults) newRow.Detach(table->OnNewRecord);
+            packed = LoadPacked(table, dataSet, defaults);
+        }
+        if (!packed) table->LoadFromDataSet(dataSet, -1, lmAppend);
         if (recNo > 0 && dataSet->RecNo() != recNo) dataSet->SetRecNo(recNo);
     }
+}
+
+} // namespace
+
+void SetNewRowDefaults(TDataSet* table, const TNewRowDefaults& defaults)
+{
+    for (const auto& [name, value] : defaults) table->FieldByName(name)->SetValue(value);
+}
+
+void LoadFromDS(TMemTableEh* table, TDataSet* dataSet)
+{
+    Load(table, dataSet, nullptr);
+}
+
+void LoadFromDS(TMemTableEh* table, TDataSet* dataSet, const TNewRowDefaults& defaults)
+{
+    Load(table, dataSet, &defaults);
 }
 
 } // namespace TMemTableEhHelper

@@ -794,10 +794,11 @@ void TFrmEditorTable::LoadColumns()
         return;
     }
     MT_Columns->SetReadOnly(false);
+    // The rows are packed with the new-row event's defaults in place of the event.
     if (FReadyColumns) {
-        TMemTableEhHelper::LoadFromDS(MT_Columns, FReadyColumns.get());
+        TMemTableEhHelper::LoadFromDS(MT_Columns, FReadyColumns.get(), UTableParts::ColumnDefaults());
     } else {
-        TMemTableEhHelper::LoadFromDS(MT_Columns, QColumns);
+        TMemTableEhHelper::LoadFromDS(MT_Columns, QColumns, UTableParts::ColumnDefaults());
         UTableParts::ShapeColumnRows(MT_Columns);
     }
     MT_Columns->First();
@@ -895,7 +896,7 @@ void TFrmEditorTable::LoadIndexes()
     if (bNewObject || !QIndexes->Active() || QIndexes->IsEmpty()) return;
     MT_Indexes->DisableControls();
     auto enable = qScopeGuard([this] { MT_Indexes->EnableControls(); });
-    TMemTableEhHelper::LoadFromDS(MT_Indexes, QIndexes);
+    TMemTableEhHelper::LoadFromDS(MT_Indexes, QIndexes, UTableParts::IndexDefaults(CBOwner->currentText().trimmed()));
     UTableParts::ShapeIndexRows(MT_Indexes, FIndexColumns ? &FIndexColumns->Columns : nullptr, true);
     TMemTableEhHelper::LoadFromDS(MT_Indexes1, MT_Indexes);
     SizeColumns(DBGridIndexes, {QStringLiteral("OWNER"), QStringLiteral("INDEX_NAME"), QStringLiteral("COLUMNS")}, 20, 300);

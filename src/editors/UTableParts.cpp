@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <vector>
 
 #include "core/UDM.h"
 #include "core/UDM_SPR.h"
@@ -203,6 +204,22 @@ TIndexColumns ReadIndexColumns(dac::TOraQuery* Indexes, dac::TOraQuery* Helper, 
     return columns;
 }
 
+const TMemTableEhHelper::TNewRowDefaults& ColumnDefaults()
+{
+    static const TMemTableEhHelper::TNewRowDefaults defaults{{QStringLiteral("NULLABLE"), QStringLiteral("Y")},
+                                                             {QStringLiteral("HIDDEN_COLUMN"), QStringLiteral("NO")},
+                                                             {QStringLiteral("VIRTUAL_COLUMN"), QStringLiteral("NO")}};
+    return defaults;
+}
+
+TMemTableEhHelper::TNewRowDefaults IndexDefaults(const QString& Owner)
+{
+    return {{QStringLiteral("OWNER"), Owner},
+            {QStringLiteral("Type"), QStringLiteral("NORMAL")},
+            {QStringLiteral("COMPRESSION"), QStringLiteral("DISABLED")},
+            {QStringLiteral("PARTITIONED"), QStringLiteral("NO")}};
+}
+
 void ShapeColumnRows(db::TMemTableEh* Table)
 {
     // Hidden columns go; the type as the grid writes it; the name by the identifier rule.
@@ -257,6 +274,56 @@ void FillPrivileges(db::TDataSet* Source, db::TMemTableEh* Table)
     static const QStringList known{QStringLiteral("SELECT"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
                                    QStringLiteral("REFERENCES"), QStringLiteral("ALTER"), QStringLiteral("INDEX")};
     static const char* const fields[] = {"Select", "Insert", "Update", "Delete", "References", "Alter", "Index"};
+    // An empty table that takes packed rows gets each grantee's row whole instead of a field at a
+    // time: the row's values in the order of its data fields, then packed.
+    if (Table->IsEmpty() && Table->CanLoadPacked() && Table->SortOrder().isEmpty() && !Table->Filtered()) {
+        // Each data field's place: -1 the grantee, 0 to 6 a privilege, 7 none.
+        std::vector<int> places;
+        for (const db::TField* f : Table->Fields()) {
+            if (f->FieldKind() != db::fkData) continue;
+            int place = f->FieldName() == QLatin1String("GRANTEE") ? -1 : 7;
+            for (int k = 0; k < 7; ++k)
+                if (f->FieldName() == QLatin1String(fields[k])) place = k;
+            places.push_back(place);
+        }
+        int added = 0;
+        QString grantee, previous;
+        QString values[7];
+        bool open = false;
+        const auto pack = [&] {
+            Table->LoadPackedBegin();
+            try {
+                for (const int place : places) {
+                    const QString* v = place < 0 ? &grantee : place < 7 ? &values[place] : nullptr;
+                    if (v && !v->isNull()) Table->LoadPackedValue(*v);
+                    else Table->LoadPackedNull();
+                }
+                Table->LoadPackedEnd();
+            } catch (...) {
+                Table->LoadPackedAbandon();
+                throw;
+            }
+            ++added;
+        };
+        Table->ReplaceRecords([&] {
+            for (Source->First(); !Source->Eof(); Source->Next()) {
+                const QString name = Str(Source, "GRANTEE");
+                if (!open || name != previous) {
+                    if (open) pack();
+                    grantee = UFunc::GetEngName(name);
+                    for (QString& v : values) v = QString();
+                    previous = name;
+                    open = true;
+                }
+                const int k = known.indexOf(Str(Source, "PRIVILEGE"));
+                if (k < 0) continue;
+                values[k] = Str(Source, "GRANTABLE") == QLatin1String("YES") ? QStringLiteral("GRANTABLE") : QStringLiteral("YES");
+            }
+            if (open) pack();
+        });
+        if (added > 0) Table->SetRecNo(added);
+        return;
+    }
     QString previous;
     bool first = true;
     // The rows come ordered by grantee: one grid row per grantee.

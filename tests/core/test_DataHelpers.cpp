@@ -220,6 +220,66 @@ TEST(DataHelpers, LoadFromDSPackedGivesWhatTheFieldsGive)
     EXPECT_EQ(src.RecNo(), 2);
 }
 
+// A table whose new-row event gives defaults loads packed with the event held back, and its rows
+// are what appending them through the fields with the event gives: a null takes the default, a
+// value keeps it; a row appended afterwards gets the event again.
+TEST(DataHelpers, LoadFromDSWithNewRowDefaultsGivesWhatTheEventGives)
+{
+    TMemTableEh src;
+    src.FieldDefs().Add("NAME", ftString, 20);
+    src.FieldDefs().Add("NULLABLE", ftString, 1);
+    src.FieldDefs().Add("KIND", ftString, 10);
+    src.FieldDefs().Add("SIZE", ftFloat);
+    src.CreateDataSet();
+    src.AppendRecord({"A", "N", "X", 1.5});
+    src.AppendRecord({"B", QVariant(), QVariant(), QVariant()});
+    src.AppendRecord({"C", "Y", QVariant(), 0.0});
+    src.AppendRecord({QVariant(), QVariant(), "", 2.0});
+    const TMemTableEhHelper::TNewRowDefaults defaults{{QStringLiteral("NULLABLE"), QStringLiteral("Y")},
+                                                      {QStringLiteral("kind"), QStringLiteral("NORMAL")},
+                                                      {QStringLiteral("SIZE"), 8}};
+    TMemTableEh packed, fielded;
+    int events = 0;
+    for (TMemTableEh* t : {&packed, &fielded}) {
+        t->FieldDefs().Add("NAME", ftString, 20);
+        t->FieldDefs().Add("KIND", ftString, 10);
+        t->FieldDefs().Add("NULLABLE", ftString, 1);
+        t->FieldDefs().Add("SIZE", ftFloat);
+        t->FieldDefs().Add("OWN", ftString, 5);
+        t->CreateDataSet();
+        t->OnNewRecord = [&defaults, &events](TDataSet* d) {
+            ++events;
+            TMemTableEhHelper::SetNewRowDefaults(d, defaults);
+        };
+    }
+    TMemTableEhHelper::LoadFromDS(&packed, &src, defaults);
+    EXPECT_EQ(events, 0) << "the rows were packed";
+    TMemTableEhHelper::LoadFromDS(&fielded, &src);
+    EXPECT_EQ(events, 4);
+    ASSERT_EQ(packed.RecordCount(), 4);
+    ASSERT_EQ(fielded.RecordCount(), 4);
+    EXPECT_EQ(packed.RecNo(), fielded.RecNo());
+    for (int row = 0; row < 4; ++row)
+        for (int f = 0; f < packed.Fields().Count(); ++f) {
+            const QVariant a = packed.RowValue(row, packed.Fields()[f]), b = fielded.RowValue(row, fielded.Fields()[f]);
+            EXPECT_EQ(a, b) << "row " << row << ", field " << f;
+            EXPECT_EQ(a.typeId(), b.typeId()) << "row " << row << ", field " << f;
+        }
+    EXPECT_EQ(packed.RowValue(1, packed.FieldByName("KIND")), QVariant("NORMAL"));
+    EXPECT_EQ(packed.RowValue(0, packed.FieldByName("NULLABLE")), QVariant("N"));
+    packed.Append();
+    EXPECT_EQ(events, 5) << "the event is back";
+    EXPECT_EQ(packed.FieldByName("KIND")->AsString(), "NORMAL");
+    packed.Cancel();
+
+    // A table that cannot be packed into takes the rows through its fields with the event.
+    fielded.AfterPost = [](TDataSet*) {};
+    events = 0;
+    TMemTableEhHelper::LoadFromDS(&fielded, &src, defaults);
+    EXPECT_EQ(events, 4);
+    EXPECT_EQ(fielded.RowValue(1, fielded.FieldByName("NULLABLE")), QVariant("Y"));
+}
+
 TEST(DataHelpers, LoadFromDSCopiesWithoutMovingTheSource)
 {
     TMemTableEh src;
