@@ -133,6 +133,16 @@ bool LoadPacked(TMemTableEh* table, TDataSet* source, const TNewRowDefaults* def
                 if (name.compare(f->FieldName(), Qt::CaseInsensitive) == 0) d = value;
         nullAs.push_back(d);
     }
+    // A table of the same fields in the same places (a snapshot of a list, a list of rows made on
+    // a worker) takes the source's rows where they lie, or copies of their blocks, instead of
+    // packing each value again.
+    bool share = source->Fields().Count() == int(from.size());
+    for (size_t i = 0; share && i < from.size(); ++i) share = from[i] == source->Fields()[int(i)];
+    const auto takesDefault = [&](int row) {
+        for (size_t i = 0; i < from.size(); ++i)
+            if (!nullAs[i].isNull() && source->RowValue(row, from[i]).isNull()) return true;
+        return false;
+    };
     int added = 0;
     table->ReplaceRecords([&] {
         // Rows are read where they stand, as LoadFromDataSet reads them.
@@ -141,6 +151,10 @@ bool LoadPacked(TMemTableEh* table, TDataSet* source, const TNewRowDefaults* def
                 if (source->FetchMore() == 0 && source->IsFetchedAll()) break;
             if (row >= source->ViewRowCount()) break;
             if (source->State() == dsInsert && row == source->CurrentRow()) continue;   // not a stored record
+            if (share && !takesDefault(row) && table->LoadPackedShared(*source, row)) {
+                ++added;
+                continue;
+            }
             table->LoadPackedBegin();
             try {
                 for (size_t i = 0; i < from.size(); ++i) {

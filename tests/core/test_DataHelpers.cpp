@@ -280,6 +280,99 @@ TEST(DataHelpers, LoadFromDSWithNewRowDefaultsGivesWhatTheEventGives)
     EXPECT_EQ(fielded.RowValue(1, fielded.FieldByName("NULLABLE")), QVariant("Y"));
 }
 
+// A copy into a table of the same fields takes the source's rows where they lie (or their blocks
+// copied whole): it reads what a copy made through the fields reads, and the two stay apart
+// afterwards (edits on either side, the source emptied and filled again, closed, a copy of the
+// copy).
+TEST(DataHelpers, LoadFromDSIntoTheSameFieldsSharesRowsThatStayApart)
+{
+    const auto make = [](QObject* owner) {
+        auto* t = new TMemTableEh(owner);
+        t->FieldDefs().Add("ID", ftInteger);
+        t->FieldDefs().Add("NAME", ftString, 20);
+        t->FieldDefs().Add("AMOUNT", ftFloat);
+        t->FieldDefs().Add("NOTE", ftMemo);
+        t->CreateDataSet();
+        return t;
+    };
+    QObject owner;
+    TMemTableEh* rows = make(&owner);
+    for (int i = 1; i <= 5; ++i)
+        rows->AppendRecord({i, QStringLiteral("n%1").arg(i), i % 2 ? QVariant(i * 1.5) : QVariant(), QStringLiteral("note %1").arg(i)});
+    // The source's own rows packed (as a load leaves them), then shared by the copies.
+    TMemTableEh* source = make(&owner);
+    TMemTableEh* copy = make(&owner);
+    TMemTableEh* copyOfCopy = make(&owner);
+    TMemTableEh* fielded = make(&owner);
+    fielded->AfterPost = [](TDataSet*) {};
+    TMemTableEhHelper::LoadFromDS(source, rows);
+    TMemTableEhHelper::LoadFromDS(copy, source);
+    TMemTableEhHelper::LoadFromDS(copyOfCopy, copy);
+    TMemTableEhHelper::LoadFromDS(fielded, source);
+    const auto all = [](TMemTableEh* t) {
+        QList<QVariantList> out;
+        for (int row = 0; row < t->RecordCount(); ++row) {
+            QVariantList values;
+            for (int f = 0; f < t->Fields().Count(); ++f) values << t->RowValue(row, t->Fields()[f]);
+            out << values;
+        }
+        return out;
+    };
+    const QList<QVariantList> expected = all(fielded);
+    ASSERT_EQ(expected.size(), 5);
+    EXPECT_EQ(all(copy), expected);
+    EXPECT_EQ(all(copyOfCopy), expected);
+    EXPECT_EQ(copy->RecNo(), fielded->RecNo());
+    for (int f = 0; f < 4; ++f) EXPECT_EQ(copy->RowValue(1, copy->Fields()[f]).typeId(), fielded->RowValue(1, fielded->Fields()[f]).typeId());
+
+    // An edit of either side leaves the other as it was.
+    source->First();
+    source->Edit();
+    source->FieldByName("NAME")->SetAsString("changed");
+    source->Post();
+    copy->Last();
+    copy->Edit();
+    copy->FieldByName("NOTE")->SetAsString("mine");
+    copy->Post();
+    EXPECT_EQ(copy->RowValue(0, copy->FieldByName("NAME")), QVariant("n1"));
+    EXPECT_EQ(source->RowValue(4, source->FieldByName("NOTE")), QVariant("note 5"));
+    EXPECT_EQ(all(copyOfCopy), expected);
+    // An edited row (no longer in the storage it was loaded into) is copied as it now reads.
+    TMemTableEh* ofEdited = make(&owner);
+    TMemTableEhHelper::LoadFromDS(ofEdited, source);
+    TMemTableEhHelper::LoadFromDS(fielded, source);
+    EXPECT_EQ(ofEdited->RowValue(0, ofEdited->FieldByName("NAME")), QVariant("changed"));
+    EXPECT_EQ(all(ofEdited), all(fielded));
+
+    // The source emptied and filled with other rows, then closed: the copies keep theirs.
+    rows->First();
+    while (!rows->Eof()) {
+        rows->Edit();
+        rows->FieldByName("NAME")->SetAsString(QStringLiteral("other ") + rows->FieldByName("NAME")->AsString());
+        rows->FieldByName("NOTE")->SetAsString(QString(200, u'x'));
+        rows->Post();
+        rows->Next();
+    }
+    TMemTableEhHelper::LoadFromDS(source, rows);
+    EXPECT_EQ(source->RowValue(0, source->FieldByName("NAME")), QVariant("other n1"));
+    source->Close();
+    delete source;
+    EXPECT_EQ(all(copyOfCopy), expected);
+    QList<QVariantList> edited = expected;
+    edited[4][3] = QStringLiteral("mine");
+    EXPECT_EQ(all(copy), edited);
+
+    // A table of other fields (here a size) is copied, not shared, and reads the same.
+    auto* narrower = new TMemTableEh(&owner);
+    narrower->FieldDefs().Add("ID", ftInteger);
+    narrower->FieldDefs().Add("NAME", ftString, 10);
+    narrower->FieldDefs().Add("AMOUNT", ftFloat);
+    narrower->FieldDefs().Add("NOTE", ftMemo);
+    narrower->CreateDataSet();
+    TMemTableEhHelper::LoadFromDS(narrower, copyOfCopy);
+    EXPECT_EQ(all(narrower), expected);
+}
+
 TEST(DataHelpers, LoadFromDSCopiesWithoutMovingTheSource)
 {
     TMemTableEh src;
