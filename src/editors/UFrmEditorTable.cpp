@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QFuture>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QtConcurrent/QtConcurrentRun>
+#include <exception>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -588,47 +591,72 @@ void TFrmEditorTable::LoadData(bool bFirst)
                 return;
             }
             const bool found = !qColumns->IsEmpty();
-            if (found) {
-                TMemTableEhHelper::LoadFromDS(readyColumns.get(), qColumns);
-                UTableParts::ShapeColumnRows(readyColumns.get());
-            }
-            invoke([this, found, readyColumns] {
-                ReadyPages();
-                if (!found) {
-                    // The dictionary does not hold the table: from here on the form makes a new one.
-                    QColumns->Close();
-                    UFunc::ShowErrorMsg(QStringLiteral("Table ") + ObjectName + QStringLiteral(" not found in database"));
-                    bNewObject = true;
-                    TSStats->SetTabVisible(false);
-                    TSPartitions->SetTabVisible(true);
-                }
-                if (found) FReadyColumns = readyColumns;
-                LoadColumns();
-                FReadyColumns.reset();
-                TDBGridEhHelper::EndLoadingEx(DBGridColumns);
-                ApplyReadOnly(bNewObject);
-                if (bNewObject) {
-                    bExternalTable = false;
-                    HideColumnsForNewTable();
-                }
-            });
+            // The column rows are shaped on a thread of their own while the worker reads on; their
+            // step is handed as soon as they are made, at the latest before the keys' step (steps
+            // run in the order handed). The worker ends only once the shaping has: the columns
+            // query is the load's until then.
+            std::exception_ptr shapeError;
+            QFuture<void> shaping;
+            if (found)
+                shaping = QtConcurrent::run([readyColumns, qColumns, &shapeError] {
+                    try {
+                        TMemTableEhHelper::LoadFromDS(readyColumns.get(), qColumns, UTableParts::ColumnDefaults());
+                        UTableParts::ShapeColumnRows(readyColumns.get());
+                    } catch (...) {
+                        shapeError = std::current_exception();
+                    }
+                });
+            auto shaped = qScopeGuard([&shaping] { shaping.waitForFinished(); });
+            bool columnsHanded = false;
+            const auto handColumns = [&](bool wait) {
+                if (columnsHanded || (!wait && !shaping.isFinished())) return;
+                shaping.waitForFinished();
+                columnsHanded = true;
+                if (shapeError) std::rethrow_exception(shapeError);
+                invoke([this, found, readyColumns] {
+                    ReadyPages();
+                    if (!found) {
+                        // The dictionary does not hold the table: from here on the form makes a new one.
+                        QColumns->Close();
+                        UFunc::ShowErrorMsg(QStringLiteral("Table ") + ObjectName + QStringLiteral(" not found in database"));
+                        bNewObject = true;
+                        TSStats->SetTabVisible(false);
+                        TSPartitions->SetTabVisible(true);
+                    }
+                    if (found) FReadyColumns = readyColumns;
+                    LoadColumns();
+                    FReadyColumns.reset();
+                    TDBGridEhHelper::EndLoadingEx(DBGridColumns);
+                    ApplyReadOnly(bNewObject);
+                    if (bNewObject) {
+                        bExternalTable = false;
+                        HideColumnsForNewTable();
+                    }
+                });
+            };
             // A table not found is a new one: nothing more to read.
-            if (!found) return;
+            if (!found) {
+                handColumns(true);
+                return;
+            }
             // A failing view ends the reading there: what was read fills its pages, the later
             // pages stay empty, and the completion shows the message.
             try {
                 *comment = SelectSQLText(DM->TS->GetMinSQL(QStringLiteral("all_tab_comments")), names, values, mainSession, qAsync);
                 qAsync->Close();
+                handColumns(false);
                 UDM::SetQueryParams(qTableInfo, names, values);
                 qTableInfo->Open();
                 TMemTableEhHelper::LoadFromDS(MTTableInfo, qTableInfo);
                 qTableInfo->Close();
                 CheckTableForExternal();
+                handColumns(false);
                 // An external table has no keys, checks or indexes.
                 if (!bExternalTable) {
                     UDM::SetQueryParams(qKeys, names, values);
                     qKeys->Open();
                     qKeys->FetchAll();
+                    handColumns(false);
                     // The columns of every key and of every key a foreign key references, by pairs.
                     QStringList pairs;
                     for (qKeys->First(); !qKeys->Eof(); qKeys->Next()) {
@@ -680,6 +708,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
                         qAsync->Close();
                     }
                 }
+                handColumns(true);
                 invoke([this, comment, keyColumns, referencing, filled] {
                     ReadyPages();
                     FReferencingKeys = *referencing;
@@ -748,6 +777,8 @@ void TFrmEditorTable::LoadData(bool bFirst)
             } catch (const std::exception& e) {
                 *error = QStringLiteral("Caught async exception std::exception:\r\n") + QString::fromLocal8Bit(e.what());
             }
+            // A view that failed before the columns' step was handed: the columns fill all the same.
+            handColumns(true);
         },
         [this, comment, referencing, error, columnsError, filled] {
             ReadyPages();

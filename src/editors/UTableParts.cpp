@@ -305,9 +305,12 @@ void FillPrivileges(db::TDataSet* Source, db::TMemTableEh* Table)
             }
             ++added;
         };
+        const db::TField* granteeField = Source->FieldByName(QStringLiteral("GRANTEE"));
+        const db::TField* privilegeField = Source->FieldByName(QStringLiteral("PRIVILEGE"));
+        const db::TField* grantableField = Source->FieldByName(QStringLiteral("GRANTABLE"));
         Table->ReplaceRecords([&] {
             for (Source->First(); !Source->Eof(); Source->Next()) {
-                const QString name = Str(Source, "GRANTEE");
+                const QString name = granteeField->AsString();
                 if (!open || name != previous) {
                     if (open) pack();
                     grantee = UFunc::GetEngName(name);
@@ -315,9 +318,9 @@ void FillPrivileges(db::TDataSet* Source, db::TMemTableEh* Table)
                     previous = name;
                     open = true;
                 }
-                const int k = known.indexOf(Str(Source, "PRIVILEGE"));
+                const int k = known.indexOf(privilegeField->AsString());
                 if (k < 0) continue;
-                values[k] = Str(Source, "GRANTABLE") == QLatin1String("YES") ? QStringLiteral("GRANTABLE") : QStringLiteral("YES");
+                values[k] = grantableField->AsString() == QLatin1String("YES") ? QStringLiteral("GRANTABLE") : QStringLiteral("YES");
             }
             if (open) pack();
         });
