@@ -283,7 +283,7 @@ TEST(DataHelpers, LoadFromDSWithNewRowDefaultsGivesWhatTheEventGives)
 // A copy into a table of the same fields takes the source's rows where they lie (or their blocks
 // copied whole): it reads what a copy made through the fields reads, and the two stay apart
 // afterwards (edits on either side, the source emptied and filled again, closed, a copy of the
-// copy).
+// copy). Storage not kept alive shows here as reads of freed memory under valgrind's memcheck.
 TEST(DataHelpers, LoadFromDSIntoTheSameFieldsSharesRowsThatStayApart)
 {
     const auto make = [](QObject* owner) {
@@ -296,10 +296,15 @@ TEST(DataHelpers, LoadFromDSIntoTheSameFieldsSharesRowsThatStayApart)
         return t;
     };
     QObject owner;
-    TMemTableEh* rows = make(&owner);
+    // The rows in other places: the source packs them into its own storage, as a load does.
+    auto* rows = new TMemTableEh(&owner);
+    rows->FieldDefs().Add("NOTE", ftMemo);
+    rows->FieldDefs().Add("AMOUNT", ftFloat);
+    rows->FieldDefs().Add("NAME", ftString, 20);
+    rows->FieldDefs().Add("ID", ftInteger);
+    rows->CreateDataSet();
     for (int i = 1; i <= 5; ++i)
-        rows->AppendRecord({i, QStringLiteral("n%1").arg(i), i % 2 ? QVariant(i * 1.5) : QVariant(), QStringLiteral("note %1").arg(i)});
-    // The source's own rows packed (as a load leaves them), then shared by the copies.
+        rows->AppendRecord({QStringLiteral("note %1").arg(i), i % 2 ? QVariant(i * 1.5) : QVariant(), QStringLiteral("n%1").arg(i), i});
     TMemTableEh* source = make(&owner);
     TMemTableEh* copy = make(&owner);
     TMemTableEh* copyOfCopy = make(&owner);
