@@ -358,8 +358,9 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     FMakingForm = false;
     FLogonAfterLoad = FLogonPutOff;
     // The window's making is two turns of the event loop (the logon's start used to give this
-    // one): what waits to be painted or handled runs before the rest of it.
-    if (FLogonAfterLoad) QCoreApplication::processEvents();
+    // one): what waits to be painted or handled runs before the rest of it, once the first load's
+    // worker has started (LoadData).
+    FMakingTurn = FLogonAfterLoad;
     bQuery->setVisible(true);
     if (DM && DM->OraSessionMain->Connected() && UDM::GetOracleVersion() < 10)
         QColumns->SetSQL(QColumns->SQL().replace(QStringLiteral("all_tab_cols"), QStringLiteral("all_tab_columns")));
@@ -522,20 +523,12 @@ void TFrmEditorTable::LoadData(bool bFirst)
         }
     };
     FReadyPages = ready;
-    if (FPagesMade == 2 || isNew || bReanOnly) {
+    const bool makingTurn = std::exchange(FMakingTurn, false);
+    const bool pagesLater = !(FPagesMade == 2 || isNew || bReanOnly);
+    if (!pagesLater) {
+        // What the window's making leaves runs before the load, which may end at once.
+        if (makingTurn) QCoreApplication::processEvents();
         ReadyPages();
-    } else {
-        // An existing table's window shows and its worker reads while the other pages are made,
-        // in two turns of the event loop: the second is posted by the first, so that the timers
-        // and paints run between them (calls posted together run in one pass). A step that comes
-        // before them makes the pages first.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                MakeOtherPages(1);
-                QMetaObject::invokeMethod(this, [this] { ReadyPages(); }, Qt::QueuedConnection);
-            },
-            Qt::QueuedConnection);
     }
 
     auto comment = std::make_shared<QString>();
@@ -813,6 +806,22 @@ void TFrmEditorTable::LoadData(bool bFirst)
                 TDBGridEhHelper::EndLoadingEx(g);
         },
         true);
+    if (pagesLater) {
+        // The window's making's own turn, while the worker reads: the steps it hands later run in
+        // later turns.
+        if (makingTurn) QCoreApplication::processEvents();
+        // An existing table's window shows and its worker reads while the other pages are made,
+        // in two turns of the event loop: the second is posted by the first, so that the timers
+        // and paints run between them (calls posted together run in one pass). A step that comes
+        // before them makes the pages first.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                MakeOtherPages(1);
+                QMetaObject::invokeMethod(this, [this] { ReadyPages(); }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void TFrmEditorTable::LoadColumns()
