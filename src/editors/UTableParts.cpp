@@ -182,8 +182,11 @@ TIndexColumns ReadIndexColumns(dac::TOraQuery* Indexes, dac::TOraQuery* Helper, 
 {
     TIndexColumns columns;
     QStringList pairs;
+    // The fields are found once, not by name for every row.
+    const db::TField* indexOwner = Indexes->FieldByName(QStringLiteral("OWNER"));
+    const db::TField* indexName = Indexes->FieldByName(QStringLiteral("INDEX_NAME"));
     for (Indexes->First(); !Indexes->Eof(); Indexes->Next())
-        pairs << QLatin1Char('(') + Quoted(Str(Indexes, "OWNER")) + QLatin1Char(',') + Quoted(Str(Indexes, "INDEX_NAME")) + QLatin1Char(')');
+        pairs << QLatin1Char('(') + Quoted(indexOwner->AsString()) + QLatin1Char(',') + Quoted(indexName->AsString()) + QLatin1Char(')');
     Indexes->First();
     for (int from = 0; from < pairs.size(); from += kPairsPerStatement) {
         Helper->Close();
@@ -194,10 +197,15 @@ TIndexColumns ReadIndexColumns(dac::TOraQuery* Indexes, dac::TOraQuery* Helper, 
                        + QStringLiteral(") and e.index_owner(+) = c.index_owner and e.index_name(+) = c.index_name and "
                                         "e.column_position(+) = c.column_position order by 1, 2, c.column_position"));
         Helper->Open();
+        const db::TField* column = Helper->FieldByName(QStringLiteral("COLUMN_NAME"));
+        const db::TField* expression = Helper->FieldByName(QStringLiteral("COLUMN_EXPRESSION"));
+        const db::TField* descend = Helper->FieldByName(QStringLiteral("DESCEND"));
+        const db::TField* owner = Helper->FieldByName(QStringLiteral("INDEX_OWNER"));
+        const db::TField* name = Helper->FieldByName(QStringLiteral("INDEX_NAME"));
         for (; !Helper->Eof(); Helper->Next()) {
-            QString text = IndexColumnText(Str(Helper, "COLUMN_NAME"), Str(Helper, "COLUMN_EXPRESSION"));
-            if (Str(Helper, "DESCEND") == QLatin1String("DESC")) text += QStringLiteral(" DESC");
-            columns[{Str(Helper, "INDEX_OWNER"), Str(Helper, "INDEX_NAME")}] << text;
+            QString text = IndexColumnText(column->AsString(), expression->AsString());
+            if (descend->AsString() == QLatin1String("DESC")) text += QStringLiteral(" DESC");
+            columns[{owner->AsString(), name->AsString()}] << text;
         }
         Helper->Close();
     }
