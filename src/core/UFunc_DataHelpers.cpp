@@ -117,13 +117,32 @@ namespace {
 // sort or filter): a row of fifty fields is stored once instead of once for every field set.
 // The table ends on its last row, as appending leaves it. False when the table cannot be
 // packed into.
-bool LoadPacked(TMemTableEh* table, TDataSet* source)
+bool LoadPacked(TMemTableEh* table, TDataSet* source, const TNewRowDefaults* defaults)
 {
     if (source == table || !table->CanLoadPacked() || !table->SortOrder().isEmpty() || table->Filtered()) return false;
-    // The source's field of each of the table's data fields (in their order), by name.
+    // The source's field of each of the table's data fields (in their order), by name, and what
+    // a null of it is stored as.
     std::vector<const TField*> from;
-    for (const TField* f : table->Fields())
-        if (f->FieldKind() == fkData) from.push_back(source->FindField(f->FieldName()));
+    std::vector<QVariant> nullAs;
+    for (const TField* f : table->Fields()) {
+        if (f->FieldKind() != fkData) continue;
+        from.push_back(source->FindField(f->FieldName()));
+        QVariant d;
+        if (defaults)
+            for (const auto& [name, value] : *defaults)
+                if (name.compare(f->FieldName(), Qt::CaseInsensitive) == 0) d = value;
+        nullAs.push_back(d);
+    }
+    // A table of the same fields in the same places (a snapshot of a list, a list of rows made on
+    // a worker) takes the source's rows where they lie, or copies of their blocks, instead of
+    // packing each value again.
+    bool share = source->Fields().Count() == int(from.size());
+    for (size_t i = 0; share && i < from.size(); ++i) share = from[i] == source->Fields()[int(i)];
+    const auto takesDefault = [&](int row) {
+        for (size_t i = 0; i < from.size(); ++i)
+            if (!nullAs[i].isNull() && source->RowValue(row, from[i]).isNull()) return true;
+        return false;
+    };
     int added = 0;
     table->ReplaceRecords([&] {
         // Rows are read where they stand, as LoadFromDataSet reads them.
@@ -132,12 +151,17 @@ bool LoadPacked(TMemTableEh* table, TDataSet* source)
                 if (source->FetchMore() == 0 && source->IsFetchedAll()) break;
             if (row >= source->ViewRowCount()) break;
             if (source->State() == dsInsert && row == source->CurrentRow()) continue;   // not a stored record
+            if (share && !takesDefault(row) && table->LoadPackedShared(*source, row)) {
+                ++added;
+                continue;
+            }
             table->LoadPackedBegin();
             try {
-                for (const TField* s : from) {
-                    const QVariant v = s ? source->RowValue(row, s) : QVariant();
-                    if (v.isNull()) table->LoadPackedNull();
-                    else table->LoadPackedValue(v);
+                for (size_t i = 0; i < from.size(); ++i) {
+                    const QVariant v = from[i] ? source->RowValue(row, from[i]) : QVariant();
+                    if (!v.isNull()) table->LoadPackedValue(v);
+                    else if (!nullAs[i].isNull()) table->LoadPackedValue(nullAs[i]);
+                    else table->LoadPackedNull();
                 }
                 table->LoadPackedEnd();
             } catch (...) {
@@ -151,9 +175,7 @@ bool LoadPacked(TMemTableEh* table, TDataSet* source)
     return true;
 }
 
-} // namespace
-
-void LoadFromDS(TMemTableEh* table, TDataSet* dataSet)
+void Load(TMemTableEh* table, TDataSet* dataSet, const TNewRowDefaults* defaults)
 {
     CloseAndCreateDataSet(table);
     if (!dataSet || !dataSet->Active()) return;
@@ -164,9 +186,33 @@ void LoadFromDS(TMemTableEh* table, TDataSet* dataSet)
         events.Detach(table->AfterScroll);
         events.Detach(dataSet->BeforeScroll);
         events.Detach(dataSet->AfterScroll);
-        if (!LoadPacked(table, dataSet)) table->LoadFromDataSet(dataSet, -1, lmAppend);
+        bool packed;
+        {
+            // Held back only while packing: the rows appended through the fields get the event.
+            TDetachedEvents newRow;
+            if (defaults) newRow.Detach(table->OnNewRecord);
+            packed = LoadPacked(table, dataSet, defaults);
+        }
+        if (!packed) table->LoadFromDataSet(dataSet, -1, lmAppend);
         if (recNo > 0 && dataSet->RecNo() != recNo) dataSet->SetRecNo(recNo);
     }
+}
+
+} // namespace
+
+void SetNewRowDefaults(TDataSet* table, const TNewRowDefaults& defaults)
+{
+    for (const auto& [name, value] : defaults) table->FieldByName(name)->SetValue(value);
+}
+
+void LoadFromDS(TMemTableEh* table, TDataSet* dataSet)
+{
+    Load(table, dataSet, nullptr);
+}
+
+void LoadFromDS(TMemTableEh* table, TDataSet* dataSet, const TNewRowDefaults& defaults)
+{
+    Load(table, dataSet, &defaults);
 }
 
 } // namespace TMemTableEhHelper

@@ -6,8 +6,11 @@
 // memory table's own file (a single-line XML-like text of fields and records).
 
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 namespace db {
 class TDataSet;
@@ -122,5 +125,14 @@ void LoadSettingsFromXMLFile(db::TMemTableEh* table, const QString& fileName);
 // (fields matched by name). The dataset keeps its current record; the scroll
 // events of both do not fire.
 void LoadFromDS(db::TMemTableEh* table, db::TDataSet* dataSet);
+// The values a table's new-row event gives fields, as (field name, value).
+using TNewRowDefaults = QList<QPair<QString, QVariant>>;
+// Gives the current record (being inserted) the defaults: what a new-row event that gives them does.
+void SetNewRowDefaults(db::TDataSet* table, const TNewRowDefaults& defaults);
+// LoadFromDS for a table whose new-row event does no more than SetNewRowDefaults with
+// defaults: the event is held back and a null value of such a field takes its default, which
+// is what appending the row through the fields leaves (the event sets the field, a value that is
+// not null replaces it). So the rows can be packed where the event alone would prevent it.
+void LoadFromDS(db::TMemTableEh* table, db::TDataSet* dataSet, const TNewRowDefaults& defaults);
 
 } // namespace TMemTableEhHelper

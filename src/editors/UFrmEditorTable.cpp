@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QFuture>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QtConcurrent/QtConcurrentRun>
+#include <exception>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -355,8 +358,9 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     FMakingForm = false;
     FLogonAfterLoad = FLogonPutOff;
     // The window's making is two turns of the event loop (the logon's start used to give this
-    // one): what waits to be painted or handled runs before the rest of it.
-    if (FLogonAfterLoad) QCoreApplication::processEvents();
+    // one): what waits to be painted or handled runs before the rest of it, once the first load's
+    // worker has started (LoadData).
+    FMakingTurn = FLogonAfterLoad;
     bQuery->setVisible(true);
     if (DM && DM->OraSessionMain->Connected() && UDM::GetOracleVersion() < 10)
         QColumns->SetSQL(QColumns->SQL().replace(QStringLiteral("all_tab_cols"), QStringLiteral("all_tab_columns")));
@@ -519,20 +523,12 @@ void TFrmEditorTable::LoadData(bool bFirst)
         }
     };
     FReadyPages = ready;
-    if (FPagesMade == 2 || isNew || bReanOnly) {
+    const bool makingTurn = std::exchange(FMakingTurn, false);
+    const bool pagesLater = !(FPagesMade == 2 || isNew || bReanOnly);
+    if (!pagesLater) {
+        // What the window's making leaves runs before the load, which may end at once.
+        if (makingTurn) QCoreApplication::processEvents();
         ReadyPages();
-    } else {
-        // An existing table's window shows and its worker reads while the other pages are made,
-        // in two turns of the event loop: the second is posted by the first, so that the timers
-        // and paints run between them (calls posted together run in one pass). A step that comes
-        // before them makes the pages first.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                MakeOtherPages(1);
-                QMetaObject::invokeMethod(this, [this] { ReadyPages(); }, Qt::QueuedConnection);
-            },
-            Qt::QueuedConnection);
     }
 
     auto comment = std::make_shared<QString>();
@@ -588,47 +584,72 @@ void TFrmEditorTable::LoadData(bool bFirst)
                 return;
             }
             const bool found = !qColumns->IsEmpty();
-            if (found) {
-                TMemTableEhHelper::LoadFromDS(readyColumns.get(), qColumns);
-                UTableParts::ShapeColumnRows(readyColumns.get());
-            }
-            invoke([this, found, readyColumns] {
-                ReadyPages();
-                if (!found) {
-                    // The dictionary does not hold the table: from here on the form makes a new one.
-                    QColumns->Close();
-                    UFunc::ShowErrorMsg(QStringLiteral("Table ") + ObjectName + QStringLiteral(" not found in database"));
-                    bNewObject = true;
-                    TSStats->SetTabVisible(false);
-                    TSPartitions->SetTabVisible(true);
-                }
-                if (found) FReadyColumns = readyColumns;
-                LoadColumns();
-                FReadyColumns.reset();
-                TDBGridEhHelper::EndLoadingEx(DBGridColumns);
-                ApplyReadOnly(bNewObject);
-                if (bNewObject) {
-                    bExternalTable = false;
-                    HideColumnsForNewTable();
-                }
-            });
+            // The column rows are shaped on a thread of their own while the worker reads on; their
+            // step is handed as soon as they are made, at the latest before the keys' step (steps
+            // run in the order handed). The worker ends only once the shaping has: the columns
+            // query is the load's until then.
+            std::exception_ptr shapeError;
+            QFuture<void> shaping;
+            if (found)
+                shaping = QtConcurrent::run([readyColumns, qColumns, &shapeError] {
+                    try {
+                        TMemTableEhHelper::LoadFromDS(readyColumns.get(), qColumns, UTableParts::ColumnDefaults());
+                        UTableParts::ShapeColumnRows(readyColumns.get());
+                    } catch (...) {
+                        shapeError = std::current_exception();
+                    }
+                });
+            auto shaped = qScopeGuard([&shaping] { shaping.waitForFinished(); });
+            bool columnsHanded = false;
+            const auto handColumns = [&](bool wait) {
+                if (columnsHanded || (!wait && !shaping.isFinished())) return;
+                shaping.waitForFinished();
+                columnsHanded = true;
+                if (shapeError) std::rethrow_exception(shapeError);
+                invoke([this, found, readyColumns] {
+                    ReadyPages();
+                    if (!found) {
+                        // The dictionary does not hold the table: from here on the form makes a new one.
+                        QColumns->Close();
+                        UFunc::ShowErrorMsg(QStringLiteral("Table ") + ObjectName + QStringLiteral(" not found in database"));
+                        bNewObject = true;
+                        TSStats->SetTabVisible(false);
+                        TSPartitions->SetTabVisible(true);
+                    }
+                    if (found) FReadyColumns = readyColumns;
+                    LoadColumns();
+                    FReadyColumns.reset();
+                    TDBGridEhHelper::EndLoadingEx(DBGridColumns);
+                    ApplyReadOnly(bNewObject);
+                    if (bNewObject) {
+                        bExternalTable = false;
+                        HideColumnsForNewTable();
+                    }
+                });
+            };
             // A table not found is a new one: nothing more to read.
-            if (!found) return;
+            if (!found) {
+                handColumns(true);
+                return;
+            }
             // A failing view ends the reading there: what was read fills its pages, the later
             // pages stay empty, and the completion shows the message.
             try {
                 *comment = SelectSQLText(DM->TS->GetMinSQL(QStringLiteral("all_tab_comments")), names, values, mainSession, qAsync);
                 qAsync->Close();
+                handColumns(false);
                 UDM::SetQueryParams(qTableInfo, names, values);
                 qTableInfo->Open();
                 TMemTableEhHelper::LoadFromDS(MTTableInfo, qTableInfo);
                 qTableInfo->Close();
                 CheckTableForExternal();
+                handColumns(false);
                 // An external table has no keys, checks or indexes.
                 if (!bExternalTable) {
                     UDM::SetQueryParams(qKeys, names, values);
                     qKeys->Open();
                     qKeys->FetchAll();
+                    handColumns(false);
                     // The columns of every key and of every key a foreign key references, by pairs.
                     QStringList pairs;
                     for (qKeys->First(); !qKeys->Eof(); qKeys->Next()) {
@@ -680,6 +701,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
                         qAsync->Close();
                     }
                 }
+                handColumns(true);
                 invoke([this, comment, keyColumns, referencing, filled] {
                     ReadyPages();
                     FReferencingKeys = *referencing;
@@ -748,6 +770,8 @@ void TFrmEditorTable::LoadData(bool bFirst)
             } catch (const std::exception& e) {
                 *error = QStringLiteral("Caught async exception std::exception:\r\n") + QString::fromLocal8Bit(e.what());
             }
+            // A view that failed before the columns' step was handed: the columns fill all the same.
+            handColumns(true);
         },
         [this, comment, referencing, error, columnsError, filled] {
             ReadyPages();
@@ -782,6 +806,22 @@ void TFrmEditorTable::LoadData(bool bFirst)
                 TDBGridEhHelper::EndLoadingEx(g);
         },
         true);
+    if (pagesLater) {
+        // The window's making's own turn, while the worker reads: the steps it hands later run in
+        // later turns.
+        if (makingTurn) QCoreApplication::processEvents();
+        // An existing table's window shows and its worker reads while the other pages are made,
+        // in two turns of the event loop: the second is posted by the first, so that the timers
+        // and paints run between them (calls posted together run in one pass). A step that comes
+        // before them makes the pages first.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                MakeOtherPages(1);
+                QMetaObject::invokeMethod(this, [this] { ReadyPages(); }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void TFrmEditorTable::LoadColumns()
@@ -794,10 +834,11 @@ void TFrmEditorTable::LoadColumns()
         return;
     }
     MT_Columns->SetReadOnly(false);
+    // The rows are packed with the new-row event's defaults in place of the event.
     if (FReadyColumns) {
-        TMemTableEhHelper::LoadFromDS(MT_Columns, FReadyColumns.get());
+        TMemTableEhHelper::LoadFromDS(MT_Columns, FReadyColumns.get(), UTableParts::ColumnDefaults());
     } else {
-        TMemTableEhHelper::LoadFromDS(MT_Columns, QColumns);
+        TMemTableEhHelper::LoadFromDS(MT_Columns, QColumns, UTableParts::ColumnDefaults());
         UTableParts::ShapeColumnRows(MT_Columns);
     }
     MT_Columns->First();
@@ -895,7 +936,7 @@ void TFrmEditorTable::LoadIndexes()
     if (bNewObject || !QIndexes->Active() || QIndexes->IsEmpty()) return;
     MT_Indexes->DisableControls();
     auto enable = qScopeGuard([this] { MT_Indexes->EnableControls(); });
-    TMemTableEhHelper::LoadFromDS(MT_Indexes, QIndexes);
+    TMemTableEhHelper::LoadFromDS(MT_Indexes, QIndexes, UTableParts::IndexDefaults(CBOwner->currentText().trimmed()));
     UTableParts::ShapeIndexRows(MT_Indexes, FIndexColumns ? &FIndexColumns->Columns : nullptr, true);
     TMemTableEhHelper::LoadFromDS(MT_Indexes1, MT_Indexes);
     SizeColumns(DBGridIndexes, {QStringLiteral("OWNER"), QStringLiteral("INDEX_NAME"), QStringLiteral("COLUMNS")}, 20, 300);

@@ -316,6 +316,8 @@ private:
     // While the form is made its session's logon is put off (see FLogonAfterLoad).
     bool FMakingForm = false;
     mutable bool FLogonPutOff = false;
+    // The first load turns the event loop once for the window's making (see the constructor).
+    bool FMakingTurn = false;
     vcl::TTabSheet* FLastPage = nullptr;
     void ApplyReadOnly(bool NewTable);
     // Every page but the Columns page, made once in two parts (1: the pages' widgets, 2: their

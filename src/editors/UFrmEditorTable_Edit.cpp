@@ -32,6 +32,7 @@
 #include "editors/UFrmSelectColumns.h"
 #include "editors/UFrmStorageParameters.h"
 #include "editors/UFrmVisibleDataTypesList.h"
+#include "editors/UTableParts.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSession.h"
 #include "platform/data/MemTableEh.h"
@@ -212,11 +213,8 @@ void TFrmEditorTable::BuildEditing()
     tbEditTableExternalLocationsDel = action(TBExternalLoc, "tbEditTableExternalLocationsDel", QStringLiteral("Drop"), QString(), deleter(DBGridExternalLoc));
 
     // ---- new rows
-    MT_Columns->OnNewRecord = [](db::TDataSet* t) {
-        SetText(t, "NULLABLE", QStringLiteral("Y"));
-        SetText(t, "HIDDEN_COLUMN", QStringLiteral("NO"));
-        SetText(t, "VIRTUAL_COLUMN", QStringLiteral("NO"));
-    };
+    // The loaders give a loaded row's nulls the same defaults (see LoadColumns).
+    MT_Columns->OnNewRecord = [](db::TDataSet* t) { TMemTableEhHelper::SetNewRowDefaults(t, UTableParts::ColumnDefaults()); };
     MT_Keys->OnNewRecord = [](db::TDataSet* t) {
         SetText(t, "STATUS", QStringLiteral("ENABLED"));
         SetText(t, "DEFERRABLE", QStringLiteral("NOT DEFERRABLE"));
@@ -230,10 +228,7 @@ void TFrmEditorTable::BuildEditing()
         SetText(t, "DEFERRED", QStringLiteral("IMMEDIATE"));
     };
     MT_Indexes->OnNewRecord = [this](db::TDataSet* t) {
-        SetText(t, "OWNER", CBOwner->currentText().trimmed());
-        SetText(t, "Type", QStringLiteral("NORMAL"));
-        SetText(t, "COMPRESSION", QStringLiteral("DISABLED"));
-        SetText(t, "PARTITIONED", QStringLiteral("NO"));
+        TMemTableEhHelper::SetNewRowDefaults(t, UTableParts::IndexDefaults(CBOwner->currentText().trimmed()));
     };
     for (db::TMemTableEh* t : {MT_Keys, MT_Checks})
         for (const char* f : {"DEFERRABLE", "DEFERRED"}) t->FieldByName(QLatin1String(f))->OnChange = [](db::TField* s) { SetDEFERRABLE_DEFERRED(s); };

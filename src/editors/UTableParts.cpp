@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <vector>
 
 #include "core/UDM.h"
 #include "core/UDM_SPR.h"
@@ -181,8 +182,11 @@ TIndexColumns ReadIndexColumns(dac::TOraQuery* Indexes, dac::TOraQuery* Helper, 
 {
     TIndexColumns columns;
     QStringList pairs;
+    // The fields are found once, not by name for every row.
+    const db::TField* indexOwner = Indexes->FieldByName(QStringLiteral("OWNER"));
+    const db::TField* indexName = Indexes->FieldByName(QStringLiteral("INDEX_NAME"));
     for (Indexes->First(); !Indexes->Eof(); Indexes->Next())
-        pairs << QLatin1Char('(') + Quoted(Str(Indexes, "OWNER")) + QLatin1Char(',') + Quoted(Str(Indexes, "INDEX_NAME")) + QLatin1Char(')');
+        pairs << QLatin1Char('(') + Quoted(indexOwner->AsString()) + QLatin1Char(',') + Quoted(indexName->AsString()) + QLatin1Char(')');
     Indexes->First();
     for (int from = 0; from < pairs.size(); from += kPairsPerStatement) {
         Helper->Close();
@@ -193,14 +197,35 @@ TIndexColumns ReadIndexColumns(dac::TOraQuery* Indexes, dac::TOraQuery* Helper, 
                        + QStringLiteral(") and e.index_owner(+) = c.index_owner and e.index_name(+) = c.index_name and "
                                         "e.column_position(+) = c.column_position order by 1, 2, c.column_position"));
         Helper->Open();
+        const db::TField* column = Helper->FieldByName(QStringLiteral("COLUMN_NAME"));
+        const db::TField* expression = Helper->FieldByName(QStringLiteral("COLUMN_EXPRESSION"));
+        const db::TField* descend = Helper->FieldByName(QStringLiteral("DESCEND"));
+        const db::TField* owner = Helper->FieldByName(QStringLiteral("INDEX_OWNER"));
+        const db::TField* name = Helper->FieldByName(QStringLiteral("INDEX_NAME"));
         for (; !Helper->Eof(); Helper->Next()) {
-            QString text = IndexColumnText(Str(Helper, "COLUMN_NAME"), Str(Helper, "COLUMN_EXPRESSION"));
-            if (Str(Helper, "DESCEND") == QLatin1String("DESC")) text += QStringLiteral(" DESC");
-            columns[{Str(Helper, "INDEX_OWNER"), Str(Helper, "INDEX_NAME")}] << text;
+            QString text = IndexColumnText(column->AsString(), expression->AsString());
+            if (descend->AsString() == QLatin1String("DESC")) text += QStringLiteral(" DESC");
+            columns[{owner->AsString(), name->AsString()}] << text;
         }
         Helper->Close();
     }
     return columns;
+}
+
+const TMemTableEhHelper::TNewRowDefaults& ColumnDefaults()
+{
+    static const TMemTableEhHelper::TNewRowDefaults defaults{{QStringLiteral("NULLABLE"), QStringLiteral("Y")},
+                                                             {QStringLiteral("HIDDEN_COLUMN"), QStringLiteral("NO")},
+                                                             {QStringLiteral("VIRTUAL_COLUMN"), QStringLiteral("NO")}};
+    return defaults;
+}
+
+TMemTableEhHelper::TNewRowDefaults IndexDefaults(const QString& Owner)
+{
+    return {{QStringLiteral("OWNER"), Owner},
+            {QStringLiteral("Type"), QStringLiteral("NORMAL")},
+            {QStringLiteral("COMPRESSION"), QStringLiteral("DISABLED")},
+            {QStringLiteral("PARTITIONED"), QStringLiteral("NO")}};
 }
 
 void ShapeColumnRows(db::TMemTableEh* Table)
@@ -257,6 +282,59 @@ void FillPrivileges(db::TDataSet* Source, db::TMemTableEh* Table)
     static const QStringList known{QStringLiteral("SELECT"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
                                    QStringLiteral("REFERENCES"), QStringLiteral("ALTER"), QStringLiteral("INDEX")};
     static const char* const fields[] = {"Select", "Insert", "Update", "Delete", "References", "Alter", "Index"};
+    // An empty table that takes packed rows gets each grantee's row whole instead of a field at a
+    // time: the row's values in the order of its data fields, then packed.
+    if (Table->IsEmpty() && Table->CanLoadPacked() && Table->SortOrder().isEmpty() && !Table->Filtered()) {
+        // Each data field's place: -1 the grantee, 0 to 6 a privilege, 7 none.
+        std::vector<int> places;
+        for (const db::TField* f : Table->Fields()) {
+            if (f->FieldKind() != db::fkData) continue;
+            int place = f->FieldName() == QLatin1String("GRANTEE") ? -1 : 7;
+            for (int k = 0; k < 7; ++k)
+                if (f->FieldName() == QLatin1String(fields[k])) place = k;
+            places.push_back(place);
+        }
+        int added = 0;
+        QString grantee, previous;
+        QString values[7];
+        bool open = false;
+        const auto pack = [&] {
+            Table->LoadPackedBegin();
+            try {
+                for (const int place : places) {
+                    const QString* v = place < 0 ? &grantee : place < 7 ? &values[place] : nullptr;
+                    if (v && !v->isNull()) Table->LoadPackedValue(*v);
+                    else Table->LoadPackedNull();
+                }
+                Table->LoadPackedEnd();
+            } catch (...) {
+                Table->LoadPackedAbandon();
+                throw;
+            }
+            ++added;
+        };
+        const db::TField* granteeField = Source->FieldByName(QStringLiteral("GRANTEE"));
+        const db::TField* privilegeField = Source->FieldByName(QStringLiteral("PRIVILEGE"));
+        const db::TField* grantableField = Source->FieldByName(QStringLiteral("GRANTABLE"));
+        Table->ReplaceRecords([&] {
+            for (Source->First(); !Source->Eof(); Source->Next()) {
+                const QString name = granteeField->AsString();
+                if (!open || name != previous) {
+                    if (open) pack();
+                    grantee = UFunc::GetEngName(name);
+                    for (QString& v : values) v = QString();
+                    previous = name;
+                    open = true;
+                }
+                const int k = known.indexOf(privilegeField->AsString());
+                if (k < 0) continue;
+                values[k] = grantableField->AsString() == QLatin1String("YES") ? QStringLiteral("GRANTABLE") : QStringLiteral("YES");
+            }
+            if (open) pack();
+        });
+        if (added > 0) Table->SetRecNo(added);
+        return;
+    }
     QString previous;
     bool first = true;
     // The rows come ordered by grantee: one grid row per grantee.

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/UFunc_DataHelpers.h"
+
 class QComboBox;
 class QObject;
 namespace db { class TDataSet; class TMemTableEh; }
@@ -34,6 +36,11 @@ QString TableInfoSQL();
 // spelling, read in statements of at most 1,000 indexes on the helper query (worker).
 using TIndexColumns = QHash<QPair<QString, QString>, QStringList>;
 TIndexColumns ReadIndexColumns(dac::TOraQuery* Indexes, dac::TOraQuery* Helper, dac::TOraSession* Session, const QString& DBLink);
+
+// What a new row of the table editor's columns list starts with, and of its indexes list (an
+// index of Owner's); a loaded row's null takes it too.
+const TMemTableEhHelper::TNewRowDefaults& ColumnDefaults();
+TMemTableEhHelper::TNewRowDefaults IndexDefaults(const QString& Owner);
 
 // The column rows of Table (loaded from the columns query) as the grid shows them: hidden columns
 // dropped, the type label, names by the identifier rule (kept as the loaded name), a NULL default

@@ -220,6 +220,164 @@ TEST(DataHelpers, LoadFromDSPackedGivesWhatTheFieldsGive)
     EXPECT_EQ(src.RecNo(), 2);
 }
 
+// A table whose new-row event gives defaults loads packed with the event held back, and its rows
+// are what appending them through the fields with the event gives: a null takes the default, a
+// value keeps it; a row appended afterwards gets the event again.
+TEST(DataHelpers, LoadFromDSWithNewRowDefaultsGivesWhatTheEventGives)
+{
+    TMemTableEh src;
+    src.FieldDefs().Add("NAME", ftString, 20);
+    src.FieldDefs().Add("NULLABLE", ftString, 1);
+    src.FieldDefs().Add("KIND", ftString, 10);
+    src.FieldDefs().Add("SIZE", ftFloat);
+    src.CreateDataSet();
+    src.AppendRecord({"A", "N", "X", 1.5});
+    src.AppendRecord({"B", QVariant(), QVariant(), QVariant()});
+    src.AppendRecord({"C", "Y", QVariant(), 0.0});
+    src.AppendRecord({QVariant(), QVariant(), "", 2.0});
+    const TMemTableEhHelper::TNewRowDefaults defaults{{QStringLiteral("NULLABLE"), QStringLiteral("Y")},
+                                                      {QStringLiteral("kind"), QStringLiteral("NORMAL")},
+                                                      {QStringLiteral("SIZE"), 8}};
+    TMemTableEh packed, fielded;
+    int events = 0;
+    for (TMemTableEh* t : {&packed, &fielded}) {
+        t->FieldDefs().Add("NAME", ftString, 20);
+        t->FieldDefs().Add("KIND", ftString, 10);
+        t->FieldDefs().Add("NULLABLE", ftString, 1);
+        t->FieldDefs().Add("SIZE", ftFloat);
+        t->FieldDefs().Add("OWN", ftString, 5);
+        t->CreateDataSet();
+        t->OnNewRecord = [&defaults, &events](TDataSet* d) {
+            ++events;
+            TMemTableEhHelper::SetNewRowDefaults(d, defaults);
+        };
+    }
+    TMemTableEhHelper::LoadFromDS(&packed, &src, defaults);
+    EXPECT_EQ(events, 0) << "the rows were packed";
+    TMemTableEhHelper::LoadFromDS(&fielded, &src);
+    EXPECT_EQ(events, 4);
+    ASSERT_EQ(packed.RecordCount(), 4);
+    ASSERT_EQ(fielded.RecordCount(), 4);
+    EXPECT_EQ(packed.RecNo(), fielded.RecNo());
+    for (int row = 0; row < 4; ++row)
+        for (int f = 0; f < packed.Fields().Count(); ++f) {
+            const QVariant a = packed.RowValue(row, packed.Fields()[f]), b = fielded.RowValue(row, fielded.Fields()[f]);
+            EXPECT_EQ(a, b) << "row " << row << ", field " << f;
+            EXPECT_EQ(a.typeId(), b.typeId()) << "row " << row << ", field " << f;
+        }
+    EXPECT_EQ(packed.RowValue(1, packed.FieldByName("KIND")), QVariant("NORMAL"));
+    EXPECT_EQ(packed.RowValue(0, packed.FieldByName("NULLABLE")), QVariant("N"));
+    packed.Append();
+    EXPECT_EQ(events, 5) << "the event is back";
+    EXPECT_EQ(packed.FieldByName("KIND")->AsString(), "NORMAL");
+    packed.Cancel();
+
+    // A table that cannot be packed into takes the rows through its fields with the event.
+    fielded.AfterPost = [](TDataSet*) {};
+    events = 0;
+    TMemTableEhHelper::LoadFromDS(&fielded, &src, defaults);
+    EXPECT_EQ(events, 4);
+    EXPECT_EQ(fielded.RowValue(1, fielded.FieldByName("NULLABLE")), QVariant("Y"));
+}
+
+// A copy into a table of the same fields takes the source's rows where they lie (or their blocks
+// copied whole): it reads what a copy made through the fields reads, and the two stay apart
+// afterwards (edits on either side, the source emptied and filled again, closed, a copy of the
+// copy). Storage not kept alive shows here as reads of freed memory under valgrind's memcheck.
+TEST(DataHelpers, LoadFromDSIntoTheSameFieldsSharesRowsThatStayApart)
+{
+    const auto make = [](QObject* owner) {
+        auto* t = new TMemTableEh(owner);
+        t->FieldDefs().Add("ID", ftInteger);
+        t->FieldDefs().Add("NAME", ftString, 20);
+        t->FieldDefs().Add("AMOUNT", ftFloat);
+        t->FieldDefs().Add("NOTE", ftMemo);
+        t->CreateDataSet();
+        return t;
+    };
+    QObject owner;
+    // The rows in other places: the source packs them into its own storage, as a load does.
+    auto* rows = new TMemTableEh(&owner);
+    rows->FieldDefs().Add("NOTE", ftMemo);
+    rows->FieldDefs().Add("AMOUNT", ftFloat);
+    rows->FieldDefs().Add("NAME", ftString, 20);
+    rows->FieldDefs().Add("ID", ftInteger);
+    rows->CreateDataSet();
+    for (int i = 1; i <= 5; ++i)
+        rows->AppendRecord({QStringLiteral("note %1").arg(i), i % 2 ? QVariant(i * 1.5) : QVariant(), QStringLiteral("n%1").arg(i), i});
+    TMemTableEh* source = make(&owner);
+    TMemTableEh* copy = make(&owner);
+    TMemTableEh* copyOfCopy = make(&owner);
+    TMemTableEh* fielded = make(&owner);
+    fielded->AfterPost = [](TDataSet*) {};
+    TMemTableEhHelper::LoadFromDS(source, rows);
+    TMemTableEhHelper::LoadFromDS(copy, source);
+    TMemTableEhHelper::LoadFromDS(copyOfCopy, copy);
+    TMemTableEhHelper::LoadFromDS(fielded, source);
+    const auto all = [](TMemTableEh* t) {
+        QList<QVariantList> out;
+        for (int row = 0; row < t->RecordCount(); ++row) {
+            QVariantList values;
+            for (int f = 0; f < t->Fields().Count(); ++f) values << t->RowValue(row, t->Fields()[f]);
+            out << values;
+        }
+        return out;
+    };
+    const QList<QVariantList> expected = all(fielded);
+    ASSERT_EQ(expected.size(), 5);
+    EXPECT_EQ(all(copy), expected);
+    EXPECT_EQ(all(copyOfCopy), expected);
+    EXPECT_EQ(copy->RecNo(), fielded->RecNo());
+    for (int f = 0; f < 4; ++f) EXPECT_EQ(copy->RowValue(1, copy->Fields()[f]).typeId(), fielded->RowValue(1, fielded->Fields()[f]).typeId());
+
+    // An edit of either side leaves the other as it was.
+    source->First();
+    source->Edit();
+    source->FieldByName("NAME")->SetAsString("changed");
+    source->Post();
+    copy->Last();
+    copy->Edit();
+    copy->FieldByName("NOTE")->SetAsString("mine");
+    copy->Post();
+    EXPECT_EQ(copy->RowValue(0, copy->FieldByName("NAME")), QVariant("n1"));
+    EXPECT_EQ(source->RowValue(4, source->FieldByName("NOTE")), QVariant("note 5"));
+    EXPECT_EQ(all(copyOfCopy), expected);
+    // An edited row (no longer in the storage it was loaded into) is copied as it now reads.
+    TMemTableEh* ofEdited = make(&owner);
+    TMemTableEhHelper::LoadFromDS(ofEdited, source);
+    TMemTableEhHelper::LoadFromDS(fielded, source);
+    EXPECT_EQ(ofEdited->RowValue(0, ofEdited->FieldByName("NAME")), QVariant("changed"));
+    EXPECT_EQ(all(ofEdited), all(fielded));
+
+    // The source emptied and filled with other rows, then closed: the copies keep theirs.
+    rows->First();
+    while (!rows->Eof()) {
+        rows->Edit();
+        rows->FieldByName("NAME")->SetAsString(QStringLiteral("other ") + rows->FieldByName("NAME")->AsString());
+        rows->FieldByName("NOTE")->SetAsString(QString(200, u'x'));
+        rows->Post();
+        rows->Next();
+    }
+    TMemTableEhHelper::LoadFromDS(source, rows);
+    EXPECT_EQ(source->RowValue(0, source->FieldByName("NAME")), QVariant("other n1"));
+    source->Close();
+    delete source;
+    EXPECT_EQ(all(copyOfCopy), expected);
+    QList<QVariantList> edited = expected;
+    edited[4][3] = QStringLiteral("mine");
+    EXPECT_EQ(all(copy), edited);
+
+    // A table of other fields (here a size) is copied, not shared, and reads the same.
+    auto* narrower = new TMemTableEh(&owner);
+    narrower->FieldDefs().Add("ID", ftInteger);
+    narrower->FieldDefs().Add("NAME", ftString, 10);
+    narrower->FieldDefs().Add("AMOUNT", ftFloat);
+    narrower->FieldDefs().Add("NOTE", ftMemo);
+    narrower->CreateDataSet();
+    TMemTableEhHelper::LoadFromDS(narrower, copyOfCopy);
+    EXPECT_EQ(all(narrower), expected);
+}
+
 TEST(DataHelpers, LoadFromDSCopiesWithoutMovingTheSource)
 {
     TMemTableEh src;

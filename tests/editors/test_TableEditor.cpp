@@ -12,12 +12,14 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "core/UDM.h"
 #include "core/UObjectsOperations.h"
 #include "core/UPreferences.h"
 #include "editors/UFrmEditorTable.h"
 #include "editors/UObjectEditors.h"
+#include "editors/UTableParts.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
@@ -207,7 +209,67 @@ TEST_F(TableEditorTest, RowsMadeByTheLoadsWorkerAreThoseMadeFromTheQueries)
     e->LoadColumns();
     e->LoadPrivileges();
     for (int i = 0; i < tables.size(); ++i) EXPECT_EQ(J(all(tables[i])), J(loaded[i])) << tables[i]->objectName().toStdString();
+
+    // The columns and indexes are packed with the defaults of their new-row events: the rows are
+    // those the events give appending each row through the fields.
+    for (const auto& [t, q] : {std::pair{e->MT_Columns, e->QColumns}, std::pair{e->MT_Indexes, e->QIndexes}}) {
+        ASSERT_TRUE(q->Active());
+        t->SetReadOnly(false);
+        const TMemTableEhHelper::TNewRowDefaults defaults = t == e->MT_Columns
+            ? UTableParts::ColumnDefaults() : UTableParts::IndexDefaults(e->CBOwner->currentText().trimmed());
+        TMemTableEhHelper::LoadFromDS(t, q, defaults);
+        const QStringList packed = all(t);
+        int events = 0;
+        const auto event = t->OnNewRecord;
+        t->OnNewRecord = [&events, event](db::TDataSet* d) {
+            ++events;
+            event(d);
+        };
+        TMemTableEhHelper::LoadFromDS(t, q);
+        t->OnNewRecord = event;
+        EXPECT_EQ(events, t->RecordCount()) << t->objectName().toStdString();
+        EXPECT_EQ(J(all(t)), J(packed)) << t->objectName().toStdString();
+    }
+    // The lists were loaded again unshaped: nothing to save.
+    e->HasCloseQuery = false;
     e->close();
+}
+
+// The row per grantee packed whole is the row made a field at a time (a field with a validation
+// event keeps the twin on that path): grantees in the identifier form, each privilege empty, YES
+// or GRANTABLE, unknown privileges left out.
+TEST(TableEditorParts, PrivilegeRowsPackedAreThoseMadeThroughTheFields)
+{
+    db::TMemTableEh source;
+    for (const char* f : {"GRANTEE", "PRIVILEGE", "GRANTABLE"}) source.FieldDefs().Add(QLatin1String(f), db::ftString, 40);
+    source.CreateDataSet();
+    source.AppendRecord({"BOB", "SELECT", "YES"});
+    source.AppendRecord({"BOB", "UPDATE", "NO"});
+    source.AppendRecord({"BOB", "FLASHBACK", "NO"});
+    source.AppendRecord({"Mixed", "INDEX", "NO"});
+    source.AppendRecord({"PUBLIC", "DEBUG", "NO"});
+    source.AppendRecord({"ZED", "REFERENCES", "YES"});
+    source.AppendRecord({"ZED", "ALTER", "NO"});
+    std::unique_ptr<db::TMemTableEh> packed(UTableParts::MakePrivilegesTable(nullptr, "Packed"));
+    std::unique_ptr<db::TMemTableEh> fielded(UTableParts::MakePrivilegesTable(nullptr, "Fielded"));
+    for (db::TMemTableEh* t : {packed.get(), fielded.get()}) TMemTableEhHelper::CloseAndCreateDataSet(t);
+    fielded->Fields()[0]->OnValidate = [](db::TField*) {};
+    ASSERT_TRUE(packed->CanLoadPacked());
+    ASSERT_FALSE(fielded->CanLoadPacked());
+    UTableParts::FillPrivileges(&source, packed.get());
+    UTableParts::FillPrivileges(&source, fielded.get());
+    ASSERT_EQ(packed->RecordCount(), 4);
+    ASSERT_EQ(fielded->RecordCount(), 4);
+    EXPECT_EQ(packed->RecNo(), fielded->RecNo());
+    for (int row = 0; row < 4; ++row)
+        for (int f = 0; f < packed->Fields().Count(); ++f) {
+            const QVariant a = packed->RowValue(row, packed->Fields()[f]), b = fielded->RowValue(row, fielded->Fields()[f]);
+            EXPECT_EQ(a, b) << "row " << row << ", field " << f;
+            EXPECT_EQ(a.typeId(), b.typeId()) << "row " << row << ", field " << f;
+        }
+    EXPECT_EQ(packed->RowValue(0, packed->FieldByName(QStringLiteral("Select"))), QVariant("GRANTABLE"));
+    EXPECT_EQ(packed->RowValue(1, packed->FieldByName(QStringLiteral("GRANTEE"))), QVariant("\"Mixed\""));
+    EXPECT_TRUE(packed->RowValue(2, packed->FieldByName(QStringLiteral("Select"))).isNull()) << "a grantee of unknown privileges only";
 }
 
 TEST_F(TableEditorTest, PrivilegesAreARowPerGranteeAndTriggersShowTheirState)

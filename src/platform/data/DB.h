@@ -833,6 +833,13 @@ protected:
     // is held as inserted and takes its place in the view when the bulk append ends. Only
     // where FetchPacksInPlace holds.
     TRecordData* EndPostedRow();
+    // During a bulk append where EndPostedRow may be used: the record at the view row of source
+    // posted as EndPostedRow posts a new one, its values read where they lie in source's storage
+    // (as AppendSharedRow shares them; this dataset keeps that storage alive), or a copy of its
+    // whole block where they do not, instead of packed again value by value. Only for the same
+    // data fields as source's, in the same order, of the same types and sizes, none calculated;
+    // false, adding nothing, where source is editing or the fields differ.
+    bool SharePostedRow(const TDataSet& source, int row);
     void SetCursorExhausted(bool v) { FCursorExhausted = v; }
     bool CursorExhausted() const { return FCursorExhausted; }
     // Drops every held row (during InternalRefresh or InternalOpen).
@@ -941,6 +948,7 @@ private:
     quint64 NextRecordId() { return ++FLastId; }
     TRecordData* NewRecord();
     TRecordData* AddFetchedRecord(TRecordPtr record);   // a fetched record into the view
+    TRecordData* AddPostedRow(TRowValues values);       // EndPostedRow's record of the values
     int NextFetchedField();                         // the field of the next typed cell; -1: none
     void FetchedConverted(int field, const QVariant& value);
     void BindFetchKinds();

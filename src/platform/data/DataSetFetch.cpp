@@ -184,7 +184,40 @@ TRecordData* TDataSet::EndPostedRow()
     if (!FBulk || !FFetchPacking) internal::DatabaseError(QStringLiteral("A posted row is packed only in place during a bulk append"));
     const int count = FFields.Count();
     while (FRowArena->RowCells() < count) FRowArena->AddNull();
-    TRowValues values = FRowArena->EndRow();
+    return AddPostedRow(FRowArena->EndRow());
+}
+
+bool TDataSet::SharePostedRow(const TDataSet& source, int row)
+{
+    EnsureFieldsBound();
+    if (!FBulk || !FFetchInPlace || FUniDirectional || !source.FActive || source.FState != dsBrowse || row < 0
+        || row >= source.ViewSize() || !source.FFetchInPlace || source.FFetchMap.size() != size_t(source.FFields.Count()))
+        return false;
+    const int count = FFields.Count();
+    if (FFetchMap.size() != size_t(count) || source.FFields.Count() != count) return false;
+    for (int i = 0; i < count; ++i) {
+        const TField* a = FFields[i];
+        const TField* b = source.FFields[i];
+        if (a->FieldKind() != fkData || b->FieldKind() != fkData || a->DataType() != b->DataType() || a->Size() != b->Size()
+            || a->FieldName() != b->FieldName())
+            return false;
+    }
+    const TRecordData* from = source.ViewAt(row);
+    if (from->Values.size() != count) return false;
+    // A row in source's storage is read where it lies: it lies in source's current storage, rows
+    // source reads of others in storage it keeps alive, and this dataset keeps all of it. Any
+    // other row (one edited, one holding boxed values) is copied whole.
+    if (from->Values.Shareable() && std::find(FSharedArenas.begin(), FSharedArenas.end(), source.FRowArena) == FSharedArenas.end()) {
+        for (const std::shared_ptr<const TRowArena>& a : source.FSharedArenas)
+            if (std::find(FSharedArenas.begin(), FSharedArenas.end(), a) == FSharedArenas.end()) FSharedArenas.push_back(a);
+        FSharedArenas.push_back(source.FRowArena);
+    }
+    AddPostedRow(TRowValues::Share(from->Values));
+    return true;
+}
+
+TRecordData* TDataSet::AddPostedRow(TRowValues values)
+{
     TRecordPtr rec(new (FRowArena->Allocate(sizeof(TRecordData))) TRecordData);
     rec->InArena = true;
     rec->Values = std::move(values);

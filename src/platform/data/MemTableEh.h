@@ -68,6 +68,10 @@ public:
     void LoadPackedDate(qint32 julianDay, int secondOfDay) { FetchedDate(julianDay, secondOfDay); }
     void LoadPackedValue(const QVariant& value) { FetchedValue(value); }
     void LoadPackedEnd() { EndPostedRow(); }
+    // In place of a packed record: source's record at a view row, its values read where they lie
+    // or its block copied whole (SharePostedRow's rule); false, adding nothing, where source's
+    // fields differ or it is editing.
+    bool LoadPackedShared(const TDataSet& source, int row) { return SharePostedRow(source, row); }
     void LoadPackedAbandon() { AbandonFetchedRow(); }
 
     // The next value auto-increment fields get.

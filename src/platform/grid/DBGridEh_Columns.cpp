@@ -3,6 +3,7 @@
 #include "platform/grid/DBGridEhInternal.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QStyleOptionButton>
 #include <algorithm>
 
@@ -143,15 +144,19 @@ int TColumnEh::ContentWidthOfRows(const std::vector<int>& rows) const
     }
     const QFontMetrics fm(FGrid->font());
     const int count = ds->ViewRowCount();
+    // A text met before is not measured again (a column of types or defaults repeats a few).
+    QHash<QString, int> measured;
     for (const int r : rows) {
         if (r < 0 || r >= count) continue;
         const QString text = ds->RowText(r, field, true);
+        if (measured.contains(text)) continue;   // its width is in already
         int w = 0;
         // A text of one line, the usual cell, is measured as it is, without a copy.
         if (!text.contains(u'\n')) w = fm.horizontalAdvance(text);
         else
             for (const QStringView line : QStringView(text).tokenize(u'\n'))
                 w = std::max(w, fm.horizontalAdvance(line.toString()));
+        measured.insert(text, w);
         width = std::max(width, w + padding);
     }
     return width;
