@@ -155,19 +155,14 @@ bool LoadPacked(TMemTableEh* table, TDataSet* source, const TNewRowDefaults* def
                 ++added;
                 continue;
             }
-            table->LoadPackedBegin();
-            try {
+            table->LoadPackedRow([&] {
                 for (size_t i = 0; i < from.size(); ++i) {
                     const QVariant v = from[i] ? source->RowValue(row, from[i]) : QVariant();
                     if (!v.isNull()) table->LoadPackedValue(v);
                     else if (!nullAs[i].isNull()) table->LoadPackedValue(nullAs[i]);
                     else table->LoadPackedNull();
                 }
-                table->LoadPackedEnd();
-            } catch (...) {
-                table->LoadPackedAbandon();
-                throw;
-            }
+            });
             ++added;
         }
     });

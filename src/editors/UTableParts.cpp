@@ -299,18 +299,13 @@ void FillPrivileges(db::TDataSet* Source, db::TMemTableEh* Table)
         QString values[7];
         bool open = false;
         const auto pack = [&] {
-            Table->LoadPackedBegin();
-            try {
+            Table->LoadPackedRow([&] {
                 for (const int place : places) {
                     const QString* v = place < 0 ? &grantee : place < 7 ? &values[place] : nullptr;
                     if (v && !v->isNull()) Table->LoadPackedValue(*v);
                     else Table->LoadPackedNull();
                 }
-                Table->LoadPackedEnd();
-            } catch (...) {
-                Table->LoadPackedAbandon();
-                throw;
-            }
+            });
             ++added;
         };
         const db::TField* granteeField = Source->FieldByName(QStringLiteral("GRANTEE"));

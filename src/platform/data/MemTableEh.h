@@ -73,6 +73,19 @@ public:
     // fields differ or it is editing.
     bool LoadPackedShared(const TDataSet& source, int row) { return SharePostedRow(source, row); }
     void LoadPackedAbandon() { AbandonFetchedRow(); }
+    // One whole record: LoadPackedBegin, fill (its values, by the calls above), LoadPackedEnd;
+    // abandoned where fill or the end throws.
+    template <class Fill> void LoadPackedRow(Fill&& fill)
+    {
+        LoadPackedBegin();
+        try {
+            fill();
+            LoadPackedEnd();
+        } catch (...) {
+            LoadPackedAbandon();
+            throw;
+        }
+    }
 
     // The next value auto-increment fields get.
     qint64 AutoIncValue() const { return FAutoInc; }
