@@ -62,7 +62,6 @@ TFrameStatistics* StatisticsFrame()
 
 // ---- the snapshot: 500 statistics before and after a run
 QElapsedTimer SnapshotClock;
-double SnapshotServerMs = 0;
 
 void PrepareSnapshot()
 {

@@ -40,11 +40,6 @@ using namespace UPrivilegeGrids;
 
 namespace {
 
-QString Str(db::TDataSet* t, const QString& field)
-{
-    return t->FieldByName(field)->AsString();
-}
-
 void SetStr(db::TDataSet* t, const QString& field, const QString& v)
 {
     t->FieldByName(field)->SetAsString(v);

@@ -103,17 +103,6 @@ int CountOf(const QString& Line)
     return ok && n >= 0 ? n : -1;
 }
 
-rtl::TTextEncoding EncodingOf(const editor::TSyntaxMemo* Memo)
-{
-    switch (Memo->TextCoding()) {
-    case editor::tcUTF8: return Memo->Utf8Bom() ? rtl::TTextEncoding::Utf8Bom : rtl::TTextEncoding::Utf8;
-    case editor::tcUnicode: return rtl::TTextEncoding::Utf16LE;
-    case editor::tcSwapUnicode: return rtl::TTextEncoding::Utf16BE;
-    case editor::tcAnsi: break;
-    }
-    return rtl::TTextEncoding::Windows1252;
-}
-
 QString BoolText(bool Value)
 {
     return Value ? QStringLiteral("True") : QStringLiteral("False");

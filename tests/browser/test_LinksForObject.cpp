@@ -67,7 +67,7 @@ protected:
         for (TFrmLinksForObject* l : Windows())
             if (!before.contains(l)) w = l;
         EXPECT_NE(w, nullptr);
-        if (w) EXPECT_TRUE(Idle(w));
+        if (w) { EXPECT_TRUE(Idle(w)); }
         return w;
     }
     static bool Idle(TFrmLinksForObject* w) { return testsupport::WaitUntil([w] { return !w->Busy(); }, 10000); }

@@ -231,7 +231,7 @@ TEST(ShellRoutines, FolderChooserAndLocatingFiles)
     WriteBytes(tmp.filePath(QStringLiteral("f.txt")), "x");
     OpenDirectoryAndLocateFile(tmp.filePath(QStringLiteral("f.txt")));
     // Without a file manager on the session bus the folder itself is opened.
-    if (!ui.OpenedUrls.isEmpty()) EXPECT_EQ(ui.OpenedUrls.last(), QUrl::fromLocalFile(tmp.path()));
+    if (!ui.OpenedUrls.isEmpty()) { EXPECT_EQ(ui.OpenedUrls.last(), QUrl::fromLocalFile(tmp.path())); }
     EXPECT_THROW(OpenDirectoryAndLocateFile(tmp.filePath(QStringLiteral("nodir/f.txt"))), rtl::EAbort);
     EXPECT_TRUE(ui.Texts(QStringLiteral("errorwindow")).value(0).startsWith(QStringLiteral("Directory ")));
 }

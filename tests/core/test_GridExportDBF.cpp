@@ -102,7 +102,7 @@ TEST(DbfExport, EveryValueReadsBackExactlyFromItsFieldWhole)
         for (size_t r = 0; r < 3; ++r) {
             // A number compares as the decimal it reads as (the field's decimals fill it with zeros).
             QString read = t.Value(r, i);
-            if (e.Type == 'N' && !read.isNull()) EXPECT_TRUE(db::Decimal::Normalize(QString(read), read)) << e.Field;
+            if (e.Type == 'N' && !read.isNull()) { EXPECT_TRUE(db::Decimal::Normalize(QString(read), read)) << e.Field; }
             EXPECT_EQ(read, e.Values[r] ? QString::fromUtf8(e.Values[r]) : QString()) << e.Field << " row " << r;
         }
     }

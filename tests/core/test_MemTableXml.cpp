@@ -468,7 +468,7 @@ TEST_F(MemTableXml, LineBreaksAndRecordsOfNullsComeBackExactly)
         for (int f = 0; f < back.FieldCount(); ++f) {
             const QVariant v = back.RowValue(r, back.Fields()[f]);
             EXPECT_EQ(v.isNull(), rows[r][f].isNull()) << r << " " << f;
-            if (!rows[r][f].isNull()) EXPECT_EQ(v, rows[r][f]) << r << " " << f;
+            if (!rows[r][f].isNull()) { EXPECT_EQ(v, rows[r][f]) << r << " " << f; }
         }
     }
 

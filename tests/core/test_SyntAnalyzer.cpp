@@ -565,7 +565,7 @@ TEST_F(SyntRanges, Utf8AndLongEditsEqualFull)
         expected.replace(c.Pos, removed, QString::fromUtf8(c.Inserted));
         inc.ApplyEditUtf8(c.Pos, removed, c.Inserted);
         ASSERT_EQ(inc.Text(), expected);
-        if (c.Inserted.size() > (1 << 18)) EXPECT_LT(inc.LexedTo(), c.Pos + c.Inserted.size());
+        if (c.Inserted.size() > (1 << 18)) { EXPECT_LT(inc.LexedTo(), c.Pos + c.Inserted.size()); }
         inc.AnalyzeToCompletion();
         ASSERT_EQ(Snapshot(inc), Snapshot(*Analyse(expected)));
     }

@@ -57,7 +57,7 @@ protected:
         auto* e = dynamic_cast<TFrmEditorDBMS_Job*>(UObjectEditors::OpenObjectEditor(
             igDBMS_Job, isNew ? QString() : QStringLiteral("SCOTT"), job, QString(), isNew, false, QString()));
         EXPECT_NE(e, nullptr);
-        if (e) EXPECT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+        if (e) { EXPECT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; })); }
         return e;
     }
     static QString Block(TFrmEditorDBMS_Job* e)

@@ -60,7 +60,7 @@ protected:
         auto* e = dynamic_cast<TTestViewEditor*>(
             UObjectEditors::OpenObjectEditor(igView, isNew ? QString() : QStringLiteral("SCOTT"), name, QString(), isNew, false, QString()));
         EXPECT_NE(e, nullptr);
-        if (e) EXPECT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+        if (e) { EXPECT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; })); }
         return e;
     }
     int Windows() const { return FrmMain->MdiArea()->subWindowList().size(); }

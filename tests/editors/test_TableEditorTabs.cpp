@@ -74,7 +74,7 @@ protected:
     {
         auto* e = dynamic_cast<TFrmEditorTable*>(UObjectEditors::OpenObjectEditor(igTable, owner, name, QString(), false, false, QString()));
         EXPECT_NE(e, nullptr);
-        if (e) EXPECT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+        if (e) { EXPECT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; })); }
         return e;
     }
     static void ShowPage(TFrmEditorTable* e, vcl::TTabSheet* page)

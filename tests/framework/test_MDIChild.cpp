@@ -319,8 +319,8 @@ TEST_F(MDIChildFixture, CloseQuestionsOfAnOpenTransaction)
         EXPECT_EQ(bool(sub) && sub->isVisible(), !c.Closes);
         bool ended = false;
         for (const auto& e : Server->Log()) ended = ended || e.Kind == QLatin1String(c.Ends);
-        if (*c.Ends) EXPECT_TRUE(ended);
-        if (!c.Closes) EXPECT_TRUE(bool(w->OraSessionMdiChild->OnConnectionLost));
+        if (*c.Ends) { EXPECT_TRUE(ended); }
+        if (!c.Closes) { EXPECT_TRUE(bool(w->OraSessionMdiChild->OnConnectionLost)); }
         if (!Gone(sub)) {
             w->HasCloseQuery = false;
             delete sub;

@@ -655,7 +655,7 @@ TEST_F(ProcWindowTest, ThePreferencesChooseTheSessionAndAddDebugInformation)
         EXPECT_NE(compiled, 0);
         EXPECT_EQ(compiled != listed, c.Background);
         EXPECT_EQ(Compiles().size(), c.Recompile ? 2 : 1) << Compiles().join(QLatin1Char('|')).toStdString();
-        if (c.Recompile) EXPECT_EQ(Compiles().value(1), QString::fromLatin1(c.Recompile));
+        if (c.Recompile) { EXPECT_EQ(Compiles().value(1), QString::fromLatin1(c.Recompile)); }
         EXPECT_TRUE(w->StatusText().startsWith(QLatin1String("Done in "))) << w->StatusText().toStdString();
         w->SetNeedSave(false);
         w->close();

@@ -132,9 +132,9 @@ TEST_F(TestManager, ARunComparesTheValuesWithTheRequiredOnesAndWritesTheResult)
         MakeTest(w, QStringLiteral("t1"), Script(QStringLiteral("s%1.tst").arg(++n), c.Lines, c.Header), c.Vars);
         w->SBRunTest->click();
         EXPECT_EQ(Img(w), c.Passed ? 84 : 85) << c.What;
-        if (!c.Result.isEmpty())
+        if (!c.Result.isEmpty()) {
             EXPECT_EQ(w->MemoTestResult->toPlainText().toStdString(), QString(c.Result).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdString())
-                << c.What;
+                << c.What; }
         EXPECT_EQ(Field(w, "TestResult"), w->MemoTestResult->toPlainText()) << c.What;
         EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).isEmpty()) << c.What;
         EXPECT_EQ(w->MT_Variables->RecordCount(), c.Result.contains(QStringLiteral("'y'")) ? 2 : 1) << c.What;

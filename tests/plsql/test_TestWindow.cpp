@@ -620,7 +620,7 @@ TEST_F(TestWindowTest, APackageMemberWithOverloadsAsksWhichAndAlignsUnderItsCall
         auto* w = qobject_cast<TFrmTestWindow*>(FrmMain->MdiArea()->subWindowList().last()->widget());
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->SMSQLWin->Text().split(u'\n'), c.Lines) << c.Choice;
-        if (c.Choice) EXPECT_EQ(Rows(w), c.Rows) << c.Choice;
+        if (c.Choice) { EXPECT_EQ(Rows(w), c.Rows) << c.Choice; }
         EXPECT_EQ(Ui.Texts(QStringLiteral("dialog")).size(), 1);
         Ui.Messages.clear();
     }
@@ -651,7 +651,7 @@ TEST_F(TestWindowTest, UnitsWithoutDebugInformationAreOfferedARecompileOnceEach)
         for (const auto& e : Server->Log())
             if (e.Kind == QLatin1String("execute") && e.Text.startsWith(QLatin1String("alter "))) compiles << e.Text;
         EXPECT_EQ(compiles.size(), c.Compiles) << compiles.join(u'|').toStdString();
-        if (c.Compiles) EXPECT_EQ(compiles.value(0), QStringLiteral("alter package SCOTT.DPK compile debug"));
+        if (c.Compiles) { EXPECT_EQ(compiles.value(0), QStringLiteral("alter package SCOTT.DPK compile debug")); }
         auto* w = qobject_cast<TFrmTestWindow*>(FrmMain->MdiArea()->subWindowList().last()->widget());
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(w->StatusText().isEmpty());

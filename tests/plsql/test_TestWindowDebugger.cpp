@@ -999,7 +999,7 @@ TEST_F(TestWindowDebuggerTest, ATriggerBreakpointFromItsProgramWindowStopsOnItsL
         ASSERT_TRUE(w->Debugging());
         EXPECT_EQ(Caption(w), QStringLiteral("SCOTT.%1").arg(QLatin1String(c.Trigger)));
         EXPECT_EQ(w->CurrDebugLine, 2);
-        if (c.PageLine) EXPECT_EQ(w->GetActiveSynMemo()->LineText(w->FCurrentLine).trimmed(), QLatin1String(c.Text));
+        if (c.PageLine) { EXPECT_EQ(w->GetActiveSynMemo()->LineText(w->FCurrentLine).trimmed(), QLatin1String(c.Text)); }
         FrmMain->actBreak->trigger();
         ExpectIdle(w);
         for (int i = DMTestWGeneral->GlobBreakPoints->Count() - 1; i >= 0; --i)

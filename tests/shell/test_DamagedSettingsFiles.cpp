@@ -163,7 +163,7 @@ TEST_F(TDamagedSettingsFiles, EachFileDamagedThreeWaysIsKeptAsideAndToldAfterThe
             EXPECT_EQ(ui.Last().Kind, QStringLiteral("warning"));
             EXPECT_TRUE(ui.Last().Text.contains(file) && ui.Last().Text.contains(copies[0])) << ui.Last().Text.toStdString();
             for (const auto& [other, bytes] : valid)
-                if (other != name) EXPECT_EQ(ReadBytes(Settings + other), bytes) << other.toStdString() << " was written over";
+                if (other != name) { EXPECT_EQ(ReadBytes(Settings + other), bytes) << other.toStdString() << " was written over"; }
             if (name == QStringLiteral("default.ini")) {
                 // Its readable lines stay, the junk is gone and is not kept aside again.
                 EXPECT_EQ(rtl::TIniFile(file).JunkLines(), 0);

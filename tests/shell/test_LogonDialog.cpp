@@ -95,7 +95,7 @@ TEST(LogonDialogParser, ReadsTheConnectionStringTypedAsUserName)
         EXPECT_EQ(r.Username, c.User);
         EXPECT_EQ(r.HasPassword, c.Password != nullptr);
         EXPECT_EQ(r.Password, c.Password ? c.Password : "");
-        if (c.Password) EXPECT_EQ(text.mid(r.PasswordStart, r.Password.size()), r.Password);
+        if (c.Password) { EXPECT_EQ(text.mid(r.PasswordStart, r.Password.size()), r.Password); }
         EXPECT_EQ(r.HasDatabase, c.Database != nullptr);
         EXPECT_EQ(r.Database, c.Database ? c.Database : "");
         if (c.Direct) {

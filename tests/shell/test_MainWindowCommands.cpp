@@ -356,9 +356,9 @@ TEST_F(MainWindowCommands, FileNewIsFilledOnceWithoutTheHiddenItemsAndTheWindowL
                                  "Explain Plan Window", "Test Window"}));
     // "SQL Window", "Command Window" and "Test Window" of the copy open one.
     for (QAction* a : FrmMain->New1->actions()) {
-        if (a->text() == QLatin1String("SQL Window")) EXPECT_TRUE(a->isEnabled());
-        if (a->text() == QLatin1String("Command Window")) EXPECT_TRUE(a->isEnabled());
-        if (a->text() == QLatin1String("Test Window")) EXPECT_TRUE(a->isEnabled());
+        if (a->text() == QLatin1String("SQL Window")) { EXPECT_TRUE(a->isEnabled()); }
+        if (a->text() == QLatin1String("Command Window")) { EXPECT_TRUE(a->isEnabled()); }
+        if (a->text() == QLatin1String("Test Window")) { EXPECT_TRUE(a->isEnabled()); }
     }
     auto* w = new TTestTool(QStringLiteral("Tool"));
     FrmWindowList->PopupMenuPanelWindowPopup(w->pPanelWindow);

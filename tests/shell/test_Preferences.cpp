@@ -194,10 +194,10 @@ TEST_F(Preferences, EveryKeyComesBackAfterASave)
         const TPrefKey& k = UPreferencesKeys::Keys()[i];
         if (!Comparable(k)) continue;
         EXPECT_EQ(Snapshot(i, k), expected.value(n)) << k.Key;
-        if (!k.IsRadio())
+        if (!k.IsRadio()) {
             EXPECT_NE(Snapshot(i, k), k.Type == UPreferencesKeys::ptString ? k.DefaultString()
                                                                                       : QString::number(k.Default))
-            << "unchanged: " << k.Key;
+            << "unchanged: " << k.Key; }
         ++n;
     }
     EXPECT_TRUE((Prefs().Get(Pref::NLSDate) == 1));

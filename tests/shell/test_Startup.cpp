@@ -72,7 +72,7 @@ TEST_F(TShellFixture, SharedFormsAreCreatedOnceInTheirOrder)
     EXPECT_FALSE(FrmSplash->isVisible());
     // Nothing is shown to the user but the main window.
     for (QObject* o : created)
-        if (auto* w = qobject_cast<QWidget*>(o)) EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+        if (auto* w = qobject_cast<QWidget*>(o)) { EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString(); }
 
     UProgram::FreeSharedForms();
     EXPECT_EQ(FrmMain, nullptr);

@@ -88,7 +88,7 @@ TEST_F(BindParamsTest, TheGroupsShownFollowTheStatementAndCancelSendsNothing)
         EXPECT_EQ(title, QStringLiteral("Bind params"));
         EXPECT_EQ(params, c.Params);
         EXPECT_EQ(macros, c.Macros);
-        if (c.Params && c.Macros) EXPECT_LE(std::abs(paramHeight - macroHeight), 2);
+        if (c.Params && c.Macros) { EXPECT_LE(std::abs(paramHeight - macroHeight), 2); }
         for (const auto& e : Server->Log()) EXPECT_NE(e.Kind, QStringLiteral("execute")) << e.Text.toStdString();
     }
 }
@@ -126,8 +126,8 @@ TEST_F(BindParamsTest, EachTypeSendsItsValue)
         }
         const dac::TOraParam* p = W->FrmQuerySelectResult->ACustomSmartQuery->ParamByName(QStringLiteral("v"));
         EXPECT_EQ(p->AsString().size(), c.Text.trimmed().toUpper() == QLatin1String("NULL") ? 0 : c.Text.size());
-        if (p->DataType() == db::ftString) EXPECT_EQ(p->Size(), 16777216);
-        if (c.Type == 0 && c.Text.startsWith(u'1')) EXPECT_NE(p->DataType(), db::ftFloat);
+        if (p->DataType() == db::ftString) { EXPECT_EQ(p->Size(), 16777216); }
+        if (c.Type == 0 && c.Text.startsWith(u'1')) { EXPECT_NE(p->DataType(), db::ftFloat); }
     }
     // An "Auto" date in the program's format is sent as a date.
     Run(QStringLiteral("insert into b values (:v)"), [&](TFrmBindVariables* f) {

@@ -213,7 +213,7 @@ TEST_F(CodeAssistant, TriggerKeys)
         W->TimerDropDown->stop();
         QTest::keyClick(E, Qt::Key_Period, Qt::NoModifier);
         EXPECT_EQ(W->TimerDropDown->isActive(), c.starts) << c.text;
-        if (c.starts) EXPECT_EQ(W->FCodeAssistentCallPosition, at + 1);
+        if (c.starts) { EXPECT_EQ(W->FCodeAssistentCallPosition, at + 1); }
     }
     Prefs().Set(Pref::CBCodeAssistantAutomaticallyActivated, true);
 

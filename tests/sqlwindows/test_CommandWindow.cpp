@@ -57,7 +57,7 @@ protected:
     TFrmCommandWindow* OpenCommandWindow()
     {
         auto* w = testsupport::OpenNewWindow<TFrmCommandWindow>(FrmMain->NewCommandWindowAction);
-        if (w) EXPECT_TRUE(w->OraSession1->Connected());
+        if (w) { EXPECT_TRUE(w->OraSession1->Connected()); }
         return w;
     }
     // Handles events until no command window runs anything (each run's end handled).

@@ -252,8 +252,8 @@ TEST_F(DBFViewer, ExportKindsGoToTheirTargetsAndOnlyThoseThatOpenAreOpened)
         QFile f(written);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << written.toStdString();
         const QByteArray bytes = f.readAll();
-        if (c.Contains) EXPECT_TRUE(bytes.contains(c.Contains));
-        if (c.Kind == etDBFIg) EXPECT_TRUE(DbfRead(written, QStringLiteral("utf-8")).contains(QStringLiteral("Zed")));
+        if (c.Contains) { EXPECT_TRUE(bytes.contains(c.Contains)); }
+        if (c.Kind == etDBFIg) { EXPECT_TRUE(DbfRead(written, QStringLiteral("utf-8")).contains(QStringLiteral("Zed"))); }
         f.close();
         if (c.Target != &TFrmGridExportSettings::RBToFile) QFile::remove(written);
         Ui.Messages.clear();

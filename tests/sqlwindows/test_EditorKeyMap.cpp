@@ -622,7 +622,7 @@ TEST_F(EditorKeyMap, EveryRowDoesWhatItsNameSaysFromItsKey)
             const QKeySequence keys = command->Keys.first();
             for (int i = 0; i < keys.count(); ++i) QTest::keyClick(m, keys[i].key(), keys[i].keyboardModifiers());
         }
-        if (!k.After.isEmpty()) EXPECT_EQ(Show(m), k.After);
+        if (!k.After.isEmpty()) { EXPECT_EQ(Show(m), k.After); }
         if (k.Check) k.Check(c);
         EXPECT_FALSE(d->Pending());
     }

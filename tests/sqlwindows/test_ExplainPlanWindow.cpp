@@ -139,7 +139,7 @@ protected:
     {
         FrmMain->NewExplainPlanWindowAction->trigger();
         TFrmExplainPlanWindow* w = ExplainWindows().value(ExplainWindows().size() - 1);
-        if (w) EXPECT_TRUE(WaitIdle(w));
+        if (w) { EXPECT_TRUE(WaitIdle(w)); }
         return w;
     }
 
@@ -316,7 +316,7 @@ TEST_F(ExplainPlanTest, F5InASqlWindowShowsThePlanTreeWithItsExplanations)
     EXPECT_EQ(Deletes, (QList<int>{ExplainSessions[0], ExplainSessions[0]}));
     EXPECT_EQ(ExplainSessions[0], w->CurrentSID);
     for (const auto& e : Server->Log())
-        if (e.SessionId == ExplainSessions[0]) EXPECT_NE(e.Kind, QStringLiteral("commit")) << e.Text.toStdString();
+        if (e.SessionId == ExplainSessions[0]) { EXPECT_NE(e.Kind, QStringLiteral("commit")) << e.Text.toStdString(); }
     EXPECT_FALSE(w->FNeedSave);
 }
 
@@ -388,7 +388,7 @@ TEST_F(ExplainPlanTest, OnlyAlterSessionOrSystemIsExecuted)
         const qsizetype before = Explained.size();
         Explain(w, QString::fromLatin1(c.Text));
         EXPECT_EQ(Explained.size() == before, c.Executed) << c.Text;
-        if (c.Executed) EXPECT_EQ(w->StatusText(), QStringLiteral(" altered.")) << c.Text;
+        if (c.Executed) { EXPECT_EQ(w->StatusText(), QStringLiteral(" altered.")) << c.Text; }
     }
 }
 
@@ -725,7 +725,7 @@ TEST_F(ExplainPlanTest, TheMenuFollowsTheRowsKindAndActsOnTheMainSession)
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join(u'\n').toStdString();
     // No commit on the window's session through all of it.
     for (const auto& e : Server->Log())
-        if (e.SessionId == w->CurrentSID) EXPECT_NE(e.Kind, QStringLiteral("commit"));
+        if (e.SessionId == w->CurrentSID) { EXPECT_NE(e.Kind, QStringLiteral("commit")); }
 }
 
 TEST_F(ExplainPlanTest, TheCsvExportWritesStatementAndPlan)
@@ -986,7 +986,7 @@ protected:
         TFrmExplainPlanWindow* w = nullptr;
         for (QMdiSubWindow* sub : FrmMain->MdiArea()->subWindowList())
             if (auto* e = qobject_cast<TFrmExplainPlanWindow*>(sub->widget())) w = e;
-        if (w) EXPECT_TRUE(WaitUntil([w] { return !w->Explaining() && !w->SessionConnectRunning(); }, 10000));
+        if (w) { EXPECT_TRUE(WaitUntil([w] { return !w->Explaining() && !w->SessionConnectRunning(); }, 10000)); }
         return w;
     }
     static QStringList Plan(TFrmExplainPlanWindow* w)

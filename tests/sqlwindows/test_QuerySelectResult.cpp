@@ -373,7 +373,7 @@ TEST_F(ResultPageTest, AnAppliedGridFontReachesEveryOpenResultGridAndSizesItsRow
         EXPECT_EQ(g->font().pointSize(), font.Size) << i;
         EXPECT_GT(g->verticalHeader()->defaultSectionSize(), before[i]) << i;
         EXPECT_GE(g->verticalHeader()->defaultSectionSize(), line) << i;
-        if (g->model()->rowCount() > 0) EXPECT_GE(g->rowHeight(0), line) << i;
+        if (g->model()->rowCount() > 0) { EXPECT_GE(g->rowHeight(0), line) << i; }
     }
     EXPECT_EQ(Ui.Texts(QStringLiteral("errorwindow")), QStringList());
 }

@@ -188,8 +188,8 @@ TEST_F(ResultEditCases, AutoCommitJoinAndZonedTimeStampPosts)
     SetCell(page, "ID", QStringLiteral("11"));
     page->tbPost->trigger();
     for (const auto& e : Server->Log())
-        if (e.Kind == QLatin1String("execute") && e.Text.startsWith(QLatin1String("update"), Qt::CaseInsensitive))
-            EXPECT_FALSE(e.Text.contains(QStringLiteral("SEEN"), Qt::CaseInsensitive)) << e.Text.toStdString();
+        if (e.Kind == QLatin1String("execute") && e.Text.startsWith(QLatin1String("update"), Qt::CaseInsensitive)) {
+            EXPECT_FALSE(e.Text.contains(QStringLiteral("SEEN"), Qt::CaseInsensitive)) << e.Text.toStdString(); }
     EXPECT_EQ(Db(QStringLiteral("select to_char(seen, 'TZH:TZM') from emp where id = 11")), QStringLiteral("+02:00"));
     SetCell(page, "SEEN", QStringLiteral("2024-05-01 11:30:00 +02:00"));
     page->tbPost->trigger();

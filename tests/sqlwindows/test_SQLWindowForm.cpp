@@ -80,16 +80,16 @@ TEST_F(SQLWindowFormTest, TheResultTabsPopupClosesTabsByTheirOutcome)
         Run(c.Script);
         const QStringList before = Captions();
         ASSERT_EQ(before.size(), c.Script == allFail ? 2 : 4) << before.join(u' ').toStdString();
-        if (c.Script == twoOfFour) EXPECT_EQ(before.filter(QStringLiteral("!")).size(), 2);
+        if (c.Script == twoOfFour) { EXPECT_EQ(before.filter(QStringLiteral("!")).size(), 2); }
         if (c.Running) W->SetCanExecute(false);
         W->PopupMenuQueryResults->findChild<QAction*>(QString::fromLatin1(c.Item))->trigger();
         if (c.Running) W->SetCanExecute(true);
         EXPECT_EQ(W->ResultTabs().size(), c.Left);
         EXPECT_EQ(!W->PanelSingleQuery->isHidden(), c.AreaShown);
-        if (std::string(c.Item) == "qrClosePagesWithErrors1" && !c.Running)
-            for (TTabSheetIg* tab : W->ResultTabs()) EXPECT_FALSE(tab->bErr);
-        if (std::string(c.Item) == "ClosePagesWithoutError1")
-            for (TTabSheetIg* tab : W->ResultTabs()) EXPECT_TRUE(tab->bErr);
+        if (std::string(c.Item) == "qrClosePagesWithErrors1" && !c.Running) {
+            for (TTabSheetIg* tab : W->ResultTabs()) EXPECT_FALSE(tab->bErr); }
+        if (std::string(c.Item) == "ClosePagesWithoutError1") {
+            for (TTabSheetIg* tab : W->ResultTabs()) EXPECT_TRUE(tab->bErr); }
         EXPECT_EQ(Ui.Texts(QStringLiteral("errorwindow")),
                   c.Running ? QStringList{QStringLiteral("You can't close page in execution statement time")} : QStringList{});
     }

@@ -288,7 +288,7 @@ TEST_F(SQLWindowRunTest, ALostConnectionIsReportedAsWhatHappened)
         const QString text = W->StatusText();
         EXPECT_FALSE(text.contains(QLatin1String("executing..."))) << text.toStdString();
         for (const auto& s : said)
-            if (s.Mode == mode) EXPECT_TRUE(text.contains(QLatin1String(s.Says))) << text.toStdString();
+            if (s.Mode == mode) { EXPECT_TRUE(text.contains(QLatin1String(s.Says))) << text.toStdString(); }
     }
     // A statement whose connection was lost ends with its own outcome in the status.
     Server->LoseConnectionOnNextCall(3113);

@@ -118,7 +118,7 @@ TEST_F(StatisticsFrameTest, ARunShowsWhatItCostTheWindowsSessionReadOnTheMainSes
     ASSERT_NE(W->CurrentSID, 0);
     EXPECT_NE(W->CurrentSID, MainSid);
     for (const auto& e : Server->Log())
-        if (e.Kind == QLatin1String("execute") && e.Text.contains(QLatin1String("v$sesstat"))) EXPECT_EQ(e.Binds.value(QStringLiteral("SID")).toInt(), W->CurrentSID);
+        if (e.Kind == QLatin1String("execute") && e.Text.contains(QLatin1String("v$sesstat"))) { EXPECT_EQ(e.Binds.value(QStringLiteral("SID")).toInt(), W->CurrentSID); }
     const qint64 execs = Server->SessionStats().Statistic(W->CurrentSID, stat::ExecuteCount);
     const QStringList rows = Rows();
     ASSERT_EQ(rows.size(), 3);
@@ -148,7 +148,7 @@ TEST_F(StatisticsFrameTest, NothingIsReadUnticked_OrWithNothingChosen)
         Run(QStringLiteral("select 100 blocks from dual"));
         EXPECT_TRUE(StatisticsReads().isEmpty());
         EXPECT_EQ(Rows().size(), c.Rows);
-        if (c.Rows) EXPECT_EQ(Rows(), before);
+        if (c.Rows) { EXPECT_EQ(Rows(), before); }
     }
 }
 

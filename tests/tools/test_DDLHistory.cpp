@@ -209,8 +209,8 @@ TEST_F(DDLHistory, TheScriptFollowsTheChoices)
             EXPECT_EQ(script.contains(QStringLiteral("create sequence %1.seq_ddl_history;").arg(owner)), !table);
             EXPECT_EQ(script.contains(QLatin1String("create table ")), !table);
             EXPECT_EQ(script.contains(QLatin1String("create sequence ")), !table);
-            if (!table)
-                EXPECT_TRUE(script.contains(QLatin1String("  owner varchar2(128),\n  object_name varchar2(128),"))) << script.toStdString();
+            if (!table) {
+                EXPECT_TRUE(script.contains(QLatin1String("  owner varchar2(128),\n  object_name varchar2(128),"))) << script.toStdString(); }
         }
     }
     EXPECT_TRUE(Said().isEmpty());

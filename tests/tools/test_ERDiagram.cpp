@@ -132,7 +132,7 @@ protected:
     }
     void TearDown() override
     {
-        if (W) ASSERT_TRUE(testsupport::WaitUntil([this] { return !W->Loading(); }));
+        if (W) { ASSERT_TRUE(testsupport::WaitUntil([this] { return !W->Loading(); })); }
         Routes().DragDropOnERDiagram = SavedDrop;
         EXPECT_EQ(Ui.PendingAnswers(), 0);
         testsupport::DestroyShellForms(Name);
@@ -273,7 +273,7 @@ protected:
                         ++dark;
             EXPECT_EQ(dark > 0, lines && names) << l->KeyName.toStdString();
         }
-        if (lines && !W->Lines().empty()) EXPECT_GT(sampled, 0);
+        if (lines && !W->Lines().empty()) { EXPECT_GT(sampled, 0); }
         const auto nearLine = [&all](QPoint p) {
             for (const QLine& s : all) {
                 const QPointF a = s.p1(), b = s.p2();

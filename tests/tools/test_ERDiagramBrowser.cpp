@@ -34,7 +34,7 @@ protected:
     }
     void TearDown() override
     {
-        if (W) EXPECT_TRUE(testsupport::WaitUntil([this] { return !W->Loading(); }));
+        if (W) { EXPECT_TRUE(testsupport::WaitUntil([this] { return !W->Loading(); })); }
         delete W;
         TObjectBrowserFixture::TearDown();
     }

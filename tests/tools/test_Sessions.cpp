@@ -329,8 +329,8 @@ TEST_F(Sessions, EachDetailTabReadsItsViewForTheCurrentSession)
         EXPECT_EQ(c.Query->Fields()[0]->FieldName(), c.FirstColumn);
         EXPECT_EQ(c.Query->RecordCount(), c.Rows);
         EXPECT_EQ(c.Query->ParamByName(QStringLiteral("sid"))->AsInteger(), sid);
-        if (c.Query == M->QLocks) EXPECT_EQ(c.Query->FieldByName(QStringLiteral("OBJECT_NAME"))->AsString(), "HR_NOTES");
-        if (c.Query == M->QCursors) EXPECT_EQ(c.Query->FieldByName(QStringLiteral("SQL_TEXT"))->AsString(), "insert into hr_notes values (1)");
+        if (c.Query == M->QLocks) { EXPECT_EQ(c.Query->FieldByName(QStringLiteral("OBJECT_NAME"))->AsString(), "HR_NOTES"); }
+        if (c.Query == M->QCursors) { EXPECT_EQ(c.Query->FieldByName(QStringLiteral("SQL_TEXT"))->AsString(), "insert into hr_notes values (1)"); }
         if (c.Query == M->QStatistics) {
             EXPECT_NE(c.Query->FindField(QStringLiteral("STATISTIC#")), nullptr);
             EXPECT_NE(c.Query->FindField(QStringLiteral("VALUE")), nullptr);

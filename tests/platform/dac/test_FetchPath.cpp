@@ -110,7 +110,7 @@ TEST_F(FetchPathTest, ExactNumbersDatesAndTextsKeepTheirValues)
     EXPECT_EQ(v("R"), QByteArray("\x0a\xff", 2));
     q->Next();
     for (db::TField* f : q->Fields())
-        if (f->FieldName() != QLatin1String("K")) EXPECT_TRUE(f->IsNull()) << f->FieldName().toStdString();
+        if (f->FieldName() != QLatin1String("K")) { EXPECT_TRUE(f->IsNull()) << f->FieldName().toStdString(); }
     q->Next();
     EXPECT_EQ(v("N"), QStringLiteral("-12345678.9"));
     EXPECT_EQ(v("S"), QStringLiteral("x") + QString(699, u'y'));

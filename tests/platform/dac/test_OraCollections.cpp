@@ -71,7 +71,7 @@ TEST_F(OraCollections, CursorAndCollectionColumnsReadAsCursorAndDataSetFields)
         nested.Open();
         ASSERT_EQ(nested.Fields().Count(), 1);
         db::TField* value = nested.FieldByName(QStringLiteral("COLUMN_VALUE"));
-        if (!c.values.isEmpty()) EXPECT_EQ(value->DataType(), c.type);
+        if (!c.values.isEmpty()) { EXPECT_EQ(value->DataType(), c.type); }
         QStringList got;
         for (nested.First(); !nested.Eof(); nested.Next())
             got << (value->IsNull() ? QStringLiteral("<null>") : value->AsString());

@@ -308,7 +308,7 @@ TEST_F(OraSessionTest, ABreakReachesTheCallThatTookTheSessionFromAnotherThreadsC
             next->Release();
         }
         b.Join();
-        if (next->WasBroken()) EXPECT_EQ(secondCode, 1013);
+        if (next->WasBroken()) { EXPECT_EQ(secondCode, 1013); }
     }
     EXPECT_EQ(missed, 0);
     s.Disconnect();

@@ -56,8 +56,8 @@ TEST(OraTextList, ElementsReadBackAsTheyWereSetAndTheListConverts)
     for (qsizetype i = 0; i < values.size(); ++i) {
         const TOraTextList::TText t = list.text(i);
         EXPECT_EQ(t.Form, forms[i]) << i;
-        if (t.Form == F::Ascii || t.Form == F::Latin1) EXPECT_EQ(QString::fromLatin1(t.Data, t.Letters), values.at(i).toString()) << i;
-        if (t.Form == F::Utf16) EXPECT_EQ(QString(reinterpret_cast<const QChar*>(t.Data), t.Letters), values.at(i).toString()) << i;
+        if (t.Form == F::Ascii || t.Form == F::Latin1) { EXPECT_EQ(QString::fromLatin1(t.Data, t.Letters), values.at(i).toString()) << i; }
+        if (t.Form == F::Utf16) { EXPECT_EQ(QString(reinterpret_cast<const QChar*>(t.Data), t.Letters), values.at(i).toString()) << i; }
     }
 
     // Carried in a QVariant, it reads as the list of its elements.

@@ -431,7 +431,7 @@ TEST_F(StandinDebug, RecordsFieldsAndVarchar2KeysAreReadAndSetAsOracleDoes)
     for (const auto& c : reads) {
         const auto [code, value] = Value(QLatin1String(c.Name));
         EXPECT_EQ(code, c.Code) << c.Name;
-        if (c.Code == 0) EXPECT_EQ(value, QLatin1String(c.Value)) << c.Name;
+        if (c.Code == 0) { EXPECT_EQ(value, QLatin1String(c.Value)) << c.Name; }
     }
     // A field or an element takes a value; a whole record or collection is no scalar (11).
     EXPECT_EQ(SetValue(QStringLiteral("r.b:='z';")), 0);

@@ -132,7 +132,7 @@ TEST_F(StandinHostile, ConcatenationWithALongClobIsAClob)
         QVariant value;
         const int code = Code([&] { value = Query(*Conn, c.Sql, {In(QStringLiteral("b"), QString(5000, u'c'), OraType::CLOB)}).At(0, 0); }, &message);
         EXPECT_EQ(code, c.Code) << message.toStdString();
-        if (c.Code == 0) EXPECT_EQ(value.toString(), c.Value.toString());
+        if (c.Code == 0) { EXPECT_EQ(value.toString(), c.Value.toString()); }
     }
 }
 

@@ -129,7 +129,7 @@ TEST_F(StandinPlsqlCompile, ABlockThatDoesNotCompileFailsAtItsFirstError)
         QString message;
         EXPECT_EQ(Code([&] { st->Execute(none); }, &message), c.Code);
         EXPECT_TRUE(message.contains(QString::fromLatin1(c.Message))) << message.toStdString();
-        if (c.Code == 6550) EXPECT_EQ(st->ParseErrorOffset(), c.Offset);
+        if (c.Code == 6550) { EXPECT_EQ(st->ParseErrorOffset(), c.Offset); }
     }
 }
 

@@ -533,7 +533,7 @@ TEST_F(StandinPlsqlRun, NameResolveFindsWhatANameIs)
                                  : QStringLiteral("%1 %2 %3 %4").arg(binds[2].Value.toString(), binds[3].Value.toString(), binds[4].Value.toString(),
                                                                      binds[6].Value.toString());
         EXPECT_EQ(got, QString::fromLatin1(c.Result)) << message.toStdString();
-        if (!code) EXPECT_GT(binds[7].Value.toLongLong(), 0);
+        if (!code) { EXPECT_GT(binds[7].Value.toLongLong(), 0); }
     }
 }
 

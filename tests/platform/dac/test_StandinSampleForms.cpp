@@ -108,7 +108,7 @@ TEST_F(StandinSampleForms, IsJsonAnswersOrRefusesWhatItCannotDecide)
         QVariant answer;
         const int code = Code([&] { answer = Query(*Conn, sql).At(0, 0); }, &message);
         EXPECT_EQ(code, c.Code) << c.Text << " " << c.Condition << "\n" << message.toStdString();
-        if (c.Answer) EXPECT_EQ(answer, QVariant(QString::fromLatin1(c.Answer))) << (c.Text ? c.Text : "NULL") << " " << c.Condition;
+        if (c.Answer) { EXPECT_EQ(answer, QVariant(QString::fromLatin1(c.Answer))) << (c.Text ? c.Text : "NULL") << " " << c.Condition; }
     }
 }
 

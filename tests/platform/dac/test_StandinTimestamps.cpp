@@ -47,7 +47,7 @@ protected:
     void CreateSchema() override
     {
         // Under a zone set for the run, that zone must be the one in effect.
-        if (qEnvironmentVariableIsSet("TZ")) ASSERT_TRUE(QTimeZone(qgetenv("TZ")).isValid()) << qgetenv("TZ").constData();
+        if (qEnvironmentVariableIsSet("TZ")) { ASSERT_TRUE(QTimeZone(qgetenv("TZ")).isValid()) << qgetenv("TZ").constData(); }
         session.ExecSQL(QStringLiteral("create table tsn (id number(9) primary key, ts timestamp(9))"));
         for (const TValueCase& c : Values) {
             const QString written = QString::fromLatin1(c.Written ? c.Written : "");
@@ -196,7 +196,7 @@ void ExpectErrors(const std::function<void(const QString&)>& run, std::initializ
         } catch (const std::exception& x) {
             const QString message = QString::fromUtf8(x.what());
             EXPECT_TRUE(message.contains(QLatin1String(code))) << sql << ": " << x.what();
-            if (words) EXPECT_TRUE(message.contains(QLatin1String(words))) << sql << ": " << x.what();
+            if (words) { EXPECT_TRUE(message.contains(QLatin1String(words))) << sql << ": " << x.what(); }
         }
     }
 }

@@ -31,7 +31,7 @@ protected:
     {
         QString message;
         const int code = Code([&] { Exec(*Conn, sql); }, &message);
-        if (code == 3001 && trigger) EXPECT_TRUE(message.contains(QString::fromLatin1(trigger))) << message.toStdString();
+        if (code == 3001 && trigger) { EXPECT_TRUE(message.contains(QString::fromLatin1(trigger))) << message.toStdString(); }
         if (text) *text = message;
         return code;
     }
@@ -65,7 +65,7 @@ TEST_F(StandinTriggers, RowTriggersSeeAndChangeTheirRows)
         SCOPED_TRACE(s.Sql);
         QString message;
         EXPECT_EQ(Run(QString::fromLatin1(s.Sql), nullptr, &message), s.Code) << message.toStdString();
-        if (s.Code == 3001) EXPECT_TRUE(message.contains(QLatin1String("SCOTT.TRG_T"))) << message.toStdString();
+        if (s.Code == 3001) { EXPECT_TRUE(message.contains(QLatin1String("SCOTT.TRG_T"))) << message.toStdString(); }
         EXPECT_EQ(Values(QStringLiteral("t")), QString::fromLatin1(s.T));
         EXPECT_EQ(Values(QStringLiteral("u")), QString::fromLatin1(s.U));
     }
@@ -91,7 +91,7 @@ TEST_F(StandinTriggers, ReturningGivesTheRowAsTheTriggersLeftIt)
         TOraBinds o{Out(QStringLiteral("v"))};
         Exec(*Conn, QString::fromLatin1(s.Sql), &o);
         EXPECT_EQ(o[0].IsNull, s.Null);
-        if (!s.Null) EXPECT_EQ(o[0].Value.toString(), QString::fromLatin1(s.Value));
+        if (!s.Null) { EXPECT_EQ(o[0].Value.toString(), QString::fromLatin1(s.Value)); }
     }
     EXPECT_EQ(Rows(QStringLiteral("t")), QStringLiteral("0"));
     // PL/SQL's RETURNING INTO variables, and the AFTER UPDATE trigger of u still fires.

@@ -89,7 +89,7 @@ TEST(StandinNumberText, RealsAndTheirPartsSayTheSame)
         qint64 mantissa = 0;
         int scale = 0;
         EXPECT_EQ(dac::standin::NumberParts(c.value, mantissa, scale), c.parts) << c.text;
-        if (c.parts) EXPECT_EQ(db::DecimalText(mantissa, scale), QString::fromLatin1(c.text)) << c.text;
+        if (c.parts) { EXPECT_EQ(db::DecimalText(mantissa, scale), QString::fromLatin1(c.text)) << c.text; }
     }
 }
 

@@ -204,7 +204,7 @@ TEST_F(StandinViewDdl, DmlThroughAViewWritesItsTableAndHoldsItsCheckOption)
         long long processed = 0;
         const int code = Code([&] { processed = Exec(*Conn, QString::fromUtf8(c.Sql)); }, &message);
         EXPECT_EQ(code, c.Code) << c.Sql << "\n" << message.toStdString();
-        if (code == 0) EXPECT_EQ(processed, c.Rows) << c.Sql;
+        if (code == 0) { EXPECT_EQ(processed, c.Rows) << c.Sql; }
         EXPECT_EQ(rows(), c.Table) << c.Sql;
     }
     // Array DML through the view: each row as the statement would write it; one leaving the view

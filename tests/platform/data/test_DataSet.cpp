@@ -300,7 +300,7 @@ TEST_F(DataSetTest, RepeatedLocateFollowsEveryChangeOfTheRecords)
         T.First();
         const bool ok = T.Locate(QString::fromLatin1(c.fields), c.key, c.options);
         EXPECT_EQ(ok ? found() : QString(), c.found) << c.step;
-        if (!c.options) EXPECT_EQ(T.Lookup(QString::fromLatin1(c.fields), c.key, "ID").isNull(), c.found.isEmpty()) << c.step;
+        if (!c.options) { EXPECT_EQ(T.Lookup(QString::fromLatin1(c.fields), c.key, "ID").isNull(), c.found.isEmpty()) << c.step; }
     }
 }
 

@@ -93,8 +93,8 @@ void ExpectSameCell(const TCellView& a, const TCellView& b, size_t i)
     EXPECT_EQ(a.PlainDate, b.PlainDate) << i;
     ASSERT_EQ(a.Size, b.Size) << i;
     const qsizetype bytes = a.Form == TCellView::Utf16 ? a.Size * 2 : a.Size;
-    if (bytes > 0) EXPECT_EQ(std::memcmp(a.Data, b.Data, size_t(bytes)), 0) << i;
-    if (a.Form == TCellView::Other) EXPECT_EQ(*a.Boxed, *b.Boxed) << i;
+    if (bytes > 0) { EXPECT_EQ(std::memcmp(a.Data, b.Data, size_t(bytes)), 0) << i; }
+    if (a.Form == TCellView::Other) { EXPECT_EQ(*a.Boxed, *b.Boxed) << i; }
 }
 
 QString Describe(const TTypeCase& c)

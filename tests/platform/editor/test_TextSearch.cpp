@@ -372,7 +372,7 @@ TEST(TextSearchLineBreaks, ExpressionsSeeLinesAndReplaceAllKeepsTheBreaks)
                 EXPECT_EQ(s.Count(0, memo.CharCount()), c.Count);
                 EXPECT_EQ(s.ReplaceAll(0, memo.CharCount(), QString::fromUtf8(c.With)), c.Count);
                 EXPECT_EQ(memo.TextUtf8(), withBreaks(c.After).toUtf8());
-                if (highlighted) EXPECT_EQ(memo.SyntResults()->Text(), memo.Text());
+                if (highlighted) { EXPECT_EQ(memo.SyntResults()->Text(), memo.Text()); }
                 memo.undo();
                 EXPECT_EQ(memo.TextUtf8(), before.toUtf8());
             }

@@ -726,7 +726,7 @@ TEST(GridRows, RowsFetchedBelowTheRowsInSightRepaintNoCell)
         paints.Paints = 0;
         grid.scrollToBottom();
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-        if (c.Paints == 0) EXPECT_GE(paints.Paints, 1);
+        if (c.Paints == 0) { EXPECT_GE(paints.Paints, 1); }
         EXPECT_EQ(grid.rowAt(grid.viewport()->height() - 1) >= 0 ? grid.model()->rowCount() - 1 : -1,
                   grid.model()->rowCount() - 1)
             << "the last row is in sight";

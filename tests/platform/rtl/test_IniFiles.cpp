@@ -145,7 +145,7 @@ TEST(IniFile, JunkLinesAreDroppedAfterTheFileWasKeptAside)
         EXPECT_EQ(ReadBytes(kept[0].KeptAs), c.Bytes);
         EXPECT_EQ(QFile::permissions(kept[0].KeptAs) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser), 0);
         // The readable lines stay for every later reader, without the junk.
-        if (!c.Clean.isEmpty()) EXPECT_EQ(ReadBytes(name), c.Clean);
+        if (!c.Clean.isEmpty()) { EXPECT_EQ(ReadBytes(name), c.Clean); }
         EXPECT_TRUE(ReadBytes(name).startsWith("[S]\nK=1\n"));
         EXPECT_LT(ReadBytes(name).size(), 4096);
         TIniFile again(name);

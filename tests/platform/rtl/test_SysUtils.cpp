@@ -115,7 +115,7 @@ TEST(FloatToStrTest, QuickTextAgreesWithTheGeneralOne)
                              1109996858601785.0, 2.0 / 3, 1e14, 1.5e14, 2.5e-5, -0.001, 1e-320, 4.9406564584124654e-324, -0.0, std::nan(""), HUGE_VAL, -HUGE_VAL};
     for (double v : values) {
         const QString general = QString::number(v, 'g', 15).toUpper();
-        if (std::isfinite(v) && !(v == 0 && std::signbit(v))) EXPECT_EQ(FloatToStr(v, TFormatSettings::Invariant()), general) << v;
+        if (std::isfinite(v) && !(v == 0 && std::signbit(v))) { EXPECT_EQ(FloatToStr(v, TFormatSettings::Invariant()), general) << v; }
         char text[rtl::kFloatChars];
         const int n = rtl::FloatChars(v, ',', text);
         if (n < 0) continue;
