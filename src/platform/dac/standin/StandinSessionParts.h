@@ -55,6 +55,8 @@ public:
     }
 
     int FetchInto(int maxRows, IOraRowSink& sink) override;
+    // A text cell is written into the text the cell holds where no one else holds it.
+    int FetchOver(const std::function<QVariant&(size_t)>& cell) override;
 
     bool Eof() const override
     {
@@ -109,6 +111,8 @@ private:
     }
     // A cell as ValueForColumn gives it, read straight from SQLite's buffer where its form allows.
     QVariant CellValue(int i) const;
+    // The same written over target.
+    void CellOver(int i, QVariant& target) const;
 
     void Step()
     {
