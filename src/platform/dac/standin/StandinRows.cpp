@@ -138,11 +138,10 @@ void TSqliteRowSource::HandCell(int i, IOraRowSink& sink)
     sink.Value(ValueForColumn(NaturalValue(St, i), Columns[size_t(i)], Session));
 }
 
-QVariant TSqliteRowSource::CellValue(int i) const
+QVariant TSqliteRowSource::CellValue(int i, sqlite3_value* v) const
 {
     // The row's value, read under the connection's lock Current holds.
     const TOraColumn& column = Columns[size_t(i)];
-    sqlite3_value* v = sqlite3_column_value(St, i);
     const int type = sqlite3_value_type(v);
     switch (column.TypeCode) {
     case OraType::NUMBER: case OraType::INTEGER:
@@ -234,7 +233,7 @@ void TSqliteRowSource::CellOver(int i, QVariant& target) const
         break;
     default: break;
     }
-    target = CellValue(i);
+    target = CellValue(i, v);
 }
 
 // ---------------------------------------------------------------------------
