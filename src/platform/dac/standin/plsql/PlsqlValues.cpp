@@ -438,12 +438,14 @@ bool TRun::AssignSubstrElement(const TRef& r, const TExpr& e, TFrame& f)
     if (index.Fast != TExpr::TFast::None || index.Substr || index.Native.empty()) return false;
     const TRef& source = e.Params[0];
     if ((source.Kind != TRef::K::Local && source.Kind != TRef::K::Package) || source.Index || !source.Method.isEmpty()) return false;
-    // The value first, as Eval reads it before Assign finds the place.
+    // The value first, as Eval reads it before Assign finds the place; held (a shared copy) so
+    // that whatever finding the place runs (a package's initialisation) cannot take its text away.
     const TValue* v = Slot(source, f, false);
     if (v && (v->Fields || v->Coll || v->Cursor)) return false;
+    const QVariant value = v ? v->V : QVariant();
     QString storage;
     QStringView whole;
-    if (v && !SubstrSource(v->V, E.Host().Functions(), storage, whole)) return false;
+    if (!SubstrSource(value, E.Host().Functions(), storage, whole)) return false;
     const QStringView text = SubstrView(whole, e.SubstrPos, e.SubstrLen);
     // NULL into NOT NULL, a text too long: Convert's errors.
     if (text.isEmpty() ? r.Type->NotNull : r.Type->Length > 0 && text.size() > r.Type->Length) return false;
