@@ -103,7 +103,7 @@ struct TOraTextList::TData {
         return at;
     }
 
-    void Put(qsizetype i, const QString& s)
+    void Put(qsizetype i, QStringView s)
     {
         const char16_t* from = reinterpret_cast<const char16_t*>(s.constData());
         const qsizetype n = s.size();
@@ -174,13 +174,17 @@ bool TOraTextList::set(qsizetype i, const QVariant& value)
     }
     if (value.typeId() != QMetaType::QString) return false;
     const QString& s = *static_cast<const QString*>(value.constData());
+    if (!s.isNull()) return setText(i, s);
+    TData& d = Detach();
+    d.Live -= BytesOf(d.Item(i));
+    d.Item(i) = kNullStringItem;
+    return true;
+}
+
+bool TOraTextList::setText(qsizetype i, QStringView s)
+{
     if (s.size() > kMaxLetters) return false;
     TData& d = Detach();
-    if (s.isNull()) {
-        d.Live -= BytesOf(d.Item(i));
-        d.Item(i) = kNullStringItem;
-        return true;
-    }
     d.Put(i, s);
     // Texts replaced leave their places: once they take most of the blocks, the blocks are made
     // again without them.

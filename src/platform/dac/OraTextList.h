@@ -31,6 +31,8 @@ public:
     // Element i (0 <= i < size()) set to value: an invalid QVariant (NULL) or a QString of at
     // most kMaxLetters letters. false, nothing changed: another kind of value.
     bool set(qsizetype i, const QVariant& value);
+    // Element i set to a text of these letters, as set() with a QString of them (not a null one).
+    bool setText(qsizetype i, QStringView letters);
     // Element i as it was set.
     QVariant value(qsizetype i) const;
     QVariantList toList() const;

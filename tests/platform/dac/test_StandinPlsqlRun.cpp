@@ -389,6 +389,81 @@ TEST_F(StandinPlsqlRun, ACollectionOfTextsReachesTheClientAlikeKeptCompactOrNot)
     EXPECT_EQ(binds[0].Value.metaType(), QMetaType::fromType<dac::TOraTextList>());
 }
 
+// A query's cells copied by SUBSTR into a collection kept as a list of texts are copied from
+// where they lie; into one whose elements were asked for, through values. Both give what Oracle
+// gives: numbers' texts, dates and timestamps in the session's format, NULL for '' and for a
+// part past the end, and the same error for a text too long for the element or NULL for a NOT
+// NULL one.
+TEST_F(StandinPlsqlRun, CellsCopiedBySubstrIntoATextCollectionReadAlikeCompactOrNot)
+{
+    Run({"create table cells (n number, x number(10,2), s varchar2(20), d date, ts timestamp(3), big number)",
+         "insert into cells values (1, 12.5, 'abc', date '2026-01-02', timestamp '2026-03-04 17:06:07.5', 123456789012345678901234567890)",
+         "insert into cells values (-70, 0.25, 'caf\u00e9 \u0416\u0443\u043a', date '1999-12-31', null, null)",
+         "insert into cells values (null, null, null, null, null, 1e-30)", "commit"});
+    const struct {
+        const char* Column;   // the cell, SUBSTR's place and length
+        const char* Element;  // the collection's element type
+        const char* Want;     // the elements of the three rows, '~' for NULL; or the error (null: alike)
+    } cases[] = {
+        {"n, 1, 1000", "varchar2(1000)", "1|-70|~"},
+        {"x, 1, 1000", "varchar2(1000)", nullptr},
+        {"s, 1, 1000", "varchar2(1000)", "abc|caf\u00e9 \u0416\u0443\u043a|~"},
+        {"s, 2, 3", "varchar2(1000)", "bc|af\u00e9|~"},
+        {"s, 0, 2", "varchar2(1000)", "ab|ca|~"},
+        {"s, 4, 1", "varchar2(1000)", "~|\u00e9|~"},
+        {"s, 5", "varchar2(1000)", "~| \u0416\u0443\u043a|~"},
+        {"s, 1, 0", "varchar2(1000)", "~|~|~"},
+        {"d, 1, 1000", "varchar2(1000)", "02-JAN-26|31-DEC-99|~"},
+        {"d, 4, 3", "varchar2(1000)", "JAN|DEC|~"},
+        {"ts, 1, 1000", "varchar2(1000)", nullptr},
+        {"big, 1, 1000", "varchar2(1000)", nullptr},
+        {"s, 1, 1000", "varchar2(5)", "ORA-06502"},
+        {"s, 1, 3", "varchar2(3)", "abc|caf|~"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Column);
+        QString got[2];
+        for (int touched = 0; touched < 2; ++touched) {
+            // Asking whether an element exists moves the elements out of the list.
+            const QString block = QStringLiteral(
+                "declare type tt is table of %1; p tt := tt(); i pls_integer := 1; s varchar2(4000);\n"
+                "begin for r in (select * from cells order by n desc nulls last) loop p.extend(2); %2\n"
+                "  p(i + 0) := substr(r.%3); p(i + 1) := 'row'; i := i + 2; end loop;\n"
+                "  for k in 1 .. p.count loop if mod(k, 2) = 1 then s := s || nvl(p(k), '~') || '|'; end if; end loop; :r := rtrim(s, '|'); end;")
+                .arg(QLatin1String(c.Element), touched ? QStringLiteral("if p.exists(1) then null; end if;") : QString(), QLatin1String(c.Column));
+            QString error;
+            got[touched] = R(block, &error);
+            if (c.Want) {
+                EXPECT_EQ(got[touched].toStdString(), QString::fromUtf8(c.Want).toStdString()) << touched << " " << error.toStdString();
+            }
+        }
+        EXPECT_EQ(got[0].toStdString(), got[1].toStdString());
+    }
+}
+
+// A cursor loop's record takes each row's cells over the last row's: every row reads whole
+// (longer, shorter, wider texts, numbers, NULLs), and what was taken from an earlier row (a
+// variable, a copy of the record, a collection's element) keeps its value.
+TEST_F(StandinPlsqlRun, ACursorLoopsRecordReadsEachRowAndWhatWasTakenKeepsItsValue)
+{
+    Run({"create table seq (k number, s varchar2(20), n number)", "insert into seq values (1, 'abcdef', 10)",
+         "insert into seq values (2, 'x', -5)", "insert into seq values (3, null, null)",
+         "insert into seq values (4, 'caf\u00e9 au lait', 123456789)", "insert into seq values (5, 'abcdefghijklmnop', 7)", "commit"});
+    EXPECT_EQ(R(QStringLiteral("declare first_s varchar2(20); first_n varchar2(20); keep seq%rowtype; l sys.dbms_debug_vc2coll := sys.dbms_debug_vc2coll();\n"
+                "  s varchar2(4000);\n"
+                "begin for r in (select * from seq order by k) loop\n"
+                "    if first_s is null then first_s := r.s; first_n := r.n; keep := r; end if;\n"
+                "    l.extend; l(l.count) := r.s;\n"
+                "    s := s || r.k || ':' || nvl(r.s, '~') || ':' || nvl(to_char(r.n), '~') || ' ';\n"
+                "  end loop;\n"
+                "  :r := s || '| ' || first_s || ' ' || first_n || ' ' || keep.s || ' ' || keep.n || ' ' || l(1) || ' ' || l(2); end;")).toStdString(),
+              std::string("1:abcdef:10 2:x:-5 3:~:~ 4:caf\u00e9 au lait:123456789 5:abcdefghijklmnop:7 | abcdef 10 abcdef 10 abcdef x"));
+    // FETCH past the last row leaves the record as the last row left it.
+    EXPECT_EQ(R("declare cursor c is select s, n from seq where k <= 2 order by k; x c%rowtype;\n"
+                "begin open c; loop fetch c into x; exit when c%notfound; end loop; close c; :r := x.s || ' ' || x.n; end;"),
+              "x -5");
+}
+
 TEST_F(StandinPlsqlRun, TheWindowsOutputReaderRunsOnTheEngine)
 {
     Run({"begin dbms_output.enable(null); dbms_output.put_line('one'); dbms_output.put('tw'); dbms_output.put_line('o'); "

@@ -7,6 +7,7 @@
 #include "platform/dac/standin/StandinValues.h"
 
 #include <QRegularExpression>
+#include <charconv>
 #include <string>
 #include <QScopeGuard>
 
@@ -137,11 +138,10 @@ void TSqliteRowSource::HandCell(int i, IOraRowSink& sink)
     sink.Value(ValueForColumn(NaturalValue(St, i), Columns[size_t(i)], Session));
 }
 
-QVariant TSqliteRowSource::CellValue(int i) const
+QVariant TSqliteRowSource::CellValue(int i, sqlite3_value* v) const
 {
     // The row's value, read under the connection's lock Current holds.
     const TOraColumn& column = Columns[size_t(i)];
-    sqlite3_value* v = sqlite3_column_value(St, i);
     const int type = sqlite3_value_type(v);
     switch (column.TypeCode) {
     case OraType::NUMBER: case OraType::INTEGER:
@@ -159,6 +159,81 @@ QVariant TSqliteRowSource::CellValue(int i) const
     default: break;
     }
     return ValueForColumn(NaturalValue(v), column, Session);
+}
+
+int TRowSource::FetchOver(const std::function<QVariant&(size_t)>& cell)
+{
+    std::vector<TOraRow> rows;
+    if (Fetch(1, rows) == 0) return -1;
+    for (size_t i = 0; i < rows[0].size(); ++i) cell(i) = std::move(rows[0][i]);
+    return int(rows[0].size());
+}
+
+int TSqliteRowSource::FetchOver(const std::function<QVariant&(size_t)>& cell)
+{
+    if (!Buffer.empty() || Drained || !HaveRow) return TRowSource::FetchOver(cell);
+    const int columns = int(Columns.size());
+    {
+        // The connection's lock held for the row, as Current() holds it.
+        sqlite3_mutex* lock = sqlite3_db_mutex(sqlite3_db_handle(St));
+        sqlite3_mutex_enter(lock);
+        const auto unlock = qScopeGuard([lock] { sqlite3_mutex_leave(lock); });
+        for (int i = 0; i < columns; ++i) CellOver(i, cell(size_t(i)));
+    }
+    ++Fetched;
+    Step();
+    return columns;
+}
+
+namespace {
+// target made a text of n letters, in the text it holds where that is its own and has the room
+// (no allocation), else in a new one; its letters to be written.
+char16_t* TextOver(QVariant& target, qsizetype n)
+{
+    if (target.typeId() == QMetaType::QString) {
+        QString& s = *static_cast<QString*>(target.data());
+        if (s.isDetached() && s.capacity() >= n) {
+            s.resize(n);
+            return reinterpret_cast<char16_t*>(s.data());
+        }
+    }
+    target = QString(n, Qt::Uninitialized);
+    return reinterpret_cast<char16_t*>(static_cast<QString*>(target.data())->data());
+}
+} // namespace
+
+void TSqliteRowSource::CellOver(int i, QVariant& target) const
+{
+    const TOraColumn& column = Columns[size_t(i)];
+    sqlite3_value* v = sqlite3_column_value(St, i);
+    const int type = sqlite3_value_type(v);
+    switch (column.TypeCode) {
+    case OraType::NUMBER: case OraType::INTEGER:
+        if (type == SQLITE_INTEGER) {
+            // QString::number's text.
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, sqlite3_value_int64(v)).ptr;
+            const qsizetype n = end - digits;
+            std::copy_n(digits, n, TextOver(target, n));
+            return;
+        }
+        break;
+    case OraType::VARCHAR2: case OraType::CHAR:
+        if (type == SQLITE_TEXT) {
+            // ASCII letters widened where they lie; any other text, and '' (NULL), as CellValue.
+            const unsigned char* text = sqlite3_value_text(v);
+            const int size = sqlite3_value_bytes(v);
+            bool ascii = size > 0;
+            for (int k = 0; ascii && k < size; ++k) ascii = text[k] < 0x80;
+            if (ascii) {
+                std::copy_n(text, size, TextOver(target, size));
+                return;
+            }
+        }
+        break;
+    default: break;
+    }
+    target = CellValue(i, v);
 }
 
 // ---------------------------------------------------------------------------

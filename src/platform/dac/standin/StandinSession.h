@@ -54,6 +54,9 @@ public:
     // The same, handing the values to sink (IOraStatement::FetchInto); the default hands the
     // rows Fetch gives as QVariants.
     virtual int FetchInto(int maxRows, IOraRowSink& sink);
+    // The next row's cells (as Fetch gives them) written over cell(0), cell(1), ...: a loop
+    // reading row after row into one record. Its number of cells; -1, nothing written: no row.
+    virtual int FetchOver(const std::function<QVariant&(size_t)>& cell);
     virtual bool Eof() const = 0;
     // Reads what is left into memory, so that the session may end its transaction.
     virtual void Drain() {}

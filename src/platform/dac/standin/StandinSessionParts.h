@@ -55,6 +55,8 @@ public:
     }
 
     int FetchInto(int maxRows, IOraRowSink& sink) override;
+    // A text cell is written into the text the cell holds where no one else holds it.
+    int FetchOver(const std::function<QVariant&(size_t)>& cell) override;
 
     bool Eof() const override
     {
@@ -104,11 +106,14 @@ private:
         const auto unlock = qScopeGuard([lock] { sqlite3_mutex_leave(lock); });
         TOraRow row;
         row.reserve(Columns.size());
-        for (int i = 0; i < static_cast<int>(Columns.size()); ++i) row.push_back(CellValue(i));
+        for (int i = 0; i < static_cast<int>(Columns.size()); ++i) row.push_back(CellValue(i, sqlite3_column_value(St, i)));
         return row;
     }
-    // A cell as ValueForColumn gives it, read straight from SQLite's buffer where its form allows.
-    QVariant CellValue(int i) const;
+    // Cell i (its value v) as ValueForColumn gives it, read straight from SQLite's buffer where
+    // its form allows.
+    QVariant CellValue(int i, sqlite3_value* v) const;
+    // The same written over target.
+    void CellOver(int i, QVariant& target) const;
 
     void Step()
     {

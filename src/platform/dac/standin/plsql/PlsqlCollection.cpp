@@ -254,6 +254,13 @@ bool TCollection::SetScalar(const QVariant& key, QVariant&& value)
     return true;
 }
 
+bool TCollection::SetText(qint64 key, QStringView text)
+{
+    if (FSparse || !FListed || !FTextual || key < 1 || key > FCount) return false;
+    const qsizetype i = qsizetype(key - 1);
+    return text.isEmpty() ? FTexts.set(i, QVariant()) : FTexts.setText(i, text);
+}
+
 void TCollection::Detext()
 {
     FList = FTexts.toList();

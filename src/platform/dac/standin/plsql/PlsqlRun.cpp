@@ -171,7 +171,10 @@ TFlow TRun::ExecOne(const TStmt& s, TFrame& f)
         if (E.Debugged()) E.DebugLine(f, s.Pos.Line);
         switch (s.Kind) {
         case TStmt::K::Null: return {};
-        case TStmt::K::Assign: Assign(s.Target, Eval(*s.Value, f), f); return {};
+        case TStmt::K::Assign:
+            if (s.Value->Substr && AssignSubstrElement(s.Target, *s.Value, f)) return {};
+            Assign(s.Target, Eval(*s.Value, f), f);
+            return {};
         case TStmt::K::If:
             for (size_t i = 0; i < s.Conds.size(); ++i)
                 if (Cond(*s.Conds[i], f)) return Exec(s.Branches[i], f);
@@ -446,27 +449,34 @@ void TRun::OpenCursor(TCursorState& c, const TCursorDecl* decl, const TSqlStmt* 
 bool TRun::FetchRow(TCursorState& c, TValue& row, int fields)
 {
     Q_UNUSED(fields);
-    std::vector<TOraRow> rows;
-    const int n = c.Rows ? c.Rows->Fetch(1, rows) : 0;
-    if (n == 0) {
+    // The record is made once and its fields are overwritten row by row (a field's text in place
+    // where nothing else holds it), unless a copy of it is still held elsewhere. A fetch that
+    // finds no row leaves it as it was.
+    std::vector<TValue>* values = row.Fields && row.Fields.use_count() == 1 ? row.Fields.get() : nullptr;
+    const int n = !c.Rows ? -1 : c.Rows->FetchOver([&row, &values](size_t i) -> QVariant& {
+        if (!values) {
+            row.Fields = std::make_shared<std::vector<TValue>>();
+            values = row.Fields.get();
+        }
+        if (i >= values->size()) values->resize(i + 1);
+        TValue& x = (*values)[i];
+        if (x.Fields || x.Coll || x.Cursor) x = TValue();
+        return x.V;
+    });
+    if (n < 0) {
         c.Found = 0;
         return false;
     }
     c.Found = 1;
     ++c.Count;
-    if (c.RowidLast && !rows[0].empty()) {
-        c.Rowid = rows[0].back();
-        rows[0].pop_back();
+    if (!values) {
+        row.Fields = std::make_shared<std::vector<TValue>>();
+        values = row.Fields.get();
     }
-    // The loop's record is made once and its fields are overwritten row by row, unless a copy
-    // of it is still held elsewhere.
-    if (!row.Fields || row.Fields.use_count() != 1) row.Fields = std::make_shared<std::vector<TValue>>();
-    std::vector<TValue>& values = *row.Fields;
-    values.resize(rows[0].size());
-    for (size_t i = 0; i < values.size(); ++i) {
-        TValue& x = values[i];
-        if (x.Fields || x.Coll || x.Cursor) x = TValue();
-        x.V = std::move(rows[0][i]);
+    values->resize(size_t(n));
+    if (c.RowidLast && n > 0) {
+        c.Rowid = std::move(values->back().V);
+        values->pop_back();
     }
     return true;
 }

@@ -110,6 +110,10 @@ public:
     bool Cond(const TExpr& e, TFrame& f);
     TValue Read(const TRef& r, TFrame& f);
     void Assign(const TRef& r, TValue v, TFrame& f);
+    // coll(i) := SUBSTR(x, m, n) into a collection kept as a list of texts, the letters copied
+    // from where they lie, with the answer Assign gives; false, nothing done: a form it leaves
+    // to Eval and Assign (they then raise any error).
+    bool AssignSubstrElement(const TRef& r, const TExpr& e, TFrame& f);
     TValue Convert(TValue v, const TTypeRef& type);
     TValue Initial(const TTypeRef& type);
     [[noreturn]] void Raise(int code, const QString& message = QString());

@@ -119,6 +119,9 @@ public:
     // scalar in that list (false, nothing changed: no such element in a list).
     bool Listed(const QVariant& key) const;
     bool SetScalar(const QVariant& key, QVariant&& value);
+    // The same for a text ('' is NULL) into a list of texts, from where its letters lie; false,
+    // nothing changed: no such element in a list of texts, or a text too long for one.
+    bool SetText(qint64 key, QStringView text);
     // A NULL element after the last key or deleted place (key 1 in an empty collection), as a
     // constructor or EXTEND adds them.
     TValue& Append();

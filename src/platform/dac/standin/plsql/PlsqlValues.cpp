@@ -97,38 +97,53 @@ bool ValueEquals(const QVariant& a, const QVariant& b)
 
 namespace {
 
-// SQL's SUBSTR of a text or a number SQLite keeps, as StandinFunctions computes it (a date or a
-// timestamp in the session's format); false for a blob.
-bool SubstrOf(const QVariant& v, qint64 pos, qint64 len, const TFunctionContext& session, QVariant& out)
+// The text SQL's SUBSTR takes of a value SQLite keeps, as StandinFunctions computes it: a number's
+// text, a date or a timestamp in the session's format, a text as it is (made in storage where it
+// is not the value's own); an empty view for NULL or ''. False for a blob.
+bool SubstrSource(const QVariant& v, const TFunctionContext& session, QString& storage, QStringView& text)
 {
-    QString s;
-    if (!v.isValid() || v.isNull()) {
-        out = QVariant();
-        return true;
-    }
-    if (v.typeId() == QMetaType::LongLong) {
-        s = NumberText(v.toLongLong());
-    } else if (v.typeId() == QMetaType::Double) {
-        s = OracleNumberText(v.toDouble());
-    } else if (v.typeId() == QMetaType::QString) {
-        s = v.toString();
-        if (s.isEmpty()) {
-            out = QVariant();
+    text = QStringView();
+    if (!v.isValid() || v.isNull()) return true;
+    if (v.typeId() == QMetaType::QString) {
+        const QString& s = *static_cast<const QString*>(v.constData());
+        if (s.isEmpty()) return true;
+        if (!LooksLikeDate(s) && !LooksLikeTimestamp(s)) {
+            text = s;
             return true;
         }
-        s = SessionText(s, session);
+        storage = SessionText(s, session);
+    } else if (v.typeId() == QMetaType::LongLong) {
+        storage = NumberText(v.toLongLong());
+    } else if (v.typeId() == QMetaType::Double) {
+        storage = OracleNumberText(v.toDouble());
     } else if (db::IsCalendarValue(v)) {
-        s = SessionText(v.value<db::TCalendarValue>(), session);
+        storage = SessionText(v.value<db::TCalendarValue>(), session);
     } else {
         return false;
     }
+    text = storage;
+    return true;
+}
+
+// SUBSTR(text, pos, len) of a text's letters (len < 0: to the end); empty for NULL.
+QStringView SubstrView(QStringView s, qint64 pos, qint64 len)
+{
     const qint64 size = s.size();
     if (pos == 0) pos = 1;
-    if (pos < 1 || pos > size || len == 0) {
-        out = QVariant();
-        return true;
-    }
-    out = len < 0 || pos - 1 + len >= size ? (pos == 1 ? s : s.mid(qsizetype(pos - 1))) : s.mid(qsizetype(pos - 1), qsizetype(len));
+    if (pos < 1 || pos > size || len == 0) return {};
+    return len < 0 || pos - 1 + len >= size ? s.mid(qsizetype(pos - 1)) : s.mid(qsizetype(pos - 1), qsizetype(len));
+}
+
+// SQL's SUBSTR of a text or a number SQLite keeps; false for a blob.
+bool SubstrOf(const QVariant& v, qint64 pos, qint64 len, const TFunctionContext& session, QVariant& out)
+{
+    QString storage;
+    QStringView whole;
+    if (!SubstrSource(v, session, storage, whole)) return false;
+    const QStringView part = SubstrView(whole, pos, len);
+    if (part.isEmpty()) out = QVariant();
+    else if (part.size() == whole.size()) out = storage.isNull() ? v : QVariant(storage);   // the whole text, shared
+    else out = part.toString();
     return true;
 }
 
@@ -412,6 +427,34 @@ void TRun::Assign(const TRef& r, TValue v, TFrame& f)
     if (r.Kind == TRef::K::Bind) BindWritten[size_t(r.Slot)] = 1;
 }
 
+bool TRun::AssignSubstrElement(const TRef& r, const TExpr& e, TFrame& f)
+{
+    // A query's rows copied into a text collection (the debugger's dataset viewer) take one such
+    // assignment per cell: no value, key or copied text made between the cell and the list.
+    if ((r.Kind != TRef::K::Local && r.Kind != TRef::K::Package) || !r.Index || !r.Method.isEmpty() || !r.ElementPath.empty()
+        || !r.Type || r.Type->Kind != TType::K::Varchar)
+        return false;
+    const TExpr& index = *r.Index;
+    if (index.Fast != TExpr::TFast::None || index.Substr || index.Native.empty()) return false;
+    const TRef& source = e.Params[0];
+    if ((source.Kind != TRef::K::Local && source.Kind != TRef::K::Package) || source.Index || !source.Method.isEmpty()) return false;
+    // The value first, as Eval reads it before Assign finds the place; held (a shared copy) so
+    // that whatever finding the place runs (a package's initialisation) cannot take its text away.
+    const TValue* v = Slot(source, f, false);
+    if (v && (v->Fields || v->Coll || v->Cursor)) return false;
+    const QVariant value = v ? v->V : QVariant();
+    QString storage;
+    QStringView whole;
+    if (!SubstrSource(value, E.Host().Functions(), storage, whole)) return false;
+    const QStringView text = SubstrView(whole, e.SubstrPos, e.SubstrLen);
+    // NULL into NOT NULL, a text too long: Convert's errors.
+    if (text.isEmpty() ? r.Type->NotNull : r.Type->Length > 0 && text.size() > r.Type->Length) return false;
+    TValue* holder = Holder(r, f, true);
+    qint64 key = 0;
+    if (!holder || !holder->Coll || !Native(index, static_cast<int>(index.Native.size()) - 1, f, key)) return false;
+    return holder->Coll->SetText(key, text);
+}
+
 TValue TRun::Initial(const TTypeRef& t)
 {
     TValue v;
@@ -533,9 +576,12 @@ bool TRun::Native(const TExpr& e, int n, TFrame& f, qint64& out)
     switch (node.Kind) {
     case K::Literal: out = node.Value; return true;
     case K::Ref: {
-        const TValue* v = Slot(e.NativeRefs[size_t(node.Ref)], f, false);
+        const TRef& r = e.NativeRefs[size_t(node.Ref)];
+        // A plain local variable (a loop's index) read where it lies.
+        TFrame* fr = r.Kind == TRef::K::Local && r.Path.empty() && !r.Index && r.Method.isEmpty() ? &FrameUp(f, r.Up) : nullptr;
+        const TValue* v = fr && r.Slot >= 0 && size_t(r.Slot) < fr->Slots.size() ? &fr->Slots[size_t(r.Slot)] : Slot(r, f, false);
         if (!v || v->V.typeId() != QMetaType::LongLong) return false;
-        out = v->V.toLongLong();
+        out = *static_cast<const qint64*>(v->V.constData());
         return true;
     }
     case K::Neg:
