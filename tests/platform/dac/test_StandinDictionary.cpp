@@ -507,4 +507,49 @@ TEST(StandinFileServer, PlainPasswordsOfAnOlderFileAreHashedAtOpenAndStillLogOn)
     TStandinServer::SetDefaultDatabaseFile(QString());
 }
 
+// The constraints' columns are read by constraint through an index a file of an older version
+// lacks: opening the file makes it, and a rebuild then reads a key's columns in the key's order.
+TEST(StandinFileServer, AnOlderFileGetsTheConstraintColumnsIndex)
+{
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("standin.db"));
+    const auto indexes = [&] {
+        int n = -1;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'KS$CONS_COLUMNS'", -1, &st, nullptr);
+            if (st && sqlite3_step(st) == SQLITE_ROW) n = sqlite3_column_int(st, 0);
+            sqlite3_finalize(st);
+        }
+        sqlite3_close_v2(db);
+        return n;
+    };
+    TStandinServer::SetDefaultDatabaseFile(file);
+    RegisterStandinDriver();
+    const QString tiger = QStringLiteral("Tiger-Pass-1");
+    EXPECT_EQ(FileLogon(QStringLiteral("scott"), tiger, QStringLiteral("create table q (k1 number(4), k2 number(4), constraint q_pk primary key (k2, k1))")),
+              QStringLiteral("OK"));
+    EXPECT_EQ(FileLogon(QStringLiteral("scott"), tiger,
+                        QStringLiteral("create table r (a number(4), b number(4), constraint r_fk foreign key (b, a) references q (k2, k1))")),
+              QStringLiteral("OK"));
+    TStandinServer::CloseFileServer();
+    EXPECT_EQ(indexes(), 1);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_exec(db, "DROP INDEX \"KS$CONS_COLUMNS_NAME\"", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db);
+    }
+    ASSERT_EQ(indexes(), 0);
+    // (b, a) = (2, 1) is the parent's (k2, k1); (1, 2) is not.
+    EXPECT_EQ(FileLogon(QStringLiteral("scott"), tiger, QStringLiteral("alter table r add constraint r_c check (a > 0)")), QStringLiteral("OK"));
+    EXPECT_EQ(FileLogon(QStringLiteral("scott"), tiger, QStringLiteral("begin insert into q values (1, 2); insert into r values (1, 2); commit; end;")),
+              QStringLiteral("OK"));
+    EXPECT_EQ(FileLogon(QStringLiteral("scott"), tiger, QStringLiteral("insert into r values (2, 1)")), QStringLiteral("ORA-02291"));
+    TStandinServer::CloseFileServer();
+    EXPECT_EQ(indexes(), 1);
+    TStandinServer::SetDefaultDatabaseFile(QString());
+}
+
 } // namespace

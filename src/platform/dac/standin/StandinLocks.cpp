@@ -543,12 +543,16 @@ void TStandinSession::TakeWriter(std::unique_lock<std::mutex>& lock, bool keysOf
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(locks.WaitLimitMs.load());
     while (locks.Writer != this) {
         if (!locks.Writer) {
-            if (keysOff) sqlite3_exec(FDb, "PRAGMA foreign_keys=OFF", nullptr, nullptr, nullptr);
-            const int rc = sqlite3_exec(FDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-            if (rc != SQLITE_OK) {
-                if (keysOff) sqlite3_exec(FDb, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
-                RaiseSqlite(rc, QStringLiteral("BEGIN IMMEDIATE"), TStmtKind::Other);
+            // Setting the pragma has SQLite prepare every statement of the connection again, even
+            // when the setting stays as it was: it is set only when it changes, so that DDL after
+            // DDL keeps the dictionary's statements prepared. Every writer comes through here, and
+            // the connection has no transaction yet (the pragma does nothing inside one).
+            if (FKeysOff != keysOff) {
+                sqlite3_exec(FDb, keysOff ? "PRAGMA foreign_keys=OFF" : "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+                FKeysOff = keysOff;
             }
+            const int rc = sqlite3_exec(FDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) RaiseSqlite(rc, QStringLiteral("BEGIN IMMEDIATE"), TStmtKind::Other);
             locks.Writer = this;
             FWriter = true;
             ++FWriterTurn;
@@ -1460,7 +1464,6 @@ void TStandinSession::EndTransaction(bool commit)
             sqlite3_db_config(FDb, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, &on);
             FTrackOff = false;
             sqlite3_exec(FDb, "COMMIT", nullptr, nullptr, nullptr);
-            sqlite3_exec(FDb, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
         }
     }
     FWriter = false;
@@ -1651,7 +1654,6 @@ void TStandinSession::RollbackToSavepoint(const QString& name)
             sqlite3_db_config(FDb, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, &on);
             FTrackOff = false;
             sqlite3_exec(FDb, "COMMIT", nullptr, nullptr, nullptr);
-            sqlite3_exec(FDb, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
             FWriter = false;
             locks.Writer = nullptr;
             for (const QVariantList& row : freed) {

@@ -739,8 +739,8 @@ void TStandinSession::EndDdl(bool ok, const QSet<QString>* changed)
         sqlite3_finalize(st);
     }
     const bool done = ok && !violated;
+    // Foreign keys stay off until a writer other than DDL comes (TakeWriter).
     sqlite3_exec(FDb, done ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_exec(FDb, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
     FCheckKeys = false;
     FTrackOff = false;
     // Rows its AFTER triggers wrote ended with it.

@@ -269,6 +269,7 @@ private:
     void NoteKeyConflicts(size_t mark);
     bool TransactionAlive(const QString& txn);   // of this server, still open
     // Lock of the server's TStandinLocks held: waits for the writer or takes it from a session between calls.
+    // keysOff: for DDL, which SQLite must run without its foreign keys (a rebuild drops a parent).
     void TakeWriter(std::unique_lock<std::mutex>& lock, bool keysOff, bool breakable = true);
     void GiveUpWriter(std::unique_lock<std::mutex>& lock);
     void GiveUpWriterIfWanted();   // as a call ends
@@ -758,6 +759,9 @@ private:
     QString FKeyHolder;
     bool FPlsqlDebug = false;   // ALTER SESSION SET PLSQL_DEBUG: units compiled now get debug information
     bool FCheckKeys = false;
+    // The connection's foreign keys are off: DDL turned them off, and the next writer that is not
+    // DDL turns them on (see TakeWriter).
+    bool FKeysOff = false;
     // The last ALTER TABLE changed only an identity's generator, which nothing that reads the
     // table sees: what depends on it stays as it is.
     bool FDependentsKept = false;
