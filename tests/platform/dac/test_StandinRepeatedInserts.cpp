@@ -296,7 +296,9 @@ TEST_F(StandinRepeatedInserts, EachStatementOfAShapeMeetsItsTargetsChecks)
             QString message;
             const int code = CodeOf(QString::fromLatin1(c.Insert).arg(k + 1), &message);
             EXPECT_EQ(code, k < 3 ? c.Code : c.CodeAfter) << "statement " << k << ": " << message.toStdString();
-            if (k == 2 && c.Change) ASSERT_EQ(CodeOf(QString::fromLatin1(c.Change)), 0) << c.Change;
+            if (k == 2 && c.Change) {
+                ASSERT_EQ(CodeOf(QString::fromLatin1(c.Change)), 0) << c.Change;
+            }
         }
         EXPECT_EQ(Value(QString::fromLatin1(c.Count)).toInt(), c.Rows);
         Run({"commit"});

@@ -32,9 +32,10 @@ const TSqliteApi& LoadSqlite()
     KESTRIN_SQLITE_FUNCTIONS(KESTRIN_SQLITE_RESOLVE)
 #undef KESTRIN_SQLITE_RESOLVE
     // Nothing asks SQLite how much memory it holds; counting it costs a global mutex taken and left
-    // at every allocation and free (a library another part of the process started already keeps
-    // counting, which only costs that).
+    // at every allocation and free. Its blocks come from the threads' kept ones. (A library
+    // another part of the process started already keeps its own ways, which only costs that.)
     api->sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    api->sqlite3_config(SQLITE_CONFIG_MALLOC, &KeptBlocksMemory());
     gSqliteApi.store(api, std::memory_order_release);
     return *api;
 }

@@ -48,6 +48,10 @@ extern std::atomic<const TSqliteApi*> gSqliteApi;
 // Loads the library (once); raises rtl::Exception saying why when it cannot.
 const TSqliteApi& LoadSqlite();
 
+// The memory SQLite is given as it is loaded (StandinSqliteMemory.cpp): blocks a thread freed
+// are kept, by size, for its next ones.
+const sqlite3_mem_methods& KeptBlocksMemory();
+
 // The library's functions: one load and a branch per call once loaded.
 inline const TSqliteApi& Sqlite()
 {
