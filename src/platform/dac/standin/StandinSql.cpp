@@ -679,9 +679,13 @@ bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape, bool marked)
         i += 2;
     }
     if (!IsWordAt(toks, i, "VALUES") || !IsSym(toks, i + 1, "(")) return false;
+    // A value list holds at most one literal for every two of the statement's tokens.
     std::vector<int> lifted;
     std::string kinds;
     std::vector<qint64> integers;
+    lifted.reserve(size_t(n) / 2);
+    kinds.reserve(size_t(n) / 2);
+    integers.reserve(size_t(n) / 2);
     bool binds = false;
     // A DATE or TIMESTAMP literal is held apart as the text it is stored as, which its
     // translation writes in its place.
