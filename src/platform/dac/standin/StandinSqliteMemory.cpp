@@ -21,7 +21,8 @@ constexpr size_t kKeptBytes = size_t(4) << 20; // at most this many kept by a th
 struct TKeptBlocks {
     void* Head[kClasses];
     size_t Bytes;
-    bool Gone;   // the thread is ending: what it frees goes back to the C library
+    bool Ending;   // made: releases the blocks as the thread ends
+    bool Gone;     // the thread is ending: what it frees goes back to the C library
 };
 thread_local TKeptBlocks tKept{};
 
@@ -47,6 +48,17 @@ struct TKeptBlocksEnd {
 };
 thread_local TKeptBlocksEnd tKeptEnd;
 
+// The thread's blocks, their release at its end made with the first of them.
+TKeptBlocks& Kept()
+{
+    TKeptBlocks& kept = tKept;
+    if (!kept.Ending) {
+        kept.Ending = true;
+        (void)&tKeptEnd;
+    }
+    return kept;
+}
+
 void* MemMalloc(int n)
 {
     if (n <= 0) return nullptr;
@@ -54,8 +66,7 @@ void* MemMalloc(int n)
     const int c = int((bytes - 1) / kStep);
     char* block = nullptr;
     if (c < kClasses) {
-        (void)&tKeptEnd;   // made with the thread's first block, so that it releases them at its end
-        TKeptBlocks& kept = tKept;
+        TKeptBlocks& kept = Kept();
         if (void* head = kept.Head[c]) {
             kept.Head[c] = *static_cast<void**>(head);
             kept.Bytes -= ClassBytes(c);
@@ -77,9 +88,8 @@ void MemFree(void* p)
     char* block = static_cast<char*>(p) - kHeader;
     const size_t bytes = *reinterpret_cast<size_t*>(block);
     const int c = int(bytes / kStep) - 1;
-    TKeptBlocks& kept = tKept;
+    TKeptBlocks& kept = Kept();   // a thread that only frees releases what it kept too
     if (bytes % kStep == 0 && c < kClasses && !kept.Gone && kept.Bytes + bytes <= kKeptBytes) {
-        (void)&tKeptEnd;   // a thread that only frees releases what it kept too
         *reinterpret_cast<void**>(block) = kept.Head[c];
         kept.Head[c] = block;
         kept.Bytes += bytes;
