@@ -63,6 +63,8 @@ TEST_F(StandinRepeatedInserts, LiteralsStoreAsTheirFirstStatementDoes)
         {"n", "1e5", 0},
         {"n", "1.5E-3", 0},
         {"n", "9223372036854775807", 0},
+        {"n", "9223372036854775808", 0},    // one past a 64-bit integer
+        {"n", "007", 0},
         {"n", "12345678901234567890", 0},   // more digits than a double keeps: its digits travel
         {"n", "0.1234567890123456789", 0},
         {"n", "'42'", 0},
@@ -246,6 +248,61 @@ TEST_F(StandinRepeatedInserts, EachRowIsCheckedAsBefore)
     EXPECT_EQ(Exec(*Conn, QStringLiteral("insert into p (id, name) values (7, 'seven')")), 1);
     Run({"commit"});
     EXPECT_EQ(Stored("ID", QStringLiteral("7"), "P"), QStringLiteral("text '7'"));
+}
+
+// The checks of a statement's target (an identity column always generated, a read-only table,
+// a materialized view, the table's triggers, a view written through) answer every statement of a
+// shape as they answer the first, also after the schema changes between two of them: each case
+// runs its set-up, three statements of one shape, its change, and three more.
+TEST_F(StandinRepeatedInserts, EachStatementOfAShapeMeetsItsTargetsChecks)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<const char*> SetUp;
+        const char* Insert;   // %1: the row's key
+        int Code;             // of each statement before the change
+        const char* Change;   // nullptr: none
+        int CodeAfter;        // of each statement after it
+        const char* Count;    // the rows all six left
+        int Rows;
+    };
+    const TCase cases[] = {
+        {"identity always", {"create table t (id number generated always as identity, v varchar2(5))"},
+         "insert into t (id, v) values (%1, 'a')", 32795, nullptr, 32795, "select count(*) from t", 0},
+        {"made read only", {"create table t (k number, v varchar2(5))"},
+         "insert into t (k, v) values (%1, 'a')", 0, "alter table t read only", 12081, "select count(*) from t", 3},
+        {"made read write", {"create table t (k number, v varchar2(5)) read only"},
+         "insert into t (k, v) values (%1, 'a')", 12081, "alter table t read write", 0, "select count(*) from t", 3},
+        {"a trigger made", {"create table t (k number, v varchar2(5))", "create table log (k number)"},
+         "insert into t (k, v) values (%1, 'a')", 0,
+         "create trigger t_log after insert on t for each row begin insert into log (k) values (:new.k); end;", 0,
+         "select count(*) from log", 3},
+        {"a trigger disabled",
+         {"create table t (k number, v varchar2(5))", "create table log (k number)",
+          "create trigger t_log after insert on t for each row begin insert into log (k) values (:new.k); end;"},
+         "insert into t (k, v) values (%1, 'a')", 0, "alter trigger t_log disable", 0, "select count(*) from log", 3},
+        {"a view written through", {"create table t (k number, v varchar2(5))", "create view w as select k, v from t"},
+         "insert into w (k, v) values (%1, 'a')", 0, "create or replace view w as select k, v from t with read only", 42399,
+         "select count(*) from t", 3},
+        {"a materialized view", {"create table s (k number, v varchar2(5))", "create materialized view t as select k, v from s"},
+         "insert into t (k, v) values (%1, 'a')", 1732, nullptr, 1732, "select count(*) from t", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const char* drop : {"drop materialized view t", "drop view w", "drop table t purge", "drop table log purge", "drop table s purge"})
+            CodeOf(QString::fromLatin1(drop));
+        for (const char* sql : c.SetUp) ASSERT_EQ(CodeOf(QString::fromLatin1(sql)), 0) << sql;
+        for (int k = 0; k < 6; ++k) {
+            QString message;
+            const int code = CodeOf(QString::fromLatin1(c.Insert).arg(k + 1), &message);
+            EXPECT_EQ(code, k < 3 ? c.Code : c.CodeAfter) << "statement " << k << ": " << message.toStdString();
+            if (k == 2 && c.Change) {
+                ASSERT_EQ(CodeOf(QString::fromLatin1(c.Change)), 0) << c.Change;
+            }
+        }
+        EXPECT_EQ(Value(QString::fromLatin1(c.Count)).toInt(), c.Rows);
+        Run({"commit"});
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include "platform/dac/standin/StandinSqlite.h"
 
 namespace dac::standin {
@@ -1044,18 +1045,30 @@ void TStandinServer::SetSessionInfo(int sessionId, const TOraClientInfo& info)
     it->second.ClientIdentifier = QString::fromUtf8(info.ClientIdentifier.toUtf8().left(64));
 }
 
+namespace {
+
+// Statements of a script differ in their values, mostly near their ends, after a long shared
+// start: compared from the end.
+bool SameText(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && std::equal(a.crbegin(), a.crend(), b.crbegin());
+}
+
+} // namespace
+
 void TStandinServer::NoteStatement(int sessionId, const QString& text)
 {
     {
         std::lock_guard<std::mutex> lock(FLock);
         if (auto it = FSessionInfo.find(sessionId); it != FSessionInfo.end()) {
             TStandinSessionInfo& info = it->second;
-            if (info.SqlText != text) info.PrevSqlText = info.SqlText;
+            if (!SameText(info.SqlText, text)) info.PrevSqlText = info.SqlText;
             info.SqlText = text;
             // The session's cursor cache: the latest first, as many as Oracle's default keeps.
             constexpr int kCachedCursors = 50;
-            if (info.Cursors.isEmpty() || info.Cursors.first() != text) {
-                info.Cursors.removeOne(text);
+            if (info.Cursors.isEmpty() || !SameText(info.Cursors.first(), text)) {
+                const auto held = std::find_if(info.Cursors.cbegin(), info.Cursors.cend(), [&](const QString& c) { return SameText(c, text); });
+                if (held != info.Cursors.cend()) info.Cursors.erase(held);
                 info.Cursors.prepend(text);
                 if (info.Cursors.size() > kCachedCursors) info.Cursors.removeLast();
             }

@@ -1305,19 +1305,27 @@ TExecResult TStandinSession::RunDml(const TToks& toks, const TStmtInfo& info, TO
     if (!shaped) translated = TranslateDml(toks, Resolver());
     const TTranslated& tr = shaped ? shaped->Tr : translated;
     sqlite3_stmt* const shapedSt = shaped ? shaped->St : nullptr;
-    FLastTarget = DmlTarget(toks);
-    if ((info.Kind == TStmtKind::Update || info.Kind == TStmtKind::Delete) && FDirty.contains(FLastTarget)) {
-        // A row whose committed version the statement matches but whose uncommitted one (another
-        // transaction's) it does not: as Oracle, wait for that transaction and look again.
-        FConflict = CommittedMatchHolder(toks, binds);
-        if (!FConflict.isEmpty()) return {};
+    if (shaped && shaped->Checked) {
+        FLastTarget = shaped->Target;
+    } else {
+        FLastTarget = DmlTarget(toks);
+        if ((info.Kind == TStmtKind::Update || info.Kind == TStmtKind::Delete) && FDirty.contains(FLastTarget)) {
+            // A row whose committed version the statement matches but whose uncommitted one (another
+            // transaction's) it does not: as Oracle, wait for that transaction and look again.
+            FConflict = CommittedMatchHolder(toks, binds);
+            if (!FConflict.isEmpty()) return {};
+        }
+        if (info.Kind == TStmtKind::Insert) CheckIdentityInsert(toks);
+        CheckNotMaterializedView(toks);
+        CheckNotReadOnlyTable(toks);
+        CheckNoEnabledTrigger(toks);
+        if (TExecResult through; RunThroughView(toks, info, binds, through)) return through;
+        if (TExecResult triggered; RunWithTriggers(toks, info, binds, triggered)) return triggered;
+        if (shaped) {
+            shaped->Target = FLastTarget;
+            shaped->Checked = true;
+        }
     }
-    if (info.Kind == TStmtKind::Insert) CheckIdentityInsert(toks);
-    CheckNotMaterializedView(toks);
-    CheckNotReadOnlyTable(toks);
-    CheckNoEnabledTrigger(toks);
-    if (TExecResult through; RunThroughView(toks, info, binds, through)) return through;
-    if (TExecResult triggered; RunWithTriggers(toks, info, binds, triggered)) return triggered;
     const bool started = !FInTxn;
     BeginWrite();
     sqlite3_stmt* st = nullptr;
@@ -1455,8 +1463,8 @@ void TStandinSession::BindLifted(sqlite3_stmt* st, const TLiteralShape& shape)
         if (t.Kind == TTokKind::String) {
             const QByteArray u = t.Text.toUtf8();
             rc = sqlite3_bind_text(st, idx, u.constData(), u.size(), SQLITE_TRANSIENT);
-        } else if (shape.Kinds[k] == 'i') {   // told as the shape was read: a 64-bit integer
-            rc = sqlite3_bind_int64(st, idx, t.Text.toLongLong());
+        } else if (shape.Kinds[k] == 'i') {   // read as the shape was: a 64-bit integer
+            rc = sqlite3_bind_int64(st, idx, shape.Integers[k]);
         } else {
             // SQLite's own reading of the digits (CAST reads a text as the parser reads a literal).
             if (!FRealOfText && sqlite3_prepare_v2(FDb, "SELECT CAST(?1 AS REAL)", -1, &FRealOfText, nullptr) != SQLITE_OK)

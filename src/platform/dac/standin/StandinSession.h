@@ -364,6 +364,11 @@ private:
         int Generation = -1;
         bool Busy = false;
         bool Dropped = false;   // left the cache while busy: finalized as it is put back
+        // The statement's target and its checks (identity columns, materialized view, read-only
+        // table, triggers, a view written through) passed once: within the generation they
+        // answer the same for every statement of the shape.
+        bool Checked = false;
+        QString Target;
     };
     bool TakeShapedInsert(const TToks& toks, TLiteralShape& shape, std::shared_ptr<TShapedInsert>& taken);
     void PutBackShapedInsert(std::shared_ptr<TShapedInsert>& shaped);

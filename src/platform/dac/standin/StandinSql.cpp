@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 namespace dac::standin {
@@ -596,21 +597,34 @@ bool IsValueEnd(const TTok& t)
 }
 
 
+bool IntegerLiteralValue(const TTok& t, qint64& value)
+{
+    // ASCII digits up to the largest 64-bit integer: what a 64-bit integer holds as written.
+    if (t.Kind != TTokKind::Number || t.Text.isEmpty()) return false;
+    constexpr quint64 kMax = quint64(std::numeric_limits<qint64>::max());
+    quint64 v = 0;
+    for (const QChar c : t.Text) {
+        const char16_t u = c.unicode();
+        if (u < u'0' || u > u'9') return false;
+        const quint64 digit = u - u'0';
+        if (v > (kMax - digit) / 10) return false;
+        v = v * 10 + digit;
+    }
+    value = qint64(v);
+    return true;
+}
+
 bool IsIntegerLiteral(const TTok& t)
 {
-    if (t.Kind != TTokKind::Number || t.Text.isEmpty()) return false;
-    for (const QChar c : t.Text)
-        if (!c.isDigit()) return false;
-    bool ok = false;
-    t.Text.toLongLong(&ok);
-    return ok;
+    qint64 value = 0;
+    return IntegerLiteralValue(t, value);
 }
 
 namespace {
 
-// What a held-apart literal is: 'i' an integer, 'r' another number, 's' a text; 0 when it stays
-// in the shape.
-char LiteralKind(const TTok& t)
+// What a held-apart literal is: 'i' an integer (its value in `integer`), 'r' another number, 's'
+// a text; 0 when it stays in the shape.
+char LiteralKind(const TTok& t, qint64& integer)
 {
     if (t.Kind == TTokKind::String) {
         // Long texts stay in the text, which SQLite measures against its limits as it always has.
@@ -618,7 +632,7 @@ char LiteralKind(const TTok& t)
         return 's';
     }
     if (t.Kind != TTokKind::Number) return 0;
-    if (IsIntegerLiteral(t)) return 'i';
+    if (IntegerLiteralValue(t, integer)) return 'i';
     // A decimal of at most 15 digits is what a double keeps, without reading it further.
     int digits = 0, points = 0;
     bool plain = true;
@@ -630,7 +644,7 @@ char LiteralKind(const TTok& t)
     if (plain && points == 1 && digits <= 15) return 'r';
     const QString exact = ExactNumberText(t.Text);
     if (exact.isEmpty() || NeedsExactDigits(exact)) return 0;
-    return IsIntegerLiteral(t) ? 'i' : 'r';
+    return 'r';
 }
 
 } // namespace
@@ -665,8 +679,13 @@ bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape, bool marked)
         i += 2;
     }
     if (!IsWordAt(toks, i, "VALUES") || !IsSym(toks, i + 1, "(")) return false;
+    // A value list holds at most one literal for every two of the statement's tokens.
     std::vector<int> lifted;
     std::string kinds;
+    std::vector<qint64> integers;
+    lifted.reserve(size_t(n) / 2);
+    kinds.reserve(size_t(n) / 2);
+    integers.reserve(size_t(n) / 2);
     bool binds = false;
     // A DATE or TIMESTAMP literal is held apart as the text it is stored as, which its
     // translation writes in its place.
@@ -699,10 +718,12 @@ bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape, bool marked)
         if ((IsSym(src, i, "-") || IsSym(src, i, "+")) && i + 1 < m && src[i + 1].Kind == TTokKind::Number) ++i;
         if (i >= m) return false;
         const TTok& t = src[i];
-        const char kind = !typed.empty() && typed[size_t(i)] ? 'd' : LiteralKind(t);
+        qint64 integer = 0;
+        const char kind = !typed.empty() && typed[size_t(i)] ? 'd' : LiteralKind(t, integer);
         if (kind) {
             lifted.push_back(i);
             kinds.push_back(kind);
+            integers.push_back(integer);
         } else if (t.Kind == TTokKind::Bind) {
             binds = true;
         } else if (!(t.Kind == TTokKind::String && t.Text.isEmpty()) && !IsWordAt(src, i, "NULL") && !IsWordAt(src, i, "DEFAULT")) {
@@ -750,6 +771,7 @@ bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape, bool marked)
     }
     shape.Lifted = std::move(lifted);
     shape.Kinds = std::move(kinds);
+    shape.Integers = std::move(integers);
     return true;
 }
 

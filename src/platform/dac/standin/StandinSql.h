@@ -190,6 +190,7 @@ struct TLiteralShape {
     std::vector<int> Lifted;   // the token index of each, in the order of their positions
     std::string Kinds;         // of each: 'i' an integer, 'r' another number, 's' a text, 'd' a date's stored text
     TToks Literals;            // the held-apart literals themselves, in that order (what a statement binds)
+    std::vector<qint64> Integers;   // of each 'i' literal its value, read once (0 for the others)
     int Binds = 0;             // the bind variables' distinct names: SQLite's parameters before the literals'
 };
 // `marked` false leaves Toks empty: a shape met before needs only its key and its literals.
@@ -200,6 +201,8 @@ TToks LiteralShapeProbe(const TLiteralShape& shape);
 // How a held-apart number travels: an integer of 64 bits, or a text SQLite reads as a double
 // exactly as it reads the literal.
 bool IsIntegerLiteral(const TTok& t);
+// The same, with the integer's value.
+bool IntegerLiteralValue(const TTok& t, qint64& value);
 
 // The Oracle types the select items of a query's outer block say (see TTranslated::ItemTypes).
 QStringList QueryItemTypes(const TToks& toks, const TNameResolver& resolver, QStringList* fromTables);

@@ -8,6 +8,18 @@
 
 #include "platform/rtl/SysUtils.h"
 
+// Under the sanitizers SQLite's blocks stay the C library's, which they follow block by block.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KESTRIN_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KESTRIN_SANITIZED 1
+#endif
+#endif
+#ifndef KESTRIN_SANITIZED
+#define KESTRIN_SANITIZED 0
+#endif
+
 namespace dac::standin {
 
 std::atomic<const TSqliteApi*> gSqliteApi{nullptr};
@@ -31,6 +43,13 @@ const TSqliteApi& LoadSqlite()
     }
     KESTRIN_SQLITE_FUNCTIONS(KESTRIN_SQLITE_RESOLVE)
 #undef KESTRIN_SQLITE_RESOLVE
+    // Nothing asks SQLite how much memory it holds; counting it costs a global mutex taken and left
+    // at every allocation and free. Its blocks come from the threads' kept ones. (A library
+    // another part of the process started already keeps its own ways, which only costs that.)
+    api->sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+#if !KESTRIN_SANITIZED
+    api->sqlite3_config(SQLITE_CONFIG_MALLOC, &KeptBlocksMemory());
+#endif
     gSqliteApi.store(api, std::memory_order_release);
     return *api;
 }

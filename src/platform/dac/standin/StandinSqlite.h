@@ -17,6 +17,7 @@ namespace dac::standin {
 #define KESTRIN_SQLITE_FUNCTIONS(X)                                                                  \
     X(sqlite3_bind_blob) X(sqlite3_bind_double) X(sqlite3_bind_int) X(sqlite3_bind_int64)            \
     X(sqlite3_bind_null) X(sqlite3_bind_text) X(sqlite3_busy_timeout) X(sqlite3_changes64)           \
+    X(sqlite3_config)                                                                                \
     X(sqlite3_close_v2) X(sqlite3_column_blob) X(sqlite3_column_bytes) X(sqlite3_column_count)       \
     X(sqlite3_column_decltype) X(sqlite3_column_double) X(sqlite3_column_int) X(sqlite3_column_int64) \
     X(sqlite3_column_name) X(sqlite3_column_origin_name) X(sqlite3_column_table_name)                \
@@ -46,6 +47,10 @@ extern std::atomic<const TSqliteApi*> gSqliteApi;
 
 // Loads the library (once); raises rtl::Exception saying why when it cannot.
 const TSqliteApi& LoadSqlite();
+
+// The memory SQLite is given as it is loaded (StandinSqliteMemory.cpp): blocks a thread freed
+// are kept, by size, for its next ones.
+const sqlite3_mem_methods& KeptBlocksMemory();
 
 // The library's functions: one load and a branch per call once loaded.
 inline const TSqliteApi& Sqlite()
