@@ -351,6 +351,9 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     // The window shows its Columns page from the first paint.
     TSExternal->SetTabVisible(false);
     PCEditTable->SetActivePage(TSColumns);
+    // The window goes into the main window once the first load's worker has started (LoadData):
+    // its placing and first layout need not hold up the reading.
+    FPlaceLater = true;
     // The window's session logs on once the load has ended: beside the load's worker its logon
     // (the schema read by a new connection) would compete with it.
     FMakingForm = true;
@@ -498,14 +501,16 @@ void TFrmEditorTable::LoadData(bool bFirst)
     FLoadParamNames = names;
     FLoadParamValues = values;
     const bool isNew = bNewObject;
-    const auto ready = [this, partitionsShown, isNew] {
+    // What the owner box shows for the load (the index rows' defaults name it).
+    const QString ownerShown = ObjectOwner.isEmpty() ? UEditorControls::DefaultOwner() : ObjectOwner;
+    const auto ready = [this, partitionsShown, isNew, ownerShown] {
         TSStats->SetTabVisible(!isNew);
         TSPartitions->SetTabVisible(partitionsShown);
         for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridPartitions, DBGridSubpartitions,
                                    DBGridTriggers})
             TDBGridEhHelper::StartLoadingEx(g, QString());
         LoadUsers();
-        CBOwner->setEditText(ObjectOwner.isEmpty() ? UEditorControls::DefaultOwner() : ObjectOwner);
+        CBOwner->setEditText(ownerShown);
         ETableName->setText(ObjectName);
         if (isNew) {
             // A new table reads nothing: its form is ready at once. The columns query stays the
@@ -553,6 +558,10 @@ void TFrmEditorTable::LoadData(bool bFirst)
     // the worker's until the page's step takes them).
     std::shared_ptr<db::TMemTableEh> readyColumns(UTableParts::MakeColumnsTable(nullptr, "ReadyColumns"));
     std::shared_ptr<db::TMemTableEh> readyPrivileges(UTableParts::MakePrivilegesTable(nullptr, "ReadyPrivileges"));
+    // The index rows as the grid shows them, shaped beside the worker while it reads the
+    // privileges.
+    std::shared_ptr<db::TMemTableEh> readyIndexes(UTableParts::MakeIndexesTable(nullptr, "ReadyIndexes"));
+    const QString indexOwner = ownerShown.trimmed();
     // Which pages a step has filled: the completion fills the others (empty after a failure).
     struct TFilled {
         bool Keys = false, Indexes = false, Privileges = false;
@@ -600,6 +609,9 @@ void TFrmEditorTable::LoadData(bool bFirst)
                     }
                 });
             auto shaped = qScopeGuard([&shaping] { shaping.waitForFinished(); });
+            std::exception_ptr indexShapeError;
+            QFuture<void> indexShaping;
+            auto indexesShaped = qScopeGuard([&indexShaping] { indexShaping.waitForFinished(); });
             bool columnsHanded = false;
             const auto handColumns = [&](bool wait) {
                 if (columnsHanded || (!wait && !shaping.isFinished())) return;
@@ -714,38 +726,70 @@ void TFrmEditorTable::LoadData(bool bFirst)
                     filled->Keys = true;
                     for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks}) TDBGridEhHelper::EndLoadingEx(g);
                 });
+                bool indexesShaping = false;
                 if (!bExternalTable) {
                     qIndexes->Close();
                     UDM::SetQueryParams(qIndexes, names, values);
                     qIndexes->Open();
                     qIndexes->FetchAll();
                     indexColumns->Columns = UTableParts::ReadIndexColumns(qIndexes, qAsync, mainSession, link);
+                    // The index query and its columns are the shaping's until it ends.
+                    indexShaping = QtConcurrent::run([readyIndexes, qIndexes, indexColumns, indexOwner, &indexShapeError] {
+                        try {
+                            TMemTableEhHelper::CloseAndCreateDataSet(readyIndexes.get());
+                            TMemTableEhHelper::LoadFromDS(readyIndexes.get(), qIndexes, UTableParts::IndexDefaults(indexOwner));
+                            UTableParts::ShapeIndexRows(readyIndexes.get(), &indexColumns->Columns, true);
+                        } catch (...) {
+                            indexShapeError = std::current_exception();
+                        }
+                    });
+                    indexesShaping = true;
                 }
-                invoke([this, indexColumns, filled] {
-                    ReadyPages();
-                    FIndexColumns = indexColumns;
-                    LoadIndexes();
-                    FIndexColumns.reset();
-                    filled->Indexes = true;
-                    TDBGridEhHelper::EndLoadingEx(DBGridIndexes);
-                });
-                CheckTableForIOT();
-                CheckTableForPartitions();
-                CheckTableForPartitionsIOT();
-                OpenPartitions();
-                // The DBA view when this user may read it, else what the ALL view shows.
+                // The indexes' step is handed before anything read after the indexes can fail: their
+                // page fills whatever happens next, as when the step was handed at once.
+                const auto handIndexes = [&] {
+                    indexShaping.waitForFinished();
+                    if (indexShapeError) std::rethrow_exception(std::exchange(indexShapeError, nullptr));
+                    const std::shared_ptr<db::TMemTableEh> shaped = indexesShaping ? readyIndexes : nullptr;
+                    invoke([this, indexColumns, shaped, indexOwner, filled] {
+                        ReadyPages();
+                        FIndexColumns = indexColumns;
+                        // Rows shaped with another owner's defaults are made again here.
+                        if (shaped && indexOwner == CBOwner->currentText().trimmed()) FReadyIndexes = shaped;
+                        auto taken = qScopeGuard([this] {
+                            FReadyIndexes.reset();
+                            FIndexColumns.reset();
+                        });
+                        LoadIndexes();
+                        filled->Indexes = true;
+                        TDBGridEhHelper::EndLoadingEx(DBGridIndexes);
+                    });
+                };
                 try {
-                    UDM::SetQueryParams(qDba, names, values);
-                    qDba->Open();
-                    qDba->FetchAll();
+                    CheckTableForIOT();
+                    CheckTableForPartitions();
+                    CheckTableForPartitionsIOT();
+                    OpenPartitions();
+                    // The DBA view when this user may read it, else what the ALL view shows.
+                    try {
+                        UDM::SetQueryParams(qDba, names, values);
+                        qDba->Open();
+                        qDba->FetchAll();
+                    } catch (const rtl::EAbort&) {
+                        throw;
+                    } catch (const rtl::Exception&) {
+                        qDba->Close();
+                        UDM::SetQueryParams(qAll, names, values);
+                        qAll->Open();
+                        qAll->FetchAll();
+                    }
                 } catch (const rtl::EAbort&) {
                     throw;
-                } catch (const rtl::Exception&) {
-                    qDba->Close();
-                    UDM::SetQueryParams(qAll, names, values);
-                    qAll->Open();
-                    qAll->FetchAll();
+                } catch (...) {
+                    handIndexes();
+                    throw;
                 }
+                handIndexes();
                 TMemTableEhHelper::CloseAndCreateDataSet(readyPrivileges.get());
                 UTableParts::FillPrivileges(qDba->Active() ? qDba : qAll, readyPrivileges.get());
                 invoke([this, filled, readyPrivileges] {
@@ -806,6 +850,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
                 TDBGridEhHelper::EndLoadingEx(g);
         },
         true);
+    PlaceInMainWindow();
     if (pagesLater) {
         // The window's making's own turn, while the worker reads: the steps it hands later run in
         // later turns.
@@ -936,8 +981,13 @@ void TFrmEditorTable::LoadIndexes()
     if (bNewObject || !QIndexes->Active() || QIndexes->IsEmpty()) return;
     MT_Indexes->DisableControls();
     auto enable = qScopeGuard([this] { MT_Indexes->EnableControls(); });
-    TMemTableEhHelper::LoadFromDS(MT_Indexes, QIndexes, UTableParts::IndexDefaults(CBOwner->currentText().trimmed()));
-    UTableParts::ShapeIndexRows(MT_Indexes, FIndexColumns ? &FIndexColumns->Columns : nullptr, true);
+    const TMemTableEhHelper::TNewRowDefaults defaults = UTableParts::IndexDefaults(CBOwner->currentText().trimmed());
+    if (FReadyIndexes) {
+        TMemTableEhHelper::LoadFromDS(MT_Indexes, FReadyIndexes.get(), defaults);
+    } else {
+        TMemTableEhHelper::LoadFromDS(MT_Indexes, QIndexes, defaults);
+        UTableParts::ShapeIndexRows(MT_Indexes, FIndexColumns ? &FIndexColumns->Columns : nullptr, true);
+    }
     TMemTableEhHelper::LoadFromDS(MT_Indexes1, MT_Indexes);
     SizeColumns(DBGridIndexes, {QStringLiteral("OWNER"), QStringLiteral("INDEX_NAME"), QStringLiteral("COLUMNS")}, 20, 300);
 }

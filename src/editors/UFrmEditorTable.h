@@ -349,9 +349,9 @@ private:
     QList<int> FGenerateRows;
     struct TIndexColumns;
     std::shared_ptr<TIndexColumns> FIndexColumns;
-    // Rows a load's worker made as the grids show them (the columns shaped, a row per grantee),
-    // handed to the page's step: it copies them instead of making them on this thread.
-    std::shared_ptr<db::TMemTableEh> FReadyColumns, FReadyPrivileges;
+    // Rows a load's worker made as the grids show them (the columns and indexes shaped, a row per
+    // grantee), handed to the page's step: it copies them instead of making them on this thread.
+    std::shared_ptr<db::TMemTableEh> FReadyColumns, FReadyIndexes, FReadyPrivileges;
     // What the key generators share: the keys dropped with CASCADE, and for each referencing
     // foreign key the key of the form it is added again after (empty: it goes).
     struct TKeyPlan {

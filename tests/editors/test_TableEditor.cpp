@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QRadioButton>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -96,6 +98,10 @@ TEST_F(TableEditorTest, ATableOpensEditableWithItsColumnsAndComments)
     TFrmEditorTable* e = Open(QStringLiteral("ORDERS"));
     ASSERT_NE(e, nullptr);
     EXPECT_TRUE(e->windowTitle().endsWith(QLatin1String("Edit table ORDERS"))) << e->windowTitle().toStdString();
+    // Placed in the main window (once its load had started) with its panel in the window list.
+    EXPECT_NE(qobject_cast<QMdiSubWindow*>(e->parentWidget()), nullptr);
+    ASSERT_NE(e->pLWindow, nullptr);
+    EXPECT_TRUE(e->pLWindow->text().endsWith(QLatin1String("ORDERS"))) << e->pLWindow->text().toStdString();
     EXPECT_EQ(J(Ui.Texts()), "");
     EXPECT_TRUE(UObjectsOperations::OpensInWindow(igTable));
     EXPECT_EQ(e->PCEditTable->ActivePage(), e->TSColumns);
@@ -185,9 +191,10 @@ TEST_F(TableEditorTest, IndexesShowTheirTypeAndColumnsWithDesc)
     e->close();
 }
 
-// The load's worker makes the columns' and grantees' rows as the grids show them; the pages filled
-// from the queries on this thread (what LoadColumns and LoadPrivileges do outside a load) hold
-// exactly the same rows, every field, snapshots included.
+// The load's worker makes the columns', indexes' and grantees' rows as the grids show them; the
+// pages filled from the queries on this thread (what LoadColumns, LoadIndexes and LoadPrivileges
+// do outside a load) hold exactly the same rows, every field, snapshots included (outside a load
+// the indexes' column lists are not read: they are left out of the comparison).
 TEST_F(TableEditorTest, RowsMadeByTheLoadsWorkerAreThoseMadeFromTheQueries)
 {
     for (const char* sql : {"create user bob identified by bob", "grant select on orders to bob with grant option",
@@ -201,14 +208,24 @@ TEST_F(TableEditorTest, RowsMadeByTheLoadsWorkerAreThoseMadeFromTheQueries)
         for (db::TField* f : t->Fields()) fields << f->FieldName();
         return Rows(t, fields);
     };
-    const QList<db::TMemTableEh*> tables{e->MT_Columns, e->MT_Columns1, e->MT_Privileges, e->MT_Privileges1};
+    const auto allButColumnLists = [](db::TMemTableEh* t) {
+        QStringList fields;
+        for (db::TField* f : t->Fields())
+            if (f->FieldName() != QLatin1String("COLUMNS")) fields << f->FieldName();
+        return Rows(t, fields);
+    };
+    const QList<db::TMemTableEh*> tables{e->MT_Columns, e->MT_Columns1, e->MT_Privileges, e->MT_Privileges1, e->MT_Indexes, e->MT_Indexes1};
+    const auto rows = [&](db::TMemTableEh* t) { return t == e->MT_Indexes || t == e->MT_Indexes1 ? allButColumnLists(t) : all(t); };
     QList<QStringList> loaded;
-    for (db::TMemTableEh* t : tables) loaded << all(t);
+    for (db::TMemTableEh* t : tables) loaded << rows(t);
     ASSERT_EQ(loaded[0].size(), 5) << "the function-based index's hidden column left out";
     ASSERT_EQ(loaded[2].size(), 2);
+    ASSERT_EQ(loaded[4].size(), 5);
+    ASSERT_EQ(Rows(e->MT_Indexes, {QStringLiteral("INDEX_NAME"), QStringLiteral("COLUMNS")}).filter(QStringLiteral("ORDERS_FN|UPPER(NOTE)")).size(), 1);
     e->LoadColumns();
     e->LoadPrivileges();
-    for (int i = 0; i < tables.size(); ++i) EXPECT_EQ(J(all(tables[i])), J(loaded[i])) << tables[i]->objectName().toStdString();
+    e->LoadIndexes();
+    for (int i = 0; i < tables.size(); ++i) EXPECT_EQ(J(rows(tables[i])), J(loaded[i])) << tables[i]->objectName().toStdString();
 
     // The columns and indexes are packed with the defaults of their new-row events: the rows are
     // those the events give appending each row through the fields.
