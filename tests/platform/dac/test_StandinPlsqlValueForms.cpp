@@ -105,6 +105,10 @@ TEST_F(StandinPlsqlValueForms, ANumbersTextHasNoZeroBeforeThePoint)
         {"begin select substr(0.25, 1) || '|' || (0.5 || 'x') || '|' || length(-0.75) || '|' || to_char(0.1234567890123456789) into :r from dual; end;",
          ".25|.5x|4|.1234567890123456789"},
         {"begin select d || '|' || substr(d, 1) into :r from nums where k = 10; end;", "-.5|-.5"},
+        {"declare n number := 0.25; begin :r := n; end;", ".25"},
+        {"declare n number := 0.25; s varchar2(20); begin execute immediate 'select :1 || ''x'' from dual' into s using n; :r := s || to_char(n); end;",
+         ".25x.25"},
+        {"declare n number(10, 2) := 0.5; begin :r := n || ' ' || upper(n) || ' ' || lpad(n, 4, '*'); end;", ".5 .5 **.5"},
     };
     for (const auto& c : cases) Check(c.Block, c.Result);
 }
