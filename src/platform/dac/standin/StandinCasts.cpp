@@ -188,10 +188,7 @@ void ResultNumberCast(sqlite3_context* c, sqlite3_value* v, int precision, int s
 // The text Oracle makes of a number: no zero before the point (".5", "-.5").
 QString OracleNumberText(sqlite3_value* v)
 {
-    QString t = CanonicalNumber(v);
-    if (t.startsWith(QLatin1String("0."))) t.remove(0, 1);
-    else if (t.startsWith(QLatin1String("-0."))) t.remove(1, 1);
-    return t;
+    return dac::standin::OracleNumberText(CanonicalNumber(v));
 }
 
 // Length in the units of the target (bytes, or characters).

@@ -459,9 +459,7 @@ void ResultNumberText(sqlite3_context* c, const QString& canonical) { ResultCano
 
 QString LongNumberText(sqlite3_value* v)
 {
-    QString text = Canonical(v);
-    const int zero = text.startsWith(u'-') ? 1 : 0;
-    if (text.mid(zero, 2) == QLatin1String("0.")) text.remove(zero, 1);
+    const QString text = OracleNumberText(Canonical(v));
     // Oracle's text without a format holds 64 characters at most.
     if (text.size() > 64) RefuseLongNumber("the text (in scientific notation)");
     return text;

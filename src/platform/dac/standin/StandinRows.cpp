@@ -7,7 +7,6 @@
 #include "platform/dac/standin/StandinValues.h"
 
 #include <QRegularExpression>
-#include <charconv>
 #include <string>
 #include <QScopeGuard>
 
@@ -165,7 +164,8 @@ int TRowSource::FetchOver(const std::function<QVariant&(size_t)>& cell)
 {
     std::vector<TOraRow> rows;
     if (Fetch(1, rows) == 0) return -1;
-    for (size_t i = 0; i < rows[0].size(); ++i) cell(i) = std::move(rows[0][i]);
+    for (size_t i = 0; i < rows[0].size(); ++i)
+        cell(i) = i < Columns.size() ? PlsqlValueForColumn(std::move(rows[0][i]), Columns[i]) : std::move(rows[0][i]);
     return int(rows[0].size());
 }
 
@@ -210,12 +210,20 @@ void TSqliteRowSource::CellOver(int i, QVariant& target) const
     switch (column.TypeCode) {
     case OraType::NUMBER: case OraType::INTEGER:
         if (type == SQLITE_INTEGER) {
-            // QString::number's text.
-            char digits[24];
-            const auto end = std::to_chars(digits, digits + sizeof digits, sqlite3_value_int64(v)).ptr;
-            const qsizetype n = end - digits;
-            std::copy_n(digits, n, TextOver(target, n));
+            target.setValue(qint64(sqlite3_value_int64(v)));
             return;
+        }
+        if (type == SQLITE_FLOAT) {
+            // A real that is the double nearest a short decimal is the very double its text reads
+            // back as; its text is whole when it is an integer.
+            const double d = sqlite3_value_double(v);
+            qint64 mantissa = 0;
+            int scale = 0;
+            if (NumberParts(d, mantissa, scale)) {
+                if (scale == 0) target.setValue(mantissa);
+                else target.setValue(d);
+                return;
+            }
         }
         break;
     case OraType::VARCHAR2: case OraType::CHAR:
@@ -233,7 +241,7 @@ void TSqliteRowSource::CellOver(int i, QVariant& target) const
         break;
     default: break;
     }
-    target = CellValue(i, v);
+    target = PlsqlValueForColumn(CellValue(i, v), column);
 }
 
 // ---------------------------------------------------------------------------
@@ -546,6 +554,13 @@ QVariant ValueForColumn(const QVariant& value, const TOraColumn& column, const s
         return s;
     }
     }
+}
+
+QVariant PlsqlValueForColumn(QVariant value, const TOraColumn& column)
+{
+    if ((column.TypeCode != OraType::NUMBER && column.TypeCode != OraType::INTEGER) || value.typeId() != QMetaType::QString) return value;
+    const QString canonical = ExactNumberText(*static_cast<const QString*>(value.constData()));
+    return canonical.isEmpty() ? value : ExactNumberValue(canonical);
 }
 
 } // namespace dac::standin

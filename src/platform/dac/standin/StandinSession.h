@@ -54,8 +54,9 @@ public:
     // The same, handing the values to sink (IOraStatement::FetchInto); the default hands the
     // rows Fetch gives as QVariants.
     virtual int FetchInto(int maxRows, IOraRowSink& sink);
-    // The next row's cells (as Fetch gives them) written over cell(0), cell(1), ...: a loop
-    // reading row after row into one record. Its number of cells; -1, nothing written: no row.
+    // The next row's cells, as PL/SQL holds values of their columns' types (PlsqlValueForColumn
+    // of what Fetch gives), written over cell(0), cell(1), ...: a loop reading row after row into
+    // one record. Its number of cells; -1, nothing written: no row.
     virtual int FetchOver(const std::function<QVariant&(size_t)>& cell);
     virtual bool Eof() const = 0;
     // Reads what is left into memory, so that the session may end its transaction.
@@ -132,6 +133,9 @@ struct TExecResult {
 TOraColumn ColumnOfType(const QString& name, const QString& oracleType);
 // A value in the form the column's type travels in.
 QVariant ValueForColumn(const QVariant& value, const TOraColumn& column, const std::weak_ptr<TStandinSession>& session);
+// A value in that form as PL/SQL holds one of the column's type: a NUMBER column's text (as the
+// client receives it) its number, any other value as it is.
+QVariant PlsqlValueForColumn(QVariant value, const TOraColumn& column);
 
 // A MERGE statement's parts, as its row-by-row run reads them.
 struct TMergeParts {

@@ -319,12 +319,39 @@ QString NumberText(double value)
     return s;
 }
 
+namespace {
+// Where a number's text has the zero before the point Oracle leaves out ("0.5", "-0.5"); -1: none.
+qsizetype LeadingZero(QStringView text)
+{
+    const qsizetype zero = text.startsWith(u'-') ? 1 : 0;
+    return text.mid(zero, 2) == QLatin1String("0.") ? zero : -1;
+}
+} // namespace
+
 QString OracleNumberText(double value)
 {
-    QString t = NumberText(value);
-    const int zero = t.startsWith(u'-') ? 1 : 0;
-    if (t.mid(zero, 2) == QLatin1String("0.")) t.remove(zero, 1);
-    return t;
+    char16_t letters[db::kDecimalChars];
+    const int n = OracleNumberLetters(value, letters);
+    return n >= 0 ? QString(reinterpret_cast<const QChar*>(letters), n) : OracleNumberText(NumberText(value));
+}
+
+QString OracleNumberText(QString text)
+{
+    if (const qsizetype zero = LeadingZero(text); zero >= 0) text.remove(zero, 1);
+    return text;
+}
+
+int OracleNumberLetters(double value, char16_t* out)
+{
+    qint64 mantissa = 0;
+    int scale = 0;
+    if (!NumberParts(value, mantissa, scale)) return -1;
+    int n = db::DecimalLetters(mantissa, scale, out);
+    if (const qsizetype zero = LeadingZero(QStringView(out, n)); zero >= 0) {
+        std::copy(out + zero + 1, out + n, out + zero);
+        --n;
+    }
+    return n;
 }
 
 QString ExactNumberText(const QString& text)
@@ -352,6 +379,13 @@ QString ExactNumberText(const QString& text)
     else if (point >= digits.size()) out = digits + QString(static_cast<int>(point - digits.size()), u'0');
     else out = digits.left(static_cast<int>(point)) + u'.' + digits.mid(static_cast<int>(point));
     return m.captured(1) == QLatin1String("-") ? u'-' + out : out;
+}
+
+QVariant ExactNumberValue(const QString& canonical)
+{
+    if (NeedsExactDigits(canonical)) return canonical.toLatin1();
+    if (canonical.contains(u'.')) return canonical.toDouble();
+    return QVariant::fromValue<qint64>(canonical.toLongLong());
 }
 
 bool NeedsExactDigits(const QString& canonical)

@@ -76,6 +76,11 @@ QString NumberText(qint64 value);
 // The text Oracle makes of a number when it converts one without a format: NumberText's,
 // without the zero before the point (".5", "-.25").
 QString OracleNumberText(double value);
+// The same of a number's text in NumberText's or the canonical form ("0.5", "-0.25").
+QString OracleNumberText(QString text);
+// The same letters as OracleNumberText(value) written into out (room for db::kDecimalChars),
+// their count, where NumberParts takes the value; -1, nothing written, otherwise.
+int OracleNumberLetters(double value, char16_t* out);
 // The same value as mantissa * 10^-scale, where NumberText writes it without an exponent
 // and its digits fit 64 bits; false otherwise.
 bool NumberParts(double value, qint64& mantissa, int& scale);
@@ -90,6 +95,9 @@ QString ExactNumberText(const QString& text);
 // Whether a canonical number needs more than SQLite's numbers keep exactly (an integer beyond 64 bits, a
 // decimal beyond 15 significant digits). The stand-in keeps such numbers as their digits (a blob).
 bool NeedsExactDigits(const QString& canonical);
+// A canonical decimal as PL/SQL keeps a NUMBER: a SQLite number where that is exact, else the
+// blob of its digits (as SQL keeps it).
+QVariant ExactNumberValue(const QString& canonical);
 
 // Reads an Oracle number text ("12", "-3.5", "1e3", " 7 "); false when it is none.
 bool ParseNumber(const QString& text, double& value, bool* isInteger = nullptr, qint64* intValue = nullptr);

@@ -689,7 +689,11 @@ void TCompiler::TypeDecl(TBlock& b)
         for (;;) {
             const QString f = Ident();
             auto ft = TypeSpec();
-            if (EatW("NOT")) { ExpectW("NULL"); }
+            if (EatW("NOT")) {
+                ExpectW("NULL");
+                ft = std::make_shared<TType>(*ft);
+                ft->NotNull = true;
+            }
             TExprRef fieldDefault;
             if (EatS(":=") || EatW("DEFAULT")) {
                 const int end = ExprEnd(I, {",", ")"});
@@ -718,7 +722,11 @@ void TCompiler::TypeDecl(TBlock& b)
         }
         ExpectW("OF");
         t->Element = TypeSpec();
-        if (EatW("NOT")) ExpectW("NULL");
+        if (EatW("NOT")) {
+            ExpectW("NULL");
+            t->Element = std::make_shared<TType>(*t->Element);
+            t->Element->NotNull = true;
+        }
         if (EatW("INDEX")) {
             ExpectW("BY");
             auto k = TypeSpec();

@@ -532,10 +532,11 @@ void TRun::RunSql(const TSqlStmt& s, TFrame& f)
         if (s.IntoRecord) {
             TValue row;
             row.Fields = std::make_shared<std::vector<TValue>>();
-            for (const QVariant& v : got[0]) {
+            // Each field as its column's type, as a cursor's record holds it.
+            for (size_t i = 0; i < got[0].size(); ++i) {
                 TValue x;
-                x.V = v;
-                row.Fields->push_back(x);
+                x.V = i < rows->Columns.size() ? PlsqlValueForColumn(std::move(got[0][i]), rows->Columns[i]) : std::move(got[0][i]);
+                row.Fields->push_back(std::move(x));
             }
             Assign(s.Into[0], row, f);
             return;

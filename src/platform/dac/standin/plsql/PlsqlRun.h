@@ -149,9 +149,6 @@ private:
 
 // A value bound to a SQLite parameter / read from a SQLite column.
 QString ValueText(const QVariant& v);
-// A canonical decimal as the interpreter keeps it: a SQLite number where that is exact, else the
-// blob of its digits (as SQL keeps it).
-QVariant ExactNumberValue(const QString& canonical);
 // "ORA-nnnnn: text" of an error the stand-in raises, as Oracle words it without details; empty
 // for a code it does not know.
 QString ErrorText(int code);

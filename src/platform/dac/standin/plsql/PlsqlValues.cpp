@@ -6,6 +6,7 @@
 #include "platform/dac/standin/StandinFunctions.h"
 #include "platform/dac/standin/StandinValues.h"
 #include "platform/data/DB.h"
+#include "platform/data/RowValues.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <cmath>
@@ -64,17 +65,10 @@ QString ValueText(const QVariant& v)
     case QMetaType::Bool: return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case QMetaType::QByteArray: {
         const QByteArray b = v.toByteArray();
-        return IsNumberDigits(v) ? QString::fromLatin1(b) : QString::fromLatin1(b.toHex().toUpper());
+        return IsNumberDigits(v) ? OracleNumberText(QString::fromLatin1(b)) : QString::fromLatin1(b.toHex().toUpper());
     }
     default: return v.toString();
     }
-}
-
-QVariant ExactNumberValue(const QString& canonical)
-{
-    if (NeedsExactDigits(canonical)) return canonical.toLatin1();
-    if (canonical.contains(u'.')) return canonical.toDouble();
-    return QVariant::fromValue<qint64>(canonical.toLongLong());
 }
 
 bool IsNumberDigits(const QVariant& v)
@@ -97,10 +91,15 @@ bool ValueEquals(const QVariant& a, const QVariant& b)
 
 namespace {
 
+// Room for a number's letters.
+using TNumberLetters = char16_t[db::kDecimalChars];
+
 // The text SQL's SUBSTR takes of a value SQLite keeps, as StandinFunctions computes it: a number's
 // text, a date or a timestamp in the session's format, a text as it is (made in storage where it
-// is not the value's own); an empty view for NULL or ''. False for a blob.
-bool SubstrSource(const QVariant& v, const TFunctionContext& session, QString& storage, QStringView& text)
+// is not the value's own, a number's in letters where they are given and its form allows); an
+// empty view for NULL or ''. False for a blob.
+bool SubstrSource(const QVariant& v, const TFunctionContext& session, QString& storage, QStringView& text,
+                  TNumberLetters* letters = nullptr)
 {
     text = QStringView();
     if (!v.isValid() || v.isNull()) return true;
@@ -113,8 +112,19 @@ bool SubstrSource(const QVariant& v, const TFunctionContext& session, QString& s
         }
         storage = SessionText(s, session);
     } else if (v.typeId() == QMetaType::LongLong) {
+        // A loop's NUMBER cells: the letters written where they are wanted, no text made.
+        if (letters) {
+            text = QStringView(*letters, db::DecimalLetters(*static_cast<const qint64*>(v.constData()), 0, *letters));
+            return true;
+        }
         storage = NumberText(v.toLongLong());
     } else if (v.typeId() == QMetaType::Double) {
+        if (letters) {
+            if (const int n = OracleNumberLetters(*static_cast<const double*>(v.constData()), *letters); n >= 0) {
+                text = QStringView(*letters, n);
+                return true;
+            }
+        }
         storage = OracleNumberText(v.toDouble());
     } else if (db::IsCalendarValue(v)) {
         storage = SessionText(v.value<db::TCalendarValue>(), session);
@@ -445,7 +455,8 @@ bool TRun::AssignSubstrElement(const TRef& r, const TExpr& e, TFrame& f)
     const QVariant value = v ? v->V : QVariant();
     QString storage;
     QStringView whole;
-    if (!SubstrSource(value, E.Host().Functions(), storage, whole)) return false;
+    TNumberLetters letters;
+    if (!SubstrSource(value, E.Host().Functions(), storage, whole, &letters)) return false;
     const QStringView text = SubstrView(whole, e.SubstrPos, e.SubstrLen);
     // NULL into NOT NULL, a text too long: Convert's errors.
     if (text.isEmpty() ? r.Type->NotNull : r.Type->Length > 0 && text.size() > r.Type->Length) return false;
@@ -502,7 +513,7 @@ TValue TRun::Convert(TValue v, const TTypeRef& t)
         }
         // Binary floating point: the one kind that is not exact.
         if (t->Name == QLatin1String("BINARY_DOUBLE") || t->Name == QLatin1String("BINARY_FLOAT")) {
-            if (x.typeId() == QMetaType::QByteArray) x = ValueText(x).toDouble();
+            if (x.typeId() == QMetaType::QByteArray) x = QString::fromLatin1(x.toByteArray()).toDouble();
             else if (x.typeId() != QMetaType::Double) x = x.toDouble();
             return v;
         }
@@ -526,7 +537,7 @@ TValue TRun::Convert(TValue v, const TTypeRef& t)
         }
         if (x.typeId() == QMetaType::QByteArray) {
             // A number beyond what SQLite keeps exactly: its digits, to the type's scale.
-            QString canonical = ValueText(x);
+            QString canonical = QString::fromLatin1(x.toByteArray());
             if (t->Precision > 0 && t->Scale >= 0) {
                 canonical = db::Decimal::RoundToScale(canonical, t->Scale);
                 QString whole = canonical.section(u'.', 0, 0);
