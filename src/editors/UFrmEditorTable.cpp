@@ -294,6 +294,7 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
                              {{"COLUMN_NAME", "Name", 150}, {"Type", "Type", 120}, {"NULLABLE", "Nullable", 60},
                               {"DATA_DEFAULT", "Default", 120}, {"VIRTUAL_COLUMN", "Virtual", 60},
                               {"DEFAULT_ON_NULL", "Default on null", 60}, {"COMMENTS", "Comments", 200}});
+    BuildColumnsBar();
     MT_Part = MakeTable(this, "MT_Part", kPartFields);
     MT_Part1 = MakeTable(this, "MT_Part1", kPartFields);
     MT_Subpart = MakeTable(this, "MT_Subpart", kSubpartFields);
@@ -503,7 +504,13 @@ void TFrmEditorTable::LoadData(bool bFirst)
     const bool isNew = bNewObject;
     // What the owner box shows for the load (the index rows' defaults name it).
     const QString ownerShown = ObjectOwner.isEmpty() ? UEditorControls::DefaultOwner() : ObjectOwner;
-    const auto ready = [this, partitionsShown, isNew, ownerShown] {
+    // The Columns page shows its loading state until the rows come; until then its rows take no
+    // edits the fill would lose.
+    const auto columnsLoading = [this] {
+        MT_Columns->SetReadOnly(true);
+        TDBGridEhHelper::StartLoadingEx(DBGridColumns, QString());
+    };
+    const auto ready = [this, partitionsShown, isNew, ownerShown, columnsLoading] {
         TSStats->SetTabVisible(!isNew);
         TSPartitions->SetTabVisible(partitionsShown);
         for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridPartitions, DBGridSubpartitions,
@@ -522,9 +529,8 @@ void TFrmEditorTable::LoadData(bool bFirst)
             HideColumnsForNewTable();
         } else {
             // The columns are read with the other pages: the window shows at once and its Columns
-            // page fills when the rows come; until then its rows take no edits the fill would lose.
-            MT_Columns->SetReadOnly(true);
-            TDBGridEhHelper::StartLoadingEx(DBGridColumns, QString());
+            // page fills when the rows come.
+            columnsLoading();
         }
     };
     FReadyPages = ready;
@@ -850,6 +856,11 @@ void TFrmEditorTable::LoadData(bool bFirst)
                 TDBGridEhHelper::EndLoadingEx(g);
         },
         true);
+    if (pagesLater) {
+        // From the window's first paint: set when the other pages are ready, it would paint the
+        // grid once more.
+        columnsLoading();
+    }
     PlaceInMainWindow();
     if (pagesLater) {
         // The window's making's own turn, while the worker reads: the steps it hands later run in

@@ -307,6 +307,14 @@ public:
     static void SizeToText(qint64 Bytes, QString& Text, QString& Unit);
 
 private:
+    // The Columns page's tool bar, made with its grid: the window shows it from its first paint, so
+    // the page is not laid out and painted again when the other pages' bars are made.
+    void BuildColumnsBar();
+    // A tool bar above Grid, on its page; an action on it; a grid's Add and Del handlers.
+    QToolBar* AddGridBar(grid::TDBGridEh* Grid, const char* Name);
+    QAction* AddBarAction(QToolBar* Bar, const char* Name, const QString& Caption, const QString& Hint, std::function<void()> Handler);
+    static std::function<void()> RowAdder(grid::TDBGridEh* Grid);
+    static std::function<void()> RowDeleter(grid::TDBGridEh* Grid);
     void BuildEditing();
     void BuildTabs();
     void BuildGridMenus();

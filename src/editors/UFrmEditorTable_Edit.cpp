@@ -147,34 +147,55 @@ void TFrmEditorTable::LoadColumnTypes()
     if (grid::TColumnEh* c = DBGridColumns->FindFieldColumn(QStringLiteral("Type"))) c->SetPickList(types);
 }
 
+QToolBar* TFrmEditorTable::AddGridBar(grid::TDBGridEh* Grid, const char* Name)
+{
+    auto* tb = new QToolBar(Grid->parentWidget());
+    tb->setObjectName(QLatin1String(Name));
+    if (auto* l = qobject_cast<QVBoxLayout*>(Grid->parentWidget()->layout())) l->insertWidget(0, tb);
+    return tb;
+}
+
+QAction* TFrmEditorTable::AddBarAction(QToolBar* Bar, const char* Name, const QString& Caption, const QString& Hint,
+                                       std::function<void()> Handler)
+{
+    QAction* a = Bar->addAction(Caption);
+    a->setObjectName(QLatin1String(Name));
+    a->setToolTip(Hint.isEmpty() ? Caption : Hint);
+    connect(a, &QAction::triggered, this, [Handler] { Handler(); });
+    return a;
+}
+
+std::function<void()> TFrmEditorTable::RowAdder(grid::TDBGridEh* Grid)
+{
+    return [Grid] {
+        db::TDataSet* t = Grid->DataSet();
+        if (t->ReadOnly()) return;
+        t->Insert();
+        Grid->setFocus();
+    };
+}
+
+std::function<void()> TFrmEditorTable::RowDeleter(grid::TDBGridEh* Grid)
+{
+    return [Grid] { TDBGridEhHelper::DeleteSelectedRecords(Grid); };
+}
+
+void TFrmEditorTable::BuildColumnsBar()
+{
+    TBColumns = AddGridBar(DBGridColumns, "TBColumns");
+    tbEditTableAddColumn = AddBarAction(TBColumns, "tbEditTableAddColumn", QStringLiteral("Add"), QStringLiteral("Add Column"), RowAdder(DBGridColumns));
+    tbEditTableDelColumn = AddBarAction(TBColumns, "tbEditTableDelColumn", QStringLiteral("Del"), QStringLiteral("Drop Column"), RowDeleter(DBGridColumns));
+}
+
 void TFrmEditorTable::BuildEditing()
 {
-    // ---- tool bars, each above its page's grid
-    const auto bar = [this](grid::TDBGridEh* grid, const char* name) {
-        auto* tb = new QToolBar(grid->parentWidget());
-        tb->setObjectName(QLatin1String(name));
-        if (auto* l = qobject_cast<QVBoxLayout*>(grid->parentWidget()->layout())) l->insertWidget(0, tb);
-        return tb;
-    };
+    // ---- tool bars, each above its page's grid (the Columns page's is made with its grid)
+    const auto bar = [this](grid::TDBGridEh* grid, const char* name) { return AddGridBar(grid, name); };
     const auto action = [this](QToolBar* tb, const char* name, const QString& caption, const QString& hint, std::function<void()> handler) {
-        QAction* a = tb->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        a->setToolTip(hint.isEmpty() ? caption : hint);
-        connect(a, &QAction::triggered, this, [handler] { handler(); });
-        return a;
+        return AddBarAction(tb, name, caption, hint, std::move(handler));
     };
-    const auto adder = [this](grid::TDBGridEh* grid) {
-        return [this, grid] {
-            db::TDataSet* t = grid->DataSet();
-            if (t->ReadOnly()) return;
-            t->Insert();
-            grid->setFocus();
-        };
-    };
-    const auto deleter = [](grid::TDBGridEh* grid) { return [grid] { TDBGridEhHelper::DeleteSelectedRecords(grid); }; };
-    TBColumns = bar(DBGridColumns, "TBColumns");
-    tbEditTableAddColumn = action(TBColumns, "tbEditTableAddColumn", QStringLiteral("Add"), QStringLiteral("Add Column"), adder(DBGridColumns));
-    tbEditTableDelColumn = action(TBColumns, "tbEditTableDelColumn", QStringLiteral("Del"), QStringLiteral("Drop Column"), deleter(DBGridColumns));
+    const auto adder = [](grid::TDBGridEh* grid) { return RowAdder(grid); };
+    const auto deleter = [](grid::TDBGridEh* grid) { return RowDeleter(grid); };
     TBKeys = bar(DBGridKeys, "TBKeys");
     tbEditTableAddKey = action(TBKeys, "tbEditTableAddKey", QStringLiteral("Add"), QStringLiteral("Add Key"), adder(DBGridKeys));
     tbEditTableDelKey = action(TBKeys, "tbEditTableDelKey", QStringLiteral("Del"), QStringLiteral("Drop Key"), deleter(DBGridKeys));

@@ -296,6 +296,42 @@ TEST_F(PageControlTest, OnlyUserChoicesAndSetActivePageIgFireOnChange)
     EXPECT_EQ(Pages.ActivePage()->Caption(), QStringLiteral("Script"));
 }
 
+// Setting a tab's state again lays out and repaints nothing: a loading editor sets its tabs at
+// every step, and each such call used to repaint the whole page area.
+TEST_F(PageControlTest, ATabsStateSetAgainRepaintsNothing)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Pages));
+    struct TPaints : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) ++Count;
+            return false;
+        }
+    } paints;
+    Pages.installEventFilter(&paints);
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    };
+    settle();
+    vcl::TTabSheet* script = Pages.Pages(1);
+    const struct {
+        const char* Case;
+        bool Visible;
+        bool Paints;
+    } steps[] = {{"shown again", true, false}, {"hidden", false, true}, {"hidden again", false, false}, {"shown", true, true}};
+    for (const auto& step : steps) {
+        paints.Count = 0;
+        script->SetTabVisible(step.Visible);
+        settle();
+        EXPECT_EQ(script->TabVisible(), step.Visible) << step.Case;
+        EXPECT_EQ(Pages.isTabVisible(1), step.Visible) << step.Case;
+        EXPECT_EQ(paints.Count > 0, step.Paints) << step.Case;
+    }
+    EXPECT_EQ(Pages.ActivePageIndex(), 0);
+    Pages.removeEventFilter(&paints);
+}
+
 TEST_F(PageControlTest, HiddenTabsKeepTheirPlaceAndSheetsMove)
 {
     vcl::TTabSheet* script = Pages.Pages(1);

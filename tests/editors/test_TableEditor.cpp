@@ -6,13 +6,16 @@
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
+#include <QToolBar>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -138,6 +141,54 @@ TEST_F(TableEditorTest, ATableOpensEditableWithItsColumnsAndComments)
     EXPECT_TRUE(e->bTableName->isEnabled());
     EXPECT_TRUE(e->bTableComment->isEnabled());
     EXPECT_TRUE(e->tbEditTableAddColumn->isEnabled());
+    // Each page has one tool bar, above its grid (the Columns page's made with its grid, the
+    // others' later).
+    for (const auto& [page, bar] : std::initializer_list<std::pair<QWidget*, QToolBar*>>{
+             {e->TSColumns, e->TBColumns}, {e->TSKeys, e->TBKeys}, {e->TSIndexes, e->TBIndexes}, {e->TSPrivileges, e->TBPrivileges},
+             {e->TSTriggers, e->TBTriggers}}) {
+        ASSERT_NE(page->layout(), nullptr) << page->objectName().toStdString();
+        EXPECT_EQ(page->layout()->itemAt(0)->widget(), bar) << page->objectName().toStdString();
+        EXPECT_EQ(page->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly).size(), 1) << page->objectName().toStdString();
+    }
+    EXPECT_EQ(e->TBColumns->actions(), (QList<QAction*>{e->tbEditTableAddColumn, e->tbEditTableDelColumn}));
+    e->close();
+}
+
+// The window's first paint shows the Columns page as it stays through the load: its tool bar
+// above a grid that shows its loading state (or, after a quick read, its rows), never an empty
+// grid that the load's steps lay out and paint again.
+TEST_F(TableEditorTest, TheFirstPaintShowsTheColumnsPageLoading)
+{
+    struct TFirstPaint : QObject {
+        bool Seen = false, Enabled = false, Loading = false, Filled = false, BarShown = false;
+        bool eventFilter(QObject* o, QEvent* ev) override
+        {
+            if (Seen || ev->type() != QEvent::Paint || o->objectName() != QLatin1String("qt_scrollarea_viewport")) return false;
+            auto* grid = qobject_cast<grid::TDBGridEh*>(o->parent());
+            QObject* owner = grid;
+            while (owner && !qobject_cast<TFrmEditorTable*>(owner)) owner = owner->parent();
+            auto* e = qobject_cast<TFrmEditorTable*>(owner);
+            if (!e || grid != e->DBGridColumns) return false;
+            Seen = true;
+            Enabled = grid->isEnabled();
+            Loading = !grid->LoadingCaption().isEmpty();
+            Filled = !e->MT_Columns->IsEmpty();
+            BarShown = e->TBColumns->isVisible() && e->TBColumns->geometry().bottom() < grid->geometry().top();
+            return false;
+        }
+    } first;
+    qApp->installEventFilter(&first);
+    auto removed = qScopeGuard([&first] { qApp->removeEventFilter(&first); });
+    TFrmEditorTable* e = Open(QStringLiteral("ORDERS"));
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(first.Seen);
+    EXPECT_TRUE(first.BarShown);
+    if (!first.Filled) {
+        EXPECT_FALSE(first.Enabled);
+        EXPECT_TRUE(first.Loading);
+    }
+    EXPECT_TRUE(e->DBGridColumns->isEnabled());
+    EXPECT_TRUE(e->DBGridColumns->LoadingCaption().isEmpty());
     e->close();
 }
 

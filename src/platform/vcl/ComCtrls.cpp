@@ -63,7 +63,8 @@ void TTabSheet::SetTabVisible(bool visible)
     FTabVisible = visible;
     if (FPageControl) {
         const int i = FPageControl->indexOf(this);
-        if (i >= 0) FPageControl->setTabVisible(i, visible);
+        // Setting the state a tab has lays out and repaints the whole control all the same.
+        if (i >= 0 && FPageControl->isTabVisible(i) != visible) FPageControl->setTabVisible(i, visible);
     }
 }
 
