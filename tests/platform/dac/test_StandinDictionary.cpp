@@ -552,4 +552,57 @@ TEST(StandinFileServer, AnOlderFileGetsTheConstraintColumnsIndex)
     TStandinServer::SetDefaultDatabaseFile(QString());
 }
 
+// A DDL statement that made a table again checks the foreign keys of that table and of the tables
+// that reference it, and no others. Oracle keeps what was committed; here a file changed behind
+// the server's back holds an orphan row, which must stop the rebuild of its table and of its
+// parent, and nothing else.
+TEST(StandinFileServer, ARebuildChecksTheKeysOfItsTableAndItsChildrenOnly)
+{
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("standin.db"));
+    TStandinServer::SetDefaultDatabaseFile(file);
+    RegisterStandinDriver();
+    const QString tiger = QStringLiteral("Tiger-Pass-1");
+    ASSERT_EQ(FileLogon(QStringLiteral("scott"), tiger,
+                        QStringLiteral("begin execute immediate 'create table p (id number(4) primary key)';"
+                                       " execute immediate 'create table c (id number(4), p_id number(4) references p (id))';"
+                                       " execute immediate 'create table u (x number(4))';"
+                                       " execute immediate 'insert into p values (1)'; execute immediate 'insert into p values (2)';"
+                                       " execute immediate 'insert into c values (1, 1)';"
+                                       " execute immediate 'insert into u values (1)'; commit; end;")),
+              QStringLiteral("OK"));
+    TStandinServer::CloseFileServer();
+    {
+        // A parent's row goes without its key's check (SQLite's keys are off on a bare connection).
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        int on = 0;
+        sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &on);
+        EXPECT_EQ(sqlite3_exec(db, "DELETE FROM \"SCOTT.P\" WHERE \"ID\" = 1", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close_v2(db);
+    }
+    const struct {
+        const char* Sql;
+        const char* Answer;
+    } cases[] = {
+        {"alter table u add constraint u_c check (x > 0)", "OK"},           // a table of its own, with a row
+        {"alter table c add constraint c_c check (id > 0)", "ORA-02298"},   // the orphan's table
+        {"alter table p add constraint p_c check (id > 0)", "ORA-02298"},   // its parent, copied
+        {"alter table u add constraint u_c2 check (x < 100)", "OK"},        // still its own after those failed
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Sql);
+        EXPECT_EQ(FileLogon(QStringLiteral("scott"), tiger, QString::fromUtf8(k.Sql)), QString::fromUtf8(k.Answer));
+    }
+    // A refused rebuild leaves the dictionary as it was.
+    EXPECT_EQ(FileLogon(QStringLiteral("scott"), tiger,
+                        QStringLiteral("declare n number; begin select count(*) into n from user_constraints"
+                                       " where constraint_name in ('C_C', 'P_C'); if n > 0 then raise_application_error(-20001, 'kept'); end if;"
+                                       " select count(*) into n from user_constraints where constraint_name in ('U_C', 'U_C2');"
+                                       " if n <> 2 then raise_application_error(-20002, 'lost'); end if; end;")),
+              QStringLiteral("OK"));
+    TStandinServer::CloseFileServer();
+    TStandinServer::SetDefaultDatabaseFile(QString());
+}
+
 } // namespace

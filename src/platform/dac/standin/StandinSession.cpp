@@ -8,6 +8,7 @@
 #include "platform/dac/OraCollection.h"
 #include "platform/dac/OraTextList.h"
 #include "platform/dac/standin/StandinAnswerValues.h"
+#include "platform/dac/standin/StandinDdlParse.h"
 #include "platform/dac/standin/StandinDriver.h"
 #include "platform/dac/standin/StandinFunctions.h"
 #include "platform/dac/standin/plsql/PlsqlEngine.h"
@@ -721,7 +722,7 @@ void TStandinSession::BeginDdl()
     EndTransaction(true);
     DrainCursors();
     ResetProbe();
-    FCheckKeys = false;
+    FCheckKeys.clear();
     TStandinLocks& locks = FServer->RowLocks();
     std::unique_lock<std::mutex> lock(locks.Lock);
     TakeWriter(lock, true);
@@ -732,16 +733,39 @@ void TStandinSession::BeginDdl()
 void TStandinSession::EndDdl(bool ok, const QSet<QString>* changed)
 {
     bool violated = false;
-    if (ok && FCheckKeys) {
+    std::exception_ptr failure;
+    if (ok && !FCheckKeys.isEmpty()) {
+        // Only a rebuilt table's rows and the rows that reference it can have lost a key: the
+        // rest of the database was checked as it was written.
+        QStringList tables;
+        try {
+            for (const auto& [owner, table] : std::as_const(FCheckKeys)) {
+                const QString phys = PhysicalName(owner, table);
+                if (!tables.contains(phys)) tables << phys;
+                for (const auto& r : QueryP(QStringLiteral("SELECT DISTINCT OWNER, TABLE_NAME FROM \"KS$CONSTRAINTS\" WHERE CONSTRAINT_TYPE = 'R' AND R_OWNER = ?1"
+                                                           " AND R_CONSTRAINT_NAME IN (SELECT CONSTRAINT_NAME FROM \"KS$CONSTRAINTS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2)"),
+                                            {owner, table})) {
+                    const QString child = PhysicalName(r[0].toString(), r[1].toString());
+                    if (!tables.contains(child)) tables << child;
+                }
+            }
+        } catch (...) {
+            // The statement still ends here: its work undone, the writer given back.
+            failure = std::current_exception();
+            tables.clear();
+        }
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(FDb, "PRAGMA foreign_key_check", -1, &st, nullptr) == SQLITE_OK)
-            violated = sqlite3_step(st) == SQLITE_ROW;
-        sqlite3_finalize(st);
+        for (const QString& table : std::as_const(tables)) {
+            const QByteArray check = "PRAGMA main.foreign_key_check(" + ddl::Quote(table).toUtf8() + ")";
+            if (sqlite3_prepare_v2(FDb, check.constData(), -1, &st, nullptr) == SQLITE_OK) violated = sqlite3_step(st) == SQLITE_ROW;
+            sqlite3_finalize(st);
+            if (violated) break;
+        }
     }
-    const bool done = ok && !violated;
+    const bool done = ok && !violated && !failure;
     // Foreign keys stay off until a writer other than DDL comes (TakeWriter).
     sqlite3_exec(FDb, done ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
-    FCheckKeys = false;
+    FCheckKeys.clear();
     FTrackOff = false;
     // Rows its AFTER triggers wrote ended with it.
     FChanged.clear();
@@ -760,6 +784,7 @@ void TStandinSession::EndDdl(bool ok, const QSet<QString>* changed)
     if (takeBack && FInTxn) EndTransaction(done);
     if (done)
         for (const auto& work : onCommit) work();
+    if (failure) std::rethrow_exception(failure);
     if (violated) Ora(QStringLiteral("ORA-02298: cannot validate - parent keys not found"));
 }
 

@@ -767,7 +767,9 @@ private:
     enum class TKeyMet { Unknown, Committed, Held } FKeyMet = TKeyMet::Unknown;
     QString FKeyHolder;
     bool FPlsqlDebug = false;   // ALTER SESSION SET PLSQL_DEBUG: units compiled now get debug information
-    bool FCheckKeys = false;
+    // Tables this DDL statement rebuilt (owner, name): their foreign keys and their children's are
+    // checked as it ends.
+    QList<std::pair<QString, QString>> FCheckKeys;
     // The connection's foreign keys are off: DDL turned them off, and the next writer that is not
     // DDL turns them on (see TakeWriter).
     bool FKeysOff = false;

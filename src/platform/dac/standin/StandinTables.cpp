@@ -454,10 +454,8 @@ void TStandinSession::Rebuild(const QString& owner, const QString& table, bool c
     const QString definition = CreateTableSql(owner, table, phys);
     if (constraintsOnly) {
         const auto stored = QueryP(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1 ORDER BY rowid DESC LIMIT 1"), {phys});
-        if (!stored.isEmpty() && stored[0][0].toString() == definition) {
-            FCheckKeys = true;
-            return;
-        }
+        // SQLite's table as it was: its rows and keys, and so the rows that reference it, unchanged.
+        if (!stored.isEmpty() && stored[0][0].toString() == definition) return;
     }
     const auto indexes = QueryP(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 AND sql IS NOT NULL"), {phys});
     // The triggers' statements are made before SQLite's schema changes: the dictionary's queries
@@ -472,7 +470,8 @@ void TStandinSession::Rebuild(const QString& owner, const QString& table, bool c
                 NotSupported(QStringLiteral("this change to a column an index uses"));
         }
         for (const QString& sql : triggers) Exec(sql);
-        FCheckKeys = true;
+        // An empty table has no row to break a key, and no row can reference it.
+        if (!empty && !FCheckKeys.contains(std::pair(owner, table))) FCheckKeys.append({owner, table});
     };
     // An empty table (a script adding its keys before its rows) is made again in place: no
     // copy, and no rename, which has SQLite read every view of the schema again.
