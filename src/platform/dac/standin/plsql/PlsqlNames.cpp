@@ -55,6 +55,68 @@ void SubstrForm(const TToks& t, TExpr& e)
     e.SubstrLen = len;
 }
 
+// A parameter token's index, or -1.
+int ParamOf(const TTok& t, size_t count)
+{
+    if (t.Kind != TTokKind::Bind || !t.Upper.startsWith(QLatin1String("KS$P"))) return -1;
+    bool ok = false;
+    const int n = t.Upper.mid(4).toInt(&ok);
+    return ok && n >= 0 && size_t(n) < count ? n : -1;
+}
+
+// One argument of a text call: a plain reference, a non-empty text literal (texts only), or an
+// integer's native form; null when it is none of them.
+TExprRef TextArg(const TToks& t, const std::vector<TRef>& params, bool text)
+{
+    auto a = std::make_shared<TExpr>();
+    if (t.size() == 1) {
+        if (const int n = ParamOf(t[0], params.size()); n >= 0) {
+            a->Fast = TExpr::TFast::Ref;
+            a->Params.push_back(params[size_t(n)]);
+            return a;
+        }
+        if (text && t[0].Kind == TTokKind::String && !t[0].Text.isEmpty()) {
+            a->Fast = TExpr::TFast::Literal;
+            a->Literal = t[0].Text;
+            return a;
+        }
+    }
+    if (!text && BuildNative(t, params, *a)) return a;
+    return nullptr;
+}
+
+// INSTR ( KS$Pn , text [, integer] ) and SUBSTR ( KS$Pn , integer [, integer] ), of the rewritten tokens.
+void TextForm(const TToks& t, const std::vector<TRef>& params, TExpr& e)
+{
+    const size_t n = t.size();
+    if (n < 6 || t[0].Kind != TTokKind::Word || t[1].Text != QLatin1String("(") || t[n - 1].Text != QLatin1String(")")) return;
+    const bool instr = t[0].Upper == QLatin1String("INSTR");
+    if (!instr && t[0].Upper != QLatin1String("SUBSTR")) return;
+    std::vector<TToks> args(1);
+    int depth = 0;
+    for (size_t i = 2; i + 1 < n; ++i) {
+        const bool symbol = t[i].Kind != TTokKind::String;
+        if (symbol && t[i].Text == QLatin1String("(")) ++depth;
+        else if (symbol && t[i].Text == QLatin1String(")")) --depth;
+        if (depth == 0 && symbol && t[i].Text == QLatin1String(",")) {
+            args.emplace_back();
+            continue;
+        }
+        if (depth < 0) return;
+        args.back().push_back(t[i]);
+    }
+    if (depth != 0 || args.size() < 2 || args.size() > 3 || args[0].size() != 1 || ParamOf(args[0][0], params.size()) < 0) return;
+    std::vector<TExprRef> parts;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i].empty()) return;
+        TExprRef a = TextArg(args[i], params, instr && i == 1);
+        if (!a) return;
+        parts.push_back(std::move(a));
+    }
+    e.TextFn = instr ? TExpr::TTextFn::Instr : TExpr::TTextFn::Substr;
+    e.TextArgs = std::move(parts);
+}
+
 bool Composite(const TTypeRef& t)
 {
     return t && (t->Kind == TType::K::Record || t->Kind == TType::K::Collection);
@@ -624,6 +686,7 @@ TExprRef TCompiler::Expr(int from, int to, TTypeRef want)
     try {
         const TToks rewritten = RewritePlsqlArithmetic(out, e->Params);
         BuildNative(rewritten, e->Params, *e);
+        if (!e->Substr) TextForm(rewritten, e->Params, *e);
         e->Sql = QStringLiteral("SELECT ") + TranslateExpression(rewritten, E.Host().Resolver(), &names);
     } catch (const rtl::EOraError& x) {
         Error(from, x.Message().section(u'\n', 0, 0), x.Code());

@@ -143,6 +143,8 @@ private:
     // Node n of an expression's integer form; false when a value it reads is no 64-bit integer
     // or a NUMBER result leaves 64 bits (SQLite evaluates the expression then).
     bool Native(const TExpr& e, int n, TFrame& f, qint64& out);
+    bool IntegerArg(const TExpr& a, TFrame& f, qint64& out);
+    bool TextCall(const TExpr& e, TFrame& f, QVariant& out);
     TCursorState& CursorOf(const TRef& r, TFrame& f);
     TFrame& FrameUp(TFrame& f, int up);
 };

@@ -268,6 +268,12 @@ struct TExpr {
     // take one per cell); SQLite evaluates it otherwise. SubstrLen < 0: no length given.
     bool Substr = false;
     qint64 SubstrPos = 0, SubstrLen = -1;
+    // INSTR(reference, reference or literal[, start]) and SUBSTR(reference, start[, length]) whose
+    // integers are references, literals or native forms: the interpreter reads the text where it
+    // lies (a loop walking a long text stays linear) while the values allow; SQLite otherwise.
+    // TextArgs: one per argument (a Ref, a Literal, or a Native form).
+    enum class TTextFn { None, Instr, Substr } TextFn = TTextFn::None;
+    std::vector<std::shared_ptr<TExpr>> TextArgs;
     sqlite3_stmt* St = nullptr;        // prepared at compile (units are compiled per session)
     TExpr() = default;
     TExpr(const TExpr&) = delete;

@@ -151,6 +151,8 @@ bool SubstrOf(const QVariant& v, qint64 pos, qint64 len, const TFunctionContext&
     QStringView whole;
     if (!SubstrSource(v, session, storage, whole)) return false;
     const QStringView part = SubstrView(whole, pos, len);
+    // A cut through a surrogate pair is SQLite's to answer (its UTF-8 has no half letters).
+    if (!part.isEmpty() && (part.front().isLowSurrogate() || part.back().isHighSurrogate())) return false;
     if (part.isEmpty()) out = QVariant();
     else if (part.size() == whole.size()) out = storage.isNull() ? v : QVariant(storage);   // the whole text, shared
     else out = part.toString();
@@ -633,6 +635,60 @@ bool TRun::Native(const TExpr& e, int n, TFrame& f, qint64& out)
     }
 }
 
+// A text call's integer argument while it is a 64-bit integer.
+bool TRun::IntegerArg(const TExpr& a, TFrame& f, qint64& out)
+{
+    if (a.Fast == TExpr::TFast::Ref) {
+        const TValue v = Read(a.Params[0], f);
+        if (v.Coll || v.Fields || v.V.typeId() != QMetaType::LongLong) return false;
+        out = *static_cast<const qint64*>(v.V.constData());
+        return true;
+    }
+    return !a.Native.empty() && Native(a, static_cast<int>(a.Native.size()) - 1, f, out);
+}
+
+// INSTR and SUBSTR on the text in place, answering what StandinFunctions answers; false where
+// SQLite must (an integer that is not a 64-bit one or NULL, a negative start, INSTR's start below
+// 1, a value that is not a text, a blob, a cut through a surrogate pair).
+bool TRun::TextCall(const TExpr& e, TFrame& f, QVariant& out)
+{
+    const TValue whole = Read(e.TextArgs[0]->Params[0], f);
+    if (whole.Coll || whole.Fields) return false;
+    const TFunctionContext& session = E.Host().Functions();
+    if (e.TextFn == TExpr::TTextFn::Substr) {
+        qint64 pos = 0, len = -1;
+        if (!IntegerArg(*e.TextArgs[1], f, pos) || pos < 0) return false;
+        if (e.TextArgs.size() > 2) {
+            if (!IntegerArg(*e.TextArgs[2], f, len)) return false;
+            if (len < 1) {
+                out = QVariant();
+                return whole.V.typeId() != QMetaType::QByteArray;
+            }
+            if (len > std::numeric_limits<int>::max()) len = -1;   // past any text: to its end
+        }
+        return SubstrOf(whole.V, pos, len, session, out);
+    }
+    const TExpr& needleArg = *e.TextArgs[1];
+    const TValue needle = needleArg.Fast == TExpr::TFast::Literal ? TValue{} : Read(needleArg.Params[0], f);
+    const QVariant& sub = needleArg.Fast == TExpr::TFast::Literal ? needleArg.Literal : needle.V;
+    qint64 pos = 1;
+    if (e.TextArgs.size() > 2 && !IntegerArg(*e.TextArgs[2], f, pos)) return false;
+    const auto textOrNull = [](const QVariant& v) { return !v.isValid() || v.isNull() || v.typeId() == QMetaType::QString; };
+    if (needle.Coll || needle.Fields || !textOrNull(whole.V) || !textOrNull(sub)) return false;
+    QString hayStorage, subStorage;
+    QStringView hay, part;
+    SubstrSource(whole.V, session, hayStorage, hay);
+    SubstrSource(sub, session, subStorage, part);
+    if (hay.isEmpty() || part.isEmpty()) {
+        out = QVariant();
+        return true;
+    }
+    if (pos < 1 || pos > std::numeric_limits<int>::max()) return false;
+    const qsizetype found = hay.indexOf(part, qsizetype(pos - 1));
+    out = QVariant::fromValue<qint64>(found < 0 ? 0 : found + 1);
+    return true;
+}
+
 TValue TRun::Eval(const TExpr& e, TFrame& f)
 {
     switch (e.Fast) {
@@ -659,6 +715,10 @@ TValue TRun::Eval(const TExpr& e, TFrame& f)
     if (e.Substr) {
         TValue out;
         if (SubstrOf(Read(e.Params[0], f).V, e.SubstrPos, e.SubstrLen, E.Host().Functions(), out.V)) return out;
+    }
+    if (e.TextFn != TExpr::TTextFn::None) {
+        TValue out;
+        if (TextCall(e, f, out.V)) return out;
     }
     if (!e.Native.empty()) {
         qint64 n = 0;
