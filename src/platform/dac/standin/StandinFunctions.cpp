@@ -214,8 +214,10 @@ void FnConcat(sqlite3_context* c, int argc, sqlite3_value** a)
     for (int i = 0; i < argc; ++i) {
         if (IsNull(a[i])) continue;
         const QString t = DisplayText(c, a[i]);
-        clob = clob || IsClobText(c, t);
-        bytes += Utf8Length(t);
+        // Measured once: past the limit in bytes is what makes it a CLOB's text (IsClobText).
+        const qsizetype n = Utf8Length(t);
+        clob = clob || n > VarcharLimit(c);
+        bytes += n;
         if (!clob && bytes > VarcharLimit(c)) {
             if (Ctx(c)->PlSql) TooLongForPlSql();
             Ora("ORA-01489: result of string concatenation is too long");
