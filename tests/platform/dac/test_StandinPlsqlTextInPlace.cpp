@@ -83,7 +83,7 @@ TEST_F(StandinPlsqlTextInPlace, InstrAndSubstrAnswerAsSqliteDoes)
         EXPECT_EQ(fast.join(u',').toStdString(), slow.join(u',').toStdString());
         ASSERT_GE(fast.size(), 4);
         EXPECT_EQ(fast[0].toStdString(), c.Instr);
-        if (c.Substr) EXPECT_EQ(fast[3].toStdString(), c.Substr);
+        if (c.Substr) { EXPECT_EQ(fast[3].toStdString(), c.Substr); }
     }
 }
 
