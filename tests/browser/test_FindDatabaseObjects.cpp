@@ -543,11 +543,11 @@ TEST_F(FindDatabaseObjects, SchedulerHits)
     }
     delete W;
     W = nullptr;
-    Server->OnMatch(Q("ALL_SCHEDULER_JOBS"), TStandinAnswer{{{QStringLiteral("T")}, {QStringLiteral("OWNER")}, {QStringLiteral("N")},
+    Server->OnMatch(Q("ALL_SCHEDULER_JOBS"), TStandinAnswer::Query({{QStringLiteral("T")}, {QStringLiteral("OWNER")}, {QStringLiteral("N")},
                                                              {QStringLiteral("COMMENTS")}, {QStringLiteral("P1")}, {QStringLiteral("P2")}},
                                                             {{Q("JOB"), Q("SCOTT"), Q("NIGHTLY"), Q("runs the orders"), Q("begin null; end;"), QVariant()},
                                                              {Q("JOB"), Q("SCOTT"), Q("NIGHTLY"), Q("runs the orders"), Q("x"), QVariant()},
-                                                             {Q("WINDOW"), Q("~"), Q("NIGHT_WINDOW"), Q("orders at night"), QVariant(), QVariant()}}});
+                                                             {Q("WINDOW"), Q("~"), Q("NIGHT_WINDOW"), Q("orders at night"), QVariant(), QVariant()}}));
     Open();
     SetBoxes({"CBSchedulersComments"});
     W->CBUsersList->setEditText(Q("<ALL USERS>"));
