@@ -535,3 +535,38 @@ TEST_F(StandinPlsqlAnswers, LongUnitsCompileInStepsABreakEnds)
 }
 
 } // namespace
+
+// An overload is chosen by the kinds of the values passed, whatever form names them: a record's
+// field, a cursor loop's column, an expression.
+TEST_F(StandinPlsqlAnswers, OverloadsFollowTheKindsOfTheirArguments)
+{
+    Run({"create table ov (n number, s varchar2(20), d date)", "insert into ov values (7, 'seven', date '2020-01-02')", "commit",
+         "create or replace package ovp is\n"
+         "  function k(x number) return varchar2;\n"
+         "  function k(x varchar2) return varchar2;\n"
+         "  function k(x date) return varchar2;\n"
+         "end;",
+         "create or replace package body ovp is\n"
+         "  function k(x number) return varchar2 is begin return 'number ' || x; end;\n"
+         "  function k(x varchar2) return varchar2 is begin return 'text ' || x; end;\n"
+         "  function k(x date) return varchar2 is begin return 'date ' || to_char(x, 'yyyy-mm-dd'); end;\n"
+         "end;"});
+    Check({
+        {"declare r ov%rowtype; begin select * into r from ov; :r := ovp.k(r.s); end;", "text seven"},
+        {"declare r ov%rowtype; begin select * into r from ov; :r := ovp.k(r.n); end;", "number 7"},
+        {"declare r ov%rowtype; begin select * into r from ov; :r := ovp.k(r.d); end;", "date 2020-01-02"},
+        {"begin for c in (select s, n from ov) loop :r := ovp.k(c.s) || ', ' || ovp.k(c.n); end loop; end;", "text seven, number 7"},
+        {"declare cursor cu is select d, s from ov; begin for c in cu loop :r := ovp.k(c.s) || ', ' || ovp.k(c.d); end loop; end;",
+         "text seven, date 2020-01-02"},
+        {"declare type t is record (a varchar2(5), b number); x t; begin x.a := 'y'; x.b := 2; :r := ovp.k(x.a) || ', ' || ovp.k(x.b); end;",
+         "text y, number 2"},
+        {"declare s varchar2(5) := 'q'; begin :r := ovp.k(s || 'z') || ', ' || ovp.k(length(s) + 1); end;", "text qz, number 2"},
+        {"begin :r := ovp.k(upper('a')) || ', ' || ovp.k(sysdate - sysdate); end;", "text A, number 0"},
+        {"declare r ov%rowtype; begin select * into r from ov; :r := ovp.k(r.d + 1) || ', ' || ovp.k((r.d - 1) - r.d) || ', ' || ovp.k(-r.n * 2); end;",
+         "date 2020-01-03, number -1, number -14"},
+        {"declare r ov%rowtype; begin select * into r from ov; :r := ovp.k(nvl(r.s, 'x')) || ', ' || ovp.k(trunc(r.d)) || ', ' || ovp.k(round(r.n / 2)); end;",
+         "text seven, date 2020-01-02, number 4"},
+        {"declare type tl is table of ov%rowtype index by pls_integer; l tl; begin select * into l(3) from ov; :r := ovp.k(l(3).s) || ', ' || ovp.k(l(3).d); end;",
+         "text seven, date 2020-01-02"},
+    });
+}

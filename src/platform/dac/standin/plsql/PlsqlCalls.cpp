@@ -220,22 +220,124 @@ std::shared_ptr<TCallSite> TCompiler::BindCall(const std::vector<TSubprogram*>& 
         default: return Family::Unknown;
         }
     };
-    auto actualFamily = [&](const TActual& a) {
-        const TTok& first = T[size_t(a.From)];
-        const int n = a.To - a.From;
-        const bool call = n > 1 && T[size_t(a.From + 1)].Text == QLatin1String("(");
+    // The kind of value an actual gives, read from its tokens as the compiler knows them: a
+    // literal, a variable or a record's field, a built-in's result, an operator's.
+    auto familyOfType = [&](const TTypeRef& t) { return t ? familyOf(t->Kind) : Family::Unknown; };
+    auto rangeFamily = [&](auto& self, int from, int to) -> Family {
+        while (to - from >= 2 && T[size_t(from)].Text == QLatin1String("(") && T[size_t(from)].Kind == TTokKind::Symbol
+               && ExprEnd(from + 1, {}) == to - 1) {
+            ++from;
+            --to;
+        }
+        const int n = to - from;
+        if (n <= 0) return Family::Unknown;
+        const TTok& first = T[size_t(from)];
+        if (first.Is("CASE")) return Family::Unknown;
+        // The operators outside parentheses: comparisons make a BOOLEAN, || a text; + - * / ** a
+        // number, or a date when one side is a date (date - date is a number).
+        bool compare = false, concat = false, arith = false, minus = false;
+        std::vector<std::pair<int, int>> operands;
+        int depth = 0, opStart = from;
+        bool afterOperator = true;
+        for (int k = from; k < to; ++k) {
+            const TTok& t = T[size_t(k)];
+            if (t.Kind == TTokKind::Symbol && t.Text == QLatin1String("(")) { ++depth; afterOperator = false; continue; }
+            if (t.Kind == TTokKind::Symbol && t.Text == QLatin1String(")")) { --depth; continue; }
+            if (depth > 0) continue;
+            if (t.Kind == TTokKind::Word && (t.Is("AND") || t.Is("OR") || t.Is("NOT") || t.Is("IS") || t.Is("LIKE") || t.Is("BETWEEN") || t.Is("IN")))
+                compare = true;
+            if (t.Kind != TTokKind::Symbol) { afterOperator = false; continue; }
+            const QString& x = t.Text;
+            if (x == QLatin1String("=") || x == QLatin1String("<>") || x == QLatin1String("!=") || x == QLatin1String("<")
+                || x == QLatin1String(">") || x == QLatin1String("<=") || x == QLatin1String(">=") || x == QLatin1String("^=")
+                || x == QLatin1String("~="))
+                compare = true;
+            else if (x == QLatin1String("||"))
+                concat = true;
+            else if (x == QLatin1String("+") || x == QLatin1String("-") || x == QLatin1String("*") || x == QLatin1String("/")
+                     || x == QLatin1String("**")) {
+                if (afterOperator) continue;   // a sign
+                arith = true;
+                if (x == QLatin1String("-")) minus = true;
+                if (x == QLatin1String("+") || x == QLatin1String("-")) {
+                    operands.emplace_back(opStart, k);
+                    opStart = k + 1;
+                }
+            }
+            afterOperator = true;
+        }
+        if (compare) return Family::Boolean;
+        if (concat) return Family::Text;
+        if (arith) {
+            // Only + and - can take a date; without them it is a number.
+            if (operands.empty()) return Family::Number;
+            operands.emplace_back(opStart, to);
+            int dates = 0;
+            for (const auto& [f, t] : operands)
+                if (self(self, f, t) == Family::Date) ++dates;
+            return dates == 1 || (dates == 2 && !minus) ? Family::Date : Family::Number;
+        }
+        if ((first.Is("-") || first.Is("+")) && n > 1) return self(self, from + 1, to);
         if (n == 1 && first.Kind == TTokKind::String) return Family::Text;
         if (n == 1 && first.Kind == TTokKind::Number) return Family::Number;
         if (n == 1 && (first.Is("TRUE") || first.Is("FALSE"))) return Family::Boolean;
-        if (n == 1 && (first.Is("SYSDATE") || first.Is("SYSTIMESTAMP"))) return Family::Date;
-        if (n == 2 && (first.Is("DATE") || first.Is("TIMESTAMP")) && T[size_t(a.From + 1)].Kind == TTokKind::String) return Family::Date;
-        if (call && (first.Is("TO_DATE") || first.Is("TO_TIMESTAMP"))) return Family::Date;
-        if (call && first.Is("TO_CHAR")) return Family::Text;
-        if (call && first.Is("TO_NUMBER")) return Family::Number;
-        if (n == 1 && first.IsName())
-            if (const TSym* s = Lookup(first.Name()); s && s->Kind == TSym::K::Var && s->Type) return familyOf(s->Type->Kind);
+        if (n == 1 && (first.Is("SYSDATE") || first.Is("SYSTIMESTAMP") || first.Is("CURRENT_DATE"))) return Family::Date;
+        if (n == 2 && (first.Is("DATE") || first.Is("TIMESTAMP")) && T[size_t(from + 1)].Kind == TTokKind::String) return Family::Date;
+        if (!first.IsName()) return Family::Unknown;
+        const TSym* sym = Lookup(first.Name());
+        // A variable, a record's fields below it.
+        if (sym && sym->Kind == TSym::K::Var && sym->Type) {
+            TTypeRef t = sym->Type;
+            int k = from + 1;
+            if (k < to && T[size_t(k)].Text == QLatin1String("(") && t->Kind == TType::K::Collection) {
+                k = ExprEnd(k + 1, {}) + 1;
+                t = t->Element;
+            }
+            while (t && k + 1 < to && T[size_t(k)].Text == QLatin1String(".") && T[size_t(k + 1)].IsName() && t->Kind == TType::K::Record) {
+                const int f = t->FieldIndex(T[size_t(k + 1)].Name());
+                t = f >= 0 ? t->Fields[size_t(f)].second : nullptr;
+                k += 2;
+            }
+            return k == to ? familyOfType(t) : Family::Unknown;
+        }
+        // A call of a built-in function, or of subprograms that all give one kind.
+        if (n < 3 || T[size_t(from + 1)].Text != QLatin1String("(") || ExprEnd(from + 2, {}) != to - 1) return Family::Unknown;
+        if (sym && sym->Kind == TSym::K::Subprograms) {
+            Family all = Family::Unknown;
+            for (const TSubprogram* c : sym->Subprograms) {
+                const Family f = familyOfType(c->Return);
+                if (f == Family::Unknown || (all != Family::Unknown && f != all)) return Family::Unknown;
+                all = f;
+            }
+            return all;
+        }
+        if (sym) return Family::Unknown;
+        static const QSet<QString> texts = {
+            QStringLiteral("TO_CHAR"), QStringLiteral("UPPER"), QStringLiteral("LOWER"), QStringLiteral("INITCAP"), QStringLiteral("SUBSTR"),
+            QStringLiteral("REPLACE"), QStringLiteral("TRIM"), QStringLiteral("LTRIM"), QStringLiteral("RTRIM"), QStringLiteral("LPAD"),
+            QStringLiteral("RPAD"), QStringLiteral("CONCAT"), QStringLiteral("CHR"), QStringLiteral("TRANSLATE"), QStringLiteral("SQLERRM")};
+        static const QSet<QString> numbers = {
+            QStringLiteral("TO_NUMBER"), QStringLiteral("LENGTH"), QStringLiteral("INSTR"), QStringLiteral("ABS"), QStringLiteral("MOD"),
+            QStringLiteral("FLOOR"), QStringLiteral("CEIL"), QStringLiteral("POWER"), QStringLiteral("SQRT"), QStringLiteral("SIGN"),
+            QStringLiteral("ASCII"), QStringLiteral("REMAINDER"), QStringLiteral("EXP"), QStringLiteral("LN"), QStringLiteral("LOG"),
+            QStringLiteral("MONTHS_BETWEEN")};
+        static const QSet<QString> dates = {QStringLiteral("TO_DATE"), QStringLiteral("TO_TIMESTAMP"), QStringLiteral("ADD_MONTHS"),
+                                            QStringLiteral("LAST_DAY"), QStringLiteral("NEXT_DAY")};
+        // These give the kind of their first argument.
+        static const QSet<QString> likeFirst = {QStringLiteral("NVL"), QStringLiteral("COALESCE"), QStringLiteral("GREATEST"),
+                                                QStringLiteral("LEAST"), QStringLiteral("ROUND"), QStringLiteral("TRUNC")};
+        const QString& f = first.Upper;
+        if (first.Kind != TTokKind::Word) return Family::Unknown;
+        if (texts.contains(f)) return Family::Text;
+        if (numbers.contains(f)) return Family::Number;
+        if (dates.contains(f)) return Family::Date;
+        if (likeFirst.contains(f)) {
+            const Family a = self(self, from + 2, ExprEnd(from + 2, {","}));
+            return (f == QLatin1String("ROUND") || f == QLatin1String("TRUNC")) && a != Family::Date ? Family::Number : a;
+        }
         return Family::Unknown;
     };
+    auto actualFamily = [&](const TActual& a) { return rangeFamily(rangeFamily, a.From, a.To); };
     std::vector<Family> families;
     for (const TActual& a : actuals) families.push_back(actualFamily(a));
     TSubprogram* chosen = nullptr;
@@ -530,8 +632,16 @@ TTypeRef TCompiler::QueryRowType(const std::shared_ptr<TSqlStmt>& sql)
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(E.Host().Db(), text.constData(), text.size(), &st, nullptr) == SQLITE_OK) {
             for (int c = 0; c < sqlite3_column_count(st); ++c) {
-                auto ft = std::make_shared<TType>();
-                ft->Kind = TType::K::Any;
+                // A column read as it is has its table's type (an overload is chosen by it);
+                // anything else takes what the row gives.
+                TTypeRef ft;
+                const char* table = sqlite3_column_table_name(st, c);
+                const char* origin = sqlite3_column_origin_name(st, c);
+                if (table && origin) ft = ColumnTypeSpec(QString::fromUtf8(table), QString::fromUtf8(origin));
+                if (!ft) {
+                    ft = std::make_shared<TType>();
+                    ft->Kind = TType::K::Any;
+                }
                 t->Fields.emplace_back(QString::fromUtf8(sqlite3_column_name(st, c)).toUpper(), ft);
             }
         }

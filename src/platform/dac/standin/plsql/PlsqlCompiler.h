@@ -81,6 +81,8 @@ private:
     void Params(TSubprogram& sp);
     TTypeRef TypeSpec(QStringList* typeRef = nullptr, bool* rowType = nullptr, bool formal = false);
     TTypeRef ResolveTypeRef(const QStringList& names, bool rowType, int tok);
+    // The declared type of a physical table's or view's column; null when the dictionary has none.
+    TTypeRef ColumnTypeSpec(const QString& physical, const QString& column);
     // A type declared in a package's specification (pkg.type, owner.pkg.type); null when there is none.
     TTypeRef PackageType(const QStringList& names);
     // A collection or object type made by CREATE TYPE (name or owner.name); null when there is

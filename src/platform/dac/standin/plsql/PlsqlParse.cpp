@@ -387,6 +387,22 @@ TTypeRef TCompiler::SchemaType(const QStringList& names)
     return t;
 }
 
+TTypeRef TCompiler::ColumnTypeSpec(const QString& physical, const QString& column)
+{
+    const QString ot = E.Host().Resolver().ColumnType(physical, column);
+    if (ot.isEmpty()) return nullptr;
+    TUnit tmp;
+    tmp.Toks = Tokenize(ot);
+    tmp.LineStarts = {0};
+    TCompiler c(E, tmp);
+    c.Scopes.push_back({});
+    try {
+        return c.TypeSpec(nullptr, nullptr, false);
+    } catch (const TSyntaxError&) {
+        return Scalar(TType::K::Varchar, "VARCHAR2", 4000);
+    }
+}
+
 TTypeRef TCompiler::ResolveTypeRef(const QStringList& names, bool rowType, int tok)
 {
     const QString shown = names.join(u'.');
@@ -412,21 +428,7 @@ TTypeRef TCompiler::ResolveTypeRef(const QStringList& names, bool rowType, int t
         if (p.isEmpty() || r.DataObjectId(p) == -2) return QString();
         return p;
     };
-    auto columnType = [&](const QString& phys, const QString& col) -> TTypeRef {
-        const QString ot = r.ColumnType(phys, col);
-        if (ot.isEmpty()) return nullptr;
-        const TToks tt = Tokenize(ot);
-        TUnit tmp;
-        tmp.Toks = tt;
-        tmp.LineStarts = {0};
-        TCompiler c(E, tmp);
-        c.Scopes.push_back({});
-        try {
-            return c.TypeSpec(nullptr, nullptr, false);
-        } catch (const TSyntaxError&) {
-            return Scalar(TType::K::Varchar, "VARCHAR2", 4000);
-        }
-    };
+    auto columnType = [&](const QString& phys, const QString& col) { return ColumnTypeSpec(phys, col); };
     if (rowType) {
         const QString owner = names.size() == 2 ? names[0] : QString();
         const QString phys = physical(owner, names.back());
