@@ -49,11 +49,12 @@ void TStandinSession::DropKeyIndex(const QString& owner, const QString& index)
     ExecP(QStringLiteral("DELETE FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'INDEX'"), {owner, index});
 }
 
-void TStandinSession::EnforceKey(const QString& owner, const QString& table, const QString& cname, const QString& type,
+bool TStandinSession::EnforceKey(const QString& owner, const QString& table, const QString& cname, const QString& type,
                                  const QStringList& columns, const QString& usingIndex, bool newTable, const QString& newIndex)
 {
     // An index on the key's columns that is there already does the work, under its own name.
     QString index = UniqueIndexOn(owner, table, columns);
+    bool made = false;
     if (!usingIndex.isEmpty()) {
         if (QueryP(QStringLiteral("SELECT 1 FROM \"KS$INDEXES\" WHERE OWNER = ?1 AND INDEX_NAME = ?2 AND TABLE_OWNER = ?1 AND TABLE_NAME = ?3"),
                    {owner, usingIndex, table}).isEmpty())
@@ -74,6 +75,7 @@ void TStandinSession::EnforceKey(const QString& owner, const QString& table, con
         if (MetaExists(owner, index, QStringLiteral("INDEX"))) Ora(QStringLiteral("ORA-00955: name is already used by an existing object"));
         own = true;
         if (!newTable) {
+            made = true;
             QStringList quoted;
             for (const QString& col : columns) quoted << Quote(col);
             const QByteArray sql = QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
@@ -94,12 +96,20 @@ void TStandinSession::EnforceKey(const QString& owner, const QString& table, con
     }
     ExecP(QStringLiteral("UPDATE \"KS$CONSTRAINTS\" SET INDEX_NAME = ?3, OWN_INDEX = ?4 WHERE OWNER = ?1 AND CONSTRAINT_NAME = ?2"),
           {owner, cname, index, own ? QStringLiteral("Y") : QStringLiteral("N")});
+    // The table's SQLite definition leaves out a key whose index SQLite holds under the key's
+    // index name (CreateTableSql), and names a column NOT NULL as its dictionary row says.
+    bool kept = made || !QueryP(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1 ORDER BY rowid DESC LIMIT 1"),
+                                {PhysicalName(owner, index)}).isEmpty();
     if (type == QLatin1String("P"))
-        for (const QString& col : columns)
-            ExecP(QStringLiteral("UPDATE \"KS$COLUMNS\" SET NULLABLE = 'N' WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"), {owner, table, col});
+        for (const QString& col : columns) {
+            ExecP(QStringLiteral("UPDATE \"KS$COLUMNS\" SET NULLABLE = 'N' WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"
+                                 " AND NULLABLE IS NOT 'N'"), {owner, table, col});
+            if (sqlite3_changes64(FDb) > 0) kept = false;
+        }
+    return kept;
 }
 
-void TStandinSession::RecordConstraint(const QString& owner, const QString& table, TConstraintDef& def, bool newTable)
+bool TStandinSession::RecordConstraint(const QString& owner, const QString& table, TConstraintDef& def, bool newTable)
 {
     const bool generated = def.Name.isEmpty();
     if (generated) def.Name = QStringLiteral("SYS_C%1").arg(FServer->NextGeneratedNumber(), 7, 10, QLatin1Char('0'));
@@ -161,7 +171,9 @@ void TStandinSession::RecordConstraint(const QString& owner, const QString& tabl
               {owner, def.Name, table, def.Columns[i], def.Type == QLatin1String("C") ? QVariant() : QVariant(i + 1)});
     if (def.NotNull && def.Enabled && !newTable)
         ExecP(QStringLiteral("UPDATE \"KS$COLUMNS\" SET NULLABLE = 'N' WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"), {owner, table, def.Columns[0]});
-    if (IsKey(def.Type) && def.Enabled) EnforceKey(owner, table, def.Name, def.Type, def.Columns, def.UsingIndex, newTable, def.NewIndex);
+    if (IsKey(def.Type) && def.Enabled) return EnforceKey(owner, table, def.Name, def.Type, def.Columns, def.UsingIndex, newTable, def.NewIndex);
+    // A disabled constraint is not in SQLite's definition; an enabled check or foreign key is.
+    return !def.Enabled;
 }
 
 void TStandinSession::CheckForeignKeys(const QString& owner, const QString& table, const std::vector<TConstraintDef>& added)

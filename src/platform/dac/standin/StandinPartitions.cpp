@@ -651,7 +651,7 @@ QString TStandinSession::PartitionCheck(const QString& owner, const QString& tab
     return QStringLiteral("CONSTRAINT \"%1\" CHECK (%2)").arg(l.Interval.isEmpty() ? QStringLiteral("KS$PARTITION") : QStringLiteral("KS$INTERVAL"), sql);
 }
 
-QStringList TStandinSession::RowMovementTriggerSql(const QString& owner, const QString& table)
+QStringList TStandinSession::RowMovementTriggerSql(const QString& owner, const QString& table, bool fresh)
 {
     QStringList out;
     const QString phys = PhysicalName(owner, table);
@@ -659,7 +659,7 @@ QStringList TStandinSession::RowMovementTriggerSql(const QString& owner, const Q
     const TPartLayout l = PartitionLayout(owner, table);
     if (l.Type.isEmpty()) return out;
     const QString trigger = Quote(phys + QStringLiteral("$ROWMOVEMENT"));
-    out << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger);
+    if (!fresh) out << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger);
     if (!QueryP(QStringLiteral("SELECT 1 FROM \"KS$PHYSICAL\" WHERE OWNER = ?1 AND NAME = ?2 AND KIND = 'TABLE' AND ROW_MOVEMENT = 'ENABLED'"),
                 {owner, table}).isEmpty())
         return out;

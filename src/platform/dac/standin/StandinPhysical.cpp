@@ -225,7 +225,7 @@ void TStandinSession::AlterPhysical(const QString& owner, const QString& table, 
         for (const QString& sql : RowMovementTriggerSql(owner, table)) Exec(sql);
 }
 
-QStringList TStandinSession::ReadOnlyTriggerSql(const QString& owner, const QString& table)
+QStringList TStandinSession::ReadOnlyTriggerSql(const QString& owner, const QString& table, bool fresh)
 {
     QStringList out;
     const QString phys = PhysicalName(owner, table);
@@ -234,7 +234,7 @@ QStringList TStandinSession::ReadOnlyTriggerSql(const QString& owner, const QStr
     const QString message = QStringLiteral("ORA-12081: update operation not allowed on table \"%1\".\"%2\"").arg(owner, table).replace(u'\'', QStringLiteral("''"));
     for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
         const QString trigger = Quote(phys + QStringLiteral("$READONLY$") + QLatin1String(event));
-        out << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger);
+        if (!fresh) out << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger);
         if (readOnly)
             out << QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW BEGIN SELECT RAISE(ABORT, '%4'); END")
                        .arg(trigger, QLatin1String(event), Quote(phys), message);

@@ -449,8 +449,9 @@ private:
                          const QString& high, const QVariantMap& physical);
     QString PartitionCheck(const QString& owner, const QString& table);
     // The statements that make or drop the trigger refusing an update that moves a row to another
-    // partition while the table does not enable row movement (ORA-14402), as the table now is.
-    QStringList RowMovementTriggerSql(const QString& owner, const QString& table);
+    // partition while the table does not enable row movement (ORA-14402), as the table now is;
+    // for a table just made (`fresh`) there is nothing to drop.
+    QStringList RowMovementTriggerSql(const QString& owner, const QString& table, bool fresh = false);
     void DropPartitionMeta(const QString& owner, const QString& table);
     // External tables (StandinExternalTables.cpp): the ORGANIZATION EXTERNAL clause of a table just
     // recorded, kept (the index after it returned); whether a physical table is one; its rows in
@@ -472,8 +473,8 @@ private:
     // ORA-14140 for READ ONLY and READ WRITE when already so).
     void AlterPhysical(const QString& owner, const QString& table, const TToks& toks, int from);
     // The statements that make or drop the triggers refusing a read-only table's row changes, as
-    // it now is.
-    QStringList ReadOnlyTriggerSql(const QString& owner, const QString& table);
+    // it now is; for a table just made (`fresh`) there is nothing to drop.
+    QStringList ReadOnlyTriggerSql(const QString& owner, const QString& table, bool fresh = false);
     void CreateSequence(const TToks& toks);
     void AlterSequence(const TToks& toks);
     void CreateSynonym(const TToks& toks);
@@ -625,9 +626,11 @@ private:
     QString ConstraintCondition(const QString& owner, const QString& name);
     // Tables and their constraints (StandinTables.cpp, StandinConstraints.cpp).
     void RecordColumn(const QString& owner, const QString& table, ddl::TColumnDef& column, int id);
-    void RecordConstraint(const QString& owner, const QString& table, ddl::TConstraintDef& def, bool newTable);
+    // Both true when the table's SQLite definition (CreateTableSql) comes out as before: a key
+    // SQLite holds the index of, whose columns were NOT NULL already, or a disabled constraint.
+    bool RecordConstraint(const QString& owner, const QString& table, ddl::TConstraintDef& def, bool newTable);
     // usingIndex: an existing index named by USING INDEX; newIndex: the name USING INDEX (CREATE INDEX ...) gives a new one.
-    void EnforceKey(const QString& owner, const QString& table, const QString& name, const QString& type, const QStringList& columns,
+    bool EnforceKey(const QString& owner, const QString& table, const QString& name, const QString& type, const QStringList& columns,
                     const QString& usingIndex, bool newTable, const QString& newIndex = QString());
     QString UniqueIndexOn(const QString& owner, const QString& table, const QStringList& columns);
     void DropKeyIndex(const QString& owner, const QString& index);
@@ -639,6 +642,8 @@ private:
     // dictionary before any of them runs: a dictionary query after a change of SQLite's schema
     // is prepared again.
     QStringList TableTriggerSql(const QString& owner, const QString& table);
+    // Where a trigger of TableTriggerSql's comes in its order, by its name after the table's.
+    static int TableTriggerRank(const QString& suffix);
     QStringList RoundingTriggerSql(const QString& owner, const QString& table, QList<QPair<QString, QString>>& inserted);
     // ORA-32795 for an INSERT that gives a GENERATED ALWAYS identity column a value.
     void CheckIdentityInsert(const TToks& toks);

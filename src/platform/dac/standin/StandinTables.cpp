@@ -247,14 +247,26 @@ void TStandinSession::RecordColumn(const QString& owner, const QString& table, T
            sequence.isEmpty() ? QVariant() : QVariant(sequence)});
 }
 
+int TStandinSession::TableTriggerRank(const QString& suffix)
+{
+    // TableTriggerSql's order: the update fits, the read-only and row-movement refusals, each
+    // column's identity and NOT NULL refusals, the insert's work.
+    static const char* const kinds[] = {"$NFITU$", "$FITU$", "$READONLY$", "$ROWMOVEMENT", "$ALWAYS$", "$NOTNULL$", "$INSERTED$"};
+    static const int ranks[] = {0, 1, 2, 3, 4, 4, 5};
+    for (int i = 0; i < 7; ++i)
+        if (suffix.startsWith(QLatin1String(kinds[i]))) return ranks[i];
+    return 6;
+}
+
 QStringList TStandinSession::TableTriggerSql(const QString& owner, const QString& table)
 {
     // What a new row may need after its insert, as (condition, statement), in the order it is done.
     QList<QPair<QString, QString>> inserted;
     QStringList out = RoundingTriggerSql(owner, table, inserted);
     const QString phys = PhysicalName(owner, table);
-    // A read-only table refuses every change of its rows.
-    out << ReadOnlyTriggerSql(owner, table) << RowMovementTriggerSql(owner, table);
+    // A read-only table refuses every change of its rows. The table is new (made, or made again
+    // after its drop took its triggers), so no trigger of its is there to drop first.
+    out << ReadOnlyTriggerSql(owner, table, true) << RowMovementTriggerSql(owner, table, true);
     const auto cols = QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_DEFAULT, DEFAULT_ON_NULL, IDENTITY_GENERATION FROM \"KS$COLUMNS\""
                                             " WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND (DEFAULT_ON_NULL = 'YES' OR IDENTITY_GENERATION = 'ALWAYS')"),
                              {owner, table});
@@ -457,15 +469,32 @@ void TStandinSession::Rebuild(const QString& owner, const QString& table, bool c
         // SQLite's table as it was: its rows and keys, and so the rows that reference it, unchanged.
         if (!stored.isEmpty() && stored[0][0].toString() == definition) return;
     }
-    const auto indexes = QueryP(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 AND sql IS NOT NULL"), {phys});
-    // The triggers' statements are made before SQLite's schema changes: the dictionary's queries
-    // then run as prepared, not prepared again after each change.
-    const QStringList triggers = TableTriggerSql(owner, table);
+    // The table's indexes as SQLite holds them; its triggers too when only constraints changed:
+    // what they are made of (columns, identities, defaults, read-only, partitions) is as it was,
+    // and making them again from the dictionary is most of a rebuild's own queries.
+    const auto stored = QueryP(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE tbl_name = ?1 AND sql IS NOT NULL"
+                                              " AND type IN ('index', 'trigger') ORDER BY rowid"), {phys});
+    QStringList indexes, triggers;
+    for (const auto& r : stored)
+        if (r[0].toString() == QLatin1String("index")) indexes << r[2].toString();
+    if (constraintsOnly) {
+        // In the order TableTriggerSql makes them (SQLite fires the one made last first), a kind's
+        // own in the order they were made.
+        std::vector<std::pair<int, QString>> kept;
+        for (const auto& r : stored)
+            if (r[0].toString() == QLatin1String("trigger")) kept.emplace_back(TableTriggerRank(r[1].toString().mid(phys.size())), r[2].toString());
+        std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& t : kept) triggers << t.second;
+    } else {
+        // The triggers' statements are made before SQLite's schema changes: the dictionary's
+        // queries then run as prepared, not prepared again after each change.
+        triggers = TableTriggerSql(owner, table);
+    }
     const bool empty = QueryP(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(Quote(phys))).isEmpty();
     // The table's indexes and triggers come back on the new table, whichever way it was made.
     const auto finish = [&] {
-        for (const auto& r : indexes) {
-            const QByteArray sql = r[0].toString().toUtf8();
+        for (const QString& index : std::as_const(indexes)) {
+            const QByteArray sql = index.toUtf8();
             if (sqlite3_exec(FDb, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
                 NotSupported(QStringLiteral("this change to a column an index uses"));
         }
@@ -590,8 +619,10 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
             RecordColumn(owner, name, col, nextId++);
         }
         std::stable_partition(constraints.begin(), constraints.end(), [](const TConstraintDef& d) { return d.Type != QLatin1String("R"); });
-        for (auto& def : constraints) RecordConstraint(owner, name, def, false);
-        Rebuild(owner, name, columns.empty());
+        // Keys SQLite holds the indexes of change nothing of the table SQLite has: it stays as it is.
+        bool kept = columns.empty();
+        for (auto& def : constraints) kept = RecordConstraint(owner, name, def, false) && kept;
+        if (!kept) Rebuild(owner, name, columns.empty());
         CheckForeignKeys(owner, name, constraints);
         TouchObject(owner, name, QStringLiteral("TABLE"));
         return;
