@@ -364,6 +364,13 @@ struct TStmt {
     TRef Target;
     int TargetFrom = -1, TargetTo = -1;
     TExprRef Value;
+    // Assign of `target || a || b ...` to a VARCHAR2 or CLOB variable: the operands after the
+    // target, each evaluated once and appended to the variable's text where it lies (a loop
+    // growing a text stays linear); AppendSql concatenates the target's and operands' values
+    // given to it as the whole expression does, for values whose text the interpreter leaves
+    // to SQLite.
+    std::vector<TExprRef> Append;
+    TExprRef AppendSql;
     // If: Conds[i] -> Branches[i], Else; Case: Value selector (simple case), Conds, Branches, Else
     std::vector<TExprRef> Conds;
     std::vector<std::vector<std::unique_ptr<TStmt>>> Branches;

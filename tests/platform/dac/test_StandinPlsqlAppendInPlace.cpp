@@ -1,0 +1,124 @@
+// `x := x || a || b ...` into a VARCHAR2 or CLOB variable grows the variable's text where it
+// lies; the answer and the errors must be the ones of the same concatenation through SQLite
+// (there `'' || x || ...` keeps the interpreter from taking the assignment itself).
+
+#include "test_StandinFixture.h"
+
+using namespace standintest;
+
+namespace {
+
+class StandinPlsqlAppendInPlace : public TStandinFixture {
+};
+
+struct TAppendCase {
+    const char* Type;       // the target's
+    const char* Init;       // its value before
+    const char* Operands;   // after "x ||" (@: the target)
+    const char* Error;      // "": none; else the start of SQLERRM
+};
+
+// Each case's answer in place and through SQLite; an error leaves the target as it was.
+TEST_F(StandinPlsqlAppendInPlace, AnswersAndErrorsAsSqliteGivesThem)
+{
+    const TAppendCase cases[] = {
+        {"varchar2(100)", "null", "'a' || 1", ""},
+        {"varchar2(100)", "null", "null || ''", ""},
+        {"varchar2(100)", "'ab'", "n || null || 'c' || n", ""},
+        {"varchar2(100)", "'ab'", "upper(@) || ';'", ""},
+        {"varchar2(200)", "'#'", "h || '|' || m || '|' || i || '|' || j || '|' || w", ""},
+        {"varchar2(200)", "'#'", "q || '|' || h", ""},
+        {"varchar2(200)", "'#'", "';' || e", "ORA-03001"},
+        {"varchar2(200)", "'#'", "big || ';'", ""},
+        {"varchar2(200)", "'#'", "d || '|' || ts || '|' || to_date('2001-02-03', 'YYYY-MM-DD')", ""},
+        {"varchar2(200)", "'2024-03-05 06:07:08'", "';'", ""},
+        {"varchar2(200)", "'ñ'", "'héé' || 'ü€' || t(1) || rec.a", ""},
+        {"varchar2(200)", "'\xF0\x9F\x98\x80'", "'a\xF0\x9F\x98\x80' || length('\xF0\x9F\x98\x80')", ""},
+        {"varchar2(10)", "'abcdefgh'", "'é' || 'é'", ""},
+        {"varchar2(10)", "'abcdefgh'", "'é' || 'éa'", "ORA-06502"},
+        {"varchar2(32767)", "rpad('a', 32765, 'a')", "'é'", ""},
+        {"varchar2(32767)", "rpad('a', 32766, 'a')", "'é'", "ORA-06502"},
+        {"varchar2(32767)", "rpad('a', 32763, 'a')", "'\xF0\x9F\x98\x80'", ""},
+        {"varchar2(32767)", "rpad('a', 32764, 'a')", "'\xF0\x9F\x98\x80'", "ORA-06502"},
+        {"varchar2(32767)", "rpad('a', 32000, 'a')", "rpad('é', 400, 'é') || 'b'", "ORA-06502"},
+        {"clob", "'x'", "rpad('é', 16000, 'é') || 'b' || 1", ""},
+        {"clob", "'x'", "bc || ';'", ""},
+        {"varchar2(32767)", "'a'", "bc", ""},
+        {"clob", "null", "null", ""},
+    };
+    const QString block = QStringLiteral(
+        "declare\n"
+        "  x %1 := %2; y %1 := %2;\n"
+        "  n number; h number := .5; m number := -0.5; e number := 1e125; i integer := 42; j number := -7; q number := 1/3; w number := 2.5e-7;\n"
+        "  big number := 12345678901234567890123;\n"
+        "  d date := to_date('2024-03-05 06:07:08', 'YYYY-MM-DD HH24:MI:SS');\n"
+        "  ts timestamp := to_timestamp('2024-03-05 06:07:08.125', 'YYYY-MM-DD HH24:MI:SS.FF');\n"
+        "  type tl is table of varchar2(10) index by pls_integer; t tl;\n"
+        "  type tr is record (a varchar2(10)); rec tr;\n"
+        "  fe varchar2(4000); se varchar2(4000); bc clob;\n"
+        "begin\n"
+        "  for k in 1 .. 3 loop bc := bc || rpad('é', 8000, 'é'); end loop;\n"
+        "  t(1) := 'ť'; rec.a := 'ŕ';\n"
+        "  begin x := x || %3; exception when others then fe := sqlerrm; end;\n"
+        "  begin y := '' || y || %4; exception when others then se := sqlerrm; end;\n"
+        "  :f := x; :s := y; :fe := fe; :se := se;\n"
+        "end;");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 := %2; x || %3").arg(QString::fromUtf8(c.Type), QString::fromUtf8(c.Init), QString::fromUtf8(c.Operands))
+                         .toStdString());
+        TOraBinds binds{Out(QStringLiteral("f"), OraType::CLOB), Out(QStringLiteral("s"), OraType::CLOB), Out(QStringLiteral("fe")),
+                        Out(QStringLiteral("se"))};
+        QString message;
+        const int code = Code([&] {
+            const QString operands = QString::fromUtf8(c.Operands);
+            Exec(*Conn, block.arg(QString::fromUtf8(c.Type), QString::fromUtf8(c.Init), QString(operands).replace(u'@', u'x'),
+                                  QString(operands).replace(u'@', u'y')),
+                 &binds);
+        }, &message);
+        ASSERT_EQ(code, 0) << message.toStdString();
+        const QString fast = binds[0].IsNull ? QString() : Plain(binds[0].Value).toString();
+        const QString slow = binds[1].IsNull ? QString() : Plain(binds[1].Value).toString();
+        const QString fastError = binds[2].IsNull ? QString() : Plain(binds[2].Value).toString();
+        const QString slowError = binds[3].IsNull ? QString() : Plain(binds[3].Value).toString();
+        EXPECT_EQ(fast.size(), slow.size());
+        EXPECT_TRUE(fast == slow) << fast.left(200).toStdString() << " | " << slow.left(200).toStdString();
+        EXPECT_EQ(fastError.toStdString(), slowError.toStdString());
+        if (*c.Error) {
+            EXPECT_TRUE(fastError.startsWith(QString::fromUtf8(c.Error))) << fastError.toStdString();
+        } else {
+            EXPECT_TRUE(fastError.isEmpty()) << fastError.toStdString();
+        }
+    }
+}
+
+// The main answers themselves, a function's call among the operands run once, and a CLOB
+// variable that passes 32767 bytes by small parts: a CLOB holds it.
+TEST_F(StandinPlsqlAppendInPlace, OperandsReadOnceAndClobsGrowPastVarcharBytes)
+{
+    Exec(*Conn, QStringLiteral("create package append_count is n number := 0; end;"));
+    Exec(*Conn, QStringLiteral("create function append_bump return number is begin append_count.n := append_count.n + 1; return append_count.n; end;"));
+    const struct {
+        const char* Block;
+        const char* Answer;
+    } cases[] = {
+        {"declare x varchar2(100) := 'v'; begin x := x || append_bump || ';' || length(x); :r := x || '|' || append_count.n; end;",
+         "v1;1|1"},
+        {"declare x varchar2(100); begin x := x || 1 || ';' || .5 || ';' || 'é'; :r := x; end;", "1;.5;é"},
+        {"declare x varchar2(100); n number := -0.5; q number := 1/4; begin x := x || n || ';' || q; :r := x; end;", "-.5;.25"},
+        {"declare c clob := rpad('a', 30000, 'a'); begin for i in 1 .. 3 loop c := c || rpad('b', 2000, 'b'); end loop; :r := length(c); end;",
+         "36000"},
+        {"declare x varchar2(32767); begin for i in 1 .. 20000 loop x := x || 'é'; end loop; exception when others then :r := length(x) || ' ' || sqlerrm; end;",
+         "16383 ORA-06502: PL/SQL: numeric or value error: character string buffer too small"},
+        {"declare c clob := 'x'; s varchar2(20); begin for i in 1 .. 5 loop c := c || i; end loop; s := c; :r := s; end;", "x12345"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Block);
+        TOraBinds binds{Out(QStringLiteral("r"))};
+        QString message;
+        const int code = Code([&] { Exec(*Conn, QString::fromUtf8(c.Block), &binds); }, &message);
+        ASSERT_EQ(code, 0) << message.toStdString();
+        EXPECT_EQ(Plain(binds[0].Value).toString().toStdString(), c.Answer);
+    }
+}
+
+} // namespace
