@@ -121,4 +121,61 @@ TEST_F(StandinPlsqlAppendInPlace, OperandsReadOnceAndClobsGrowPastVarcharBytes)
     }
 }
 
+// Conditions the interpreter answers itself (IS NULL of a variable, LENGTH of a text, IN lists,
+// AND, OR and NOT of integer comparisons) must answer as SQLite does, NULL included: each is
+// taken by IF (TRUE, FALSE or neither) and by a CASE that SQLite evaluates whole.
+TEST_F(StandinPlsqlAppendInPlace, ConditionsAnswerAsSqliteDoes)
+{
+    const struct {
+        const char* V;
+        const char* R;
+        const char* F;
+        const char* N;
+        const char* B;
+    } values[] = {
+        {"'ab'", "1", "9", "1.5", "true"},
+        {"null", "32", "0", "null", "false"},
+        {"''", "null", "9", "0", "null"},
+        {"'é\xF0\x9F\x98\x80'", "2", "null", "-1", "true"},
+        {"'2024-03-05 06:07:08'", "0", "1", "2", "true"},
+        {"rpad('x', 5000, 'x')", "5", "5", "7", "false"},
+    };
+    const char* const conditions[] = {
+        "v is null",
+        "v is not null",
+        "n is null",
+        "r in (0, 1, 32) or f = 9",
+        "r not in (0, 1) and not f = 9",
+        "(r = 1 or f = 1) and r + f > 1",
+        "length(v) > 0",
+        "length(v) = 3",
+        "b and r = 1",
+        "not b or f <> 9",
+    };
+    QString tests;
+    for (const char* c : conditions)
+        tests += QStringLiteral("  if %1 then a := 'T'; elsif not (%1) then a := 'F'; else a := 'N'; end if;\n"
+                                "  b2 := case when %1 then 'T' when not (%1) then 'F' else 'N' end;\n"
+                                "  fast := fast || a; slow := slow || b2;\n")
+                     .arg(QString::fromUtf8(c));
+    const QString block = QStringLiteral(
+        "declare v varchar2(5000) := %1; r integer := %2; f integer := %3; n number := %4; b boolean := %5;\n"
+        "  a varchar2(1); b2 varchar2(1); fast varchar2(100); slow varchar2(100);\n"
+        "begin\n%6"
+        "  fast := fast || '|' || length(v); slow := slow || '|' || length(v || null);\n"
+        "  :r := fast || '/' || slow;\n"
+        "end;");
+    for (const auto& v : values) {
+        SCOPED_TRACE(QStringLiteral("v %1, r %2, f %3, n %4, b %5").arg(QString::fromUtf8(v.V), v.R, v.F, v.N, v.B).toStdString());
+        TOraBinds binds{Out(QStringLiteral("r"))};
+        QString message;
+        const int code = Code([&] {
+            Exec(*Conn, block.arg(QString::fromUtf8(v.V), v.R, v.F, v.N, v.B, tests), &binds);
+        }, &message);
+        ASSERT_EQ(code, 0) << message.toStdString();
+        const QString r = Plain(binds[0].Value).toString();
+        EXPECT_EQ(r.section(u'/', 0, 0).toStdString(), r.section(u'/', 1).toStdString());
+    }
+}
+
 } // namespace

@@ -256,10 +256,12 @@ struct TExpr {
     // The same expression as integer operations the interpreter does itself while every value
     // it reads is a 64-bit integer (the last node is the root); SQLite evaluates it otherwise.
     struct TNode {
-        enum class K { Ref, Literal, Add, Sub, Mul, IntAdd, IntSub, IntMul, Neg, Mod, Eq, Ne, Lt, Le, Gt, Ge } Kind = K::Literal;
+        // IsNull and Length read a plain reference's value of any kind (IsNull: IS NULL, or IS
+        // NOT NULL with Value 1; Length: a text's); And, Or and Not take conditions' 0 and 1.
+        enum class K { Ref, Literal, Add, Sub, Mul, IntAdd, IntSub, IntMul, Neg, Mod, Eq, Ne, Lt, Le, Gt, Ge, And, Or, Not, IsNull, Length } Kind = K::Literal;
         int A = -1, B = -1;     // operands (nodes)
         qint64 Value = 0;       // Literal; Int*: 1 checked (ORA-01426 beyond 32 bits), 0 wraps
-        int Ref = -1;           // Ref: an index into NativeRefs
+        int Ref = -1;           // Ref, IsNull, Length: an index into NativeRefs
     };
     std::vector<TNode> Native;
     std::vector<TRef> NativeRefs;

@@ -733,15 +733,43 @@ bool TRun::Native(const TExpr& e, int n, TFrame& f, qint64& out)
     const TExpr::TNode& node = e.Native[size_t(n)];
     switch (node.Kind) {
     case K::Literal: out = node.Value; return true;
-    case K::Ref: {
+    case K::Ref: case K::IsNull: case K::Length: {
         const TRef& r = e.NativeRefs[size_t(node.Ref)];
         // A plain local variable (a loop's index) read where it lies.
         TFrame* fr = r.Kind == TRef::K::Local && r.Path.empty() && !r.Index && r.Method.isEmpty() ? &FrameUp(f, r.Up) : nullptr;
         const TValue* v = fr && r.Slot >= 0 && size_t(r.Slot) < fr->Slots.size() ? &fr->Slots[size_t(r.Slot)] : Slot(r, f, false);
-        if (!v || v->V.typeId() != QMetaType::LongLong) return false;
-        out = *static_cast<const qint64*>(v->V.constData());
+        const QVariant* x = v && !v->Fields && !v->Coll ? &v->V : nullptr;
+        if (node.Kind == K::Ref) {
+            if (!x || x->typeId() != QMetaType::LongLong) return false;
+            out = *static_cast<const qint64*>(x->constData());
+            return true;
+        }
+        const bool none = !v || (!v->Fields && !v->Coll && (!x->isValid() || x->isNull()));
+        if (node.Kind == K::IsNull) {
+            // NULL as SQLite has it bound (BindNatural): '' and NaN too; a record or collection is not.
+            bool null = none;
+            if (!none && x) {
+                switch (x->typeId()) {
+                case QMetaType::QString: null = static_cast<const QString*>(x->constData())->isEmpty(); break;
+                case QMetaType::LongLong: case QMetaType::Int: break;
+                case QMetaType::Double: null = std::isnan(*static_cast<const double*>(x->constData())); break;
+                default: return false;
+                }
+            }
+            out = null != (node.Value != 0);
+            return true;
+        }
+        // LENGTH of a text as FnLength counts it (UTF-16 units); NULL, dates and the rest are SQLite's.
+        if (none || !x || x->typeId() != QMetaType::QString) return false;
+        const QString& s = *static_cast<const QString*>(x->constData());
+        if (s.isEmpty() || LooksLikeDate(s) || LooksLikeTimestamp(s) || HasLoneSurrogate(s)) return false;
+        out = s.size();
         return true;
     }
+    case K::Not:
+        if (!Native(e, node.A, f, out)) return false;
+        out = out == 0;
+        return true;
     case K::Neg:
         if (!Native(e, node.A, f, out) || out == std::numeric_limits<qint64>::min()) return false;
         out = -out;
@@ -776,6 +804,8 @@ bool TRun::Native(const TExpr& e, int n, TFrame& f, qint64& out)
     case K::Le: out = a <= b; return true;
     case K::Gt: out = a > b; return true;
     case K::Ge: out = a >= b; return true;
+    case K::And: out = a != 0 && b != 0; return true;
+    case K::Or: out = a != 0 || b != 0; return true;
     default: return false;
     }
 }
