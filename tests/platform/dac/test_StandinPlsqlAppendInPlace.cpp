@@ -178,4 +178,81 @@ TEST_F(StandinPlsqlAppendInPlace, ConditionsAnswerAsSqliteDoes)
     }
 }
 
+// REPLACE of a variable's or element's text by texts, answered in place, against the same call
+// through SQLite (`x || null`).
+TEST_F(StandinPlsqlAppendInPlace, ReplaceAnswersAsSqliteDoes)
+{
+    const struct {
+        const char* Text;
+        const char* What;
+        const char* To;
+    } cases[] = {
+        {"'a;b;;c;'", "';'", "';;'"},
+        {"null", "';'", "';;'"},
+        {"'abc'", "null", "'x'"},
+        {"'aaa'", "'a'", "null"},
+        {"'aXbX'", "'x'", "'y'"},
+        {"'é\xF0\x9F\x98\x80;é'", "';'", "'\xF0\x9F\x98\x80'"},
+        {"'é\xF0\x9F\x98\x80;é'", "'\xF0\x9F\x98\x80'", "'ab'"},
+        {"'2024-03-05 06:07:08'", "'-'", "'/'"},
+        {"rpad('x', 12000, ';')", "';'", "';;'"},
+        {"rpad('x', 10000, ';')", "'x'", "'yyyy'"},
+    };
+    const QString block = QStringLiteral(
+        "declare x varchar2(32767) := %1; w varchar2(10) := %2; t2 varchar2(10) := %3;\n"
+        "  type tl is table of varchar2(32767) index by pls_integer; e tl; a tl; b tl; fast varchar2(32767); slow varchar2(32767);\n"
+        "begin\n"
+        "  e(1) := x;\n"
+        "  begin a(1) := replace(x, w, t2); exception when others then a(1) := sqlerrm; end;\n"
+        "  begin b(1) := replace(x || null, w, t2); exception when others then b(1) := sqlerrm; end;\n"
+        "  begin a(2) := replace(x, %2, %3); exception when others then a(2) := sqlerrm; end;\n"
+        "  begin b(2) := replace(x || null, %2, %3); exception when others then b(2) := sqlerrm; end;\n"
+        "  begin a(3) := replace(e(1), w); exception when others then a(3) := sqlerrm; end;\n"
+        "  begin b(3) := replace(e(1) || null, w); exception when others then b(3) := sqlerrm; end;\n"
+        "  for i in 1 .. 3 loop fast := fast || length(a(i)) || ':' || substr(a(i), 1, 20) || ','; "
+        "slow := slow || length(b(i)) || ':' || substr(b(i), 1, 20) || ','; end loop;\n"
+        "  :r := fast || '|' || slow;\n"
+        "end;");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(QString::fromUtf8(c.Text), QString::fromUtf8(c.What), QString::fromUtf8(c.To)).toStdString());
+        TOraBinds binds{Out(QStringLiteral("r"))};
+        QString message;
+        const int code = Code([&] {
+            Exec(*Conn, block.arg(QString::fromUtf8(c.Text), QString::fromUtf8(c.What), QString::fromUtf8(c.To)), &binds);
+        }, &message);
+        ASSERT_EQ(code, 0) << message.toStdString();
+        const QString r = Plain(binds[0].Value).toString();
+        EXPECT_EQ(r.section(u'|', 0, 0).toStdString(), r.section(u'|', 1).toStdString());
+    }
+}
+
+// Whole numbers into NUMBER(p, s): the check of their digits is skipped only where no 64-bit
+// integer can fail it.
+TEST_F(StandinPlsqlAppendInPlace, IntegersIntoNumbersOfFewAndManyDigits)
+{
+    const struct {
+        const char* Type;
+        const char* Value;
+        int Code;
+    } cases[] = {
+        {"number(19)", "9223372036854775807", 0},
+        {"number(20, 1)", "-9223372036854775807", 0},
+        {"integer", "-9223372036854775807", 0},
+        {"number(15)", "999999999999999", 0},
+        {"number(15)", "999999999999999 + 1", 6502},
+        {"number(19, 4)", "999999999999999 + 1", 6502},
+        {"number(3)", "-999", 0},
+        {"number(3)", "-1000", 6502},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 := %2").arg(c.Type, c.Value).toStdString());
+        TOraBinds binds{Out(QStringLiteral("r"))};
+        const int code = Code([&] {
+            Exec(*Conn, QStringLiteral("declare n %1; k integer := %2; begin n := k; :r := n; end;").arg(c.Type, c.Value), &binds);
+        });
+        EXPECT_EQ(code, c.Code);
+        if (c.Code == 0) { EXPECT_EQ(Plain(binds[0].Value).toString().toStdString(), QString::fromUtf8(c.Value).toStdString()); }
+    }
+}
+
 } // namespace

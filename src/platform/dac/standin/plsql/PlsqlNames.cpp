@@ -85,13 +85,14 @@ TExprRef TextArg(const TToks& t, const std::vector<TRef>& params, bool text)
     return nullptr;
 }
 
-// INSTR ( KS$Pn , text [, integer] ) and SUBSTR ( KS$Pn , integer [, integer] ), of the rewritten tokens.
+// INSTR ( KS$Pn , text [, integer] ), SUBSTR ( KS$Pn , integer [, integer] ) and REPLACE ( KS$Pn , text [, text] ),
+// of the rewritten tokens.
 void TextForm(const TToks& t, const std::vector<TRef>& params, TExpr& e)
 {
     const size_t n = t.size();
     if (n < 6 || t[0].Kind != TTokKind::Word || t[1].Text != QLatin1String("(") || t[n - 1].Text != QLatin1String(")")) return;
-    const bool instr = t[0].Upper == QLatin1String("INSTR");
-    if (!instr && t[0].Upper != QLatin1String("SUBSTR")) return;
+    const bool instr = t[0].Upper == QLatin1String("INSTR"), replace = t[0].Upper == QLatin1String("REPLACE");
+    if (!instr && !replace && t[0].Upper != QLatin1String("SUBSTR")) return;
     std::vector<TToks> args(1);
     int depth = 0;
     for (size_t i = 2; i + 1 < n; ++i) {
@@ -109,11 +110,11 @@ void TextForm(const TToks& t, const std::vector<TRef>& params, TExpr& e)
     std::vector<TExprRef> parts;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i].empty()) return;
-        TExprRef a = TextArg(args[i], params, instr && i == 1);
+        TExprRef a = TextArg(args[i], params, (instr && i == 1) || (replace && i > 0));
         if (!a) return;
         parts.push_back(std::move(a));
     }
-    e.TextFn = instr ? TExpr::TTextFn::Instr : TExpr::TTextFn::Substr;
+    e.TextFn = instr ? TExpr::TTextFn::Instr : replace ? TExpr::TTextFn::Replace : TExpr::TTextFn::Substr;
     e.TextArgs = std::move(parts);
 }
 

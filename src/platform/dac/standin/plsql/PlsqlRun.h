@@ -152,6 +152,7 @@ private:
     bool Native(const TExpr& e, int n, TFrame& f, qint64& out);
     bool IntegerArg(const TExpr& a, TFrame& f, qint64& out);
     bool TextCall(const TExpr& e, TFrame& f, QVariant& out);
+    bool ReplaceCall(const TExpr& e, const QVariant& whole, TFrame& f, QVariant& out);
     TCursorState& CursorOf(const TRef& r, TFrame& f);
     TFrame& FrameUp(TFrame& f, int up);
     // The UTF-8 length of the texts appended to last (held: their letters cannot change or go

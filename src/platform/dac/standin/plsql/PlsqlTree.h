@@ -274,7 +274,8 @@ struct TExpr {
     // integers are references, literals or native forms: the interpreter reads the text where it
     // lies (a loop walking a long text stays linear) while the values allow; SQLite otherwise.
     // TextArgs: one per argument (a Ref, a Literal, or a Native form).
-    enum class TTextFn { None, Instr, Substr } TextFn = TTextFn::None;
+    // REPLACE(reference, text[, text]) too, its texts references or literals.
+    enum class TTextFn { None, Instr, Substr, Replace } TextFn = TTextFn::None;
     std::vector<std::shared_ptr<TExpr>> TextArgs;
     sqlite3_stmt* St = nullptr;        // prepared at compile (units are compiled per session)
     TExpr() = default;

@@ -701,7 +701,9 @@ TValue TRun::Convert(TValue v, const TTypeRef& t)
             x = std::round(x.toDouble() * scale) / scale;
             if (t->Scale == 0) x = QVariant::fromValue<qint64>(qRound64(x.toDouble()));
         }
-        if (t->Precision > 0 && t->Scale >= 0 && (x.typeId() == QMetaType::LongLong || x.typeId() == QMetaType::Double)) {
+        // A 64-bit integer stays below 10^19: a type of 19 whole digits or more holds any.
+        const bool holdsAnyInteger = x.typeId() == QMetaType::LongLong && t->Precision - t->Scale >= 19;
+        if (t->Precision > 0 && t->Scale >= 0 && !holdsAnyInteger && (x.typeId() == QMetaType::LongLong || x.typeId() == QMetaType::Double)) {
             const double limit = std::pow(10.0, t->Precision - t->Scale);
             if (std::fabs(x.toDouble()) >= limit) Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: number precision too large"));
         }
@@ -843,6 +845,7 @@ bool TRun::TextCall(const TExpr& e, TFrame& f, QVariant& out)
         }
         return SubstrOf(whole.V, pos, len, session, out);
     }
+    if (e.TextFn == TExpr::TTextFn::Replace) return ReplaceCall(e, whole.V, f, out);
     const TExpr& needleArg = *e.TextArgs[1];
     const TValue needle = needleArg.Fast == TExpr::TFast::Literal ? TValue{} : Read(needleArg.Params[0], f);
     const QVariant& sub = needleArg.Fast == TExpr::TFast::Literal ? needleArg.Literal : needle.V;
@@ -861,6 +864,42 @@ bool TRun::TextCall(const TExpr& e, TFrame& f, QVariant& out)
     if (pos < 1 || pos > std::numeric_limits<int>::max()) return false;
     const qsizetype found = hay.indexOf(part, qsizetype(pos - 1));
     out = QVariant::fromValue<qint64>(found < 0 ? 0 : found + 1);
+    return true;
+}
+
+// REPLACE of a text with texts as FnReplace answers it, while every text is one (no date's
+// stored form, no half surrogate pair) and the result is short of any limit; false otherwise.
+bool TRun::ReplaceCall(const TExpr& e, const QVariant& whole, TFrame& f, QVariant& out)
+{
+    // The largest text whose UTF-8 cannot pass PL/SQL's 32767 bytes.
+    constexpr qsizetype kSafe = 32767 / 3;
+    const auto text = [](const QVariant& v, QString& s) {
+        if (!v.isValid() || v.isNull()) return true;
+        if (v.typeId() != QMetaType::QString) return false;
+        s = *static_cast<const QString*>(v.constData());
+        return !LooksLikeDate(s) && !LooksLikeTimestamp(s) && !HasLoneSurrogate(s);
+    };
+    const auto arg = [&](size_t i, QString& s) {
+        if (i >= e.TextArgs.size()) return true;
+        const TExpr& a = *e.TextArgs[i];
+        if (a.Fast == TExpr::TFast::Literal) return text(a.Literal, s);
+        const TValue v = Read(a.Params[0], f);
+        return !v.Coll && !v.Fields && text(v.V, s);
+    };
+    QString s, what, to;
+    if (!text(whole, s) || !arg(1, what) || !arg(2, to) || s.size() > kSafe) return false;
+    if (s.isEmpty()) {
+        out = QVariant();
+        return true;
+    }
+    if (what.isEmpty()) {
+        out = s;
+        return true;
+    }
+    QString replaced = s;
+    replaced.replace(what, to);
+    if (replaced.size() > kSafe) return false;
+    out = replaced.isEmpty() ? QVariant() : QVariant(replaced);
     return true;
 }
 
