@@ -178,8 +178,8 @@ TEST_F(StandinPlsqlAppendInPlace, ConditionsAnswerAsSqliteDoes)
     }
 }
 
-// REPLACE of a variable's or element's text by texts, answered in place, against the same call
-// through SQLite (`x || null`).
+// REPLACE of a variable's or element's text or whole number by texts, answered in place, against
+// the same call through SQLite (`x || null`).
 TEST_F(StandinPlsqlAppendInPlace, ReplaceAnswersAsSqliteDoes)
 {
     const struct {
@@ -195,11 +195,14 @@ TEST_F(StandinPlsqlAppendInPlace, ReplaceAnswersAsSqliteDoes)
         {"'é\xF0\x9F\x98\x80;é'", "';'", "'\xF0\x9F\x98\x80'"},
         {"'é\xF0\x9F\x98\x80;é'", "'\xF0\x9F\x98\x80'", "'ab'"},
         {"'2024-03-05 06:07:08'", "'-'", "'/'"},
+        {"'x'", "'1'", "';;'"},
+        {"'x'", "'-'", "null"},
         {"rpad('x', 12000, ';')", "';'", "';;'"},
         {"rpad('x', 10000, ';')", "'x'", "'yyyy'"},
     };
     const QString block = QStringLiteral(
-        "declare x varchar2(32767) := %1; w varchar2(10) := %2; t2 varchar2(10) := %3;\n"
+        "declare x varchar2(32767) := %1; w varchar2(10) := %2; t2 varchar2(10) := %3; k integer := -1201;\n"
+        "  type ti is table of integer index by pls_integer; ni ti;\n"
         "  type tl is table of varchar2(32767) index by pls_integer; e tl; a tl; b tl; fast varchar2(32767); slow varchar2(32767);\n"
         "begin\n"
         "  e(1) := x;\n"
@@ -209,7 +212,12 @@ TEST_F(StandinPlsqlAppendInPlace, ReplaceAnswersAsSqliteDoes)
         "  begin b(2) := replace(x || null, %2, %3); exception when others then b(2) := sqlerrm; end;\n"
         "  begin a(3) := replace(e(1), w); exception when others then a(3) := sqlerrm; end;\n"
         "  begin b(3) := replace(e(1) || null, w); exception when others then b(3) := sqlerrm; end;\n"
-        "  for i in 1 .. 3 loop fast := fast || length(a(i)) || ':' || substr(a(i), 1, 20) || ','; "
+        "  begin a(4) := replace(k, w, t2); exception when others then a(4) := sqlerrm; end;\n"
+        "  begin b(4) := replace(k || null, w, t2); exception when others then b(4) := sqlerrm; end;\n"
+        "  ni(1) := 1; ni(2) := -1201;\n"
+        "  a(5) := replace(ni(2), '1', t2); b(5) := replace(ni(2) || null, '1', t2);\n"
+        "  a(6) := replace(ni(1), w, '1'); b(6) := replace(ni(1) || null, w, '1');\n"
+        "  for i in 1 .. 6 loop fast := fast || length(a(i)) || ':' || substr(a(i), 1, 20) || ','; "
         "slow := slow || length(b(i)) || ':' || substr(b(i), 1, 20) || ','; end loop;\n"
         "  :r := fast || '|' || slow;\n"
         "end;");

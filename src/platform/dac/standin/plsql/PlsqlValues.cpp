@@ -867,14 +867,20 @@ bool TRun::TextCall(const TExpr& e, TFrame& f, QVariant& out)
     return true;
 }
 
-// REPLACE of a text with texts as FnReplace answers it, while every text is one (no date's
-// stored form, no half surrogate pair) and the result is short of any limit; false otherwise.
+// REPLACE of a text with texts as FnReplace answers it, while every value is a text (no date's
+// stored form, no half surrogate pair) or a whole number and the result is short of any limit;
+// false otherwise.
 bool TRun::ReplaceCall(const TExpr& e, const QVariant& whole, TFrame& f, QVariant& out)
 {
     // The largest text whose UTF-8 cannot pass PL/SQL's 32767 bytes.
     constexpr qsizetype kSafe = 32767 / 3;
     const auto text = [](const QVariant& v, QString& s) {
         if (!v.isValid() || v.isNull()) return true;
+        // An index list's elements: whole numbers, in their letters.
+        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+            s = NumberText(v.toLongLong());
+            return true;
+        }
         if (v.typeId() != QMetaType::QString) return false;
         s = *static_cast<const QString*>(v.constData());
         return !LooksLikeDate(s) && !LooksLikeTimestamp(s) && !HasLoneSurrogate(s);
