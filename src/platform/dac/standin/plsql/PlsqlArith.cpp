@@ -365,7 +365,7 @@ public:
     bool Build()
     {
         int i = 0;
-        const int root = Cmp(i);
+        const int root = Or(i);
         return root >= 0 && i == static_cast<int>(S.size());
     }
 
@@ -385,6 +385,87 @@ private:
         n.Value = v;
         E.Native.push_back(n);
         return static_cast<int>(E.Native.size()) - 1;
+    }
+
+    bool IsWord(int i, const char* w) const
+    {
+        return i < static_cast<int>(S.size()) && S[size_t(i)].Kind == TTokKind::Word && S[size_t(i)].Upper == QLatin1String(w);
+    }
+
+    int Or(int& i)
+    {
+        int a = And(i);
+        while (a >= 0 && IsWord(i, "OR")) {
+            ++i;
+            const int b = And(i);
+            a = b < 0 ? -1 : Add(K::Or, a, b);
+        }
+        return a;
+    }
+
+    int And(int& i)
+    {
+        int a = Not(i);
+        while (a >= 0 && IsWord(i, "AND")) {
+            ++i;
+            const int b = Not(i);
+            a = b < 0 ? -1 : Add(K::And, a, b);
+        }
+        return a;
+    }
+
+    int Not(int& i)
+    {
+        if (!IsWord(i, "NOT")) return Predicate(i);
+        ++i;
+        const int a = Not(i);
+        return a < 0 ? -1 : Add(K::Not, a);
+    }
+
+    // A plain variable's token at i, as a node of kind k reading it; -1 when it is none.
+    int PlainRef(int i, K k)
+    {
+        if (i >= static_cast<int>(S.size()) || S[size_t(i)].Kind != TTokKind::Bind || !S[size_t(i)].Upper.startsWith(QLatin1String("KS$P")))
+            return -1;
+        const int n = S[size_t(i)].Upper.mid(4).toInt();
+        if (n < 0 || n >= static_cast<int>(P.size())) return -1;
+        const TRef& r = P[size_t(n)];
+        if ((r.Kind != TRef::K::Local && r.Kind != TRef::K::Package) || r.Index || !r.Method.isEmpty()) return -1;
+        E.NativeRefs.push_back(r);
+        const int node = Add(k);
+        E.Native[size_t(node)].Ref = static_cast<int>(E.NativeRefs.size()) - 1;
+        return node;
+    }
+
+    // reference IS [NOT] NULL, a comparison, a [NOT] IN list of sums.
+    int Predicate(int& i)
+    {
+        if (IsWord(i + 1, "IS")) {
+            const bool negate = IsWord(i + 2, "NOT");
+            const int end = i + (negate ? 4 : 3);
+            if (!IsWord(end - 1, "NULL")) return -1;
+            const int node = PlainRef(i, K::IsNull);
+            if (node < 0) return -1;
+            E.Native[size_t(node)].Value = negate ? 1 : 0;
+            i = end;
+            return node;
+        }
+        const int a = Cmp(i);
+        const bool negate = IsWord(i, "NOT") && IsWord(i + 1, "IN");
+        if (a < 0 || (!negate && !IsWord(i, "IN"))) return a;
+        i += negate ? 2 : 1;
+        if (!IsSym(S, i, "(")) return -1;
+        int any = -1;
+        do {
+            ++i;
+            const int b = Sum(i);
+            if (b < 0) return -1;
+            const int eq = Add(K::Eq, a, b);
+            any = any < 0 ? eq : Add(K::Or, any, eq);
+        } while (IsSym(S, i, ","));
+        if (!IsSym(S, i, ")")) return -1;
+        ++i;
+        return negate ? Add(K::Not, any) : any;
     }
 
     int Cmp(int& i)
@@ -486,7 +567,7 @@ private:
         }
         if (IsSym(S, i, "(")) {
             ++i;
-            const int a = Cmp(i);
+            const int a = Or(i);
             if (a < 0 || !IsSym(S, i, ")")) return -1;
             ++i;
             return a;
@@ -495,6 +576,11 @@ private:
             int a = -1, b = -1;
             qint64 flag = 0;
             if (t.Upper == QLatin1String("MOD")) return Call2(i, a, b, nullptr) ? Add(K::Mod, a, b) : -1;
+            if (t.Upper == QLatin1String("LENGTH") && IsSym(S, i + 1, "(") && IsSym(S, i + 3, ")")) {
+                const int node = PlainRef(i + 2, K::Length);
+                if (node >= 0) i += 4;
+                return node;
+            }
             if (t.Upper == QLatin1String("KS_PLS_ADD")) return Call2(i, a, b, &flag) ? Add(K::IntAdd, a, b, flag) : -1;
             if (t.Upper == QLatin1String("KS_PLS_SUB")) return Call2(i, a, b, &flag) ? Add(K::IntSub, a, b, flag) : -1;
             if (t.Upper == QLatin1String("KS_PLS_MUL")) return Call2(i, a, b, &flag) ? Add(K::IntMul, a, b, flag) : -1;

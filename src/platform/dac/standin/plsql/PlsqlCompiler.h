@@ -118,6 +118,11 @@ private:
 
     // ---- names, expressions and SQL (PlsqlNames.cpp)
     TExprRef Expr(int from, int to, TTypeRef want = nullptr);
+    // s: target := [from, to) of the form `target || a || b ...` into a VARCHAR2 or CLOB
+    // variable, each operand after the target a reference, a literal or a call of a built-in
+    // function (no operator of its own, no PL/SQL function that could change the target): its
+    // operands compiled one by one (TStmt::Append).
+    void AppendForm(TStmt& s, int from, int to);
     // [from, to) as one call of a function SQLite cannot evaluate (its result, or a parameter, a
     // record or collection, or a parameter OUT); null when it is none (no errors are left then).
     std::shared_ptr<TCallSite> CompositeCall(int from, int to);

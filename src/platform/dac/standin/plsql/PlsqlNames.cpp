@@ -85,13 +85,14 @@ TExprRef TextArg(const TToks& t, const std::vector<TRef>& params, bool text)
     return nullptr;
 }
 
-// INSTR ( KS$Pn , text [, integer] ) and SUBSTR ( KS$Pn , integer [, integer] ), of the rewritten tokens.
+// INSTR ( KS$Pn , text [, integer] ), SUBSTR ( KS$Pn , integer [, integer] ) and REPLACE ( KS$Pn , text [, text] ),
+// of the rewritten tokens.
 void TextForm(const TToks& t, const std::vector<TRef>& params, TExpr& e)
 {
     const size_t n = t.size();
     if (n < 6 || t[0].Kind != TTokKind::Word || t[1].Text != QLatin1String("(") || t[n - 1].Text != QLatin1String(")")) return;
-    const bool instr = t[0].Upper == QLatin1String("INSTR");
-    if (!instr && t[0].Upper != QLatin1String("SUBSTR")) return;
+    const bool instr = t[0].Upper == QLatin1String("INSTR"), replace = t[0].Upper == QLatin1String("REPLACE");
+    if (!instr && !replace && t[0].Upper != QLatin1String("SUBSTR")) return;
     std::vector<TToks> args(1);
     int depth = 0;
     for (size_t i = 2; i + 1 < n; ++i) {
@@ -109,12 +110,35 @@ void TextForm(const TToks& t, const std::vector<TRef>& params, TExpr& e)
     std::vector<TExprRef> parts;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i].empty()) return;
-        TExprRef a = TextArg(args[i], params, instr && i == 1);
+        TExprRef a = TextArg(args[i], params, (instr && i == 1) || (replace && i > 0));
         if (!a) return;
         parts.push_back(std::move(a));
     }
-    e.TextFn = instr ? TExpr::TTextFn::Instr : TExpr::TTextFn::Substr;
+    e.TextFn = instr ? TExpr::TTextFn::Instr : replace ? TExpr::TTextFn::Replace : TExpr::TTextFn::Substr;
     e.TextArgs = std::move(parts);
+}
+
+// Whether [a, b) is one operand with no operator of its own: a token, a parenthesised
+// expression, or a name (a bind) with fields, attributes, subscripts and call arguments.
+bool Primary(const TToks& t, int a, int b)
+{
+    if (b - a == 1) return t[size_t(a)].Kind != TTokKind::Symbol;
+    if (IsSym(t, a, "(")) return MatchParen(t, a) == b - 1;
+    if (t[size_t(a)].Kind != TTokKind::Bind && !t[size_t(a)].IsName()) return false;
+    if (t[size_t(a)].Kind == TTokKind::Word && Keywords().contains(t[size_t(a)].Upper)) return false;
+    int k = a + 1;
+    while (k < b) {
+        if ((IsSym(t, k, ".") || IsSym(t, k, "%")) && k + 1 < b && t[size_t(k + 1)].IsName()) {
+            k += 2;
+        } else if (IsSym(t, k, "(")) {
+            const int close = MatchParen(t, k);
+            if (close < 0 || close >= b) return false;
+            k = close + 1;
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool Composite(const TTypeRef& t)
@@ -615,6 +639,67 @@ std::shared_ptr<TCallSite> TCompiler::CompositeCall(int from, int to)
     if (composite && Errors.size() == errs) return site;
     Errors.resize(errs);
     return nullptr;
+}
+
+void TCompiler::AppendForm(TStmt& s, int from, int to)
+{
+    const TRef& r = s.Target;
+    const TExpr& whole = *s.Value;
+    if ((r.Kind != TRef::K::Local && r.Kind != TRef::K::Package) || !r.Path.empty() || r.Index || !r.Method.isEmpty() || !r.Type
+        || (r.Type->Kind != TType::K::Varchar && r.Type->Kind != TType::K::Clob))
+        return;
+    // A PL/SQL function among the operands could change the target between its reading and the
+    // append; SQLite reads it first.
+    if (whole.Fast != TExpr::TFast::None || !whole.St || whole.Site || whole.Sql.contains(QLatin1String("KS_PLCALL"))) return;
+    std::vector<std::pair<int, int>> pieces;
+    int depth = 0, start = from;
+    for (int k = from; k < to; ++k) {
+        if (IsSym(T, k, "(")) ++depth;
+        else if (IsSym(T, k, ")")) --depth;
+        else if (depth == 0 && IsSym(T, k, "||")) {
+            pieces.emplace_back(start, k);
+            start = k + 1;
+        }
+    }
+    pieces.emplace_back(start, to);
+    // One KS_CONCAT call takes a run of at most 100 operands.
+    if (pieces.size() < 2 || pieces.size() > 100) return;
+    const int targetLength = s.TargetTo - s.TargetFrom;
+    if (pieces[0].second - pieces[0].first != targetLength) return;
+    for (int i = 0; i < targetLength; ++i) {
+        const TTok& a = T[size_t(pieces[0].first + i)];
+        const TTok& b = T[size_t(s.TargetFrom + i)];
+        if (a.Kind != b.Kind || a.Upper != b.Upper) return;
+    }
+    for (size_t i = 1; i < pieces.size(); ++i)
+        if (pieces[i].first >= pieces[i].second || !Primary(T, pieces[i].first, pieces[i].second)) return;
+    const size_t errs = Errors.size();
+    std::vector<TExprRef> operands;
+    for (size_t i = 1; i < pieces.size(); ++i) operands.push_back(Expr(pieces[i].first, pieces[i].second));
+    if (Errors.size() != errs) {
+        Errors.resize(errs);
+        return;
+    }
+    // What SQLite evaluates once per statement (SYSDATE, a sequence's NEXTVAL) must be read in
+    // one statement, as in the whole expression: one operand at most goes to SQLite.
+    if (std::count_if(operands.begin(), operands.end(), [](const TExprRef& o) { return o->Fast == TExpr::TFast::None; }) > 1) return;
+    auto concat = std::make_shared<TExpr>();
+    concat->From = from;
+    concat->To = to;
+    concat->Pos = whole.Pos;
+    concat->Sql = QStringLiteral("SELECT KS_CONCAT(?1");
+    for (size_t i = 2; i <= pieces.size(); ++i) concat->Sql += QStringLiteral(", ?%1").arg(i);
+    concat->Sql += u')';
+    const QByteArray sql = concat->Sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(E.ExpressionDb(), sql.constData(), sql.size(), &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return;
+    }
+    concat->St = st;
+    U.Exprs.push_back(concat);
+    s.Append = std::move(operands);
+    s.AppendSql = std::move(concat);
 }
 
 TExprRef TCompiler::Expr(int from, int to, TTypeRef want)

@@ -173,6 +173,10 @@ TFlow TRun::ExecOne(const TStmt& s, TFrame& f)
         case TStmt::K::Null: return {};
         case TStmt::K::Assign:
             if (s.Value->Substr && AssignSubstrElement(s.Target, *s.Value, f)) return {};
+            if (!s.Append.empty()) {
+                AppendInPlace(s, f);
+                return {};
+            }
             Assign(s.Target, Eval(*s.Value, f), f);
             return {};
         case TStmt::K::If:

@@ -4,8 +4,10 @@
 
 #include "platform/dac/standin/plsql/PlsqlEngine.h"
 
+#include <array>
 #include <chrono>
 #include <map>
+#include <span>
 
 namespace dac::standin::plsql {
 
@@ -107,6 +109,8 @@ public:
     int Steps = 0;
 
     TValue Eval(const TExpr& e, TFrame& f);
+    // An expression on its SQLite statement, its parameters the values given (else its references').
+    TValue Step(const TExpr& e, TFrame& f, std::span<const QVariant> given = {});
     bool Cond(const TExpr& e, TFrame& f);
     TValue Read(const TRef& r, TFrame& f);
     void Assign(const TRef& r, TValue v, TFrame& f);
@@ -114,6 +118,9 @@ public:
     // from where they lie, with the answer Assign gives; false, nothing done: a form it leaves
     // to Eval and Assign (they then raise any error).
     bool AssignSubstrElement(const TRef& r, const TExpr& e, TFrame& f);
+    // target := target || a || b ... (TStmt::Append): the operands evaluated once, their texts
+    // appended to the target's where it lies, with the answer and errors of Eval and Assign.
+    void AppendInPlace(const TStmt& s, TFrame& f);
     TValue Convert(TValue v, const TTypeRef& type);
     TValue Initial(const TTypeRef& type);
     [[noreturn]] void Raise(int code, const QString& message = QString());
@@ -145,8 +152,17 @@ private:
     bool Native(const TExpr& e, int n, TFrame& f, qint64& out);
     bool IntegerArg(const TExpr& a, TFrame& f, qint64& out);
     bool TextCall(const TExpr& e, TFrame& f, QVariant& out);
+    bool ReplaceCall(const TExpr& e, const QVariant& whole, TFrame& f, QVariant& out);
     TCursorState& CursorOf(const TRef& r, TFrame& f);
     TFrame& FrameUp(TFrame& f, int up);
+    // The UTF-8 length of the texts appended to last (held: their letters cannot change or go
+    // while held, so that a text found here by its letters' place is the one measured).
+    struct TAppended {
+        QString Text;
+        qsizetype Bytes = 0;
+    };
+    std::array<TAppended, 4> Appended;
+    size_t NextAppended = 0;
 };
 
 // A value bound to a SQLite parameter / read from a SQLite column.

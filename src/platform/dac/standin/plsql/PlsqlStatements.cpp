@@ -499,6 +499,8 @@ std::unique_ptr<TStmt> TCompiler::NameStatement()
     if (end < N() && T[size_t(end)].Text == QLatin1String(":=")) {
         s->Kind = TStmt::K::Assign;
         s->Target = Target(at, end);
+        s->TargetFrom = at;
+        s->TargetTo = end;
         I = end + 1;
         const int vend = ExprEnd(I, {});
         if (vend == I) Syntax(QStringLiteral("an expression"));
@@ -526,6 +528,7 @@ std::unique_ptr<TStmt> TCompiler::NameStatement()
             }
         }
         s->Value = Expr(I, vend, RefType(s->Target));
+        AppendForm(*s, I, vend);
         I = vend;
         ExpectS(";");
         return s;

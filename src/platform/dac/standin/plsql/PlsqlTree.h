@@ -256,10 +256,12 @@ struct TExpr {
     // The same expression as integer operations the interpreter does itself while every value
     // it reads is a 64-bit integer (the last node is the root); SQLite evaluates it otherwise.
     struct TNode {
-        enum class K { Ref, Literal, Add, Sub, Mul, IntAdd, IntSub, IntMul, Neg, Mod, Eq, Ne, Lt, Le, Gt, Ge } Kind = K::Literal;
+        // IsNull and Length read a plain reference's value of any kind (IsNull: IS NULL, or IS
+        // NOT NULL with Value 1; Length: a text's); And, Or and Not take conditions' 0 and 1.
+        enum class K { Ref, Literal, Add, Sub, Mul, IntAdd, IntSub, IntMul, Neg, Mod, Eq, Ne, Lt, Le, Gt, Ge, And, Or, Not, IsNull, Length } Kind = K::Literal;
         int A = -1, B = -1;     // operands (nodes)
         qint64 Value = 0;       // Literal; Int*: 1 checked (ORA-01426 beyond 32 bits), 0 wraps
-        int Ref = -1;           // Ref: an index into NativeRefs
+        int Ref = -1;           // Ref, IsNull, Length: an index into NativeRefs
     };
     std::vector<TNode> Native;
     std::vector<TRef> NativeRefs;
@@ -272,7 +274,8 @@ struct TExpr {
     // integers are references, literals or native forms: the interpreter reads the text where it
     // lies (a loop walking a long text stays linear) while the values allow; SQLite otherwise.
     // TextArgs: one per argument (a Ref, a Literal, or a Native form).
-    enum class TTextFn { None, Instr, Substr } TextFn = TTextFn::None;
+    // REPLACE(reference, text[, text]) too, its texts references or literals.
+    enum class TTextFn { None, Instr, Substr, Replace } TextFn = TTextFn::None;
     std::vector<std::shared_ptr<TExpr>> TextArgs;
     sqlite3_stmt* St = nullptr;        // prepared at compile (units are compiled per session)
     TExpr() = default;
@@ -364,6 +367,13 @@ struct TStmt {
     TRef Target;
     int TargetFrom = -1, TargetTo = -1;
     TExprRef Value;
+    // Assign of `target || a || b ...` to a VARCHAR2 or CLOB variable: the operands after the
+    // target, each evaluated once and appended to the variable's text where it lies (a loop
+    // growing a text stays linear); AppendSql concatenates the target's and operands' values
+    // given to it as the whole expression does, for values whose text the interpreter leaves
+    // to SQLite.
+    std::vector<TExprRef> Append;
+    TExprRef AppendSql;
     // If: Conds[i] -> Branches[i], Else; Case: Value selector (simple case), Conds, Branches, Else
     std::vector<TExprRef> Conds;
     std::vector<std::vector<std::unique_ptr<TStmt>>> Branches;

@@ -3,11 +3,14 @@
 // on assignment with Oracle's value errors.
 
 #include "platform/dac/standin/plsql/PlsqlRun.h"
+#include "platform/dac/standin/StandinFunctionArgs.h"
 #include "platform/dac/standin/StandinFunctions.h"
 #include "platform/dac/standin/StandinValues.h"
 #include "platform/data/DB.h"
 #include "platform/data/RowValues.h"
 #include "platform/rtl/SysUtils.h"
+
+#include <QVarLengthArray>
 
 #include <cmath>
 #include <limits>
@@ -156,6 +159,52 @@ bool SubstrOf(const QVariant& v, qint64 pos, qint64 len, const TFunctionContext&
     if (part.isEmpty()) out = QVariant();
     else if (part.size() == whole.size()) out = storage.isNull() ? v : QVariant(storage);   // the whole text, shared
     else out = part.toString();
+    return true;
+}
+
+// Whether a text holds half a surrogate pair (SQLite's UTF-8 has no such letter).
+bool HasLoneSurrogate(QStringView s)
+{
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) ++i;
+        else if (s[i].isSurrogate()) return true;
+    }
+    return false;
+}
+
+// The text FnConcat reads of a value bound as BindNatural binds it (a number's letters written
+// where they are wanted); an empty view for NULL or ''. False for a value whose text it leaves
+// to SQLite: a blob, NaN, half a surrogate pair, a kind BindNatural turns into text its own way.
+bool ConcatSource(const QVariant& v, const TFunctionContext& session, QString& storage, QStringView& text, TNumberLetters& letters)
+{
+    text = QStringView();
+    if (!v.isValid() || v.isNull()) return true;
+    switch (v.typeId()) {
+    case QMetaType::LongLong: case QMetaType::Int:
+        text = QStringView(letters, db::DecimalLetters(v.toLongLong(), 0, letters));
+        return true;
+    case QMetaType::Bool:
+        text = v.toBool() ? u"1" : u"0";
+        return true;
+    case QMetaType::Double: {
+        const double d = *static_cast<const double*>(v.constData());
+        if (std::isnan(d)) return false;
+        if (const int n = OracleNumberLetters(d, letters); n >= 0) text = QStringView(letters, n);
+        else text = storage = OracleNumberText(d);
+        return true;
+    }
+    case QMetaType::QString: {
+        const QString& s = *static_cast<const QString*>(v.constData());
+        if (s.isEmpty()) return true;
+        if (HasLoneSurrogate(s)) return false;
+        if (LooksLikeDate(s) || LooksLikeTimestamp(s)) text = storage = SessionText(s, session);
+        else text = s;
+        return true;
+    }
+    default: break;
+    }
+    if (!db::IsCalendarValue(v)) return false;
+    text = storage = SessionText(CalendarStorageText(v.value<db::TCalendarValue>()), session);
     return true;
 }
 
@@ -468,6 +517,102 @@ bool TRun::AssignSubstrElement(const TRef& r, const TExpr& e, TFrame& f)
     return holder->Coll->SetText(key, text);
 }
 
+void TRun::AppendInPlace(const TStmt& s, TFrame& f)
+{
+    const TRef& r = s.Target;
+    // The target's place first, as Eval reads it before its operands' functions run.
+    TValue* slot = Holder(r, f, true);
+    if (!slot) Raise(6502);
+    const size_t count = s.Append.size() + 1;
+    QVarLengthArray<QVariant, 8> values(static_cast<qsizetype>(count));
+    for (size_t i = 1; i < count; ++i) {
+        TValue v = Eval(*s.Append[i - 1], f);
+        // A record or collection takes part as a value that is not NULL, as Eval binds it.
+        values[qsizetype(i)] = v.Coll || v.Fields ? QVariant::fromValue<qint64>(1) : std::move(v.V);
+    }
+    const TFunctionContext& session = E.Host().Functions();
+    // The target's letters and UTF-8 length, measured once while it grows here.
+    const bool composite = slot->Fields || slot->Coll || slot->Cursor;
+    const QVariant& current = slot->V;
+    const bool text = !composite && current.typeId() == QMetaType::QString;
+    bool simple = !composite && (text || !current.isValid() || current.isNull());
+    QStringView target;
+    qsizetype targetBytes = 0;
+    TAppended* memo = nullptr;
+    if (simple && text) {
+        const QString& t = *static_cast<const QString*>(current.constData());
+        target = t;
+        simple = !LooksLikeDate(t) && !LooksLikeTimestamp(t);
+    }
+    if (simple && !target.isEmpty()) {
+        for (TAppended& a : Appended)
+            if (a.Text.constData() == target.constData() && a.Text.size() == target.size()) memo = &a;
+        if (memo) {
+            targetBytes = memo->Bytes;
+        } else {
+            simple = !HasLoneSurrogate(target);
+            targetBytes = fn::Utf8Length(target);
+        }
+    }
+    struct TPart {
+        QString Storage;
+        QStringView Text;
+        TNumberLetters Letters;
+    };
+    QVarLengthArray<TPart, 8> parts(static_cast<qsizetype>(count));
+    for (size_t i = 1; i < count && simple; ++i) {
+        TPart& p = parts[qsizetype(i)];
+        simple = ConcatSource(values[qsizetype(i)], session, p.Storage, p.Text, p.Letters);
+    }
+    if (!simple) {
+        // SQLite's concatenation of the values read, as the whole expression's.
+        values[0] = slot->Fields || slot->Coll ? QVariant::fromValue<qint64>(1) : slot->V;
+        Assign(r, Step(*s.AppendSql, f, std::span<const QVariant>(values.constData(), count)), f);
+        return;
+    }
+    // FnConcat's measure (PL/SQL's VARCHAR2 holds 32767 bytes; an operand past that is a CLOB's
+    // text, and so is a CLOB variable's), then Convert's.
+    constexpr qsizetype limit = 32767;
+    const bool clobTarget = r.Type->Kind == TType::K::Clob;
+    bool clob = clobTarget || targetBytes > limit;
+    qsizetype bytes = targetBytes, chars = target.size();
+    const QString tooLong = QStringLiteral("ORA-06502: PL/SQL: numeric or value error: character string buffer too small");
+    if (!clob && bytes > limit) Raise(6502, tooLong);
+    for (size_t i = 1; i < count; ++i) {
+        const QStringView part = parts[qsizetype(i)].Text;
+        if (part.isEmpty()) continue;
+        const qsizetype n = fn::Utf8Length(part);
+        clob = clob || n > limit;
+        bytes += n;
+        if (!clob && bytes > limit) Raise(6502, tooLong);
+        if (clob && chars + part.size() > fn::kMaxClobChars) {
+            try {
+                NotSupported(QStringLiteral("texts longer than %1 characters").arg(fn::kMaxClobChars));
+            } catch (const rtl::EOraError& x) {
+                throw ErrorOf(x);
+            }
+        }
+        chars += part.size();
+    }
+    if (chars == 0 ? r.Type->NotNull : r.Type->Kind == TType::K::Varchar && r.Type->Length > 0 && chars > r.Type->Length)
+        Raise(6502, chars == 0 ? QString() : tooLong);
+    // The variable's own text grows: let go of the one held for it, so that it is the only holder.
+    if (memo) memo->Text = QString();
+    QString grown = text ? std::move(*static_cast<QString*>(slot->V.data())) : QString();
+    for (size_t i = 1; i < count; ++i) grown.append(parts[qsizetype(i)].Text);
+    if (grown.isEmpty()) {
+        slot->V = QVariant();
+        return;
+    }
+    slot->V = QVariant(std::move(grown));
+    if (!memo) {
+        memo = &Appended[NextAppended];
+        NextAppended = (NextAppended + 1) % Appended.size();
+    }
+    memo->Text = *static_cast<const QString*>(slot->V.constData());
+    memo->Bytes = bytes;
+}
+
 TValue TRun::Initial(const TTypeRef& t)
 {
     TValue v;
@@ -556,7 +701,9 @@ TValue TRun::Convert(TValue v, const TTypeRef& t)
             x = std::round(x.toDouble() * scale) / scale;
             if (t->Scale == 0) x = QVariant::fromValue<qint64>(qRound64(x.toDouble()));
         }
-        if (t->Precision > 0 && t->Scale >= 0 && (x.typeId() == QMetaType::LongLong || x.typeId() == QMetaType::Double)) {
+        // A 64-bit integer stays below 10^19: a type of 19 whole digits or more holds any.
+        const bool holdsAnyInteger = x.typeId() == QMetaType::LongLong && t->Precision - t->Scale >= 19;
+        if (t->Precision > 0 && t->Scale >= 0 && !holdsAnyInteger && (x.typeId() == QMetaType::LongLong || x.typeId() == QMetaType::Double)) {
             const double limit = std::pow(10.0, t->Precision - t->Scale);
             if (std::fabs(x.toDouble()) >= limit) Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: number precision too large"));
         }
@@ -588,15 +735,43 @@ bool TRun::Native(const TExpr& e, int n, TFrame& f, qint64& out)
     const TExpr::TNode& node = e.Native[size_t(n)];
     switch (node.Kind) {
     case K::Literal: out = node.Value; return true;
-    case K::Ref: {
+    case K::Ref: case K::IsNull: case K::Length: {
         const TRef& r = e.NativeRefs[size_t(node.Ref)];
         // A plain local variable (a loop's index) read where it lies.
         TFrame* fr = r.Kind == TRef::K::Local && r.Path.empty() && !r.Index && r.Method.isEmpty() ? &FrameUp(f, r.Up) : nullptr;
         const TValue* v = fr && r.Slot >= 0 && size_t(r.Slot) < fr->Slots.size() ? &fr->Slots[size_t(r.Slot)] : Slot(r, f, false);
-        if (!v || v->V.typeId() != QMetaType::LongLong) return false;
-        out = *static_cast<const qint64*>(v->V.constData());
+        const QVariant* x = v && !v->Fields && !v->Coll ? &v->V : nullptr;
+        if (node.Kind == K::Ref) {
+            if (!x || x->typeId() != QMetaType::LongLong) return false;
+            out = *static_cast<const qint64*>(x->constData());
+            return true;
+        }
+        const bool none = !v || (!v->Fields && !v->Coll && (!x->isValid() || x->isNull()));
+        if (node.Kind == K::IsNull) {
+            // NULL as SQLite has it bound (BindNatural): '' and NaN too; a record or collection is not.
+            bool null = none;
+            if (!none && x) {
+                switch (x->typeId()) {
+                case QMetaType::QString: null = static_cast<const QString*>(x->constData())->isEmpty(); break;
+                case QMetaType::LongLong: case QMetaType::Int: break;
+                case QMetaType::Double: null = std::isnan(*static_cast<const double*>(x->constData())); break;
+                default: return false;
+                }
+            }
+            out = null != (node.Value != 0);
+            return true;
+        }
+        // LENGTH of a text as FnLength counts it (UTF-16 units); NULL, dates and the rest are SQLite's.
+        if (none || !x || x->typeId() != QMetaType::QString) return false;
+        const QString& s = *static_cast<const QString*>(x->constData());
+        if (s.isEmpty() || LooksLikeDate(s) || LooksLikeTimestamp(s) || HasLoneSurrogate(s)) return false;
+        out = s.size();
         return true;
     }
+    case K::Not:
+        if (!Native(e, node.A, f, out)) return false;
+        out = out == 0;
+        return true;
     case K::Neg:
         if (!Native(e, node.A, f, out) || out == std::numeric_limits<qint64>::min()) return false;
         out = -out;
@@ -631,6 +806,8 @@ bool TRun::Native(const TExpr& e, int n, TFrame& f, qint64& out)
     case K::Le: out = a <= b; return true;
     case K::Gt: out = a > b; return true;
     case K::Ge: out = a >= b; return true;
+    case K::And: out = a != 0 && b != 0; return true;
+    case K::Or: out = a != 0 || b != 0; return true;
     default: return false;
     }
 }
@@ -668,6 +845,7 @@ bool TRun::TextCall(const TExpr& e, TFrame& f, QVariant& out)
         }
         return SubstrOf(whole.V, pos, len, session, out);
     }
+    if (e.TextFn == TExpr::TTextFn::Replace) return ReplaceCall(e, whole.V, f, out);
     const TExpr& needleArg = *e.TextArgs[1];
     const TValue needle = needleArg.Fast == TExpr::TFast::Literal ? TValue{} : Read(needleArg.Params[0], f);
     const QVariant& sub = needleArg.Fast == TExpr::TFast::Literal ? needleArg.Literal : needle.V;
@@ -686,6 +864,48 @@ bool TRun::TextCall(const TExpr& e, TFrame& f, QVariant& out)
     if (pos < 1 || pos > std::numeric_limits<int>::max()) return false;
     const qsizetype found = hay.indexOf(part, qsizetype(pos - 1));
     out = QVariant::fromValue<qint64>(found < 0 ? 0 : found + 1);
+    return true;
+}
+
+// REPLACE of a text with texts as FnReplace answers it, while every value is a text (no date's
+// stored form, no half surrogate pair) or a whole number and the result is short of any limit;
+// false otherwise.
+bool TRun::ReplaceCall(const TExpr& e, const QVariant& whole, TFrame& f, QVariant& out)
+{
+    // The largest text whose UTF-8 cannot pass PL/SQL's 32767 bytes.
+    constexpr qsizetype kSafe = 32767 / 3;
+    const auto text = [](const QVariant& v, QString& s) {
+        if (!v.isValid() || v.isNull()) return true;
+        // An index list's elements: whole numbers, in their letters.
+        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+            s = NumberText(v.toLongLong());
+            return true;
+        }
+        if (v.typeId() != QMetaType::QString) return false;
+        s = *static_cast<const QString*>(v.constData());
+        return !LooksLikeDate(s) && !LooksLikeTimestamp(s) && !HasLoneSurrogate(s);
+    };
+    const auto arg = [&](size_t i, QString& s) {
+        if (i >= e.TextArgs.size()) return true;
+        const TExpr& a = *e.TextArgs[i];
+        if (a.Fast == TExpr::TFast::Literal) return text(a.Literal, s);
+        const TValue v = Read(a.Params[0], f);
+        return !v.Coll && !v.Fields && text(v.V, s);
+    };
+    QString s, what, to;
+    if (!text(whole, s) || !arg(1, what) || !arg(2, to) || s.size() > kSafe) return false;
+    if (s.isEmpty()) {
+        out = QVariant();
+        return true;
+    }
+    if (what.isEmpty()) {
+        out = s;
+        return true;
+    }
+    QString replaced = s;
+    replaced.replace(what, to);
+    if (replaced.size() > kSafe) return false;
+    out = replaced.isEmpty() ? QVariant() : QVariant(replaced);
     return true;
 }
 
@@ -728,6 +948,11 @@ TValue TRun::Eval(const TExpr& e, TFrame& f)
             return v;
         }
     }
+    return Step(e, f);
+}
+
+TValue TRun::Step(const TExpr& e, TFrame& f, std::span<const QVariant> given)
+{
     if (!e.St) Raise(6508, QStringLiteral("ORA-06508: PL/SQL: could not find program unit being called"));
     // A statement in use (a function evaluating the same expression again) gets a copy.
     sqlite3_stmt* st = e.St;
@@ -746,6 +971,7 @@ TValue TRun::Eval(const TExpr& e, TFrame& f)
             else sqlite3_reset(St);
         }
     } done{st, busy};
+    for (size_t i = 0; i < given.size(); ++i) BindNatural(st, static_cast<int>(i) + 1, given[i]);
     for (size_t i = 0; i < e.Params.size(); ++i) {
         const TValue v = Read(e.Params[i], f);
         // A record or collection takes part as a value that is not NULL (IS NULL of one that is set).
