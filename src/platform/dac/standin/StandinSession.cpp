@@ -1095,7 +1095,7 @@ TExecResult TStandinSession::Run(const QString& text, TOraBinds& binds)
     // Held here as well as in the cache: a statement run inside this one replaces the cache.
     std::shared_ptr<const TToks> held = FLastRunToks;
     if (!held || FLastRunText != text) {
-        held = std::make_shared<const TToks>(Tokenize(text));
+        held = std::make_shared<const TToks>(held ? Tokenize(text, FLastRunText, *held) : Tokenize(text));
         FLastRunText = text;
         FLastRunToks = held;
     }

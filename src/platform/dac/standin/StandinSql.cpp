@@ -158,13 +158,14 @@ QString TwoCharSymbol(char16_t c, char16_t next)
 
 } // namespace
 
-TToks Tokenize(const QString& sql)
+namespace {
+
+// The tokens of sql from `from` on, after the ones `out` holds already (those of the text before).
+TToks TokenizeFrom(const QString& sql, TToks&& out, int from)
 {
-    TToks out;
     const int n = sql.size();
-    out.reserve(std::min(n / 4 + 4, 4096));   // a few characters a token: one allocation for most statements
-    int i = 0;
-    int start = 0;
+    int i = from;
+    int start = from;
     auto push = [&](TTokKind kind, QString text, QString upper) {
         TTok& t = out.emplace_back();
         t.Kind = kind;
@@ -291,7 +292,36 @@ TToks Tokenize(const QString& sql)
     }
     if (!out.empty() && out.back().End < 0) out.back().End = i;
     CheckNesting(out);
+    return std::move(out);
+}
+
+// Room for a statement's tokens: a few characters a token, one allocation for most statements.
+TToks TokenRoom(const QString& sql)
+{
+    TToks out;
+    out.reserve(std::min(sql.size() / 4 + 4, qsizetype(4096)));
     return out;
+}
+
+} // namespace
+
+TToks Tokenize(const QString& sql)
+{
+    return TokenizeFrom(sql, TokenRoom(sql), 0);
+}
+
+TToks Tokenize(const QString& sql, const QString& before, const TToks& beforeToks)
+{
+    const qsizetype shared = std::mismatch(sql.cbegin(), sql.cbegin() + std::min(sql.size(), before.size()), before.cbegin()).first - sql.cbegin();
+    // A token read before reads the same here when every character its reading looked at is in
+    // the shared start: its own and up to three after it (a number's exponent, sign and digit).
+    constexpr int kLookedPast = 3;
+    size_t keep = 0;
+    while (keep < beforeToks.size() && beforeToks[keep].End >= 0 && beforeToks[keep].End + kLookedPast <= shared) ++keep;
+    if (keep == 0) return Tokenize(sql);
+    TToks out = TokenRoom(sql);
+    out.insert(out.end(), beforeToks.cbegin(), beforeToks.cbegin() + qsizetype(keep));
+    return TokenizeFrom(sql, std::move(out), beforeToks[keep - 1].End);
 }
 
 void CheckNesting(const TToks& toks)

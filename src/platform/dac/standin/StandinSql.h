@@ -63,6 +63,9 @@ using TToks = std::vector<TTok>;
 // Splits a text into tokens; white space and comments are dropped. Raises
 // EOraError ORA-01756 for an unclosed quote and ORA-03095 past kMaxNesting.
 TToks Tokenize(const QString& sql);
+// The same tokens, those of the start sql shares with a text read before taken from that text's
+// tokens (a script's statements of one shape share a long start).
+TToks Tokenize(const QString& sql, const QString& before, const TToks& beforeToks);
 
 // How deep parentheses and CASE expressions may nest in one statement: the rewrites read
 // nested parts recursively, and SQLite's parser takes less than this anyway.
