@@ -149,8 +149,35 @@ TEST(StandinTokens, TextSharingAStartWithOneReadBeforeReadsAsAlone)
         } catch (const rtl::EOraError& e) {
             sharedError = e.Message();
         }
-        EXPECT_EQ(shared, alone);
+        EXPECT_EQ(shared.join(u' '), alone.join(u' '));
         EXPECT_EQ(sharedError, aloneError);
+    }
+}
+
+// The operators and punctuation one statement may hold, and those that end it or are no SQL's
+// (ORA-00911), as tokens between two names.
+TEST(StandinTokens, SymbolsOfOneStatement)
+{
+    const struct {
+        const char* Symbol;
+        bool Allowed;
+    } cases[] = {
+        {"(", true},  {")", true},   {",", true},   {".", true},   {"+", true},   {"-", true},   {"*", true},
+        {"/", true},  {"=", true},   {"<", true},   {">", true},   {"!", true},   {"^", true},   {"~", true},
+        {"@", true},  {":", true},   {"||", true},  {"<=", true},  {">=", true},  {"<>", true},  {"!=", true},
+        {"^=", true}, {"~=", true},  {"=>", true},  {";", false},  {":=", false}, {"..", false}, {"**", false},
+        {"%", false}, {"?", false},  {"[", false},  {"#", false},  {"&", false},  {"|", false},  {"{", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Symbol);
+        const auto toks = Tokenize(QStringLiteral("select a %1 b from t").arg(QLatin1String(c.Symbol)));
+        bool refused = false;
+        try {
+            dac::standin::CheckOneStatement(toks, dac::standin::ClassifyStatement(toks));
+        } catch (const rtl::EOraError& e) {
+            refused = e.Code() == 911;
+        }
+        EXPECT_EQ(refused, !c.Allowed);
     }
 }
 

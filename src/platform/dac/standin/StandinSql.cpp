@@ -452,14 +452,27 @@ void CheckOneStatement(const TToks& toks, const TStmtInfo& info)
         CheckOneStatement(head, TStmtInfo{});
         return;
     }
-    static const QSet<QString> allowed = {
-        QStringLiteral("("), QStringLiteral(")"), QStringLiteral(","), QStringLiteral("."), QStringLiteral("+"), QStringLiteral("-"),
-        QStringLiteral("*"), QStringLiteral("/"), QStringLiteral("="), QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("!"),
-        QStringLiteral("^"), QStringLiteral("~"), QStringLiteral("@"), QStringLiteral("||"), QStringLiteral("<="), QStringLiteral(">="),
-        QStringLiteral("<>"), QStringLiteral("!="), QStringLiteral("^="), QStringLiteral("~="), QStringLiteral("=>"), QStringLiteral(":")};
+    // The operators and punctuation SQL takes (read in place: every token of every statement is
+    // asked): one character of "(),.+-*/=<>!^~@:" or a two-character comparison or "||".
+    const auto allowed = [](const QString& s) {
+        const QChar* d = s.constData();
+        if (s.size() == 1) {
+            switch (d[0].unicode()) {
+            case '(': case ')': case ',': case '.': case '+': case '-': case '*': case '/': case '=': case '<': case '>':
+            case '!': case '^': case '~': case '@': case ':':
+                return true;
+            default:
+                return false;
+            }
+        }
+        if (s.size() != 2) return false;
+        const char16_t a = d[0].unicode(), b = d[1].unicode();
+        return (a == '|' && b == '|') || (b == '=' && (a == '<' || a == '>' || a == '!' || a == '^' || a == '~')) || (a == '<' && b == '>')
+               || (a == '=' && b == '>');
+    };
     // A ";" ends the statement: anything after it, or the ";" itself, is no part of one call.
     for (const TTok& t : toks)
-        if (t.Kind == TTokKind::Symbol && !allowed.contains(t.Text))
+        if (t.Kind == TTokKind::Symbol && !allowed(t.Text))
             throw rtl::EOraError(911, QStringLiteral("ORA-00911: invalid character"));
 }
 
@@ -606,16 +619,6 @@ const QSet<QString>& Keywords()
     return k;
 }
 
-bool IsSym(const TToks& t, int i, const char* s)
-{
-    return i >= 0 && i < static_cast<int>(t.size()) && t[i].Kind == TTokKind::Symbol && SameLatin1(t[i].Text, s);
-}
-
-bool IsWordAt(const TToks& t, int i, const char* w)
-{
-    return i >= 0 && i < static_cast<int>(t.size()) && t[i].Kind == TTokKind::Word && SameLatin1(t[i].Upper, w);
-}
-
 bool IsValueEnd(const TTok& t)
 {
     switch (t.Kind) {
@@ -689,7 +692,7 @@ TToks LiteralShapeProbe(const TLiteralShape& shape)
     return probe;
 }
 
-bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape, bool marked)
+bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape, bool marked, QStringView keyEnd)
 {
     const int n = static_cast<int>(toks.size());
     if (!IsWordAt(toks, 0, "INSERT") || !IsWordAt(toks, 1, "INTO") || n < 3 || !toks[2].IsName()) return false;
@@ -785,7 +788,7 @@ bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape, bool marked)
         if (l < static_cast<int>(lifted.size()) && lifted[size_t(l)] == k) ++l, length += 3;
         else length += 2 + (t.Kind == TTokKind::Word ? t.Upper : t.Text).size();
     }
-    shape.Key = QString(length, Qt::Uninitialized);
+    shape.Key = QString(length + keyEnd.size(), Qt::Uninitialized);
     QChar* out = shape.Key.data();
     for (int k = 0, l = 0; k < m; ++k) {
         const TTok& t = src[size_t(k)];
@@ -799,6 +802,7 @@ bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape, bool marked)
         }
         *out++ = QChar(0x1F);
     }
+    std::copy(keyEnd.cbegin(), keyEnd.cend(), out);
     shape.Lifted = std::move(lifted);
     shape.Kinds = std::move(kinds);
     shape.Integers = std::move(integers);
