@@ -49,13 +49,13 @@ QString OraTypeName(int code, bool national)
 
 namespace {
 
-// The leading words of a statement, upper-cased, after blanks, comments and "(".
-QStringList LeadingWords(const QString& text, int count)
+// The next leading word of a statement from i (i moves past it), after blanks, comments and "(":
+// a view of the text; "<<" for a label, "\"" for a quoted name, and any other character as
+// itself. Empty at the text's end.
+QStringView NextLeadingWord(const QString& text, int& i)
 {
-    QStringList words;
     const int n = text.size();
-    int i = 0;
-    while (i < n && words.size() < count) {
+    while (i < n) {
         const QChar c = text[i];
         if (c.isSpace() || c == u'(') { ++i; continue; }
         if (const int end = TOraScriptParser::CommentEnd(text, i); end >= 0) {
@@ -63,29 +63,58 @@ QStringList LeadingWords(const QString& text, int count)
             continue;
         }
         if (c == u'<' && i + 1 < n && text[i + 1] == u'<') {   // <<label>> before a block
-            words << QStringLiteral("<<");
             const int end = text.indexOf(QStringLiteral(">>"), i + 2);
             i = end < 0 ? n : end + 2;
-            continue;
+            return u"<<";
         }
         if (c == u'"') {                                        // quoted name
             const int end = text.indexOf(u'"', i + 1);
-            words << QStringLiteral("\"");
             i = end < 0 ? n : end + 1;
-            continue;
+            return u"\"";
         }
-        if (c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#') {
-            const int start = i;
-            while (i < n && (text[i].isLetterOrNumber() || text[i] == u'_' || text[i] == u'$'
-                             || text[i] == u'#'))
+        const int start = i++;
+        if (c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#')
+            while (i < n && (text[i].isLetterOrNumber() || text[i] == u'_' || text[i] == u'$' || text[i] == u'#'))
                 ++i;
-            words << text.mid(start, i - start).toUpper();
-            continue;
-        }
-        words << QString(c);
-        ++i;
+        return QStringView(text).mid(start, i - start);
+    }
+    return {};
+}
+
+// The leading words of a statement, upper-cased (NextLeadingWord).
+QStringList LeadingWords(const QString& text, int count)
+{
+    QStringList words;
+    int i = 0;
+    while (words.size() < count) {
+        const QStringView w = NextLeadingWord(text, i);
+        if (w.isEmpty()) break;
+        words << w.toString().toUpper();
     }
     return words;
+}
+
+// The code of a statement its first word tells alone, given as ASCII upper case; 0 for a word
+// that needs the words after it, or that is none of these.
+int FirstWordCode(QStringView word)
+{
+    struct TFirst { const char* Word; int Code; };
+    static constexpr TFirst kFirst[] = {
+        {"SELECT", SqlCode::Select}, {"WITH", SqlCode::Select}, {"INSERT", SqlCode::Insert},
+        {"UPDATE", SqlCode::Update}, {"DELETE", SqlCode::Delete}, {"MERGE", SqlCode::Merge},
+        {"BEGIN", SqlCode::PlSqlBlock}, {"DECLARE", SqlCode::PlSqlBlock}, {"<<", SqlCode::PlSqlBlock},
+        {"CALL", SqlCode::Call}, {"COMMIT", SqlCode::Commit}, {"ROLLBACK", SqlCode::Rollback},
+        {"SAVEPOINT", SqlCode::Savepoint}, {"LOCK", 35}, {"RENAME", 37}, {"COMMENT", 38}, {"GRANT", 28},
+        {"REVOKE", 29}, {"AUDIT", 39}, {"NOAUDIT", 40}, {"EXPLAIN", 27}, {"VALIDATE", 23},
+        {"ASSOCIATE", 168}, {"DISASSOCIATE", 169}};
+    for (const TFirst& f : kFirst) {
+        const qsizetype n = qsizetype(std::char_traits<char>::length(f.Word));
+        if (word.size() != n) continue;
+        qsizetype k = 0;
+        while (k < n && word[k].unicode() == static_cast<unsigned char>(f.Word[k])) ++k;
+        if (k == n) return f.Code;
+    }
+    return 0;
 }
 
 struct TObjectCodes { const char* word; int create; int alter; int drop; };
@@ -166,38 +195,33 @@ int ObjectStatementCode(const QStringList& w, int which)   // which: 0 create, 1
 
 int SqlFunctionCodeOf(const QString& sqlText)
 {
-    // Most statements are told by their first word: the words after it only for those that need them.
+    // Most statements are told by their first word, read in place when it is ASCII: the words
+    // after it are read only for those that need them.
+    {
+        int i = 0;
+        const QStringView word = NextLeadingWord(sqlText, i);
+        if (word.isEmpty()) return SqlCode::Unknown;
+        if (word.size() <= 12) {
+            char16_t upper[12];
+            bool ascii = true;
+            for (qsizetype k = 0; k < word.size() && ascii; ++k) {
+                const char16_t u = word[k].unicode();
+                ascii = u < 0x80;
+                upper[k] = u >= 'a' && u <= 'z' ? char16_t(u - 32) : u;
+            }
+            if (ascii)
+                if (const int code = FirstWordCode(QStringView(upper, word.size()))) return code;
+        }
+    }
     QStringList w = LeadingWords(sqlText, 1);
-    if (w.isEmpty()) return SqlCode::Unknown;
     static const QStringList kNeedMore = {QStringLiteral("TRUNCATE"), QStringLiteral("ANALYZE"), QStringLiteral("SET"),
                                           QStringLiteral("ALTER"), QStringLiteral("CREATE"), QStringLiteral("DROP")};
     if (kNeedMore.contains(w[0])) w = LeadingWords(sqlText, 8);
     const QString& first = w[0];
     const QString second = w.size() > 1 ? w[1] : QString();
 
-    if (first == QStringLiteral("SELECT") || first == QStringLiteral("WITH")) return SqlCode::Select;
-    if (first == QStringLiteral("INSERT")) return SqlCode::Insert;
-    if (first == QStringLiteral("UPDATE")) return SqlCode::Update;
-    if (first == QStringLiteral("DELETE")) return SqlCode::Delete;
-    if (first == QStringLiteral("MERGE")) return SqlCode::Merge;
-    if (first == QStringLiteral("BEGIN") || first == QStringLiteral("DECLARE")
-        || first == QStringLiteral("<<"))
-        return SqlCode::PlSqlBlock;
-    if (first == QStringLiteral("CALL")) return SqlCode::Call;
-    if (first == QStringLiteral("COMMIT")) return SqlCode::Commit;
-    if (first == QStringLiteral("ROLLBACK")) return SqlCode::Rollback;
-    if (first == QStringLiteral("SAVEPOINT")) return SqlCode::Savepoint;
-    if (first == QStringLiteral("LOCK")) return 35;
-    if (first == QStringLiteral("RENAME")) return 37;
-    if (first == QStringLiteral("COMMENT")) return 38;
-    if (first == QStringLiteral("GRANT")) return 28;
-    if (first == QStringLiteral("REVOKE")) return 29;
-    if (first == QStringLiteral("AUDIT")) return 39;
-    if (first == QStringLiteral("NOAUDIT")) return 40;
-    if (first == QStringLiteral("EXPLAIN")) return 27;
-    if (first == QStringLiteral("VALIDATE")) return 23;
-    if (first == QStringLiteral("ASSOCIATE")) return 168;
-    if (first == QStringLiteral("DISASSOCIATE")) return 169;
+    // A word other than ASCII upper-cases to one of them too (a dotless i to I).
+    if (const int code = FirstWordCode(first)) return code;
     if (first == QStringLiteral("TRUNCATE"))
         return second == QStringLiteral("CLUSTER") ? 86 : 85;
     if (first == QStringLiteral("ANALYZE")) {

@@ -138,6 +138,17 @@ INSTANTIATE_TEST_SUITE_P(
         TKindCase{"explain plan for select 1 from dual", 27},
         TKindCase{"call p()", 170},
         TKindCase{"", 0},
-        TKindCase{"exec p", 0}));
+        TKindCase{"exec p", 0},
+        // The first word alone, in any case, against words that only begin like one.
+        TKindCase{"InSeRt into t values (1)", 3},
+        TKindCase{"\xc4\xb1nsert into t values (1)", 3},   // a dotless i upper-cases to I
+        TKindCase{"insertx into t values (1)", 0},
+        TKindCase{"inser into t", 0},
+        TKindCase{"select1 from dual", 0},
+        TKindCase{"((select 1 from dual))", 4},
+        TKindCase{"rollback to savepoint s", 55},
+        TKindCase{"disassociate statistics from columns t.a", 169},
+        TKindCase{"\"INSERT\" into t", 0},
+        TKindCase{"< select", 0}));
 
 } // namespace

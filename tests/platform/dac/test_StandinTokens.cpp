@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dac/standin/StandinSql.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 
@@ -95,6 +96,88 @@ TEST(StandinTokens, TextsMetAgainReadAsBefore)
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
         EXPECT_EQ(Described(words.join(u' ')), expected);
+    }
+}
+
+// A text read with the tokens of a text read before it, for the start the two share, gives the
+// tokens it gives alone, with their places: cut inside a word, a number whose exponent ends or
+// goes on past the shared start, a comment, a string with a doubled quote, a two-character
+// operator, a q-quote, one text the other's start, and a quote left open.
+TEST(StandinTokens, TextSharingAStartWithOneReadBeforeReadsAsAlone)
+{
+    const auto placed = [](const dac::standin::TToks& toks) {
+        QStringList out;
+        for (const auto& t : toks)
+            out << QStringLiteral("%1:%2/%3@%4-%5").arg(int(t.Kind)).arg(t.Text, t.Upper).arg(t.Pos).arg(t.End);
+        return out;
+    };
+    const struct {
+        const char* Before;
+        const char* Sql;
+    } cases[] = {
+        {"insert into t (a, b) values (1, 2)", "insert into t (a, b) values (1, 3)"},
+        {"insert into t (a, b) values (1, 2)", "insert into t (a, b) values (12, 2)"},
+        {"select ab from t", "select abc from t"},
+        {"x 12e+y", "x 12e+5"},
+        {"x 12e+5", "x 12e+y"},
+        {"x 1.5 y", "x 1..5 y"},
+        {"select a -- x\n, b from t", "select a -- y\n, c from t"},
+        {"select a /* x */ b", "select a /* x*/ c"},
+        {"select 'it''s' from t", "select 'it''t' from t"},
+        {"select a < b from t", "select a <= b from t"},
+        {"select q'[a]' x from t", "select q'[a]]' x from t"},
+        {"select :a1 from t", "select :a12 from t"},
+        {"select a from t where b = 1", "select a from t"},
+        {"select a from t", "select a from t where b = 1"},
+        {"select a from t", "select a from t"},
+        {"", "select a from t"},
+        {"select 'a' from t", "select 'a' from t where c = 'b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Before) + " / " + c.Sql);
+        const QString before = QString::fromUtf8(c.Before), sql = QString::fromUtf8(c.Sql);
+        const dac::standin::TToks beforeToks = Tokenize(before);
+        QStringList alone, shared;
+        QString aloneError, sharedError;
+        try {
+            alone = placed(Tokenize(sql));
+        } catch (const rtl::EOraError& e) {
+            aloneError = e.Message();
+        }
+        try {
+            shared = placed(Tokenize(sql, before, beforeToks));
+        } catch (const rtl::EOraError& e) {
+            sharedError = e.Message();
+        }
+        EXPECT_EQ(shared.join(u' '), alone.join(u' '));
+        EXPECT_EQ(sharedError, aloneError);
+    }
+}
+
+// The operators and punctuation one statement may hold, and those that end it or are no SQL's
+// (ORA-00911), as tokens between two names.
+TEST(StandinTokens, SymbolsOfOneStatement)
+{
+    const struct {
+        const char* Symbol;
+        bool Allowed;
+    } cases[] = {
+        {"(", true},  {")", true},   {",", true},   {".", true},   {"+", true},   {"-", true},   {"*", true},
+        {"/", true},  {"=", true},   {"<", true},   {">", true},   {"!", true},   {"^", true},   {"~", true},
+        {"@", true},  {":", true},   {"||", true},  {"<=", true},  {">=", true},  {"<>", true},  {"!=", true},
+        {"^=", true}, {"~=", true},  {"=>", true},  {";", false},  {":=", false}, {"..", false}, {"**", false},
+        {"%", false}, {"?", false},  {"[", false},  {"#", false},  {"&", false},  {"|", false},  {"{", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Symbol);
+        const auto toks = Tokenize(QStringLiteral("select a %1 b from t").arg(QLatin1String(c.Symbol)));
+        bool refused = false;
+        try {
+            dac::standin::CheckOneStatement(toks, dac::standin::ClassifyStatement(toks));
+        } catch (const rtl::EOraError& e) {
+            refused = e.Code() == 911;
+        }
+        EXPECT_EQ(refused, !c.Allowed);
     }
 }
 

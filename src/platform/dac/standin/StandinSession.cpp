@@ -1095,7 +1095,7 @@ TExecResult TStandinSession::Run(const QString& text, TOraBinds& binds)
     // Held here as well as in the cache: a statement run inside this one replaces the cache.
     std::shared_ptr<const TToks> held = FLastRunToks;
     if (!held || FLastRunText != text) {
-        held = std::make_shared<const TToks>(Tokenize(text));
+        held = std::make_shared<const TToks>(held ? Tokenize(text, FLastRunText, *held) : Tokenize(text));
         FLastRunText = text;
         FLastRunToks = held;
     }
@@ -1399,10 +1399,9 @@ TExecResult TStandinSession::RunDml(const TToks& toks, const TStmtInfo& info, TO
 
 bool TStandinSession::TakeShapedInsert(const TToks& toks, TLiteralShape& shape, std::shared_ptr<TShapedInsert>& taken)
 {
-    if (FTrackOff || !LiteralInsertShape(toks, shape, false)) return false;
+    if (FTrackOff || !LiteralInsertShape(toks, shape, false, FSchema)) return false;
     const int generation = FServer->SchemaGeneration();
     if (!FShapedInserts.isEmpty() && FShapedInserts.cbegin().value()->Generation != generation) ClearShapedInserts();
-    shape.Key += FSchema;
     const auto it = FShapedInserts.constFind(shape.Key);
     if (it != FShapedInserts.cend()) {
         if (it.value()->Busy) return false;

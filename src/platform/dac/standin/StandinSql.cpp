@@ -158,13 +158,14 @@ QString TwoCharSymbol(char16_t c, char16_t next)
 
 } // namespace
 
-TToks Tokenize(const QString& sql)
+namespace {
+
+// The tokens of sql from `from` on, after the ones `out` holds already (those of the text before).
+TToks TokenizeFrom(const QString& sql, TToks&& out, int from)
 {
-    TToks out;
     const int n = sql.size();
-    out.reserve(std::min(n / 4 + 4, 4096));   // a few characters a token: one allocation for most statements
-    int i = 0;
-    int start = 0;
+    int i = from;
+    int start = from;
     auto push = [&](TTokKind kind, QString text, QString upper) {
         TTok& t = out.emplace_back();
         t.Kind = kind;
@@ -291,7 +292,36 @@ TToks Tokenize(const QString& sql)
     }
     if (!out.empty() && out.back().End < 0) out.back().End = i;
     CheckNesting(out);
+    return std::move(out);
+}
+
+// Room for a statement's tokens: a few characters a token, one allocation for most statements.
+TToks TokenRoom(const QString& sql)
+{
+    TToks out;
+    out.reserve(std::min(sql.size() / 4 + 4, qsizetype(4096)));
     return out;
+}
+
+} // namespace
+
+TToks Tokenize(const QString& sql)
+{
+    return TokenizeFrom(sql, TokenRoom(sql), 0);
+}
+
+TToks Tokenize(const QString& sql, const QString& before, const TToks& beforeToks)
+{
+    const qsizetype shared = std::mismatch(sql.cbegin(), sql.cbegin() + std::min(sql.size(), before.size()), before.cbegin()).first - sql.cbegin();
+    // A token read before reads the same here when every character its reading looked at is in
+    // the shared start: its own and up to three after it (a number's exponent, sign and digit).
+    constexpr int kLookedPast = 3;
+    size_t keep = 0;
+    while (keep < beforeToks.size() && beforeToks[keep].End >= 0 && beforeToks[keep].End + kLookedPast <= shared) ++keep;
+    if (keep == 0) return Tokenize(sql);
+    TToks out = TokenRoom(sql);
+    out.insert(out.end(), beforeToks.cbegin(), beforeToks.cbegin() + qsizetype(keep));
+    return TokenizeFrom(sql, std::move(out), beforeToks[keep - 1].End);
 }
 
 void CheckNesting(const TToks& toks)
@@ -422,14 +452,27 @@ void CheckOneStatement(const TToks& toks, const TStmtInfo& info)
         CheckOneStatement(head, TStmtInfo{});
         return;
     }
-    static const QSet<QString> allowed = {
-        QStringLiteral("("), QStringLiteral(")"), QStringLiteral(","), QStringLiteral("."), QStringLiteral("+"), QStringLiteral("-"),
-        QStringLiteral("*"), QStringLiteral("/"), QStringLiteral("="), QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("!"),
-        QStringLiteral("^"), QStringLiteral("~"), QStringLiteral("@"), QStringLiteral("||"), QStringLiteral("<="), QStringLiteral(">="),
-        QStringLiteral("<>"), QStringLiteral("!="), QStringLiteral("^="), QStringLiteral("~="), QStringLiteral("=>"), QStringLiteral(":")};
+    // The operators and punctuation SQL takes (read in place: every token of every statement is
+    // asked): one character of "(),.+-*/=<>!^~@:" or a two-character comparison or "||".
+    const auto allowed = [](const QString& s) {
+        const QChar* d = s.constData();
+        if (s.size() == 1) {
+            switch (d[0].unicode()) {
+            case '(': case ')': case ',': case '.': case '+': case '-': case '*': case '/': case '=': case '<': case '>':
+            case '!': case '^': case '~': case '@': case ':':
+                return true;
+            default:
+                return false;
+            }
+        }
+        if (s.size() != 2) return false;
+        const char16_t a = d[0].unicode(), b = d[1].unicode();
+        return (a == '|' && b == '|') || (b == '=' && (a == '<' || a == '>' || a == '!' || a == '^' || a == '~')) || (a == '<' && b == '>')
+               || (a == '=' && b == '>');
+    };
     // A ";" ends the statement: anything after it, or the ";" itself, is no part of one call.
     for (const TTok& t : toks)
-        if (t.Kind == TTokKind::Symbol && !allowed.contains(t.Text))
+        if (t.Kind == TTokKind::Symbol && !allowed(t.Text))
             throw rtl::EOraError(911, QStringLiteral("ORA-00911: invalid character"));
 }
 
@@ -576,16 +619,6 @@ const QSet<QString>& Keywords()
     return k;
 }
 
-bool IsSym(const TToks& t, int i, const char* s)
-{
-    return i >= 0 && i < static_cast<int>(t.size()) && t[i].Kind == TTokKind::Symbol && SameLatin1(t[i].Text, s);
-}
-
-bool IsWordAt(const TToks& t, int i, const char* w)
-{
-    return i >= 0 && i < static_cast<int>(t.size()) && t[i].Kind == TTokKind::Word && SameLatin1(t[i].Upper, w);
-}
-
 bool IsValueEnd(const TTok& t)
 {
     switch (t.Kind) {
@@ -659,7 +692,7 @@ TToks LiteralShapeProbe(const TLiteralShape& shape)
     return probe;
 }
 
-bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape, bool marked)
+bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape, bool marked, QStringView keyEnd)
 {
     const int n = static_cast<int>(toks.size());
     if (!IsWordAt(toks, 0, "INSERT") || !IsWordAt(toks, 1, "INTO") || n < 3 || !toks[2].IsName()) return false;
@@ -755,7 +788,7 @@ bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape, bool marked)
         if (l < static_cast<int>(lifted.size()) && lifted[size_t(l)] == k) ++l, length += 3;
         else length += 2 + (t.Kind == TTokKind::Word ? t.Upper : t.Text).size();
     }
-    shape.Key = QString(length, Qt::Uninitialized);
+    shape.Key = QString(length + keyEnd.size(), Qt::Uninitialized);
     QChar* out = shape.Key.data();
     for (int k = 0, l = 0; k < m; ++k) {
         const TTok& t = src[size_t(k)];
@@ -769,6 +802,7 @@ bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape, bool marked)
         }
         *out++ = QChar(0x1F);
     }
+    std::copy(keyEnd.cbegin(), keyEnd.cend(), out);
     shape.Lifted = std::move(lifted);
     shape.Kinds = std::move(kinds);
     shape.Integers = std::move(integers);

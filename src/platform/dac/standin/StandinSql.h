@@ -63,6 +63,9 @@ using TToks = std::vector<TTok>;
 // Splits a text into tokens; white space and comments are dropped. Raises
 // EOraError ORA-01756 for an unclosed quote and ORA-03095 past kMaxNesting.
 TToks Tokenize(const QString& sql);
+// The same tokens, those of the start sql shares with a text read before taken from that text's
+// tokens (a script's statements of one shape share a long start).
+TToks Tokenize(const QString& sql, const QString& before, const TToks& beforeToks);
 
 // How deep parentheses and CASE expressions may nest in one statement: the rewrites read
 // nested parts recursively, and SQLite's parser takes less than this anyway.
@@ -77,9 +80,16 @@ bool IsWordish(const TTok& t);
 
 // Words that never stand for a value (so an operator after them is not binary).
 const QSet<QString>& Keywords();
-// The token at i (when there is one) is the symbol s / the word w.
-bool IsSym(const TToks& t, int i, const char* s);
-bool IsWordAt(const TToks& t, int i, const char* w);
+// The token at i (when there is one) is the symbol s / the word w. Inline: the rewrites and the
+// shape of an INSERT ask this of every token.
+inline bool IsSym(const TToks& t, int i, const char* s)
+{
+    return i >= 0 && i < static_cast<int>(t.size()) && t[size_t(i)].Kind == TTokKind::Symbol && SameLatin1(t[size_t(i)].Text, s);
+}
+inline bool IsWordAt(const TToks& t, int i, const char* w)
+{
+    return i >= 0 && i < static_cast<int>(t.size()) && t[size_t(i)].Kind == TTokKind::Word && SameLatin1(t[size_t(i)].Upper, w);
+}
 // Whether a token can end a value (a literal, a name, ")", END).
 bool IsValueEnd(const TTok& t);
 
@@ -193,8 +203,9 @@ struct TLiteralShape {
     std::vector<qint64> Integers;   // of each 'i' literal its value, read once (0 for the others)
     int Binds = 0;             // the bind variables' distinct names: SQLite's parameters before the literals'
 };
-// `marked` false leaves Toks empty: a shape met before needs only its key and its literals.
-bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape, bool marked = true);
+// `marked` false leaves Toks empty: a shape met before needs only its key and its literals. The
+// key ends with `keyEnd` (what else tells two shapes apart: the schema the names resolve in).
+bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape, bool marked = true, QStringView keyEnd = {});
 // The shape's statement with other literals of the same kinds: a translation that differs from
 // that of the shape's tokens has copied a literal's value, and is no shape's.
 TToks LiteralShapeProbe(const TLiteralShape& shape);
