@@ -643,6 +643,9 @@ void TFrmEditorTable::LoadData(bool bFirst)
                         bExternalTable = false;
                         HideColumnsForNewTable();
                     }
+                    // The grid lays its rows out now: its next paint is at its final width, and
+                    // no layout after it paints the rows again.
+                    DBGridColumns->SettleLayout();
                 });
             };
             // A table not found is a new one: nothing more to read.

@@ -5,6 +5,7 @@
 #include "platform/grid/DatasetFeaturesEh.h"
 #include "platform/grid/GridLookEh.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -19,6 +20,7 @@
 #include <QResizeEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTimerEvent>
 #include <algorithm>
 #include <set>
 #include <utility>
@@ -404,6 +406,28 @@ void TDBGridEh::EndUpdate()
         if (FLayoutDirty && CanApplyLayout()) ApplyColumns();
         setUpdatesEnabled(true);
     }
+}
+
+void TDBGridEh::SettleLayout()
+{
+    // Qt's item views defer that work to timers of no delay on the view; their handlers do it
+    // and stop them. A handler may start another (the view's fetch of more rows after its
+    // layout), so a few rounds.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread()))
+        for (int round = 0; round < 3; ++round) {
+            bool any = false;
+            for (const QAbstractEventDispatcher::TimerInfo& t : dispatcher->registeredTimers(this))
+                if (t.interval == 0) {
+                    QTimerEvent due(t.timerId);
+                    QCoreApplication::sendEvent(this, &due);
+                    any = true;
+                }
+            if (!any) break;
+        }
+    // The scroll area shows or hides its scroll bars on a queued call; laid out now, the
+    // viewport takes its final width before the next paint.
+    QEvent layout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &layout);
 }
 
 void TDBGridEh::ModelReset()

@@ -555,6 +555,10 @@ public:
     void BeginUpdate();
     void EndUpdate();
     bool LayoutUpdating() const { return FLayoutLock > 0; }
+    // Does now what the view leaves to the event loop's next pass after new rows or column
+    // widths (its layout, the repaint of the resized columns, the scroll bars shown or hidden):
+    // a paint that comes before that pass is then the view's last, at its final width.
+    void SettleLayout();
 
     // Cell look: called for every cell painted.
     std::function<void(TDBGridEh* Sender, TGridCellParamsEh& Params)> OnGetCellParams;

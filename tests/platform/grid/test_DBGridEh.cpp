@@ -777,6 +777,63 @@ TEST(GridRows, AnyOtherChangeOfTheRowsRepaintsTheCells)
     }
 }
 
+// A settled grid's next paint is its last for the change: rows loaded (which bring the vertical
+// scroll bar) and columns sized leave the view's layout, the resized columns' repaint and the
+// scroll bars to the event loop's next pass, which would paint the rows again, at another width.
+TEST(GridRows, ASettledGridPaintsItsRowsOnceAtTheirFinalWidth)
+{
+    struct TCase {
+        const char* What;
+        bool Rows;      // 200 rows loaded with the controls disabled, as a loader fills a table
+        bool Widths;    // the columns sized to their content
+    };
+    const TCase cases[] = {
+        {"rows loaded", true, false},
+        {"columns sized", false, true},
+        {"rows loaded and columns sized", true, true},
+    };
+    for (const TCase& c : cases)
+        for (const bool settled : {true, false}) {
+            SCOPED_TRACE(std::string(c.What) + (settled ? ", settled" : ", not settled"));
+            db::TMemTableEh table;
+            table.FieldDefs().Add(QStringLiteral("ID"), db::ftInteger);
+            table.FieldDefs().Add(QStringLiteral("NAME"), db::ftString, 40);
+            table.CreateDataSet();
+            for (int i = 0; i < 5; ++i) table.AppendRecord({i, QStringLiteral("row")});
+            table.First();
+            db::TDataSource source;
+            source.SetDataSet(&table);
+            TDBGridEh grid;
+            grid.resize(400, 200);
+            grid.SetDataSource(&source);
+            grid.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+            for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+            if (c.Rows) {
+                table.DisableControls();
+                for (int i = 5; i < 200; ++i) table.AppendRecord({i, QStringLiteral("a longer name of row %1").arg(i)});
+                table.First();
+                table.EnableControls();
+            }
+            if (c.Widths) grid.OptimizeAllColsWidth();
+            if (settled) grid.SettleLayout();
+            // The paint the change asked for, before the event loop's next pass.
+            TPaintCounter paints(grid.viewport());
+            const int width = grid.viewport()->width();
+            grid.viewport()->repaint();
+            for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+            if (settled) {
+                EXPECT_EQ(paints.Paints, 1);
+                EXPECT_EQ(grid.viewport()->width(), width);
+                EXPECT_EQ(grid.verticalScrollBar()->isVisible(), c.Rows);
+            } else {
+                // What the settling spares (else this test would not see the fault).
+                EXPECT_TRUE(paints.Paints > 1 || grid.viewport()->width() != width);
+            }
+            EXPECT_EQ(grid.model()->rowCount(), c.Rows ? 200 : 5);
+        }
+}
+
 TEST_F(GridTest, CheckBoxesOverTextShowAndStoreTheirKeys)
 {
     // A text column ticked only by its checked key ("NO" is unticked), and a tick stores the keys.
