@@ -23,6 +23,7 @@
 #include "core/UObjectsOperations.h"
 #include "core/UPreferenceAppliers.h"
 #include "editors/UFrmStorageParameters.h"
+#include "editors/UTableParts.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
@@ -385,37 +386,6 @@ namespace {
 constexpr int kPrivilegeCells = 8;
 constexpr const char* kPrivilegeFields[kPrivilegeCells] = {"GRANTEE", "Select", "Insert", "Update", "Delete", "References", "Alter", "Index"};
 
-bool EmptyCell(const db::TCellView& c)
-{
-    return c.Form == db::TCellView::Null || c.Form == db::TCellView::NullText
-           || ((c.Form == db::TCellView::Latin1 || c.Form == db::TCellView::Utf16) && c.Size == 0);
-}
-
-// Whether two stored texts are surely the same without making either; false may still be equal
-// (a value of another form), which the caller then compares as text.
-bool SameCell(const db::TCellView& a, const db::TCellView& b)
-{
-    if (EmptyCell(a) || EmptyCell(b)) return EmptyCell(a) && EmptyCell(b);
-    if (a.Form != b.Form || a.Size != b.Size || (a.Form != db::TCellView::Latin1 && a.Form != db::TCellView::Utf16)) return false;
-    return std::memcmp(a.Data, b.Data, size_t(a.Form == db::TCellView::Utf16 ? a.Size * 2 : a.Size)) == 0;
-}
-
-// The text of a row's value: a plain text straight from its cell, anything else through the field.
-QString CellText(db::TDataSet* t, int row, const db::TField* field, const db::TCellView& c)
-{
-    switch (c.Form) {
-    case db::TCellView::Null:
-    case db::TCellView::NullText: return QString();
-    case db::TCellView::Latin1: return QString::fromLatin1(reinterpret_cast<const char*>(c.Data), c.Size);
-    case db::TCellView::Utf16: {
-        QString s(c.Size, Qt::Uninitialized);
-        std::memcpy(s.data(), c.Data, size_t(c.Size) * 2);
-        return s;
-    }
-    default: return t->RowText(row, field, false);
-    }
-}
-
 } // namespace
 
 void TFrmEditorTable::Add_Modify_Drop_Privileges()
@@ -449,7 +419,7 @@ void TFrmEditorTable::Add_Modify_Drop_Privileges()
             for (int r = 0; r < twinCount; ++r) {
                 db::TCellView c[1];
                 twins->RowCells(r, c, 1);
-                byName.insert(NameKey(CellText(twins, r, twinFields[0], c[0])), r);
+                byName.insert(NameKey(UTableParts::CellText(twins, r, twinFields[0], c[0])), r);
             }
         return byName.value(key, -1);
     };
@@ -460,21 +430,21 @@ void TFrmEditorTable::Add_Modify_Drop_Privileges()
         int twin = -1;
         if (r < twinCount) {
             twins->RowCells(r, was, kPrivilegeCells);
-            if (SameCell(now[0], was[0])) twin = r;
+            if (UTableParts::SameCell(now[0], was[0])) twin = r;
         }
         if (twin < 0) {
-            twin = twinByName(NameKey(CellText(rows, r, fields[0], now[0])));
+            twin = twinByName(NameKey(UTableParts::CellText(rows, r, fields[0], now[0])));
             if (twin >= 0) twins->RowCells(twin, was, kPrivilegeCells);
         }
         if (twin >= 0) matched[size_t(twin)] = 1;
         // The grantee as a statement names it, made only for a row that writes one.
         QString grantee;
         for (int k = 1; k < kPrivilegeCells; ++k) {
-            if (twin >= 0 && SameCell(now[k], was[k])) continue;
-            const QString after = CellText(rows, r, fields[size_t(k)], now[k]);
-            const QString before = twin >= 0 ? CellText(twins, twin, twinFields[size_t(k)], was[k]) : QString();
+            if (twin >= 0 && UTableParts::SameCell(now[k], was[k])) continue;
+            const QString after = UTableParts::CellText(rows, r, fields[size_t(k)], now[k]);
+            const QString before = twin >= 0 ? UTableParts::CellText(twins, twin, twinFields[size_t(k)], was[k]) : QString();
             if (after == before) continue;
-            if (grantee.isEmpty()) grantee = UFunc::GetEngName(CellText(rows, r, fields[0], now[0]));
+            if (grantee.isEmpty()) grantee = UFunc::GetEngName(UTableParts::CellText(rows, r, fields[0], now[0]));
             const QString what = QString::fromLatin1(kPrivilegeFields[k]).toLower();
             if (after.isEmpty()) {
                 changes << revoke(what, grantee);
@@ -493,9 +463,9 @@ void TFrmEditorTable::Add_Modify_Drop_Privileges()
     for (int r = 0; r < twinCount; ++r) {
         if (matched[size_t(r)]) continue;
         twins->RowCells(r, was, kPrivilegeCells);
-        const QString name = CellText(twins, r, twinFields[0], was[0]);
+        const QString name = UTableParts::CellText(twins, r, twinFields[0], was[0]);
         for (int k = 1; k < kPrivilegeCells; ++k)
-            if (!EmptyCell(was[k])) statements << revoke(QString::fromLatin1(kPrivilegeFields[k]).toLower(), UFunc::GetEngName(name));
+            if (!UTableParts::EmptyCell(was[k])) statements << revoke(QString::fromLatin1(kPrivilegeFields[k]).toLower(), UFunc::GetEngName(name));
     }
     statements << changes;
     if (statements.isEmpty()) return;

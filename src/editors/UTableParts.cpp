@@ -3,6 +3,9 @@
 #include <QComboBox>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QVarLengthArray>
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "core/UDM.h"
@@ -277,14 +280,67 @@ void ShapeIndexRows(db::TMemTableEh* Table, const TIndexColumns* Columns, bool W
     }
 }
 
+namespace {
+
+// Which of the words a cell's text is (-1 none), without a text made when it lies as Latin-1.
+int CellWord(const db::TDataSet* Source, int Row, const db::TField* Field, const db::TCellView& c, const QStringList& words)
+{
+    if (c.Form == db::TCellView::Latin1 && db::ValueKindOf(Field->DataType()) == db::TValueKind::Text) {
+        const QLatin1StringView text(reinterpret_cast<const char*>(c.Data), c.Size);
+        for (int k = 0; k < words.size(); ++k)
+            if (words[k] == text) return k;
+        return -1;
+    }
+    return words.indexOf(CellText(Source, Row, Field, c));
+}
+
+} // namespace
+
+QString CellText(const db::TDataSet* Source, int Row, const db::TField* Field, const db::TCellView& c)
+{
+    // Only a text field reads its stored text as it lies; any other writes its value its own way.
+    if (db::ValueKindOf(Field->DataType()) != db::TValueKind::Text) return Field->ValueToText(Source->RowValue(Row, Field), false);
+    switch (c.Form) {
+    case db::TCellView::Null:
+    case db::TCellView::NullText: return QString();
+    case db::TCellView::Latin1: return QString::fromLatin1(reinterpret_cast<const char*>(c.Data), c.Size);
+    case db::TCellView::Utf16: {
+        QString s(c.Size, Qt::Uninitialized);
+        std::memcpy(s.data(), c.Data, size_t(c.Size) * 2);
+        return s;
+    }
+    default: return Field->ValueToText(Source->RowValue(Row, Field), false);
+    }
+}
+
+bool EmptyCell(const db::TCellView& c)
+{
+    return c.Form == db::TCellView::Null || c.Form == db::TCellView::NullText
+           || ((c.Form == db::TCellView::Latin1 || c.Form == db::TCellView::Utf16) && c.Size == 0);
+}
+
+bool SameCell(const db::TCellView& a, const db::TCellView& b)
+{
+    if (EmptyCell(a) || EmptyCell(b)) return EmptyCell(a) && EmptyCell(b);
+    if (a.Form != b.Form || a.Size != b.Size || (a.Form != db::TCellView::Latin1 && a.Form != db::TCellView::Utf16)) return false;
+    return std::memcmp(a.Data, b.Data, size_t(a.Form == db::TCellView::Utf16 ? a.Size * 2 : a.Size)) == 0;
+}
+
 void FillPrivileges(db::TDataSet* Source, db::TMemTableEh* Table)
 {
     static const QStringList known{QStringLiteral("SELECT"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
                                    QStringLiteral("REFERENCES"), QStringLiteral("ALTER"), QStringLiteral("INDEX")};
+    static const QStringList yes{QStringLiteral("YES")};
     static const char* const fields[] = {"Select", "Insert", "Update", "Delete", "References", "Alter", "Index"};
+    const db::TField* granteeField = Source->FieldByName(QStringLiteral("GRANTEE"));
+    const db::TField* privilegeField = Source->FieldByName(QStringLiteral("PRIVILEGE"));
+    const db::TField* grantableField = Source->FieldByName(QStringLiteral("GRANTABLE"));
     // An empty table that takes packed rows gets each grantee's row whole instead of a field at a
-    // time: the row's values in the order of its data fields, then packed.
-    if (Table->IsEmpty() && Table->CanLoadPacked() && Table->SortOrder().isEmpty() && !Table->Filtered()) {
+    // time: the row's values in the order of its data fields, then packed. The source's rows are
+    // read where they lie, none made current: a grantee's text is made once, at its first row.
+    const int cellCount = 1 + std::max({granteeField->Index(), privilegeField->Index(), grantableField->Index()});
+    const bool sourceCells = std::min({granteeField->Index(), privilegeField->Index(), grantableField->Index()}) >= 0;
+    if (sourceCells && Table->IsEmpty() && Table->CanLoadPacked() && Table->SortOrder().isEmpty() && !Table->Filtered()) {
         // Each data field's place: -1 the grantee, 0 to 6 a privilege, 7 none.
         std::vector<int> places;
         for (const db::TField* f : Table->Fields()) {
@@ -296,34 +352,58 @@ void FillPrivileges(db::TDataSet* Source, db::TMemTableEh* Table)
         }
         int added = 0;
         QString grantee, previous;
-        QString values[7];
+        // Each privilege's word, or none; packed as the UTF-8 text the fetch packs.
+        const char* values[7] = {};
         bool open = false;
+        // An ASCII grantee (the usual dictionary name) is packed from its letters as they are.
+        QVarLengthArray<char, 128> granteeLetters;
+        bool granteeAscii = false;
         const auto pack = [&] {
             Table->LoadPackedRow([&] {
                 for (const int place : places) {
-                    const QString* v = place < 0 ? &grantee : place < 7 ? &values[place] : nullptr;
-                    if (v && !v->isNull()) Table->LoadPackedValue(*v);
-                    else Table->LoadPackedNull();
+                    if (place < 0) {
+                        if (granteeAscii) Table->LoadPackedText(granteeLetters.constData(), granteeLetters.size());
+                        else Table->LoadPackedValue(grantee);
+                    } else if (place < 7 && values[place]) {
+                        Table->LoadPackedText(values[place], qsizetype(std::strlen(values[place])));
+                    } else {
+                        Table->LoadPackedNull();
+                    }
                 }
             });
             ++added;
         };
-        const db::TField* granteeField = Source->FieldByName(QStringLiteral("GRANTEE"));
-        const db::TField* privilegeField = Source->FieldByName(QStringLiteral("PRIVILEGE"));
-        const db::TField* grantableField = Source->FieldByName(QStringLiteral("GRANTABLE"));
+        Source->FetchAll();
+        // The last grantee's cell points into the source's row storage, which stays as it is.
+        std::vector<db::TCellView> cells(static_cast<size_t>(cellCount));
+        db::TCellView previousName;
         Table->ReplaceRecords([&] {
-            for (Source->First(); !Source->Eof(); Source->Next()) {
-                const QString name = granteeField->AsString();
-                if (!open || name != previous) {
-                    if (open) pack();
-                    grantee = UFunc::GetEngName(name);
-                    for (QString& v : values) v = QString();
-                    previous = name;
-                    open = true;
+            const int rows = Source->ViewRowCount();
+            for (int r = 0; r < rows; ++r) {
+                Source->RowCells(r, cells.data(), cellCount);
+                const db::TCellView& name = cells[size_t(granteeField->Index())];
+                if (!open || !SameCell(name, previousName)) {
+                    const QString text = CellText(Source, r, granteeField, name);
+                    if (!open || text != previous) {
+                        if (open) pack();
+                        // Set through its field, a grantee without a name is an empty text, not NULL.
+                        grantee = UFunc::GetEngName(text);
+                        if (grantee.isNull()) grantee = QStringLiteral("");
+                        granteeLetters.resize(grantee.size());
+                        granteeAscii = true;
+                        for (qsizetype i = 0; i < grantee.size() && granteeAscii; ++i) {
+                            granteeAscii = grantee[i].unicode() < 0x80 && grantee[i].unicode() != 0;
+                            granteeLetters[i] = char(grantee[i].unicode());
+                        }
+                        std::fill(std::begin(values), std::end(values), nullptr);
+                        previous = text;
+                        open = true;
+                    }
+                    previousName = name;
                 }
-                const int k = known.indexOf(privilegeField->AsString());
+                const int k = CellWord(Source, r, privilegeField, cells[size_t(privilegeField->Index())], known);
                 if (k < 0) continue;
-                values[k] = grantableField->AsString() == QLatin1String("YES") ? QStringLiteral("GRANTABLE") : QStringLiteral("YES");
+                values[k] = CellWord(Source, r, grantableField, cells[size_t(grantableField->Index())], yes) == 0 ? "GRANTABLE" : "YES";
             }
             if (open) pack();
         });

@@ -12,7 +12,7 @@
 
 class QComboBox;
 class QObject;
-namespace db { class TDataSet; class TMemTableEh; }
+namespace db { class TDataSet; class TField; class TMemTableEh; struct TCellView; }
 namespace dac { class TOraQuery; class TOraSession; }
 
 namespace UTableParts {
@@ -52,6 +52,14 @@ void ShapeIndexRows(db::TMemTableEh* Table, const TIndexColumns* Columns, bool W
 // One row per grantee of the privilege rows (ordered by grantee); each privilege empty, "YES"
 // or "GRANTABLE" (granted with grant option).
 void FillPrivileges(db::TDataSet* Source, db::TMemTableEh* Table);
+// The text of a view row's value as the field's AsString reads it when that row is current: a
+// plain text straight from its cell c (as RowCells gives it), anything else through the field.
+QString CellText(const db::TDataSet* Source, int Row, const db::TField* Field, const db::TCellView& c);
+// Whether a cell holds no text or an empty one.
+bool EmptyCell(const db::TCellView& c);
+// Whether two cells hold surely the same text without making either; false may still be equal
+// (a value of another form), which the caller then compares by CellText.
+bool SameCell(const db::TCellView& a, const db::TCellView& b);
 // The trigger rows with owner and name by the identifier rule.
 void FillTriggers(db::TDataSet* Source, db::TMemTableEh* Table);
 // The shared tablespace list's names, in its order (opened here when closed; this thread).

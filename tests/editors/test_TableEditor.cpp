@@ -303,41 +303,85 @@ TEST_F(TableEditorTest, RowsMadeByTheLoadsWorkerAreThoseMadeFromTheQueries)
     e->close();
 }
 
-// The row per grantee packed whole is the row made a field at a time (a field with a validation
-// event keeps the twin on that path): grantees in the identifier form, each privilege empty, YES
-// or GRANTABLE, unknown privileges left out.
+// The row per grantee packed whole, its source's cells read where they lie, is the row made a
+// field at a time through the source's current record (a field with a validation event keeps the
+// twin on that path): grantees in the identifier form, each privilege empty, YES or GRANTABLE,
+// unknown privileges left out. Sources of other shapes: the fields in another order and among
+// others, texts of two-byte letters, empty and NULL cells, a grantee that is a number, a source
+// filtered or sorted (its view, not its stored order), a row in edit.
 TEST(TableEditorParts, PrivilegeRowsPackedAreThoseMadeThroughTheFields)
 {
-    db::TMemTableEh source;
-    for (const char* f : {"GRANTEE", "PRIVILEGE", "GRANTABLE"}) source.FieldDefs().Add(QLatin1String(f), db::ftString, 40);
-    source.CreateDataSet();
-    source.AppendRecord({"BOB", "SELECT", "YES"});
-    source.AppendRecord({"BOB", "UPDATE", "NO"});
-    source.AppendRecord({"BOB", "FLASHBACK", "NO"});
-    source.AppendRecord({"Mixed", "INDEX", "NO"});
-    source.AppendRecord({"PUBLIC", "DEBUG", "NO"});
-    source.AppendRecord({"ZED", "REFERENCES", "YES"});
-    source.AppendRecord({"ZED", "ALTER", "NO"});
-    std::unique_ptr<db::TMemTableEh> packed(UTableParts::MakePrivilegesTable(nullptr, "Packed"));
-    std::unique_ptr<db::TMemTableEh> fielded(UTableParts::MakePrivilegesTable(nullptr, "Fielded"));
-    for (db::TMemTableEh* t : {packed.get(), fielded.get()}) TMemTableEhHelper::CloseAndCreateDataSet(t);
-    fielded->Fields()[0]->OnValidate = [](db::TField*) {};
-    ASSERT_TRUE(packed->CanLoadPacked());
-    ASSERT_FALSE(fielded->CanLoadPacked());
-    UTableParts::FillPrivileges(&source, packed.get());
-    UTableParts::FillPrivileges(&source, fielded.get());
-    ASSERT_EQ(packed->RecordCount(), 4);
-    ASSERT_EQ(fielded->RecordCount(), 4);
-    EXPECT_EQ(packed->RecNo(), fielded->RecNo());
-    for (int row = 0; row < 4; ++row)
-        for (int f = 0; f < packed->Fields().Count(); ++f) {
-            const QVariant a = packed->RowValue(row, packed->Fields()[f]), b = fielded->RowValue(row, fielded->Fields()[f]);
-            EXPECT_EQ(a, b) << "row " << row << ", field " << f;
-            EXPECT_EQ(a.typeId(), b.typeId()) << "row " << row << ", field " << f;
+    using TRows = QList<QVariantList>;
+    const TRows plain{{"BOB", "SELECT", "YES"},    {"BOB", "UPDATE", "NO"}, {"BOB", "FLASHBACK", "NO"}, {"Mixed", "INDEX", "NO"},
+                      {"PUBLIC", "DEBUG", "NO"},   {"ZED", "REFERENCES", "YES"}, {"ZED", "ALTER", "NO"}};
+    const TRows odd{{QString::fromUtf8("ИВАН"), "SELECT", "YES"}, {QString::fromUtf8("ИВАН"), "delete", "YES"},
+                    {QString::fromUtf8("ИВАНА"), "INSERT", QVariant()}, {"bob", "SELECT", "yes"}, {"BOB", "SELECT", "YES"},
+                    {QVariant(), "ALTER", "YES"},   {"", "INDEX", "NO"},   {"CAROL", QVariant(), "YES"}, {"CAROL", "", "NO"},
+                    {"CAROL", "UPDATE", QString::fromUtf8("ДА")},       {"DAVE", "UPDATE", "YES"}, {"BOB", "DELETE", "NO"}};
+    struct TCase {
+        const char* What;
+        QStringList Fields;   // the source's fields in their order; GRANTEE, PRIVILEGE and GRANTABLE among them
+        db::TFieldType GranteeType;
+        TRows Rows;           // values in the order GRANTEE, PRIVILEGE, GRANTABLE
+        int Grantees;
+        std::function<void(db::TMemTableEh&)> Shape;
+    };
+    const QStringList usual{"GRANTEE", "PRIVILEGE", "GRANTABLE"};
+    const std::vector<TCase> cases{
+        {"plain", usual, db::ftString, plain, 4, {}},
+        {"fields in another order, among others", {"OWNER", "GRANTABLE", "TABLE_NAME", "PRIVILEGE", "GRANTEE"}, db::ftString, plain, 4, {}},
+        {"two-byte letters, empty and NULL cells, grantees apart again", usual, db::ftString, odd, 8, {}},
+        {"a grantee that is a number", usual, db::ftInteger, {{7, "SELECT", "YES"}, {7, "INSERT", "NO"}, {12, "ALTER", "YES"}, {QVariant(), "INDEX", "NO"}}, 3, {}},
+        {"filtered", usual, db::ftString, plain, 2,
+         [](db::TMemTableEh& t) {
+             t.SetFilter(QStringLiteral("GRANTABLE = 'YES'"));
+             t.SetFiltered(true);
+         }},
+        {"sorted", usual, db::ftString, odd, 7, [](db::TMemTableEh& t) { t.SetIndexFieldNames(QStringLiteral("GRANTEE")); }},
+        {"a row in edit", usual, db::ftString, plain, 4,
+         [](db::TMemTableEh& t) {
+             t.First();
+             t.Next();
+             t.Edit();
+             t.FieldByName(QStringLiteral("GRANTABLE"))->SetAsString(QStringLiteral("YES"));
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        db::TMemTableEh source;
+        for (const QString& f : c.Fields)
+            if (f == QLatin1String("GRANTEE")) source.FieldDefs().Add(f, c.GranteeType, c.GranteeType == db::ftString ? 40 : 0);
+            else source.FieldDefs().Add(f, db::ftString, 40);
+        source.CreateDataSet();
+        for (const QVariantList& r : c.Rows) {
+            source.Append();
+            for (int k = 0; k < 3; ++k) source.FieldByName(usual[k])->SetValue(r[k]);
+            source.Post();
         }
-    EXPECT_EQ(packed->RowValue(0, packed->FieldByName(QStringLiteral("Select"))), QVariant("GRANTABLE"));
-    EXPECT_EQ(packed->RowValue(1, packed->FieldByName(QStringLiteral("GRANTEE"))), QVariant("\"Mixed\""));
-    EXPECT_TRUE(packed->RowValue(2, packed->FieldByName(QStringLiteral("Select"))).isNull()) << "a grantee of unknown privileges only";
+        if (c.Shape) c.Shape(source);
+        std::unique_ptr<db::TMemTableEh> packed(UTableParts::MakePrivilegesTable(nullptr, "Packed"));
+        std::unique_ptr<db::TMemTableEh> fielded(UTableParts::MakePrivilegesTable(nullptr, "Fielded"));
+        for (db::TMemTableEh* t : {packed.get(), fielded.get()}) TMemTableEhHelper::CloseAndCreateDataSet(t);
+        fielded->Fields()[0]->OnValidate = [](db::TField*) {};
+        ASSERT_TRUE(packed->CanLoadPacked());
+        ASSERT_FALSE(fielded->CanLoadPacked());
+        UTableParts::FillPrivileges(&source, packed.get());
+        UTableParts::FillPrivileges(&source, fielded.get());
+        ASSERT_EQ(packed->RecordCount(), c.Grantees);
+        ASSERT_EQ(fielded->RecordCount(), c.Grantees);
+        EXPECT_EQ(packed->RecNo(), fielded->RecNo());
+        for (int row = 0; row < c.Grantees; ++row)
+            for (int f = 0; f < packed->Fields().Count(); ++f) {
+                const QVariant a = packed->RowValue(row, packed->Fields()[f]), b = fielded->RowValue(row, fielded->Fields()[f]);
+                EXPECT_EQ(a, b) << "row " << row << ", field " << f;
+                EXPECT_EQ(a.typeId(), b.typeId()) << "row " << row << ", field " << f;
+            }
+        if (c.Rows == plain && c.Grantees == 4) {
+            EXPECT_EQ(packed->RowValue(0, packed->FieldByName(QStringLiteral("Select"))), QVariant("GRANTABLE"));
+            EXPECT_EQ(packed->RowValue(1, packed->FieldByName(QStringLiteral("GRANTEE"))), QVariant("\"Mixed\""));
+            EXPECT_TRUE(packed->RowValue(2, packed->FieldByName(QStringLiteral("Select"))).isNull()) << "a grantee of unknown privileges only";
+        }
+    }
 }
 
 TEST_F(TableEditorTest, PrivilegesAreARowPerGranteeAndTriggersShowTheirState)

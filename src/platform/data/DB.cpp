@@ -288,6 +288,7 @@ void TDataSet::BeginBulkAppend()
     CheckActive();
     CheckBrowseMode();
     FBulk = true;
+    FBulkShareSource = nullptr;
     FBulkMark = FRecords.size();
     const TRecordData* current = CurrentRecord();
     FBulkCurrentId = current ? current->Id : 0;
@@ -298,6 +299,7 @@ void TDataSet::EndBulkAppend(TBulkEnd how)
 {
     if (!FBulk) return;
     FBulk = false;
+    FBulkShareSource = nullptr;
     if (FState == dsEdit || FState == dsInsert) DropEdit();
     const auto mark = FRecords.begin() + qsizetype(std::min(FBulkMark, FRecords.size()));
     quint64 keepId = how == TBulkEnd::Replace ? 0 : FBulkCurrentId;

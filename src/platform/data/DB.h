@@ -1007,6 +1007,9 @@ private:
     bool FInFetch = false;
     int FMergeFrom = -1;                                    // first view row of a page not merged yet
     bool FBulk = false;                                     // between BeginBulkAppend and EndBulkAppend
+    // The source whose fields SharePostedRow found alike in this bulk append: its rows are not
+    // checked field by field again.
+    const TDataSet* FBulkShareSource = nullptr;
     size_t FBulkMark = 0;                                   // records held when the bulk append began
     quint64 FBulkCurrentId = 0;                             // the current record then
     int FRecNoOffset = 0;                                   // records dropped by a unidirectional cursor

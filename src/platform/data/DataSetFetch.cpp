@@ -195,12 +195,16 @@ bool TDataSet::SharePostedRow(const TDataSet& source, int row)
         return false;
     const int count = FFields.Count();
     if (FFetchMap.size() != size_t(count) || source.FFields.Count() != count) return false;
-    for (int i = 0; i < count; ++i) {
-        const TField* a = FFields[i];
-        const TField* b = source.FFields[i];
-        if (a->FieldKind() != fkData || b->FieldKind() != fkData || a->DataType() != b->DataType() || a->Size() != b->Size()
-            || a->FieldName() != b->FieldName())
-            return false;
+    // The fields are compared once a source and bulk append, not once a row.
+    if (FBulkShareSource != &source) {
+        for (int i = 0; i < count; ++i) {
+            const TField* a = FFields[i];
+            const TField* b = source.FFields[i];
+            if (a->FieldKind() != fkData || b->FieldKind() != fkData || a->DataType() != b->DataType() || a->Size() != b->Size()
+                || a->FieldName() != b->FieldName())
+                return false;
+        }
+        FBulkShareSource = &source;
     }
     const TRecordData* from = source.ViewAt(row);
     if (from->Values.size() != count) return false;

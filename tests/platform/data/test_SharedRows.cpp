@@ -244,3 +244,71 @@ TEST(SharedRows, ASharedRowChangedOrCutGetsABlockOfItsOwn)
     EXPECT_EQ(cut.toList(), QVariantList({1}));
     EXPECT_EQ(original.toList(), QVariantList({1, QStringLiteral("abc"), 3}));
 }
+
+// A load taking rows from several sources in turn (a copy into a table of the same fields) checks
+// each source's fields once, not once a row: a source whose fields differ (the same names, another
+// size or type) is refused whichever source came before it, and a source whose fields changed
+// since an earlier load is checked again.
+TEST(SharedRows, ALoadSharesOnlyFromSourcesOfTheSameFieldsWhicheverCameBefore)
+{
+    const auto define = [](TMemTableEh& t, TFieldType nameType, int size) {
+        t.Close();
+        t.FieldDefs().Clear();
+        t.FieldDefs().Add("ID", ftInteger);
+        t.FieldDefs().Add("NAME", nameType, size);
+        t.CreateDataSet();
+    };
+    const auto fill = [](TMemTableEh& t, const QString& prefix) {
+        for (int i = 1; i <= 3; ++i) t.AppendRecord({i, prefix + QString::number(i)});
+    };
+    TMemTableEh alike, wider, memo, target;
+    define(alike, ftString, 40);
+    define(wider, ftString, 80);
+    define(memo, ftMemo, 0);
+    define(target, ftString, 40);
+    fill(alike, QStringLiteral("a"));
+    fill(wider, QStringLiteral("w"));
+    fill(memo, QStringLiteral("m"));
+    ASSERT_TRUE(target.CanLoadPacked());
+
+    struct TCase {
+        const char* What;
+        std::vector<TMemTableEh*> Sources;
+        QList<bool> Taken;   // one a source, for each of its three rows
+    };
+    const std::vector<TCase> cases{
+        {"alike, then of other fields, then alike again", {&alike, &wider, &alike, &memo, &alike}, {true, false, true, false, true}},
+        {"of other fields first", {&memo, &alike, &wider}, {false, true, false}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        QList<bool> taken;
+        QStringList rows;
+        target.ReplaceRecords([&] {
+            for (TMemTableEh* s : c.Sources) {
+                bool all = true, none = true;
+                for (int r = 0; r < s->ViewRowCount(); ++r) {
+                    const bool t = target.LoadPackedShared(*s, r);
+                    all = all && t;
+                    none = none && !t;
+                    if (t) rows << s->RowValue(r, s->FieldByName("NAME")).toString();
+                }
+                ASSERT_TRUE(all || none);
+                taken << all;
+            }
+        });
+        EXPECT_EQ(taken, c.Taken);
+        QStringList read;
+        for (int r = 0; r < target.ViewRowCount(); ++r) read << target.RowValue(r, target.FieldByName("NAME")).toString();
+        EXPECT_EQ(read, rows);
+    }
+
+    // The source taken last, its NAME now a memo: the next load checks it again.
+    target.ReplaceRecords([&] { ASSERT_TRUE(target.LoadPackedShared(alike, 0)); });
+    define(alike, ftMemo, 0);
+    fill(alike, QStringLiteral("b"));
+    bool taken = true;
+    target.ReplaceRecords([&] { taken = target.LoadPackedShared(alike, 0); });
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(target.ViewRowCount(), 0);
+}
