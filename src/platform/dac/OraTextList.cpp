@@ -245,7 +245,10 @@ bool operator==(const TOraTextList& a, const TOraTextList& b)
 
 bool CarriesElements(const QVariant& value)
 {
-    return value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList
+    // The scalars that every assignment passes: answered without looking the list type up.
+    const int type = value.typeId();
+    if (type == QMetaType::UnknownType || type == QMetaType::QString || type == QMetaType::LongLong || type == QMetaType::Double) return false;
+    return type == QMetaType::QVariantList || type == QMetaType::QStringList
            || value.metaType() == QMetaType::fromType<TOraTextList>();
 }
 

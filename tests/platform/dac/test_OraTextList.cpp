@@ -7,6 +7,7 @@
 
 #include "platform/dac/OraTextList.h"
 
+#include <QDate>
 #include <QStringList>
 
 using dac::TOraTextList;
@@ -62,9 +63,22 @@ TEST(OraTextList, ElementsReadBackAsTheyWereSetAndTheListConverts)
 
     // Carried in a QVariant, it reads as the list of its elements.
     const QVariant carried = QVariant::fromValue(list);
-    EXPECT_TRUE(dac::CarriesElements(carried));
-    EXPECT_TRUE(dac::CarriesElements(QVariant(QVariantList())));
-    EXPECT_FALSE(dac::CarriesElements(QVariant(QStringLiteral("x"))));
+    // Lists carry elements; no scalar does (those an assignment passes most are answered first).
+    const struct {
+        QVariant Value;
+        bool Carries;
+    } kinds[] = {{carried, true},
+                 {QVariant(QVariantList()), true},
+                 {QVariant(QStringList{QStringLiteral("a")}), true},
+                 {QVariant(), false},
+                 {QVariant(QMetaType::fromType<QString>()), false},
+                 {QVariant(QStringLiteral("x")), false},
+                 {QVariant::fromValue<qint64>(7), false},
+                 {QVariant(2.5), false},
+                 {QVariant(7), false},
+                 {QVariant(QByteArray("12345678901234567890123")), false},
+                 {QVariant(QDate(2026, 12, 16)), false}};
+    for (const auto& k : kinds) EXPECT_EQ(dac::CarriesElements(k.Value), k.Carries) << k.Value.typeName();
     const QVariantList read = carried.toList();
     ASSERT_EQ(read.size(), list.size());
     for (qsizetype i = 0; i < values.size(); ++i) ExpectSame(read.at(i), values.at(i), i);

@@ -415,6 +415,63 @@ TEST_F(StandinDebug, CollectionsAndNullsGiveTheirCodes)
     EXPECT_EQ(Result, QStringLiteral("2"));
 }
 
+// A watch refresh asks the same names at every stop, and the target keeps what it found them to
+// be while its frames stay: at each stop the names asked before answer as spellings of them never
+// asked (looked up afresh), through a loop's steps, into and out of a procedure with a variable of
+// the block's name, after set_value and after a statement run in the target.
+TEST_F(StandinDebug, NamesAskedAgainAnswerAsNamesLookedUpAfresh)
+{
+    Start(QStringLiteral("declare\n  type nums is table of number;\n  k varchar2(20) := 'block';\n  c nums := nums(10, 20, 30);\n"
+                         "  s number := 0;\nbegin\n  for i in 1 .. 3 loop\n    s := s + i;\n    c(i) := c(i) + s;\n  end loop;\n"
+                         "  bump(s);\n  :res := k || s || ';' || c(3);\nend;"));
+    const QStringList names{QStringLiteral("k"), QStringLiteral("s"), QStringLiteral("i"), QStringLiteral("c(1)"), QStringLiteral("c(3)"),
+                            QStringLiteral("c(4)"), QStringLiteral("c"), QStringLiteral("n"), QStringLiteral("nothing"), QStringLiteral("1x")};
+    // The batch's codes and lengths, its values, and each name's index list; every name after
+    // `pad` (spaces the name's reading drops, a spelling of its own).
+    const auto answers = [&](const QString& pad) {
+        QString vn;
+        for (const QString& n : names) vn += pad + n + QStringLiteral(";;");
+        TOraBinds b{In(QStringLiteral("vn"), vn), Out(QStringLiteral("rv")), Out(QStringLiteral("vl"), OraType::CLOB)};
+        Exec(*Debug, QString::fromLatin1(kGetValues), &b);
+        QString all = b[1].Value.toString() + u'|' + Plain(b[2].Value).toString();
+        for (const QString& n : names) {
+            TOraBinds ix{Out(QStringLiteral("r"), OraType::NUMBER), In(QStringLiteral("vn"), pad + n), Out(QStringLiteral("v"))};
+            Exec(*Debug, QString::fromLatin1(kGetIndexes), &ix);
+            all += u'|' + ix[0].Value.toString() + u':' + ix[2].Value.toString();
+        }
+        return all;
+    };
+    QStringList seen;
+    TStop s = Continue(kAnyCall);
+    for (int stop = 1; stop < 40 && s.Terminated == 0; ++stop) {
+        SCOPED_TRACE(QStringLiteral("stop %1, %2 line %3").arg(stop).arg(s.Name).arg(s.Line).toStdString());
+        const QString asked = answers(QString());
+        EXPECT_EQ(asked, answers(QString(stop, u' ')));
+        seen << asked;
+        if (stop == 4) {
+            // A value set, and a statement run in the target, between two refreshes.
+            EXPECT_EQ(SetValue(QStringLiteral("k:='set';")), 0);
+            TOraBinds e{In(QStringLiteral("sql"), QStringLiteral("insert into t values (2)")), Out(QStringLiteral("errm"))};
+            Exec(*Debug, QString::fromLatin1(kExecStatement), &e);
+            EXPECT_EQ(e[1].Value.toString(), QString());
+            const QString after = answers(QString());
+            EXPECT_EQ(after, answers(QString(stop + 40, u' ')));
+            EXPECT_TRUE(after.contains(QStringLiteral("|!set"))) << after.toStdString();
+        }
+        s = Continue(kAnyCall);
+    }
+    // The answers moved with the run (the values after "!": k, s, i, c(1), c(3), n): a sum of the
+    // loop, and in the procedure its own k of 10 in place of the block's, its n, and the block's
+    // variables from the frame below.
+    for (const char* values : {"|!block111030|", "|!set631130|", "|!106311366|"})
+        EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const QString& a) { return a.contains(QLatin1String(values)); }))
+            << values << "\n" << seen.join(u'\n').toStdString();
+    EXPECT_EQ(s.Terminated, 1);
+    Worker->Join();
+    EXPECT_EQ(TargetError, QString());
+    EXPECT_EQ(Result, QStringLiteral("set7;36"));
+}
+
 TEST_F(StandinDebug, RecordsFieldsAndVarchar2KeysAreReadAndSetAsOracleDoes)
 {
     Start(QStringLiteral("declare\n  type rec_t is record (a number, b varchar2(10));\n"

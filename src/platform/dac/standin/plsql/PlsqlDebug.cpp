@@ -133,12 +133,16 @@ void TEngine::DebugEnter(TFrame& f)
 {
     if (!FDbg) return;
     FDbg->Frames.push_back(&f);
+    ++FDbg->FramesMoved;
     FDbg->NewFrame = true;
 }
 
 void TEngine::DebugLeave()
 {
-    if (FDbg && !FDbg->Frames.empty()) FDbg->Frames.pop_back();
+    if (FDbg && !FDbg->Frames.empty()) {
+        FDbg->Frames.pop_back();
+        ++FDbg->FramesMoved;
+    }
 }
 
 void TEngine::DebugLine(TFrame& f, int line)

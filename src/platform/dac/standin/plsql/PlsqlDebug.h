@@ -101,6 +101,9 @@ struct TDebugRun {
     bool NewFrame = false;
     int BreakpointsVersion = -1;
     std::vector<TDebugBreakpoint> Breakpoints;
+    qint64 FramesMoved = 0;   // each frame entered or left counts one
+    // The names the debugger's reads found in these frames (TEngine::DebugLocate).
+    std::shared_ptr<struct TDebugNames> Names;
 };
 
 // A call of the client (a block, a CALL, or its SQL calling a stored function) in debug mode

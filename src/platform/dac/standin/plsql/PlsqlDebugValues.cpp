@@ -11,6 +11,8 @@
 #include "platform/dac/standin/StandinSession.h"
 #include "platform/dac/standin/StandinValues.h"
 
+#include <QHash>
+
 namespace dac::standin::plsql {
 
 // A variable found: where its value is and its type.
@@ -167,8 +169,72 @@ TValue DebugRuntimeInfo(const TDebugStop& stop, const TTypeRef& type)
     return r;
 }
 
-int TEngine::DebugLocate(TDebugRun& d, const QString& text, int frame, const TValue* handle, const TTypeRef& handleType, TPlace& p)
+// What a name is in a frame's chain, as the search finds it: its tokens, and the frame and
+// slot of the variable it starts with (Holder null: not a variable of the frames), or a code.
+struct TDebugName {
+    TToks Toks;
+    int Rc = 0;
+    TFrame* Holder = nullptr;
+    int Slot = -1;
+    TTypeRef Type;
+};
+
+// A watch refresh asks the same names at each stop: what they are in the frames holds while the
+// same frames stay on the stack (their subprograms and slots stay) and no statement ran in the
+// target as a request. Only the frames' part is kept; package variables are looked up each time
+// (the run may have reset its packages' state between stops).
+struct TDebugNames {
+    qint64 FramesMoved = -1, Done = -1;
+    QHash<std::pair<int, QString>, TDebugName> Found;
+};
+
+namespace {
+
+// The name read and looked up in frame `frame`'s chain of d.
+TDebugName FrameName(TDebugRun& d, const QString& text, int frame)
 {
+    TDebugName r;
+    try {
+        r.Toks = Tokenize(text.trimmed());
+    } catch (const rtl::EOraError&) {
+        r.Rc = kNoSuchObject;
+        return r;
+    }
+    if (r.Toks.empty() || !r.Toks[0].IsName()) {
+        r.Rc = kNoSuchObject;
+        return r;
+    }
+    const int n = static_cast<int>(d.Frames.size());
+    if (frame < 0 || frame >= n) {
+        r.Rc = kBogusFrame;
+        return r;
+    }
+    TFrame* f = d.Frames[size_t(n - 1 - frame)];
+    if (!f->Sp || !f->Sp->Unit || !f->Sp->Unit->Debug) {
+        r.Rc = kNoDebugInfo;
+        return r;
+    }
+    const QString base = r.Toks[0].Name();
+    TPlace p;
+    for (TFrame* s = f; s && !p.Value; s = s->Parent) {
+        for (const TParam& prm : s->Sp->Params)
+            if (!p.Value && prm.Name == base && prm.Slot >= 0) p = {&s->Slots[size_t(prm.Slot)], prm.Type};
+        if (!p.Value && s->Sp->Body) FindInBlock(*s->Sp->Body, base, *s, p);
+        if (p.Value) {
+            r.Holder = s;
+            r.Slot = static_cast<int>(p.Value - s->Slots.data());
+            r.Type = p.Type;
+        }
+    }
+    return r;
+}
+
+} // namespace
+
+int TEngine::DebugLocate(TDebugRun& d, const QString& text, int frame, const TValue* handle, const TTypeRef& handleType, TPlace& p,
+                         bool remember)
+{
+    if (handle) {
         TToks toks;
         try {
             toks = Tokenize(text.trimmed());
@@ -177,41 +243,59 @@ int TEngine::DebugLocate(TDebugRun& d, const QString& text, int frame, const TVa
         }
         if (toks.empty() || !toks[0].IsName()) return kNoSuchObject;
         const QString base = toks[0].Name();
-        if (handle) {
-            const QString owner = ValueText(DebugField(*handle, handleType, "OWNER")).toUpper();
-            const QString pkg = ValueText(DebugField(*handle, handleType, "NAME")).toUpper();
-            TUnit* spec = Unit(owner.isEmpty() ? FHost.Schema() : owner, pkg, QStringLiteral("PACKAGE"));
-            if (!spec) return kNoSuchObject;
-            const auto state = FPackages.find(spec->Owner + u'.' + spec->Name);
-            if (state == FPackages.end()) return kNoSuchObject;
-            TUnit* body = spec->BodyUnit.get();
-            if (!spec->Debug && !(body && body->Debug)) return kNoDebugInfo;
-            FindInPackage(body ? body->Body.get() : nullptr, base, state->second.second, p);
-            FindInPackage(spec->Spec.get(), base, state->second.second, p);
-        } else {
-            const int n = static_cast<int>(d.Frames.size());
-            if (frame < 0 || frame >= n) return kBogusFrame;
-            TFrame* f = d.Frames[size_t(n - 1 - frame)];
-            if (!f->Sp || !f->Sp->Unit || !f->Sp->Unit->Debug) return kNoDebugInfo;
-            for (TFrame* s = f; s && !p.Value; s = s->Parent) {
-                for (const TParam& prm : s->Sp->Params)
-                    if (!p.Value && prm.Name == base && prm.Slot >= 0) p = {&s->Slots[size_t(prm.Slot)], prm.Type};
-                if (!p.Value && s->Sp->Body) FindInBlock(*s->Sp->Body, base, *s, p);
-            }
-            // A package member's frame sees its package's variables.
-            TUnit* u = f->Sp->Unit;
-            TUnit* spec = u->Type == QLatin1String("PACKAGE BODY") ? u->SpecUnit : u->Type == QLatin1String("PACKAGE") ? u : nullptr;
-            if (!p.Value && spec) {
-                const auto state = FPackages.find(spec->Owner + u'.' + spec->Name);
-                if (state != FPackages.end()) {
-                    FindInPackage(spec->BodyUnit ? spec->BodyUnit->Body.get() : nullptr, base, state->second.second, p);
-                    FindInPackage(spec->Spec.get(), base, state->second.second, p);
-                }
-            }
-        }
+        const QString owner = ValueText(DebugField(*handle, handleType, "OWNER")).toUpper();
+        const QString pkg = ValueText(DebugField(*handle, handleType, "NAME")).toUpper();
+        TUnit* spec = Unit(owner.isEmpty() ? FHost.Schema() : owner, pkg, QStringLiteral("PACKAGE"));
+        if (!spec) return kNoSuchObject;
+        const auto state = FPackages.find(spec->Owner + u'.' + spec->Name);
+        if (state == FPackages.end()) return kNoSuchObject;
+        TUnit* body = spec->BodyUnit.get();
+        if (!spec->Debug && !(body && body->Debug)) return kNoDebugInfo;
+        FindInPackage(body ? body->Body.get() : nullptr, base, state->second.second, p);
+        FindInPackage(spec->Spec.get(), base, state->second.second, p);
         if (!p.Value) return kNoSuchObject;
         return Walk(toks, 1, p);
     }
+    TDebugName looked;
+    const TDebugName* name = &looked;
+    if (remember && d.T) {
+        if (!d.Names) d.Names = std::make_shared<TDebugNames>();
+        TDebugNames& kept = *d.Names;
+        // A debugger asking ever new names at one stop keeps a bounded list.
+        constexpr qsizetype kMostNames = 100000;
+        if (kept.FramesMoved != d.FramesMoved || kept.Done != d.T->DoneSeq || kept.Found.size() >= kMostNames) {
+            kept.Found.clear();
+            kept.FramesMoved = d.FramesMoved;
+            kept.Done = d.T->DoneSeq;
+        }
+        const std::pair<int, QString> key(frame, text);
+        auto it = kept.Found.find(key);
+        if (it == kept.Found.end()) it = kept.Found.insert(key, FrameName(d, text, frame));
+        name = &*it;
+    } else {
+        looked = FrameName(d, text, frame);
+    }
+    if (name->Rc != 0) return name->Rc;
+    if (name->Holder) {
+        if (name->Slot < 0 || name->Slot >= static_cast<int>(name->Holder->Slots.size())) return kNoSuchObject;
+        p = {&name->Holder->Slots[size_t(name->Slot)], name->Type};
+    } else {
+        // A package member's frame sees its package's variables.
+        const TFrame* f = d.Frames[d.Frames.size() - 1 - size_t(frame)];
+        TUnit* u = f->Sp->Unit;
+        TUnit* spec = u->Type == QLatin1String("PACKAGE BODY") ? u->SpecUnit : u->Type == QLatin1String("PACKAGE") ? u : nullptr;
+        if (spec) {
+            const auto state = FPackages.find(spec->Owner + u'.' + spec->Name);
+            if (state != FPackages.end()) {
+                const QString base = name->Toks[0].Name();
+                FindInPackage(spec->BodyUnit ? spec->BodyUnit->Body.get() : nullptr, base, state->second.second, p);
+                FindInPackage(spec->Spec.get(), base, state->second.second, p);
+            }
+        }
+    }
+    if (!p.Value) return kNoSuchObject;
+    return Walk(name->Toks, 1, p);
+}
 
 TValue TEngine::DbmsDebugValues(const TSubprogram& sp, std::vector<TValue>& args)
 {
@@ -226,7 +310,7 @@ TValue TEngine::DbmsDebugValues(const TSubprogram& sp, std::vector<TValue>& args
         auto result = std::make_shared<std::pair<int, QVariant>>(kCommunication, QVariant());
         DebugRead([=, this](TDebugRun& d) {
             TPlace p;
-            int rc = d.E->DebugLocate(d, variable, frame, byHandle ? &handle : nullptr, handleType, p);
+            int rc = d.E->DebugLocate(d, variable, frame, byHandle ? &handle : nullptr, handleType, p, true);
             if (rc == 0) {
                 if (p.Type && p.Type->Kind == TType::K::Collection) rc = p.Value->Coll ? kIndexedTable : kNullCollection;
                 else if (p.Type && (p.Type->Kind == TType::K::Record || p.Type->Kind == TType::K::RefCursor)) rc = kUnknownType;
@@ -254,7 +338,7 @@ TValue TEngine::DbmsDebugValues(const TSubprogram& sp, std::vector<TValue>& args
         auto result = std::make_shared<std::pair<int, QVariantList>>(kCommunication, QVariantList());
         DebugRead([=, this](TDebugRun& d) {
             TPlace p;
-            int rc = d.E->DebugLocate(d, variable, frame, program ? &handle : nullptr, handleType, p);
+            int rc = d.E->DebugLocate(d, variable, frame, program ? &handle : nullptr, handleType, p, true);
             if (rc == 0 && (!p.Type || p.Type->Kind != TType::K::Collection)) rc = kUnknownType;
             if (rc == 0 && !p.Value->Coll) rc = kNullCollection;
             if (rc == 0)

@@ -234,7 +234,9 @@ public:
     TValue DbmsDebugValues(const TSubprogram& sp, std::vector<TValue>& args);
     // A variable of the stopped target (this engine): of frame# (0 the current one), or of the
     // package a PROGRAM_INFO handle names; DBMS_DEBUG's code when it is not there.
-    int DebugLocate(TDebugRun& d, const QString& text, int frame, const TValue* handle, const TTypeRef& handleType, TPlace& p);
+    // remember: the reads' own lookups, under the target's lock, keep what they found in the frames.
+    int DebugLocate(TDebugRun& d, const QString& text, int frame, const TValue* handle, const TTypeRef& handleType, TPlace& p,
+                    bool remember = false);
     TDebugRun* Debugged() const { return FDbg; }
     void DebugEnter(TFrame& f);
     void DebugLeave();

@@ -829,7 +829,15 @@ bool TRun::IntegerArg(const TExpr& a, TFrame& f, qint64& out)
 // 1, a value that is not a text, a blob, a cut through a surrogate pair).
 bool TRun::TextCall(const TExpr& e, TFrame& f, QVariant& out)
 {
-    const TValue whole = Read(e.TextArgs[0]->Params[0], f);
+    // A local or a host bind is read where it lies (the batch's text is long and read each
+    // iteration): the other arguments read locals, binds or packages, and no package's
+    // initialisation reaches either. Any other reference is copied as Read gives it.
+    const TRef& text = e.TextArgs[0]->Params[0];
+    TValue copied;
+    const TValue* held = nullptr;
+    if ((text.Kind == TRef::K::Local || text.Kind == TRef::K::Bind) && !text.Index && text.Method.isEmpty()) held = Slot(text, f, false);
+    else copied = Read(text, f);
+    const TValue& whole = held ? *held : copied;
     if (whole.Coll || whole.Fields) return false;
     const TFunctionContext& session = E.Host().Functions();
     if (e.TextFn == TExpr::TTextFn::Substr) {
@@ -1012,6 +1020,8 @@ bool TRun::Cond(const TExpr& e, TFrame& f)
     const TValue v = Eval(e, f);
     if (v.IsNull()) return false;
     if (v.V.typeId() == QMetaType::QString) return v.V.toString() == QLatin1String("1");
+    // The interpreter's own conditions answer 0 or 1 as a whole number: no conversion for those.
+    if (v.V.typeId() == QMetaType::LongLong) return *static_cast<const qint64*>(v.V.constData()) != 0;
     return v.V.toDouble() != 0;
 }
 
