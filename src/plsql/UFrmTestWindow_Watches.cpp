@@ -76,12 +76,14 @@ QString Text(const dac::TOraSQL* s, const char* name) { return s->ParamByName(QL
 
 bool Found(int Code) { return Code == 0 || Code == 1 || Code == 32; }
 
-QString RightTrimmed(const QString& s)
+QStringView RightTrimmed(QStringView s)
 {
     qsizetype n = s.size();
     while (n > 0 && s.at(n - 1).isSpace()) --n;
-    return s.left(n);
+    return s.first(n);
 }
+
+QString RightTrimmed(const QString& s) { return s.left(RightTrimmed(QStringView(s)).size()); }
 
 // The reads of one user: statements, the program level of the stop and how a statement runs
 // (through the worker from the window's thread, or directly on the worker).
@@ -682,7 +684,7 @@ void TFrmTestWindow::RefreshVariablesValues()
             int lo = 0, hi = 0;
             UFunc::GetMinMaxIntValFromStringList(indexes, lo, hi);
             const bool only = c.Settings.ShowOnlyExistingItems;
-            const QSet<QString> existing(indexes.begin(), indexes.end());
+            const QSet<QString> existing = only ? QSet<QString>(indexes.begin(), indexes.end()) : QSet<QString>();
             int from = 1, to = 0;
             bool listOrder = false;
             switch (c.Settings.ColType) {
@@ -717,11 +719,22 @@ void TFrmTestWindow::RefreshVariablesValues()
             }
         }
         for (const QString& index : chosen.mid(0, kMaxElementRows)) {
-            const QString element = c.Name + u'(' + index + u')';
+            // The batch's entry (the element and ";") made in one piece, the row's name cut from it.
+            QString entry;
+            entry.reserve(c.Name.size() + index.size() + 3);
+            entry += c.Name;
+            entry += u'(';
+            entry += index;
+            entry += u')';
+            const QString element = entry;
             rows << TChild{element, QString()};
             // A key holding the batch's separator is read alone, as such a name is.
-            if (element.contains(u';')) aloneElements << element;
-            else main << element + u';';
+            if (element.contains(u';')) {
+                aloneElements << element;
+            } else {
+                entry += u';';
+                main << entry;
+            }
         }
     }
     // Collections whose rows differ (or that show none now) lose theirs and take the new ones.
@@ -788,7 +801,8 @@ void TFrmTestWindow::RefreshVariablesValues()
             if (const auto n = counts.constFind(e.Parent); n != counts.constEnd()) setValue(e, *n);
             continue;
         }
-        key = RightTrimmed(e.Name);
+        key.resize(0);
+        key += RightTrimmed(QStringView(e.Name));
         key += u';';
         if (const auto found = values.constFind(key); found != values.constEnd()) setValue(e, *found);
     }
