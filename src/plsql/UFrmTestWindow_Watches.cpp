@@ -76,12 +76,14 @@ QString Text(const dac::TOraSQL* s, const char* name) { return s->ParamByName(QL
 
 bool Found(int Code) { return Code == 0 || Code == 1 || Code == 32; }
 
-QString RightTrimmed(const QString& s)
+QStringView RightTrimmed(QStringView s)
 {
     qsizetype n = s.size();
     while (n > 0 && s.at(n - 1).isSpace()) --n;
-    return s.left(n);
+    return s.first(n);
 }
+
+QString RightTrimmed(const QString& s) { return s.left(RightTrimmed(QStringView(s)).size()); }
 
 // The reads of one user: statements, the program level of the stop and how a statement runs
 // (through the worker from the window's thread, or directly on the worker).
@@ -106,18 +108,29 @@ struct TReader {
         Set(s, "vl", QVariant());
         Run(s);
         QList<QPair<int, QString>> out;
-        const QStringList parts = ::Text(s, "rv").split(u';');
+        // "code;length;" pairs, read where they lie: the answer has one per entry.
+        const QString rv = ::Text(s, "rv");
         const QString clob = ::Text(s, "vl").mid(1);
+        qsizetype from = 0;
+        const auto part = [&rv, &from](QStringView& Out) {
+            if (from > rv.size()) return false;
+            qsizetype end = rv.indexOf(u';', from);
+            if (end < 0) end = rv.size();
+            Out = QStringView(rv).sliced(from, end - from);
+            from = end + 1;
+            return true;
+        };
         qsizetype at = 0;
-        for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringView code, size;
+        while (part(code) && part(size)) {
             bool ok = false;
-            const int length = parts.at(i + 1).toInt(&ok);
+            const int length = size.toInt(&ok);
             QString value;
             if (ok && length > 0) {
                 value = clob.mid(at, length);
                 at += length;
             }
-            out << qMakePair(parts.at(i).toInt(), value);
+            out << qMakePair(code.toInt(), value);
         }
         return out;
     }
@@ -139,8 +152,14 @@ struct TReader {
         QList<int> ask;
         for (int i = 0; i < Request.size(); ++i) ask << i;
         const auto text = [&Request](const QList<int>& which) {
+            qsizetype size = 0;
+            for (int i : which) size += Request.at(i).size() + 1;
             QString t;
-            for (int i : which) t += Request.at(i) + u';';
+            t.reserve(size);
+            for (int i : which) {
+                t += Request.at(i);
+                t += u';';
+            }
             return t;
         };
         for (int i = 0; i < Request.size(); ++i) results << qMakePair(3, QString());
@@ -246,17 +265,28 @@ bool IsCountRow(const QString& Settings) { return Settings == kCountRow; }
 QStringList IndexList(const QString& List)
 {
     QStringList keys;
-    QString key;
-    for (qsizetype i = 0; i < List.size(); ++i) {
-        if (List.at(i) != u';') {
-            key += List.at(i);
-        } else if (i + 1 < List.size() && List.at(i + 1) == u';') {
-            key += u';';
-            ++i;
+    QString key; // a key that held a doubled ";" so far
+    const qsizetype n = List.size();
+    qsizetype from = 0;
+    while (from < n) {
+        const qsizetype end = List.indexOf(u';', from);
+        if (end < 0) {
+            key += QStringView(List).sliced(from);
+            break;
+        }
+        if (end + 1 < n && List.at(end + 1) == u';') {
+            key += QStringView(List).sliced(from, end - from + 1);
+            from = end + 2;
+            continue;
+        }
+        if (key.isEmpty()) {
+            keys << List.sliced(from, end - from);
         } else {
+            key += QStringView(List).sliced(from, end - from);
             keys << key;
             key.clear();
         }
+        from = end + 1;
     }
     if (!key.isEmpty()) keys << key;
     return keys;
@@ -484,23 +514,73 @@ void TFrmTestWindow::RefreshVariablesValues()
     if (!Prefs().Get(Pref::CBUpdateWatchesVariablesAfterEachStep) || MT_WatchList->IsEmpty()) return;
     PostWatchEdit();
     db::TMemTableEh* t = MT_WatchList;
+    db::TMemTreeList& tree = t->TreeList();
+    // Looked up once: a refresh reads thousands of rows.
+    db::TField* const fName = t->FieldByName(kName);
+    db::TField* const fValue = t->FieldByName(kValue);
+    db::TField* const fChecked = t->FieldByName(kChecked);
+    db::TField* const fFormat = t->FieldByName(kFormat);
+    db::TField* const fID = t->FieldByName(kID);
+    db::TField* const fParent = t->FieldByName(kParent);
+    db::TField* const fSettings = t->FieldByName(kSettings);
     // 1.
-    const qint64 current = t->FieldByName(kID)->IsNull() ? -1 : t->FieldByName(kID)->AsLargeInt();
+    const qint64 current = fID->IsNull() ? -1 : fID->AsLargeInt();
+    const db::TBookmark here = t->GetBookmark();
     FWatchPosting = true;
     t->DisableControls();
-    t->TreeList().SetActive(false);
+    // The tree is switched off (the view flat, a post not shaping it again) only once a row is
+    // to change, and on again after; a stop that changes nothing leaves the view as it was.
+    // Nodes collapsed by hand hide rows the refresh reads: then it is switched off at once (and,
+    // as ever, the nodes come back expanded).
+    bool flat = false;
+    const auto makeFlat = [&tree, &flat] {
+        if (flat) return;
+        flat = true;
+        tree.SetActive(false);
+    };
+    if (tree.Active() && tree.NodesToggled()) makeFlat();
     bool children = false;
-    const auto restore = qScopeGuard([this, t, current, &children] {
-        if (children) t->TreeList().SetActive(true);
-        if (current >= 0) t->Locate(kID, current, {});
+    const auto restore = qScopeGuard([this, t, &tree, &flat, &children, current, here] {
+        if (flat) {
+            if (children) tree.SetActive(true);
+            if (current >= 0) t->Locate(kID, current, {});
+        } else if (current >= 0) {
+            if (t->BookmarkValid(here)) t->GotoBookmark(here);
+            else t->Locate(kID, current, {});
+        }
         t->EnableControls();
         FWatchPosting = false;
     });
-    const auto setValue = [t](const QString& text) {
-        if (t->FieldByName(kValue)->AsString() == text) return;
-        t->Edit();
-        t->FieldByName(kValue)->SetAsString(text);
-        t->Post();
+    // 2. The rows, read once. Values to show are noted (the last one noted wins) and written
+    // at the end, only where they differ from what the row holds.
+    struct TRow {
+        db::TBookmark At;
+        qint64 Id = 0, Parent = 0;
+        bool Child = false, Checked = false, Set = false;
+        QString Name, Settings, Format, Value, NewValue;
+    };
+    std::vector<TRow> roots, elements;
+    for (t->First(); !t->Eof(); t->Next()) {
+        TRow r;
+        r.At = t->GetBookmark();
+        r.Child = !fParent->IsNull();
+        r.Name = fName->AsString();
+        r.Settings = fSettings->AsString();
+        r.Value = fValue->AsString();
+        if (r.Child) {
+            r.Parent = fParent->AsLargeInt();
+            elements.push_back(std::move(r));
+        } else {
+            r.Id = fID->AsLargeInt();
+            r.Checked = fChecked->AsBoolean();
+            r.Format = fFormat->AsString();
+            r.Name = RightTrimmed(r.Name);
+            roots.push_back(std::move(r));
+        }
+    }
+    const auto setValue = [](TRow& r, const QString& text) {
+        r.NewValue = text;
+        r.Set = true;
     };
     QStringList main, idents, exprs;
     TMyDictionary identValues;
@@ -509,43 +589,38 @@ void TFrmTestWindow::RefreshVariablesValues()
         qint64 Id;
         QString Name;
         TCollectionSettings Settings;
+        size_t Row;
     };
     QList<TCollectionRow> collectionRows;
     QList<QPair<qint64, QPair<QString, QString>>> alone;
-    // 2. Element rows (those with a parent) are the refresh's own: the steps below look at them.
-    for (t->First(); !t->Eof(); t->Next()) {
-        if (!t->FieldByName(kParent)->IsNull()) continue;
-        const QString name = RightTrimmed(t->FieldByName(kName)->AsString());
-        const bool checked = t->FieldByName(kChecked)->AsBoolean();
-        if (name.isEmpty() || !checked) {
-            if (!t->FieldByName(kValue)->AsString().isEmpty()) setValue(QString());
+    // Element rows (those with a parent) are the refresh's own: the steps below look at them.
+    for (size_t i = 0; i < roots.size(); ++i) {
+        TRow& r = roots[i];
+        const QString& name = r.Name;
+        if (name.isEmpty() || !r.Checked) {
+            if (!r.Value.isEmpty()) setValue(r, QString());
         } else if (name.contains(u':')) {
-            setValue(QStringLiteral("(Not a variable)"));
+            setValue(r, QStringLiteral("(Not a variable)"));
         }
         TCollectionSettings settings;
-        if (IsCollectionRow(t->FieldByName(kSettings)->AsString(), settings)) {
-            const qint64 id = t->FieldByName(kID)->AsLargeInt();
-            collections << id;
-            if (checked && !name.isEmpty() && !name.contains(u':')) collectionRows << TCollectionRow{id, name, settings};
+        if (IsCollectionRow(r.Settings, settings)) {
+            collections << r.Id;
+            if (r.Checked && !name.isEmpty() && !name.contains(u':')) collectionRows << TCollectionRow{r.Id, name, settings, i};
         }
     }
     // 3. The previous expansion, each collection's rows in order: kept where a stop lists the
     // same rows again, so a step changes only the values that changed.
-    QHash<qint64, QStringList> shown;
-    for (t->First(); !t->Eof(); t->Next())
-        if (const db::TField* parent = t->FieldByName(kParent); !parent->IsNull())
-            shown[parent->AsLargeInt()] << t->FieldByName(kName)->AsString() + u'\n' + t->FieldByName(kSettings)->AsString();
+    QHash<qint64, QList<size_t>> shown;
+    for (size_t i = 0; i < elements.size(); ++i) shown[elements[i].Parent] << i;
     // 4.
-    for (t->First(); !t->Eof(); t->Next()) {
-        if (!t->FieldByName(kParent)->IsNull()) continue;
-        const QString name = RightTrimmed(t->FieldByName(kName)->AsString());
-        const QString settings = t->FieldByName(kSettings)->AsString();
-        if (!t->FieldByName(kChecked)->AsBoolean() || name.isEmpty() || name.contains(u':') || IsCountRow(settings)) continue;
-        if (collections.contains(t->FieldByName(kID)->AsLargeInt())) continue;
-        const QString format = t->FieldByName(kFormat)->AsString();
+    for (const TRow& r : roots) {
+        const QString& name = r.Name;
+        if (!r.Checked || name.isEmpty() || name.contains(u':') || IsCountRow(r.Settings)) continue;
+        if (collections.contains(r.Id)) continue;
+        const QString& format = r.Format;
         // The batch's separator in a name or format would shift every later value.
         if (name.contains(u';') || format.contains(u';')) {
-            alone << qMakePair(t->FieldByName(kID)->AsLargeInt(), qMakePair(name, format));
+            alone << qMakePair(r.Id, qMakePair(name, format));
             continue;
         }
         // An index without names is asked as written.
@@ -577,12 +652,11 @@ void TFrmTestWindow::RefreshVariablesValues()
         const int code = reader.Indexes(c.Name, list);
         QList<TChild>& rows = wanted[c.Id];
         if (code != 0) {
-            if (t->Locate(kID, c.Id, {}))
-                setValue(code == 3 ? QStringLiteral("error: no such object") : QStringLiteral("unknown error ") + QString::number(code));
+            setValue(roots[c.Row], code == 3 ? QStringLiteral("error: no such object") : QStringLiteral("unknown error ") + QString::number(code));
             continue;
         }
         // An error of an earlier stop does not stay beside the elements.
-        if (t->Locate(kID, c.Id, {})) setValue(QString());
+        setValue(roots[c.Row], QString());
         QStringList indexes = IndexList(list);
         if (c.Settings.ACount) {
             rows << TChild{c.Name + QStringLiteral(".Count"), kCountRow};
@@ -610,7 +684,7 @@ void TFrmTestWindow::RefreshVariablesValues()
             int lo = 0, hi = 0;
             UFunc::GetMinMaxIntValFromStringList(indexes, lo, hi);
             const bool only = c.Settings.ShowOnlyExistingItems;
-            const QSet<QString> existing(indexes.begin(), indexes.end());
+            const QSet<QString> existing = only ? QSet<QString>(indexes.begin(), indexes.end()) : QSet<QString>();
             int from = 1, to = 0;
             bool listOrder = false;
             switch (c.Settings.ColType) {
@@ -645,37 +719,60 @@ void TFrmTestWindow::RefreshVariablesValues()
             }
         }
         for (const QString& index : chosen.mid(0, kMaxElementRows)) {
-            const QString element = c.Name + u'(' + index + u')';
+            // The batch's entry (the element and ";") made in one piece, the row's name cut from it.
+            QString entry;
+            entry.reserve(c.Name.size() + index.size() + 3);
+            entry += c.Name;
+            entry += u'(';
+            entry += index;
+            entry += u')';
+            const QString element = entry;
             rows << TChild{element, QString()};
             // A key holding the batch's separator is read alone, as such a name is.
-            if (element.contains(u';')) aloneElements << element;
-            else main << element + u';';
+            if (element.contains(u';')) {
+                aloneElements << element;
+            } else {
+                entry += u';';
+                main << entry;
+            }
         }
     }
     // Collections whose rows differ (or that show none now) lose theirs and take the new ones.
     QSet<qint64> replaced;
     for (const qint64 id : collections) {
         const QList<TChild> rows = wanted.value(id);
-        const QStringList& before = shown[id];
+        const QList<size_t> before = shown.value(id);
         bool same = before.size() == rows.size();
-        for (qsizetype i = 0; same && i < rows.size(); ++i) same = before.at(i) == rows.at(i).Name + u'\n' + rows.at(i).Settings;
+        for (qsizetype i = 0; same && i < rows.size(); ++i) {
+            const TRow& e = elements[before.at(i)];
+            same = e.Name == rows.at(i).Name && e.Settings == rows.at(i).Settings;
+        }
         if (!same) replaced << id;
     }
     if (!replaced.isEmpty()) {
+        makeFlat();
         for (t->First(); !t->Eof();) {
-            const db::TField* parent = t->FieldByName(kParent);
-            if (!parent->IsNull() && replaced.contains(parent->AsLargeInt())) t->Delete();
+            if (!fParent->IsNull() && replaced.contains(fParent->AsLargeInt())) t->Delete();
             else t->Next();
         }
+        std::erase_if(elements, [&replaced](const TRow& e) { return replaced.contains(e.Parent); });
         for (const TCollectionRow& c : collectionRows) {
             if (!replaced.contains(c.Id)) continue;
             for (const TChild& r : wanted.value(c.Id)) {
                 t->Append();
-                t->FieldByName(kName)->SetAsString(r.Name);
-                t->FieldByName(kParent)->SetAsLargeInt(c.Id);
-                t->FieldByName(kChecked)->SetAsBoolean(true);
-                if (!r.Settings.isEmpty()) t->FieldByName(kSettings)->SetAsString(r.Settings);
+                fName->SetAsString(r.Name);
+                fParent->SetAsLargeInt(c.Id);
+                fChecked->SetAsBoolean(true);
+                if (!r.Settings.isEmpty()) fSettings->SetAsString(r.Settings);
                 t->Post();
+                TRow e;
+                e.At = t->GetBookmark();
+                e.Child = true;
+                e.Parent = c.Id;
+                e.Name = fName->AsString();
+                e.Settings = fSettings->AsString();
+                e.Value = fValue->AsString();
+                elements.push_back(std::move(e));
             }
         }
     }
@@ -696,35 +793,45 @@ void TFrmTestWindow::RefreshVariablesValues()
     QHash<qint64, QString> aloneValues;
     for (const auto& [id, what] : alone) aloneValues.insert(id, GetVariableValueFromScript(what.first, what.second));
     // 8.
-    for (t->First(); !t->Eof(); t->Next()) {
-        const db::TField* parent = t->FieldByName(kParent);
-        const QString name = RightTrimmed(t->FieldByName(kName)->AsString());
-        if (!parent->IsNull()) {
-            children = true;
-            // An element was asked as listed (a string key may hold anything); a count as counted.
-            if (IsCountRow(t->FieldByName(kSettings)->AsString())) {
-                if (const auto n = counts.constFind(parent->AsLargeInt()); n != counts.constEnd()) setValue(*n);
-            } else if (const auto found = values.constFind(name + u';'); found != values.constEnd()) {
-                setValue(*found);
-            }
+    QString key;
+    for (TRow& e : elements) {
+        children = true;
+        // An element was asked as listed (a string key may hold anything); a count as counted.
+        if (IsCountRow(e.Settings)) {
+            if (const auto n = counts.constFind(e.Parent); n != counts.constEnd()) setValue(e, *n);
             continue;
         }
-        if (!t->FieldByName(kChecked)->AsBoolean() || name.isEmpty() || name.contains(u':')
-            || IsCountRow(t->FieldByName(kSettings)->AsString()))
-            continue;
-        const qint64 id = t->FieldByName(kID)->AsLargeInt();
-        if (aloneValues.contains(id)) {
-            setValue(aloneValues.value(id));
+        key.resize(0);
+        key += RightTrimmed(QStringView(e.Name));
+        key += u';';
+        if (const auto found = values.constFind(key); found != values.constEnd()) setValue(e, *found);
+    }
+    for (TRow& r : roots) {
+        const QString& name = r.Name;
+        if (!r.Checked || name.isEmpty() || name.contains(u':') || IsCountRow(r.Settings)) continue;
+        if (const auto found = aloneValues.constFind(r.Id); found != aloneValues.constEnd()) {
+            setValue(r, *found);
             continue;
         }
-        const QString format = t->FieldByName(kFormat)->AsString();
-        QString key = name + u';' + format;
+        key = name + u';' + r.Format;
         // An index with names was asked resolved, without format; one without, as written.
         QStringList names, unused;
         if (IsCollectionVariableWithExpr2(name, names, unused) && !names.isEmpty())
             key = UFunc::UnWrapVariablesToExpr(name, identValues) + u';';
-        if (const auto found = values.constFind(key); found != values.constEnd()) setValue(*found);
+        if (const auto found = values.constFind(key); found != values.constEnd()) setValue(r, *found);
     }
+    // The rows whose value changed, written in one pass with the tree off.
+    for (std::vector<TRow>* rows : {&roots, &elements})
+        for (const TRow& r : *rows) {
+            if (!r.Set || r.NewValue == r.Value) continue;
+            makeFlat();
+            t->GotoBookmark(r.At);
+            t->Edit();
+            fValue->SetAsString(r.NewValue);
+            t->Post();
+        }
+    // The tree shows while there are elements.
+    if (tree.Active() != children) makeFlat();
 }
 
 // ---------------------------------------------------------------------------------------------

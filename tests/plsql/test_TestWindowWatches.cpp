@@ -414,6 +414,66 @@ TEST_F(TestWindowWatchesTest, StringKeysDifferingInCaseAreOtherElementsAndAStepK
     End(w);
 }
 
+// A step writes only the rows whose value changed and keeps the tree as it is when none did:
+// each stop must still show what the stop holds, in tree order, the current row kept.
+TEST_F(TestWindowWatchesTest, EachStopShowsItsValuesWhenValuesGoBackAndForthAndCollectionsGrowAndShrink)
+{
+    TFrmTestWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    Watch(w, QStringLiteral("t"), QString(), Collection(0, 0, 0, false, false));
+    Watch(w, QStringLiteral("x"));
+    Watch(w, QStringLiteral("gone"));
+    w->SMSQLWin->SetText(QStringLiteral("declare\n"                                 // 1
+                                        "  type num_tab is table of number;\n"      // 2
+                                        "  x number := 1;\n"                        // 3
+                                        "  t num_tab := num_tab(1, 2);\n"           // 4
+                                        "begin\n"                                   // 5
+                                        "  x := 2;\n"                               // 6
+                                        "  x := 1;\n"                               // 7
+                                        "  t.extend;\n"                             // 8
+                                        "  t(3) := 3;\n"                            // 9
+                                        "  t.trim(2);\n"                            // 10
+                                        "  t(1) := 9;\n"                            // 11
+                                        "  x := 1;\n"                               // 12
+                                        "  :res := x;\n"                            // 13
+                                        "end;"));
+    const struct {
+        int Line;
+        const char* Current; // the row made current before the step that leaves this stop
+        QStringList Rows;
+    } stops[] = {
+        {6, "x", {"t=", "  t(1)=1", "  t(2)=2", "x=1", "gone=(Not a variable)"}},
+        {7, "t(2)", {"t=", "  t(1)=1", "  t(2)=2", "x=2", "gone=(Not a variable)"}},
+        {8, "x", {"t=", "  t(1)=1", "  t(2)=2", "x=1", "gone=(Not a variable)"}},
+        {9, "gone", {"t=", "  t(1)=1", "  t(2)=2", "  t(3)=NULL", "x=1", "gone=(Not a variable)"}},
+        {10, "t(3)", {"t=", "  t(1)=1", "  t(2)=2", "  t(3)=3", "x=1", "gone=(Not a variable)"}},
+        {11, "x", {"t=", "  t(1)=1", "x=1", "gone=(Not a variable)"}},
+        {12, "t", {"t=", "  t(1)=9", "x=1", "gone=(Not a variable)"}},
+        {13, "x", {"t=", "  t(1)=9", "x=1", "gone=(Not a variable)"}},
+    };
+    db::TMemTableEh* t = w->MT_WatchList;
+    const auto name = [t] { return t->FieldByName(QStringLiteral("VarName"))->AsString(); };
+    w->actStartDebugger->trigger();
+    QString current;
+    for (const auto& stop : stops) {
+        ASSERT_EQ(w->CurrDebugLine, stop.Line);
+        EXPECT_EQ(Rows(w).join(u'\n'), stop.Rows.join(u'\n')) << stop.Line;
+        EXPECT_TRUE(t->TreeList().Active()) << stop.Line;
+        // The row current before the step is current after it, unless the step took its row away.
+        if (!current.isEmpty() && !(stop.Line == 11 && current == QLatin1String("t(3)"))) EXPECT_EQ(name(), current) << stop.Line;
+        current = QLatin1String(stop.Current);
+        ASSERT_TRUE(t->Locate(QStringLiteral("VarName"), current, {})) << stop.Line;
+        // A node collapsed by hand comes back expanded at the next stop, as ever.
+        if (stop.Line == 8) {
+            ASSERT_TRUE(t->Locate(QStringLiteral("VarName"), QStringLiteral("t"), {}));
+            t->TreeList().SetExpanded(t->RecNo() - 1, false);
+            ASSERT_TRUE(t->Locate(QStringLiteral("VarName"), current, {}));
+        }
+        w->actStepOver->trigger();
+    }
+    End(w);
+}
+
 TEST_F(TestWindowWatchesTest, WatchRowsMoveWhereTheyAreDraggedAndKeepTheirValues)
 {
     TFrmTestWindow* w = PausedAt19({{QStringLiteral("n"), QString(), QString()},

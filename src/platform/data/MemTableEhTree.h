@@ -44,6 +44,9 @@ public:
     // collapse hides gives way to the collapsed node. Rows without children are left alone.
     void SetExpanded(int row, bool expanded);
     void Toggle(int row) { SetExpanded(row, !Expanded(row)); }
+    // True when some node is not as DefaultNodeExpanded says (toggled, or a full expand or
+    // collapse against the default): switching off and on again would change the view.
+    bool NodesToggled() const { return !FToggled.empty() || FAllExpanded != FDefaultNodeExpanded; }
     void FullExpand();
     void FullCollapse();
 
