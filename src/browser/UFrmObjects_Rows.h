@@ -49,18 +49,8 @@ public:
     bool Empty(int i) const { return Is(i, QLatin1StringView()); }
     QString Text(int i) const
     {
-        const db::TCellView& c = FCells[size_t(i)];
-        switch (c.Form) {
-        case db::TCellView::Null:
-        case db::TCellView::NullText: return QString();
-        case db::TCellView::Latin1: return QString::fromLatin1(reinterpret_cast<const char*>(c.Data), c.Size);
-        case db::TCellView::Utf16: {
-            QString s(c.Size, Qt::Uninitialized);
-            std::memcpy(s.data(), c.Data, size_t(c.Size) * 2);
-            return s;
-        }
-        default: return FQ->RowText(FRow, FQ->Fields().Fields(i), false);
-        }
+        QString text;
+        return db::CellViewText(FCells[size_t(i)], text) ? text : FQ->RowText(FRow, FQ->Fields().Fields(i), false);
     }
     // The cell's text, as last when it holds the same (shared, nothing made).
     const QString& Shared(int i, QString& last) const

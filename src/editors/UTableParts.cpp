@@ -300,17 +300,8 @@ QString CellText(const db::TDataSet* Source, int Row, const db::TField* Field, c
 {
     // Only a text field reads its stored text as it lies; any other writes its value its own way.
     if (db::ValueKindOf(Field->DataType()) != db::TValueKind::Text) return Field->ValueToText(Source->RowValue(Row, Field), false);
-    switch (c.Form) {
-    case db::TCellView::Null:
-    case db::TCellView::NullText: return QString();
-    case db::TCellView::Latin1: return QString::fromLatin1(reinterpret_cast<const char*>(c.Data), c.Size);
-    case db::TCellView::Utf16: {
-        QString s(c.Size, Qt::Uninitialized);
-        std::memcpy(s.data(), c.Data, size_t(c.Size) * 2);
-        return s;
-    }
-    default: return Field->ValueToText(Source->RowValue(Row, Field), false);
-    }
+    QString text;
+    return db::CellViewText(c, text) ? text : Field->ValueToText(Source->RowValue(Row, Field), false);
 }
 
 bool EmptyCell(const db::TCellView& c)

@@ -460,7 +460,9 @@ TEST_F(TestWindowWatchesTest, EachStopShowsItsValuesWhenValuesGoBackAndForthAndC
         EXPECT_EQ(Rows(w).join(u'\n'), stop.Rows.join(u'\n')) << stop.Line;
         EXPECT_TRUE(t->TreeList().Active()) << stop.Line;
         // The row current before the step is current after it, unless the step took its row away.
-        if (!current.isEmpty() && !(stop.Line == 11 && current == QLatin1String("t(3)"))) EXPECT_EQ(name(), current) << stop.Line;
+        if (!current.isEmpty() && !(stop.Line == 11 && current == QLatin1String("t(3)"))) {
+            EXPECT_EQ(name(), current) << stop.Line;
+        }
         current = QLatin1String(stop.Current);
         ASSERT_TRUE(t->Locate(QStringLiteral("VarName"), current, {})) << stop.Line;
         // A node collapsed by hand comes back expanded at the next stop, as ever.

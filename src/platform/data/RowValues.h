@@ -46,6 +46,23 @@ struct TCellView {
     const QVariant* Boxed = nullptr;
 };
 
+// A text cell's letters as a QString (Null and NullText: a null one); false, out untouched, for
+// any other form, which its field writes its own way.
+inline bool CellViewText(const TCellView& c, QString& out)
+{
+    switch (c.Form) {
+    case TCellView::Null:
+    case TCellView::NullText: out = QString(); return true;
+    case TCellView::Latin1: out = QString::fromLatin1(reinterpret_cast<const char*>(c.Data), c.Size); return true;
+    case TCellView::Utf16:
+        // The stored letters are not aligned: copied out as bytes.
+        out = QString(c.Size, Qt::Uninitialized);
+        std::memcpy(out.data(), c.Data, size_t(c.Size) * 2);
+        return true;
+    default: return false;
+    }
+}
+
 class TRowValues {
 public:
     TRowValues() = default;

@@ -387,10 +387,7 @@ private:
         return static_cast<int>(E.Native.size()) - 1;
     }
 
-    bool IsWord(int i, const char* w) const
-    {
-        return i < static_cast<int>(S.size()) && S[size_t(i)].Kind == TTokKind::Word && S[size_t(i)].Upper == QLatin1String(w);
-    }
+    bool IsWord(int i, const char* w) const { return IsWordAt(S, i, w); }
 
     int Or(int& i)
     {
