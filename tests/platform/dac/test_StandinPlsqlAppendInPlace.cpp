@@ -26,6 +26,7 @@ TEST_F(StandinPlsqlAppendInPlace, AnswersAndErrorsAsSqliteGivesThem)
         {"varchar2(100)", "null", "null || ''", ""},
         {"varchar2(100)", "'ab'", "n || null || 'c' || n", ""},
         {"varchar2(100)", "'ab'", "upper(@) || ';'", ""},
+        {"varchar2(100)", "'ab'", "@ || n || 'c' || @ || h", ""},
         {"varchar2(200)", "'#'", "h || '|' || m || '|' || i || '|' || j || '|' || w", ""},
         {"varchar2(200)", "'#'", "q || '|' || h", ""},
         {"varchar2(200)", "'#'", "';' || e", "ORA-03001"},

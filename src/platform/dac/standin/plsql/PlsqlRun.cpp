@@ -177,6 +177,7 @@ TFlow TRun::ExecOne(const TStmt& s, TFrame& f)
                 AppendInPlace(s, f);
                 return {};
             }
+            if (AssignDirect(s.Target, *s.Value, f)) return {};
             Assign(s.Target, Eval(*s.Value, f), f);
             return {};
         case TStmt::K::If:
@@ -208,7 +209,7 @@ TFlow TRun::ExecOne(const TStmt& s, TFrame& f)
             if (!(std::fabs(dlo) < 2147483648.0) || !(std::fabs(dhi) < 2147483648.0)) Raise(1426);
             const qint64 a = std::llround(dlo), b = std::llround(dhi);
             for (qint64 i = s.Reverse ? b : a; s.Reverse ? i >= a : i <= b; i += s.Reverse ? -1 : 1) {
-                f.Slots[size_t(s.LoopSlot)].V = QVariant::fromValue<qint64>(i);
+                f.Slots[size_t(s.LoopSlot)].V = QVariant(qlonglong(i));
                 const TFlow r = Exec(s.Body, f);
                 if (r.Kind == TFlow::K::Exit) {
                     if (r.Label.isEmpty() || r.Label == s.Label) break;

@@ -112,8 +112,16 @@ public:
     // An expression on its SQLite statement, its parameters the values given (else its references').
     TValue Step(const TExpr& e, TFrame& f, std::span<const QVariant> given = {});
     bool Cond(const TExpr& e, TFrame& f);
+    // A condition's value as IF takes it: NULL is false.
+    static bool Truth(const TValue& v);
     TValue Read(const TRef& r, TFrame& f);
     void Assign(const TRef& r, TValue v, TFrame& f);
+    // target := e for a plain local of a scalar type and e of the integer form or a text call:
+    // Eval's value made and converted into the variable without a TValue between; false, nothing
+    // evaluated, for any other form.
+    bool AssignDirect(const TRef& r, const TExpr& e, TFrame& f);
+    // A scalar of a kind ScalarInto takes into a plain local of a scalar type, as Assign does it.
+    void StoreLocal(const TRef& r, QVariant&& x, TFrame& f);
     // coll(i) := SUBSTR(x, m, n) into a collection kept as a list of texts, the letters copied
     // from where they lie, with the answer Assign gives; false, nothing done: a form it leaves
     // to Eval and Assign (they then raise any error).
@@ -122,6 +130,9 @@ public:
     // appended to the target's where it lies, with the answer and errors of Eval and Assign.
     void AppendInPlace(const TStmt& s, TFrame& f);
     TValue Convert(TValue v, const TTypeRef& type);
+    // Convert's work on a scalar x (composite: x is a record's or collection's, never NULL):
+    // false when x is NULL and the type a record or collection, whose initial value it takes.
+    bool ConvertScalar(QVariant& x, const TType& type, bool composite = false);
     TValue Initial(const TTypeRef& type);
     [[noreturn]] void Raise(int code, const QString& message = QString());
     TPlError ErrorOf(const rtl::EOraError& e);
@@ -142,6 +153,9 @@ private:
     bool FetchRow(TCursorState& c, TValue& row, int fields);
     void ExecuteImmediate(const TStmt& s, TFrame& f);
     TValue* Slot(const TRef& r, TFrame& f, bool create);
+    // A plain local variable (no element, no method), read or written where it lies.
+    static bool PlainLocal(const TRef& r) { return r.Kind == TRef::K::Local && r.Path.empty() && !r.Index && r.Method.isEmpty(); }
+    TValue& LocalSlot(const TRef& r, TFrame& f);
     // Slot in steps for a collection element: the variable or field holding the collection, the
     // element's key, and the element at that key.
     TValue* Holder(const TRef& r, TFrame& f, bool create);

@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <utility>
@@ -50,6 +51,32 @@ struct TType {
     bool StringKeys = false;          // INDEX BY VARCHAR2
     int Limit = 0;                    // VARRAY(n)
     bool Object = false;              // an object type (a record with a constructor): NULL until one is made
+    // How a number assigned to a NUMBER-kind type is held, told by its name: as a binary
+    // floating point (BINARY_DOUBLE, BINARY_FLOAT), in 32 bits (PLS_INTEGER, BINARY_INTEGER and
+    // their subtypes) or exactly (NUMBER, INTEGER, ...). Worked out at the first assignment, when
+    // the type is final, and not copied with it (a copy may be given another name).
+    enum class TNumberForm : signed char { Unknown = -1, Exact, Float, Int32 };
+    struct TFormMemo {
+        mutable std::atomic<TNumberForm> Value{TNumberForm::Unknown};
+        TFormMemo() = default;
+        TFormMemo(const TFormMemo&) {}
+        TFormMemo& operator=(const TFormMemo&)
+        {
+            Value.store(TNumberForm::Unknown, std::memory_order_relaxed);
+            return *this;
+        }
+    };
+    TFormMemo NumberFormMemo;
+    TNumberForm NumberForm() const
+    {
+        TNumberForm form = NumberFormMemo.Value.load(std::memory_order_relaxed);
+        if (form != TNumberForm::Unknown) return form;
+        if (Name == QLatin1String("BINARY_DOUBLE") || Name == QLatin1String("BINARY_FLOAT")) form = TNumberForm::Float;
+        else if (Kind == K::Integer && Name != QLatin1String("INTEGER")) form = TNumberForm::Int32;
+        else form = TNumberForm::Exact;
+        NumberFormMemo.Value.store(form, std::memory_order_relaxed);
+        return form;
+    }
     int FieldIndex(const QString& name) const
     {
         for (size_t i = 0; i < Fields.size(); ++i)

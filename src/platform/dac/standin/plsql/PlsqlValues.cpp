@@ -241,6 +241,13 @@ TFrame& TRun::FrameUp(TFrame& f, int up)
     return *p;
 }
 
+TValue& TRun::LocalSlot(const TRef& r, TFrame& f)
+{
+    TFrame& fr = FrameUp(f, r.Up);
+    if (r.Slot < 0 || r.Slot >= static_cast<int>(fr.Slots.size())) Raise(6501);
+    return fr.Slots[size_t(r.Slot)];
+}
+
 TValue* TRun::Slot(const TRef& r, TFrame& f, bool create)
 {
     TValue* v = Holder(r, f, create);
@@ -431,6 +438,65 @@ TValue TRun::Read(const TRef& r, TFrame& f)
     return out;
 }
 
+namespace {
+
+// Whether x is a scalar of a kind no list carrier or LOB hides in, going to a type of a scalar
+// kind: Convert's answer for it is ConvertScalar's, kept as a scalar.
+bool ScalarInto(const QVariant& x, const TTypeRef& t)
+{
+    if (!t) return false;
+    switch (t->Kind) {
+    case TType::K::Record: case TType::K::Collection: case TType::K::RefCursor: case TType::K::Any: return false;
+    default: break;
+    }
+    switch (x.typeId()) {
+    case QMetaType::UnknownType: case QMetaType::LongLong: case QMetaType::Double: case QMetaType::QString: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+void TRun::StoreLocal(const TRef& r, QVariant&& x, TFrame& f)
+{
+    // Converted where it is and moved in, no value made between (Assign's answer for it).
+    TValue& slot = LocalSlot(r, f);
+    ConvertScalar(x, *r.Type);
+    slot.V = std::move(x);
+    if (slot.Fields) slot.Fields.reset();
+    if (slot.Coll) slot.Coll.reset();
+    if (slot.Cursor) slot.Cursor.reset();
+}
+
+bool TRun::AssignDirect(const TRef& r, const TExpr& e, TFrame& f)
+{
+    if (e.Fast != TExpr::TFast::None || e.Substr || !PlainLocal(r) || !ScalarInto(QVariant(), r.Type)) return false;
+    QVariant x;
+    qint64 n = 0;
+    // Eval's steps, the value kept as a QVariant.
+    if (e.TextFn != TExpr::TTextFn::None && TextCall(e, f, x)) {
+    } else if (!e.Native.empty() && Native(e, static_cast<int>(e.Native.size()) - 1, f, n)) {
+        x = QVariant(qlonglong(n));
+    } else if (e.TextFn != TExpr::TTextFn::None || !e.Native.empty()) {
+        TValue v = Step(e, f);
+        if (v.Fields || v.Coll || v.Cursor || !ScalarInto(v.V, r.Type)) {
+            Assign(r, std::move(v), f);
+            return true;
+        }
+        x = std::move(v.V);
+    } else {
+        return false;
+    }
+    if (!ScalarInto(x, r.Type)) {
+        TValue v;
+        v.V = std::move(x);
+        Assign(r, std::move(v), f);
+        return true;
+    }
+    StoreLocal(r, std::move(x), f);
+    return true;
+}
+
 void TRun::Assign(const TRef& r, TValue v, TFrame& f)
 {
     if (r.Kind == TRef::K::TriggerNew) {
@@ -438,6 +504,10 @@ void TRun::Assign(const TRef& r, TValue v, TFrame& f)
         return;
     }
     if (!r.Method.isEmpty()) Raise(6502);
+    if (PlainLocal(r) && !v.Fields && !v.Coll && !v.Cursor && ScalarInto(v.V, r.Type)) {
+        StoreLocal(r, std::move(v.V), f);
+        return;
+    }
     TValue* slot = nullptr;
     TValue converted;
     bool isConverted = false;
@@ -525,10 +595,26 @@ void TRun::AppendInPlace(const TStmt& s, TFrame& f)
     if (!slot) Raise(6502);
     const size_t count = s.Append.size() + 1;
     QVarLengthArray<QVariant, 8> values(static_cast<qsizetype>(count));
+    // Each operand's value: a literal's and a plain local's (other than the target, which grows
+    // below) read where they lie; no operand runs PL/SQL, so none changes them meanwhile.
+    QVarLengthArray<const QVariant*, 8> operands(static_cast<qsizetype>(count));
     for (size_t i = 1; i < count; ++i) {
-        TValue v = Eval(*s.Append[i - 1], f);
+        const TExpr& e = *s.Append[i - 1];
+        if (e.Fast == TExpr::TFast::Literal) {
+            operands[qsizetype(i)] = &e.Literal;
+            continue;
+        }
+        if (e.Fast == TExpr::TFast::Ref && PlainLocal(e.Params[0])) {
+            const TValue& v = LocalSlot(e.Params[0], f);
+            if (&v != slot && !v.Coll && !v.Fields) {
+                operands[qsizetype(i)] = &v.V;
+                continue;
+            }
+        }
+        TValue v = Eval(e, f);
         // A record or collection takes part as a value that is not NULL, as Eval binds it.
         values[qsizetype(i)] = v.Coll || v.Fields ? QVariant::fromValue<qint64>(1) : std::move(v.V);
+        operands[qsizetype(i)] = &values[qsizetype(i)];
     }
     const TFunctionContext& session = E.Host().Functions();
     // The target's letters and UTF-8 length, measured once while it grows here.
@@ -562,10 +648,12 @@ void TRun::AppendInPlace(const TStmt& s, TFrame& f)
     QVarLengthArray<TPart, 8> parts(static_cast<qsizetype>(count));
     for (size_t i = 1; i < count && simple; ++i) {
         TPart& p = parts[qsizetype(i)];
-        simple = ConcatSource(values[qsizetype(i)], session, p.Storage, p.Text, p.Letters);
+        simple = ConcatSource(*operands[qsizetype(i)], session, p.Storage, p.Text, p.Letters);
     }
     if (!simple) {
         // SQLite's concatenation of the values read, as the whole expression's.
+        for (size_t i = 1; i < count; ++i)
+            if (operands[qsizetype(i)] != &values[qsizetype(i)]) values[qsizetype(i)] = *operands[qsizetype(i)];
         values[0] = slot->Fields || slot->Coll ? QVariant::fromValue<qint64>(1) : slot->V;
         Assign(r, Step(*s.AppendSql, f, std::span<const QVariant>(values.constData(), count)), f);
         return;
@@ -634,22 +722,67 @@ TValue TRun::Initial(const TTypeRef& t)
 TValue TRun::Convert(TValue v, const TTypeRef& t)
 {
     if (!t) return v;
+    if (!ConvertScalar(v.V, *t, v.Fields || v.Coll || v.Cursor)) return Initial(t);
+    return v;
+}
+
+namespace {
+
+// 10^n for the whole digits a NUMBER(p, s) may have (pow's own answers: each is exact).
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+double PowerOfTen(int n)
+{
+    return n >= 0 && n < int(std::size(kPowersOfTen)) ? kPowersOfTen[n] : std::pow(10.0, n);
+}
+
+} // namespace
+
+bool TRun::ConvertScalar(QVariant& x, const TType& t, bool composite)
+{
+    const int type = x.typeId();
+    const bool number = t.Kind == TType::K::Number || t.Kind == TType::K::Integer;
+    // The commonest assignments, a whole number into a number or a text into a text, decided
+    // without the general path's steps; each answers as that path does.
+    if (type == QMetaType::LongLong && number) {
+        const qint64 n = *static_cast<const qint64*>(x.constData());
+        switch (t.NumberForm()) {
+        case TType::TNumberForm::Float: x = QVariant(double(n)); return true;
+        case TType::TNumberForm::Int32:
+            if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+                Raise(1426, QStringLiteral("ORA-01426: numeric overflow"));
+            return true;
+        default: break;
+        }
+        // A 64-bit integer stays below 10^19: a type of 19 whole digits or more holds any.
+        if (t.Precision > 0 && t.Scale >= 0 && t.Precision - t.Scale < 19
+            && std::fabs(double(n)) >= PowerOfTen(t.Precision - t.Scale))
+            Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: number precision too large"));
+        return true;
+    }
+    if (type == QMetaType::QString && t.Kind == TType::K::Varchar && !static_cast<const QString*>(x.constData())->isEmpty()) {
+        const QString& text = *static_cast<const QString*>(x.constData());
+        if (t.Length > 0 && text.size() > t.Length)
+            Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: character string buffer too small"));
+        return true;
+    }
     // A LOB a query gave (a CLOB or BLOB column): the variable holds what it holds.
-    if (v.V.typeId() == qMetaTypeId<TOraLobRef>()) {
-        const TOraLobRef lob = v.V.value<TOraLobRef>();
-        if (!lob) v.V = QVariant();
-        else if (lob->TypeCode() == OraType::CLOB) v.V = lob->ReadText(0, lob->Length());
-        else v.V = lob->ReadBytes(0, lob->Length());
+    if (type == qMetaTypeId<TOraLobRef>()) {
+        const TOraLobRef lob = x.value<TOraLobRef>();
+        if (!lob) x = QVariant();
+        else if (lob->TypeCode() == OraType::CLOB) x = lob->ReadText(0, lob->Length());
+        else x = lob->ReadBytes(0, lob->Length());
     }
-    if (v.IsNull()) {
-        if (t->NotNull) Raise(6502);
-        if (t->Kind == TType::K::Record || t->Kind == TType::K::Collection) return v.Fields || v.Coll ? v : Initial(t);
-        return TValue();
+    if (!composite && (!x.isValid() || x.isNull())) {
+        if (t.NotNull) Raise(6502);
+        if (t.Kind == TType::K::Record || t.Kind == TType::K::Collection) return false;
+        x = QVariant();
+        return true;
     }
-    switch (t->Kind) {
+    switch (t.Kind) {
     case TType::K::Number:
     case TType::K::Integer: {
-        QVariant& x = v.V;
         if (x.typeId() == QMetaType::QString) {
             const QString canonical = ExactNumberText(x.toString());
             if (canonical.isEmpty())
@@ -658,13 +791,14 @@ TValue TRun::Convert(TValue v, const TTypeRef& t)
         } else if (x.typeId() == QMetaType::Bool) {
             x = QVariant::fromValue<qint64>(x.toBool() ? 1 : 0);
         }
+        const TType::TNumberForm form = t.NumberForm();
         // Binary floating point: the one kind that is not exact.
-        if (t->Name == QLatin1String("BINARY_DOUBLE") || t->Name == QLatin1String("BINARY_FLOAT")) {
+        if (form == TType::TNumberForm::Float) {
             if (x.typeId() == QMetaType::QByteArray) x = QString::fromLatin1(x.toByteArray()).toDouble();
             else if (x.typeId() != QMetaType::Double) x = x.toDouble();
-            return v;
+            return true;
         }
-        if (t->Kind == TType::K::Integer && t->Name != QLatin1String("INTEGER")) {
+        if (form == TType::TNumberForm::Int32) {
             // PLS_INTEGER, BINARY_INTEGER and their subtypes hold 32 bits.
             qint64 n = 0;
             bool fits = true;
@@ -680,49 +814,49 @@ TValue TRun::Convert(TValue v, const TTypeRef& t)
             if (!fits || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
                 Raise(1426, QStringLiteral("ORA-01426: numeric overflow"));
             x = QVariant::fromValue<qint64>(n);
-            return v;
+            return true;
         }
         if (x.typeId() == QMetaType::QByteArray) {
             // A number beyond what SQLite keeps exactly: its digits, to the type's scale.
             QString canonical = QString::fromLatin1(x.toByteArray());
-            if (t->Precision > 0 && t->Scale >= 0) {
-                canonical = db::Decimal::RoundToScale(canonical, t->Scale);
+            if (t.Precision > 0 && t.Scale >= 0) {
+                canonical = db::Decimal::RoundToScale(canonical, t.Scale);
                 QString whole = canonical.section(u'.', 0, 0);
                 if (whole.startsWith(u'-')) whole.remove(0, 1);
-                if (whole != QLatin1String("0") && whole.size() > t->Precision - t->Scale)
+                if (whole != QLatin1String("0") && whole.size() > t.Precision - t.Scale)
                     Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: number precision too large"));
             }
             x = ExactNumberValue(canonical);
-            return v;
+            return true;
         }
-        if (t->Kind == TType::K::Integer && x.typeId() == QMetaType::Double) x = QVariant::fromValue<qint64>(std::llround(x.toDouble()));
-        if (t->Kind == TType::K::Number && t->Precision > 0 && x.typeId() == QMetaType::Double && t->Scale >= 0) {
-            const double scale = std::pow(10.0, t->Scale);
+        if (t.Kind == TType::K::Integer && x.typeId() == QMetaType::Double) x = QVariant::fromValue<qint64>(std::llround(x.toDouble()));
+        if (t.Kind == TType::K::Number && t.Precision > 0 && x.typeId() == QMetaType::Double && t.Scale >= 0) {
+            const double scale = std::pow(10.0, t.Scale);
             x = std::round(x.toDouble() * scale) / scale;
-            if (t->Scale == 0) x = QVariant::fromValue<qint64>(qRound64(x.toDouble()));
+            if (t.Scale == 0) x = QVariant::fromValue<qint64>(qRound64(x.toDouble()));
         }
         // A 64-bit integer stays below 10^19: a type of 19 whole digits or more holds any.
-        const bool holdsAnyInteger = x.typeId() == QMetaType::LongLong && t->Precision - t->Scale >= 19;
-        if (t->Precision > 0 && t->Scale >= 0 && !holdsAnyInteger && (x.typeId() == QMetaType::LongLong || x.typeId() == QMetaType::Double)) {
-            const double limit = std::pow(10.0, t->Precision - t->Scale);
-            if (std::fabs(x.toDouble()) >= limit) Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: number precision too large"));
+        const bool holdsAnyInteger = x.typeId() == QMetaType::LongLong && t.Precision - t.Scale >= 19;
+        if (t.Precision > 0 && t.Scale >= 0 && !holdsAnyInteger && (x.typeId() == QMetaType::LongLong || x.typeId() == QMetaType::Double)) {
+            if (std::fabs(x.toDouble()) >= PowerOfTen(t.Precision - t.Scale))
+                Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: number precision too large"));
         }
-        return v;
+        return true;
     }
     case TType::K::Varchar:
     case TType::K::Char: {
-        if (v.V.typeId() != QMetaType::QString) v.V = ValueText(v.V);
+        if (x.typeId() != QMetaType::QString) x = ValueText(x);
         // Read in place: a loop assigns every row's texts.
-        const QString& s = *static_cast<const QString*>(v.V.constData());
-        if (t->Length > 0 && s.size() > t->Length)
+        const QString& text = *static_cast<const QString*>(x.constData());
+        if (t.Length > 0 && text.size() > t.Length)
             Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: character string buffer too small"));
-        if (t->Kind == TType::K::Char && t->Length > s.size()) v.V = s.leftJustified(t->Length, u' ');
-        return v;
+        if (t.Kind == TType::K::Char && t.Length > text.size()) x = text.leftJustified(t.Length, u' ');
+        return true;
     }
     case TType::K::Boolean:
-        v.V = QVariant::fromValue<qint64>(v.V.toLongLong() != 0 ? 1 : 0);
-        return v;
-    default: return v;
+        x = QVariant::fromValue<qint64>(x.toLongLong() != 0 ? 1 : 0);
+        return true;
+    default: return true;
     }
 }
 
@@ -815,6 +949,13 @@ bool TRun::Native(const TExpr& e, int n, TFrame& f, qint64& out)
 // A text call's integer argument while it is a 64-bit integer.
 bool TRun::IntegerArg(const TExpr& a, TFrame& f, qint64& out)
 {
+    if (a.Fast == TExpr::TFast::Ref && PlainLocal(a.Params[0])) {
+        // Read where it lies: a plain local's reading runs nothing.
+        const TValue& v = LocalSlot(a.Params[0], f);
+        if (v.Coll || v.Fields || v.V.typeId() != QMetaType::LongLong) return false;
+        out = *static_cast<const qint64*>(v.V.constData());
+        return true;
+    }
     if (a.Fast == TExpr::TFast::Ref) {
         const TValue v = Read(a.Params[0], f);
         if (v.Coll || v.Fields || v.V.typeId() != QMetaType::LongLong) return false;
@@ -952,7 +1093,7 @@ TValue TRun::Eval(const TExpr& e, TFrame& f)
         qint64 n = 0;
         if (Native(e, static_cast<int>(e.Native.size()) - 1, f, n)) {
             TValue v;
-            v.V = QVariant::fromValue<qint64>(n);
+            v.V = QVariant(qlonglong(n));   // the same value as fromValue<qint64>, made inline
             return v;
         }
     }
@@ -1017,7 +1158,18 @@ TValue TRun::Step(const TExpr& e, TFrame& f, std::span<const QVariant> given)
 
 bool TRun::Cond(const TExpr& e, TFrame& f)
 {
-    const TValue v = Eval(e, f);
+    // A condition of the interpreter's integer form answers without a value; when it cannot
+    // (a value it reads is no whole number) SQLite's answer, as Eval would give it.
+    if (e.Fast == TExpr::TFast::None && !e.Substr && e.TextFn == TExpr::TTextFn::None && !e.Native.empty()) {
+        qint64 n = 0;
+        if (Native(e, static_cast<int>(e.Native.size()) - 1, f, n)) return n != 0;
+        return Truth(Step(e, f));
+    }
+    return Truth(Eval(e, f));
+}
+
+bool TRun::Truth(const TValue& v)
+{
     if (v.IsNull()) return false;
     if (v.V.typeId() == QMetaType::QString) return v.V.toString() == QLatin1String("1");
     // The interpreter's own conditions answer 0 or 1 as a whole number: no conversion for those.
