@@ -109,6 +109,9 @@ public:
     int Steps = 0;
 
     TValue Eval(const TExpr& e, TFrame& f);
+    // Eval's value of an expression with no plain form of its own (TExpr::TFast::None): the
+    // interpreter's SUBSTR, text calls and integer form, else SQLite's; always a scalar.
+    QVariant Computed(const TExpr& e, TFrame& f);
     // An expression on its SQLite statement, its parameters the values given (else its references').
     TValue Step(const TExpr& e, TFrame& f, std::span<const QVariant> given = {});
     bool Cond(const TExpr& e, TFrame& f);

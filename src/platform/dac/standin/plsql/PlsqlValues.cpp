@@ -470,30 +470,15 @@ void TRun::StoreLocal(const TRef& r, QVariant&& x, TFrame& f)
 
 bool TRun::AssignDirect(const TRef& r, const TExpr& e, TFrame& f)
 {
-    if (e.Fast != TExpr::TFast::None || e.Substr || !PlainLocal(r) || !ScalarInto(QVariant(), r.Type)) return false;
-    QVariant x;
-    qint64 n = 0;
-    // Eval's steps, the value kept as a QVariant.
-    if (e.TextFn != TExpr::TTextFn::None && TextCall(e, f, x)) {
-    } else if (!e.Native.empty() && Native(e, static_cast<int>(e.Native.size()) - 1, f, n)) {
-        x = QVariant(qlonglong(n));
-    } else if (e.TextFn != TExpr::TTextFn::None || !e.Native.empty()) {
-        TValue v = Step(e, f);
-        if (v.Fields || v.Coll || v.Cursor || !ScalarInto(v.V, r.Type)) {
-            Assign(r, std::move(v), f);
-            return true;
-        }
-        x = std::move(v.V);
+    if (e.Fast != TExpr::TFast::None || !PlainLocal(r) || !ScalarInto(QVariant(), r.Type)) return false;
+    QVariant x = Computed(e, f);
+    if (ScalarInto(x, r.Type)) {
+        StoreLocal(r, std::move(x), f);
     } else {
-        return false;
-    }
-    if (!ScalarInto(x, r.Type)) {
         TValue v;
         v.V = std::move(x);
         Assign(r, std::move(v), f);
-        return true;
     }
-    StoreLocal(r, std::move(x), f);
     return true;
 }
 
@@ -611,9 +596,13 @@ void TRun::AppendInPlace(const TStmt& s, TFrame& f)
                 continue;
             }
         }
-        TValue v = Eval(e, f);
-        // A record or collection takes part as a value that is not NULL, as Eval binds it.
-        values[qsizetype(i)] = v.Coll || v.Fields ? QVariant::fromValue<qint64>(1) : std::move(v.V);
+        if (e.Fast == TExpr::TFast::None) {
+            values[qsizetype(i)] = Computed(e, f);
+        } else {
+            TValue v = Eval(e, f);
+            // A record or collection takes part as a value that is not NULL, as Eval binds it.
+            values[qsizetype(i)] = v.Coll || v.Fields ? QVariant::fromValue<qint64>(1) : std::move(v.V);
+        }
         operands[qsizetype(i)] = &values[qsizetype(i)];
     }
     const TFunctionContext& session = E.Host().Functions();
@@ -976,7 +965,8 @@ bool TRun::TextCall(const TExpr& e, TFrame& f, QVariant& out)
     const TRef& text = e.TextArgs[0]->Params[0];
     TValue copied;
     const TValue* held = nullptr;
-    if ((text.Kind == TRef::K::Local || text.Kind == TRef::K::Bind) && !text.Index && text.Method.isEmpty()) held = Slot(text, f, false);
+    if (PlainLocal(text)) held = &LocalSlot(text, f);
+    else if ((text.Kind == TRef::K::Local || text.Kind == TRef::K::Bind) && !text.Index && text.Method.isEmpty()) held = Slot(text, f, false);
     else copied = Read(text, f);
     const TValue& whole = held ? *held : copied;
     if (whole.Coll || whole.Fields) return false;
@@ -1081,23 +1071,22 @@ TValue TRun::Eval(const TExpr& e, TFrame& f)
     case TExpr::TFast::Call: return Call(*e.Site, f);
     case TExpr::TFast::None: break;
     }
-    if (e.Substr) {
-        TValue out;
-        if (SubstrOf(Read(e.Params[0], f).V, e.SubstrPos, e.SubstrLen, E.Host().Functions(), out.V)) return out;
-    }
-    if (e.TextFn != TExpr::TTextFn::None) {
-        TValue out;
-        if (TextCall(e, f, out.V)) return out;
-    }
+    TValue v;
+    v.V = Computed(e, f);
+    return v;
+}
+
+QVariant TRun::Computed(const TExpr& e, TFrame& f)
+{
+    QVariant out;
+    if (e.Substr && SubstrOf(Read(e.Params[0], f).V, e.SubstrPos, e.SubstrLen, E.Host().Functions(), out)) return out;
+    if (e.TextFn != TExpr::TTextFn::None && TextCall(e, f, out)) return out;
     if (!e.Native.empty()) {
         qint64 n = 0;
-        if (Native(e, static_cast<int>(e.Native.size()) - 1, f, n)) {
-            TValue v;
-            v.V = QVariant(qlonglong(n));   // the same value as fromValue<qint64>, made inline
-            return v;
-        }
+        if (Native(e, static_cast<int>(e.Native.size()) - 1, f, n)) return QVariant(qlonglong(n));   // fromValue<qint64>'s value, made inline
     }
-    return Step(e, f);
+    // SQLite answers a scalar.
+    return std::move(Step(e, f).V);
 }
 
 TValue TRun::Step(const TExpr& e, TFrame& f, std::span<const QVariant> given)
