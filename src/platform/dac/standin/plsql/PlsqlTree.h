@@ -35,6 +35,13 @@ struct TSrcPos {
     int Col = 0;
 };
 
+// A value's type id read where QVariant keeps it (QVariant::typeId is a call into Qt, and the
+// interpreter asks it of every value it reads).
+inline int TypeOf(const QVariant& v)
+{
+    return v.data_ptr().typeId();
+}
+
 // A declared type.
 struct TType {
     enum class K { Number, Integer, Varchar, Char, Date, Timestamp, Boolean, Clob, Blob, Raw, Record, Collection, RefCursor, Any };

@@ -36,7 +36,7 @@ TSqlStmt::~TSqlStmt()
 void BindNatural(sqlite3_stmt* st, int idx, const QVariant& v)
 {
     if (!v.isValid() || v.isNull()) { sqlite3_bind_null(st, idx); return; }
-    switch (v.typeId()) {
+    switch (TypeOf(v)) {
     case QMetaType::LongLong: case QMetaType::Int: case QMetaType::UInt: case QMetaType::ULongLong:
         sqlite3_bind_int64(st, idx, v.toLongLong());
         return;
@@ -62,7 +62,7 @@ void BindNatural(sqlite3_stmt* st, int idx, const QVariant& v)
 QString ValueText(const QVariant& v)
 {
     if (!v.isValid() || v.isNull()) return QString();
-    switch (v.typeId()) {
+    switch (TypeOf(v)) {
     case QMetaType::LongLong: case QMetaType::Int: return NumberText(v.toLongLong());
     case QMetaType::Double: return OracleNumberText(v.toDouble());
     case QMetaType::Bool: return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
@@ -76,7 +76,7 @@ QString ValueText(const QVariant& v)
 
 bool IsNumberDigits(const QVariant& v)
 {
-    if (v.typeId() != QMetaType::QByteArray) return false;
+    if (TypeOf(v) != QMetaType::QByteArray) return false;
     const QByteArray b = v.toByteArray();
     if (b.isEmpty()) return false;
     for (const char c : b)
@@ -86,8 +86,8 @@ bool IsNumberDigits(const QVariant& v)
 
 bool ValueEquals(const QVariant& a, const QVariant& b)
 {
-    const bool an = a.typeId() == QMetaType::LongLong || a.typeId() == QMetaType::Double || a.typeId() == QMetaType::Int;
-    const bool bn = b.typeId() == QMetaType::LongLong || b.typeId() == QMetaType::Double || b.typeId() == QMetaType::Int;
+    const bool an = TypeOf(a) == QMetaType::LongLong || TypeOf(a) == QMetaType::Double || TypeOf(a) == QMetaType::Int;
+    const bool bn = TypeOf(b) == QMetaType::LongLong || TypeOf(b) == QMetaType::Double || TypeOf(b) == QMetaType::Int;
     if (an && bn) return a.toDouble() == b.toDouble();
     return ValueText(a) == ValueText(b);
 }
@@ -106,7 +106,7 @@ bool SubstrSource(const QVariant& v, const TFunctionContext& session, QString& s
 {
     text = QStringView();
     if (!v.isValid() || v.isNull()) return true;
-    if (v.typeId() == QMetaType::QString) {
+    if (TypeOf(v) == QMetaType::QString) {
         const QString& s = *static_cast<const QString*>(v.constData());
         if (s.isEmpty()) return true;
         if (!LooksLikeDate(s) && !LooksLikeTimestamp(s)) {
@@ -114,14 +114,14 @@ bool SubstrSource(const QVariant& v, const TFunctionContext& session, QString& s
             return true;
         }
         storage = SessionText(s, session);
-    } else if (v.typeId() == QMetaType::LongLong) {
+    } else if (TypeOf(v) == QMetaType::LongLong) {
         // A loop's NUMBER cells: the letters written where they are wanted, no text made.
         if (letters) {
             text = QStringView(*letters, db::DecimalLetters(*static_cast<const qint64*>(v.constData()), 0, *letters));
             return true;
         }
         storage = NumberText(v.toLongLong());
-    } else if (v.typeId() == QMetaType::Double) {
+    } else if (TypeOf(v) == QMetaType::Double) {
         if (letters) {
             if (const int n = OracleNumberLetters(*static_cast<const double*>(v.constData()), *letters); n >= 0) {
                 text = QStringView(*letters, n);
@@ -179,7 +179,7 @@ bool ConcatSource(const QVariant& v, const TFunctionContext& session, QString& s
 {
     text = QStringView();
     if (!v.isValid() || v.isNull()) return true;
-    switch (v.typeId()) {
+    switch (TypeOf(v)) {
     case QMetaType::LongLong: case QMetaType::Int:
         text = QStringView(letters, db::DecimalLetters(v.toLongLong(), 0, letters));
         return true;
@@ -289,7 +289,10 @@ TValue* TRun::Holder(const TRef& r, TFrame& f, bool create)
         }
         v = &BindValues[s];
         // A collection assigned to it waits as the client's list (Assign); read, it is one again.
-        if (dac::CarriesElements(v->V)) {
+        // (The scalars a bind holds are told apart first, without the call.)
+        const int type = TypeOf(v->V);
+        const bool scalar = type == QMetaType::UnknownType || type == QMetaType::LongLong || type == QMetaType::QString || type == QMetaType::Double;
+        if (!scalar && dac::CarriesElements(v->V)) {
             v->Coll = TCollection::FromCarried(v->V);
             v->V = QVariant();
         }
@@ -449,7 +452,7 @@ bool ScalarInto(const QVariant& x, const TTypeRef& t)
     case TType::K::Record: case TType::K::Collection: case TType::K::RefCursor: case TType::K::Any: return false;
     default: break;
     }
-    switch (x.typeId()) {
+    switch (TypeOf(x)) {
     case QMetaType::UnknownType: case QMetaType::LongLong: case QMetaType::Double: case QMetaType::QString: return true;
     default: return false;
     }
@@ -609,7 +612,7 @@ void TRun::AppendInPlace(const TStmt& s, TFrame& f)
     // The target's letters and UTF-8 length, measured once while it grows here.
     const bool composite = slot->Fields || slot->Coll || slot->Cursor;
     const QVariant& current = slot->V;
-    const bool text = !composite && current.typeId() == QMetaType::QString;
+    const bool text = !composite && TypeOf(current) == QMetaType::QString;
     bool simple = !composite && (text || !current.isValid() || current.isNull());
     QStringView target;
     qsizetype targetBytes = 0;
@@ -730,7 +733,7 @@ double PowerOfTen(int n)
 
 bool TRun::ConvertScalar(QVariant& x, const TType& t, bool composite)
 {
-    const int type = x.typeId();
+    const int type = TypeOf(x);
     const bool number = t.Kind == TType::K::Number || t.Kind == TType::K::Integer;
     // The commonest assignments, a whole number into a number or a text into a text, decided
     // without the general path's steps; each answers as that path does.
@@ -772,30 +775,30 @@ bool TRun::ConvertScalar(QVariant& x, const TType& t, bool composite)
     switch (t.Kind) {
     case TType::K::Number:
     case TType::K::Integer: {
-        if (x.typeId() == QMetaType::QString) {
+        if (TypeOf(x) == QMetaType::QString) {
             const QString canonical = ExactNumberText(x.toString());
             if (canonical.isEmpty())
                 Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: character to number conversion error"));
             x = ExactNumberValue(canonical);
-        } else if (x.typeId() == QMetaType::Bool) {
+        } else if (TypeOf(x) == QMetaType::Bool) {
             x = QVariant::fromValue<qint64>(x.toBool() ? 1 : 0);
         }
         const TType::TNumberForm form = t.NumberForm();
         // Binary floating point: the one kind that is not exact.
         if (form == TType::TNumberForm::Float) {
-            if (x.typeId() == QMetaType::QByteArray) x = QString::fromLatin1(x.toByteArray()).toDouble();
-            else if (x.typeId() != QMetaType::Double) x = x.toDouble();
+            if (TypeOf(x) == QMetaType::QByteArray) x = QString::fromLatin1(x.toByteArray()).toDouble();
+            else if (TypeOf(x) != QMetaType::Double) x = x.toDouble();
             return true;
         }
         if (form == TType::TNumberForm::Int32) {
             // PLS_INTEGER, BINARY_INTEGER and their subtypes hold 32 bits.
             qint64 n = 0;
             bool fits = true;
-            if (x.typeId() == QMetaType::Double) {
+            if (TypeOf(x) == QMetaType::Double) {
                 const double d = x.toDouble();
                 fits = d > -3e9 && d < 3e9;
                 if (fits) n = std::llround(d);
-            } else if (x.typeId() == QMetaType::QByteArray) {
+            } else if (TypeOf(x) == QMetaType::QByteArray) {
                 fits = false;
             } else {
                 n = x.toLongLong();
@@ -805,7 +808,7 @@ bool TRun::ConvertScalar(QVariant& x, const TType& t, bool composite)
             x = QVariant::fromValue<qint64>(n);
             return true;
         }
-        if (x.typeId() == QMetaType::QByteArray) {
+        if (TypeOf(x) == QMetaType::QByteArray) {
             // A number beyond what SQLite keeps exactly: its digits, to the type's scale.
             QString canonical = QString::fromLatin1(x.toByteArray());
             if (t.Precision > 0 && t.Scale >= 0) {
@@ -818,15 +821,15 @@ bool TRun::ConvertScalar(QVariant& x, const TType& t, bool composite)
             x = ExactNumberValue(canonical);
             return true;
         }
-        if (t.Kind == TType::K::Integer && x.typeId() == QMetaType::Double) x = QVariant::fromValue<qint64>(std::llround(x.toDouble()));
-        if (t.Kind == TType::K::Number && t.Precision > 0 && x.typeId() == QMetaType::Double && t.Scale >= 0) {
+        if (t.Kind == TType::K::Integer && TypeOf(x) == QMetaType::Double) x = QVariant::fromValue<qint64>(std::llround(x.toDouble()));
+        if (t.Kind == TType::K::Number && t.Precision > 0 && TypeOf(x) == QMetaType::Double && t.Scale >= 0) {
             const double scale = std::pow(10.0, t.Scale);
             x = std::round(x.toDouble() * scale) / scale;
             if (t.Scale == 0) x = QVariant::fromValue<qint64>(qRound64(x.toDouble()));
         }
         // A 64-bit integer stays below 10^19: a type of 19 whole digits or more holds any.
-        const bool holdsAnyInteger = x.typeId() == QMetaType::LongLong && t.Precision - t.Scale >= 19;
-        if (t.Precision > 0 && t.Scale >= 0 && !holdsAnyInteger && (x.typeId() == QMetaType::LongLong || x.typeId() == QMetaType::Double)) {
+        const bool holdsAnyInteger = TypeOf(x) == QMetaType::LongLong && t.Precision - t.Scale >= 19;
+        if (t.Precision > 0 && t.Scale >= 0 && !holdsAnyInteger && (TypeOf(x) == QMetaType::LongLong || TypeOf(x) == QMetaType::Double)) {
             if (std::fabs(x.toDouble()) >= PowerOfTen(t.Precision - t.Scale))
                 Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: number precision too large"));
         }
@@ -834,7 +837,7 @@ bool TRun::ConvertScalar(QVariant& x, const TType& t, bool composite)
     }
     case TType::K::Varchar:
     case TType::K::Char: {
-        if (x.typeId() != QMetaType::QString) x = ValueText(x);
+        if (TypeOf(x) != QMetaType::QString) x = ValueText(x);
         // Read in place: a loop assigns every row's texts.
         const QString& text = *static_cast<const QString*>(x.constData());
         if (t.Length > 0 && text.size() > t.Length)
@@ -865,7 +868,7 @@ bool TRun::Native(const TExpr& e, int n, TFrame& f, qint64& out)
         const TValue* v = fr && r.Slot >= 0 && size_t(r.Slot) < fr->Slots.size() ? &fr->Slots[size_t(r.Slot)] : Slot(r, f, false);
         const QVariant* x = v && !v->Fields && !v->Coll ? &v->V : nullptr;
         if (node.Kind == K::Ref) {
-            if (!x || x->typeId() != QMetaType::LongLong) return false;
+            if (!x || TypeOf(*x) != QMetaType::LongLong) return false;
             out = *static_cast<const qint64*>(x->constData());
             return true;
         }
@@ -874,7 +877,7 @@ bool TRun::Native(const TExpr& e, int n, TFrame& f, qint64& out)
             // NULL as SQLite has it bound (BindNatural): '' and NaN too; a record or collection is not.
             bool null = none;
             if (!none && x) {
-                switch (x->typeId()) {
+                switch (TypeOf(*x)) {
                 case QMetaType::QString: null = static_cast<const QString*>(x->constData())->isEmpty(); break;
                 case QMetaType::LongLong: case QMetaType::Int: break;
                 case QMetaType::Double: null = std::isnan(*static_cast<const double*>(x->constData())); break;
@@ -885,7 +888,7 @@ bool TRun::Native(const TExpr& e, int n, TFrame& f, qint64& out)
             return true;
         }
         // LENGTH of a text as FnLength counts it (UTF-16 units); NULL, dates and the rest are SQLite's.
-        if (none || !x || x->typeId() != QMetaType::QString) return false;
+        if (none || !x || TypeOf(*x) != QMetaType::QString) return false;
         const QString& s = *static_cast<const QString*>(x->constData());
         if (s.isEmpty() || LooksLikeDate(s) || LooksLikeTimestamp(s) || HasLoneSurrogate(s)) return false;
         out = s.size();
@@ -941,13 +944,13 @@ bool TRun::IntegerArg(const TExpr& a, TFrame& f, qint64& out)
     if (a.Fast == TExpr::TFast::Ref && PlainLocal(a.Params[0])) {
         // Read where it lies: a plain local's reading runs nothing.
         const TValue& v = LocalSlot(a.Params[0], f);
-        if (v.Coll || v.Fields || v.V.typeId() != QMetaType::LongLong) return false;
+        if (v.Coll || v.Fields || TypeOf(v.V) != QMetaType::LongLong) return false;
         out = *static_cast<const qint64*>(v.V.constData());
         return true;
     }
     if (a.Fast == TExpr::TFast::Ref) {
         const TValue v = Read(a.Params[0], f);
-        if (v.Coll || v.Fields || v.V.typeId() != QMetaType::LongLong) return false;
+        if (v.Coll || v.Fields || TypeOf(v.V) != QMetaType::LongLong) return false;
         out = *static_cast<const qint64*>(v.V.constData());
         return true;
     }
@@ -978,7 +981,7 @@ bool TRun::TextCall(const TExpr& e, TFrame& f, QVariant& out)
             if (!IntegerArg(*e.TextArgs[2], f, len)) return false;
             if (len < 1) {
                 out = QVariant();
-                return whole.V.typeId() != QMetaType::QByteArray;
+                return TypeOf(whole.V) != QMetaType::QByteArray;
             }
             if (len > std::numeric_limits<int>::max()) len = -1;   // past any text: to its end
         }
@@ -990,7 +993,7 @@ bool TRun::TextCall(const TExpr& e, TFrame& f, QVariant& out)
     const QVariant& sub = needleArg.Fast == TExpr::TFast::Literal ? needleArg.Literal : needle.V;
     qint64 pos = 1;
     if (e.TextArgs.size() > 2 && !IntegerArg(*e.TextArgs[2], f, pos)) return false;
-    const auto textOrNull = [](const QVariant& v) { return !v.isValid() || v.isNull() || v.typeId() == QMetaType::QString; };
+    const auto textOrNull = [](const QVariant& v) { return !v.isValid() || v.isNull() || TypeOf(v) == QMetaType::QString; };
     if (needle.Coll || needle.Fields || !textOrNull(whole.V) || !textOrNull(sub)) return false;
     QString hayStorage, subStorage;
     QStringView hay, part;
@@ -1016,11 +1019,11 @@ bool TRun::ReplaceCall(const TExpr& e, const QVariant& whole, TFrame& f, QVarian
     const auto text = [](const QVariant& v, QString& s) {
         if (!v.isValid() || v.isNull()) return true;
         // An index list's elements: whole numbers, in their letters.
-        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+        if (TypeOf(v) == QMetaType::LongLong || TypeOf(v) == QMetaType::Int) {
             s = NumberText(v.toLongLong());
             return true;
         }
-        if (v.typeId() != QMetaType::QString) return false;
+        if (TypeOf(v) != QMetaType::QString) return false;
         s = *static_cast<const QString*>(v.constData());
         return !LooksLikeDate(s) && !LooksLikeTimestamp(s) && !HasLoneSurrogate(s);
     };
@@ -1037,7 +1040,7 @@ bool TRun::ReplaceCall(const TExpr& e, const QVariant& whole, TFrame& f, QVarian
         out = QVariant();
         return true;
     }
-    if (what.isEmpty()) {
+    if (what.isEmpty() || !s.contains(what)) {
         out = s;
         return true;
     }
@@ -1160,9 +1163,9 @@ bool TRun::Cond(const TExpr& e, TFrame& f)
 bool TRun::Truth(const TValue& v)
 {
     if (v.IsNull()) return false;
-    if (v.V.typeId() == QMetaType::QString) return v.V.toString() == QLatin1String("1");
+    if (TypeOf(v.V) == QMetaType::QString) return v.V.toString() == QLatin1String("1");
     // The interpreter's own conditions answer 0 or 1 as a whole number: no conversion for those.
-    if (v.V.typeId() == QMetaType::LongLong) return *static_cast<const qint64*>(v.V.constData()) != 0;
+    if (TypeOf(v.V) == QMetaType::LongLong) return *static_cast<const qint64*>(v.V.constData()) != 0;
     return v.V.toDouble() != 0;
 }
 
