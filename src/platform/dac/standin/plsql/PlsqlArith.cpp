@@ -376,6 +376,8 @@ private:
     TExpr& E;
     int Depth = 0;
 
+    // Each node after the nodes it reads, in the order the expression is read: the interpreter
+    // evaluates them in turn (TRun::Native).
     int Add(K k, int a = -1, int b = -1, qint64 v = 0)
     {
         TExpr::TNode n;

@@ -164,9 +164,9 @@ private:
     TValue* Holder(const TRef& r, TFrame& f, bool create);
     QVariant ElementKey(const TValue& holder, const TRef& r, TFrame& f);
     TValue* ElementSlot(TValue& holder, const TRef& r, const QVariant& key, bool create);
-    // Node n of an expression's integer form; false when a value it reads is no 64-bit integer
-    // or a NUMBER result leaves 64 bits (SQLite evaluates the expression then).
-    bool Native(const TExpr& e, int n, TFrame& f, qint64& out);
+    // An expression's integer form; false when a value it reads is no 64-bit integer or a NUMBER
+    // result leaves 64 bits (SQLite evaluates the expression then).
+    bool Native(const TExpr& e, TFrame& f, qint64& out);
     bool IntegerArg(const TExpr& a, TFrame& f, qint64& out);
     bool TextCall(const TExpr& e, TFrame& f, QVariant& out);
     bool ReplaceCall(const TExpr& e, const QVariant& whole, TFrame& f, QVariant& out);

@@ -288,7 +288,8 @@ struct TExpr {
     QVariant Literal;
     TTypeRef Type;                     // when the expression is a plain reference, its type
     // The same expression as integer operations the interpreter does itself while every value
-    // it reads is a 64-bit integer (the last node is the root); SQLite evaluates it otherwise.
+    // it reads is a 64-bit integer (each node after those it reads, the last node the root);
+    // SQLite evaluates it otherwise.
     struct TNode {
         // IsNull and Length read a plain reference's value of any kind (IsNull: IS NULL, or IS
         // NOT NULL with Value 1; Length: a text's); And, Or and Not take conditions' 0 and 1.

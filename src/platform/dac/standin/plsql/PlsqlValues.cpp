@@ -507,7 +507,7 @@ void TRun::Assign(const TRef& r, TValue v, TFrame& f)
         const TExpr& index = *r.Index;
         qint64 whole = 0;
         const bool native = holder->Coll && index.Fast == TExpr::TFast::None && !index.Substr && !index.Native.empty()
-                            && Native(index, static_cast<int>(index.Native.size()) - 1, f, whole);
+                            && Native(index, f, whole);
         const QVariant k = native ? QVariant::fromValue<qint64>(whole) : ElementKey(*holder, r, f);
         if (r.ElementPath.empty() && holder->Coll->Listed(k)) {
             // A scalar into a collection kept as its values' list stays there.
@@ -571,7 +571,7 @@ bool TRun::AssignSubstrElement(const TRef& r, const TExpr& e, TFrame& f)
     if (text.isEmpty() ? r.Type->NotNull : r.Type->Length > 0 && text.size() > r.Type->Length) return false;
     TValue* holder = Holder(r, f, true);
     qint64 key = 0;
-    if (!holder || !holder->Coll || !Native(index, static_cast<int>(index.Native.size()) - 1, f, key)) return false;
+    if (!holder || !holder->Coll || !Native(index, f, key)) return false;
     return holder->Coll->SetText(key, text);
 }
 
@@ -855,87 +855,96 @@ bool TRun::ConvertScalar(QVariant& x, const TType& t, bool composite)
 // ---------------------------------------------------------------------------
 // Expressions
 
-bool TRun::Native(const TExpr& e, int n, TFrame& f, qint64& out)
+bool TRun::Native(const TExpr& e, TFrame& f, qint64& out)
 {
+    // The nodes lie children first, each after the nodes it reads, in the order a walk from the
+    // root (the last) reaches them: taken in turn, each once (an IN list's left side is read
+    // once for all its values), they answer and fail at the node the walk would.
     using K = TExpr::TNode::K;
-    const TExpr::TNode& node = e.Native[size_t(n)];
-    switch (node.Kind) {
-    case K::Literal: out = node.Value; return true;
-    case K::Ref: case K::IsNull: case K::Length: {
-        const TRef& r = e.NativeRefs[size_t(node.Ref)];
-        // A plain local variable (a loop's index) read where it lies.
-        TFrame* fr = r.Kind == TRef::K::Local && r.Path.empty() && !r.Index && r.Method.isEmpty() ? &FrameUp(f, r.Up) : nullptr;
-        const TValue* v = fr && r.Slot >= 0 && size_t(r.Slot) < fr->Slots.size() ? &fr->Slots[size_t(r.Slot)] : Slot(r, f, false);
-        const QVariant* x = v && !v->Fields && !v->Coll ? &v->V : nullptr;
-        if (node.Kind == K::Ref) {
-            if (!x || TypeOf(*x) != QMetaType::LongLong) return false;
-            out = *static_cast<const qint64*>(x->constData());
-            return true;
-        }
-        const bool none = !v || (!v->Fields && !v->Coll && (!x->isValid() || x->isNull()));
-        if (node.Kind == K::IsNull) {
-            // NULL as SQLite has it bound (BindNatural): '' and NaN too; a record or collection is not.
-            bool null = none;
-            if (!none && x) {
-                switch (TypeOf(*x)) {
-                case QMetaType::QString: null = static_cast<const QString*>(x->constData())->isEmpty(); break;
-                case QMetaType::LongLong: case QMetaType::Int: break;
-                case QMetaType::Double: null = std::isnan(*static_cast<const double*>(x->constData())); break;
-                default: return false;
-                }
+    const size_t count = e.Native.size();
+    QVarLengthArray<qint64, 32> values(static_cast<qsizetype>(count));
+    for (size_t n = 0; n < count; ++n) {
+        const TExpr::TNode& node = e.Native[n];
+        qint64& result = values[qsizetype(n)];
+        switch (node.Kind) {
+        case K::Literal: result = node.Value; continue;
+        case K::Ref: case K::IsNull: case K::Length: {
+            const TRef& r = e.NativeRefs[size_t(node.Ref)];
+            // A plain local variable (a loop's index) read where it lies.
+            TFrame* fr = PlainLocal(r) ? &FrameUp(f, r.Up) : nullptr;
+            const TValue* v = fr && r.Slot >= 0 && size_t(r.Slot) < fr->Slots.size() ? &fr->Slots[size_t(r.Slot)] : Slot(r, f, false);
+            const QVariant* x = v && !v->Fields && !v->Coll ? &v->V : nullptr;
+            if (node.Kind == K::Ref) {
+                if (!x || TypeOf(*x) != QMetaType::LongLong) return false;
+                result = *static_cast<const qint64*>(x->constData());
+                continue;
             }
-            out = null != (node.Value != 0);
-            return true;
+            const bool none = !v || (!v->Fields && !v->Coll && (!x->isValid() || x->isNull()));
+            if (node.Kind == K::IsNull) {
+                // NULL as SQLite has it bound (BindNatural): '' and NaN too; a record or collection is not.
+                bool null = none;
+                if (!none && x) {
+                    switch (TypeOf(*x)) {
+                    case QMetaType::QString: null = static_cast<const QString*>(x->constData())->isEmpty(); break;
+                    case QMetaType::LongLong: case QMetaType::Int: break;
+                    case QMetaType::Double: null = std::isnan(*static_cast<const double*>(x->constData())); break;
+                    default: return false;
+                    }
+                }
+                result = null != (node.Value != 0);
+                continue;
+            }
+            // LENGTH of a text as FnLength counts it (UTF-16 units); NULL, dates and the rest are SQLite's.
+            if (none || !x || TypeOf(*x) != QMetaType::QString) return false;
+            const QString& s = *static_cast<const QString*>(x->constData());
+            if (s.isEmpty() || LooksLikeDate(s) || LooksLikeTimestamp(s) || HasLoneSurrogate(s)) return false;
+            result = s.size();
+            continue;
         }
-        // LENGTH of a text as FnLength counts it (UTF-16 units); NULL, dates and the rest are SQLite's.
-        if (none || !x || TypeOf(*x) != QMetaType::QString) return false;
-        const QString& s = *static_cast<const QString*>(x->constData());
-        if (s.isEmpty() || LooksLikeDate(s) || LooksLikeTimestamp(s) || HasLoneSurrogate(s)) return false;
-        out = s.size();
-        return true;
+        case K::Not: result = values[qsizetype(node.A)] == 0; continue;
+        case K::Neg: {
+            const qint64 a = values[qsizetype(node.A)];
+            if (a == std::numeric_limits<qint64>::min()) return false;
+            result = -a;
+            continue;
+        }
+        default: break;
+        }
+        const qint64 a = values[qsizetype(node.A)], b = values[qsizetype(node.B)];
+        switch (node.Kind) {
+        case K::Add: if (__builtin_add_overflow(a, b, &result)) return false; continue;
+        case K::Sub: if (__builtin_sub_overflow(a, b, &result)) return false; continue;
+        case K::Mul: if (__builtin_mul_overflow(a, b, &result)) return false; continue;
+        case K::IntAdd: case K::IntSub: case K::IntMul: {
+            if (a < std::numeric_limits<qint32>::min() || a > std::numeric_limits<qint32>::max() || b < std::numeric_limits<qint32>::min()
+                || b > std::numeric_limits<qint32>::max())
+                return false;
+            const qint64 r = node.Kind == K::IntAdd ? a + b : node.Kind == K::IntSub ? a - b : a * b;
+            if (node.Value == 0) result = qint64(qint32(quint32(quint64(r))));   // SIMPLE_INTEGER wraps
+            else if (r < std::numeric_limits<qint32>::min() || r > std::numeric_limits<qint32>::max()) Raise(1426);
+            else result = r;
+            continue;
+        }
+        case K::Mod:
+            // Oracle's MOD: the dividend's sign; MOD(a, 0) is a.
+            if (b == 0) result = a;
+            else if (b == -1) result = 0;
+            else result = a % b;
+            continue;
+        case K::Eq: result = a == b; continue;
+        case K::Ne: result = a != b; continue;
+        case K::Lt: result = a < b; continue;
+        case K::Le: result = a <= b; continue;
+        case K::Gt: result = a > b; continue;
+        case K::Ge: result = a >= b; continue;
+        case K::And: result = a != 0 && b != 0; continue;
+        case K::Or: result = a != 0 || b != 0; continue;
+        default: return false;
+        }
     }
-    case K::Not:
-        if (!Native(e, node.A, f, out)) return false;
-        out = out == 0;
-        return true;
-    case K::Neg:
-        if (!Native(e, node.A, f, out) || out == std::numeric_limits<qint64>::min()) return false;
-        out = -out;
-        return true;
-    default: break;
-    }
-    qint64 a = 0, b = 0;
-    if (!Native(e, node.A, f, a) || !Native(e, node.B, f, b)) return false;
-    switch (node.Kind) {
-    case K::Add: return !__builtin_add_overflow(a, b, &out);
-    case K::Sub: return !__builtin_sub_overflow(a, b, &out);
-    case K::Mul: return !__builtin_mul_overflow(a, b, &out);
-    case K::IntAdd: case K::IntSub: case K::IntMul: {
-        if (a < std::numeric_limits<qint32>::min() || a > std::numeric_limits<qint32>::max() || b < std::numeric_limits<qint32>::min()
-            || b > std::numeric_limits<qint32>::max())
-            return false;
-        const qint64 r = node.Kind == K::IntAdd ? a + b : node.Kind == K::IntSub ? a - b : a * b;
-        if (node.Value == 0) out = qint64(qint32(quint32(quint64(r))));   // SIMPLE_INTEGER wraps
-        else if (r < std::numeric_limits<qint32>::min() || r > std::numeric_limits<qint32>::max()) Raise(1426);
-        else out = r;
-        return true;
-    }
-    case K::Mod:
-        // Oracle's MOD: the dividend's sign; MOD(a, 0) is a.
-        if (b == 0) out = a;
-        else if (b == -1) out = 0;
-        else out = a % b;
-        return true;
-    case K::Eq: out = a == b; return true;
-    case K::Ne: out = a != b; return true;
-    case K::Lt: out = a < b; return true;
-    case K::Le: out = a <= b; return true;
-    case K::Gt: out = a > b; return true;
-    case K::Ge: out = a >= b; return true;
-    case K::And: out = a != 0 && b != 0; return true;
-    case K::Or: out = a != 0 || b != 0; return true;
-    default: return false;
-    }
+    if (count == 0) return false;
+    out = values[qsizetype(count - 1)];
+    return true;
 }
 
 // A text call's integer argument while it is a 64-bit integer.
@@ -954,7 +963,7 @@ bool TRun::IntegerArg(const TExpr& a, TFrame& f, qint64& out)
         out = *static_cast<const qint64*>(v.V.constData());
         return true;
     }
-    return !a.Native.empty() && Native(a, static_cast<int>(a.Native.size()) - 1, f, out);
+    return !a.Native.empty() && Native(a, f, out);
 }
 
 // INSTR and SUBSTR on the text in place, answering what StandinFunctions answers; false where
@@ -1086,7 +1095,7 @@ QVariant TRun::Computed(const TExpr& e, TFrame& f)
     if (e.TextFn != TExpr::TTextFn::None && TextCall(e, f, out)) return out;
     if (!e.Native.empty()) {
         qint64 n = 0;
-        if (Native(e, static_cast<int>(e.Native.size()) - 1, f, n)) return QVariant(qlonglong(n));   // fromValue<qint64>'s value, made inline
+        if (Native(e, f, n)) return QVariant(qlonglong(n));   // fromValue<qint64>'s value, made inline
     }
     // SQLite answers a scalar.
     return std::move(Step(e, f).V);
@@ -1154,7 +1163,7 @@ bool TRun::Cond(const TExpr& e, TFrame& f)
     // (a value it reads is no whole number) SQLite's answer, as Eval would give it.
     if (e.Fast == TExpr::TFast::None && !e.Substr && e.TextFn == TExpr::TTextFn::None && !e.Native.empty()) {
         qint64 n = 0;
-        if (Native(e, static_cast<int>(e.Native.size()) - 1, f, n)) return n != 0;
+        if (Native(e, f, n)) return n != 0;
         return Truth(Step(e, f));
     }
     return Truth(Eval(e, f));
