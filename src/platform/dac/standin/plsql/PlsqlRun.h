@@ -119,9 +119,9 @@ public:
     static bool Truth(const TValue& v);
     TValue Read(const TRef& r, TFrame& f);
     void Assign(const TRef& r, TValue v, TFrame& f);
-    // target := e for a plain local of a scalar type and e of the integer form or a text call:
-    // Eval's value made and converted into the variable without a TValue between; false, nothing
-    // evaluated, for any other form.
+    // target := e for a plain local of a scalar type and an e Computed answers: its value made
+    // and converted into the variable without a TValue between; false, nothing evaluated, for
+    // any other target or form.
     bool AssignDirect(const TRef& r, const TExpr& e, TFrame& f);
     // A scalar of a kind ScalarInto takes into a plain local of a scalar type, as Assign does it.
     void StoreLocal(const TRef& r, QVariant&& x, TFrame& f);
