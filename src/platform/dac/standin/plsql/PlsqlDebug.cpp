@@ -344,7 +344,7 @@ bool TEngine::DebugRequest(const TDebugRequest& fn)
     return done;
 }
 
-bool TEngine::DebugRead(const TDebugRequest& fn)
+bool TEngine::DebugRead(TDebugReader fn)
 {
     if (!FAttached) return false;
     TDebugTarget& t = *FAttached;
