@@ -200,6 +200,8 @@ TValue DebugRuntimeInfo(const TDebugStop& stop, const TTypeRef& type)
 // What a name is in a frame's chain, as the search finds it: its tokens, and the frame and
 // slot of the variable it starts with (Holder null: not a variable of the frames), or a code.
 struct TDebugName {
+    int Frame = 0;
+    QString Text;   // as asked
     QString Base;   // the variable's name
     TPath Path;     // the steps after it
     int Rc = 0;
@@ -212,9 +214,13 @@ struct TDebugName {
 // same frames stay on the stack (their subprograms and slots stay) and no statement ran in the
 // target as a request. Only the frames' part is kept; package variables are looked up each time
 // (the run may have reset its packages' state between stops).
+// A refresh asks its names in the same order at every stop, so the name after the one asked
+// last is compared first, and only a name out of that order is looked for by its hash.
 struct TDebugNames {
     qint64 FramesMoved = -1, Done = -1;
-    QHash<std::pair<int, QString>, TDebugName> Found;
+    std::vector<TDebugName> Names;   // in the order first asked
+    QHash<std::pair<int, QString>, size_t> Index;
+    size_t Next = 0;
 };
 
 namespace {
@@ -295,15 +301,29 @@ int TEngine::DebugLocate(TDebugRun& d, const QString& text, int frame, const TVa
         TDebugNames& kept = *d.Names;
         // A debugger asking ever new names at one stop keeps a bounded list.
         constexpr qsizetype kMostNames = 100000;
-        if (kept.FramesMoved != d.FramesMoved || kept.Done != d.T->DoneSeq || kept.Found.size() >= kMostNames) {
-            kept.Found.clear();
+        if (kept.FramesMoved != d.FramesMoved || kept.Done != d.T->DoneSeq || kept.Names.size() >= size_t(kMostNames)) {
+            kept.Names.clear();
+            kept.Index.clear();
+            kept.Next = 0;
             kept.FramesMoved = d.FramesMoved;
             kept.Done = d.T->DoneSeq;
         }
-        const std::pair<int, QString> key(frame, text);
-        auto it = kept.Found.find(key);
-        if (it == kept.Found.end()) it = kept.Found.insert(key, FrameName(d, text, frame));
-        name = &*it;
+        size_t i = kept.Next;
+        if (i >= kept.Names.size() || kept.Names[i].Frame != frame || kept.Names[i].Text != text) {
+            const std::pair<int, QString> key(frame, text);
+            const auto it = kept.Index.constFind(key);
+            if (it != kept.Index.cend()) {
+                i = *it;
+            } else {
+                i = kept.Names.size();
+                kept.Names.push_back(FrameName(d, text, frame));
+                kept.Names.back().Frame = frame;
+                kept.Names.back().Text = text;
+                kept.Index.insert(key, i);
+            }
+        }
+        kept.Next = i + 1;
+        name = &kept.Names[i];
     } else {
         looked = FrameName(d, text, frame);
     }
