@@ -987,9 +987,15 @@ void TFrmEditorTable::LoadKeys_and_Checks()
     // The grid rows are the last read position of the columns; it stays where it was.
     const db::TBookmark columnsAt = MT_Columns->GetBookmark();
     auto back = qScopeGuard([this, columnsAt] { if (MT_Columns->BookmarkValid(columnsAt)) MT_Columns->GotoBookmark(columnsAt); });
+    // Both lists load the query's rows and drop the other kind's; without a check among them the
+    // checks' list stays empty, as it would end.
+    bool checks = false;
+    for (QKeysChecks->First(); !checks && !QKeysChecks->Eof(); QKeysChecks->Next())
+        checks = Str(QKeysChecks, "CONSTRAINT_TYPE") == QLatin1String("C");
+    QKeysChecks->First();
     for (db::TMemTableEh* t : {MT_Keys, MT_Checks}) {
         t->DisableControls();
-        TMemTableEhHelper::LoadFromDS(t, QKeysChecks);
+        if (t == MT_Keys || checks) TMemTableEhHelper::LoadFromDS(t, QKeysChecks);
     }
     for (MT_Keys->First(); !MT_Keys->Eof();) {
         if (Str(MT_Keys, "CONSTRAINT_TYPE") == QLatin1String("C")) {

@@ -221,6 +221,29 @@ TEST_F(TableEditorTest, KeysCarryTheirColumnsAndChecksLeaveOutTheServersNotNull)
     e->close();
 }
 
+// Tables with keys and no checks, with the server's own NOT NULL checks only, with checks and no
+// keys: each list holds its own kind, in the grid table and its snapshot alike.
+TEST_F(TableEditorTest, KeysAndChecksListsOfTablesWithOnlyOneKind)
+{
+    for (const char* sql : {"create table nn (a number not null, b number, constraint nn_u unique (b))",
+                            "create table ck (a number constraint ck_pos check (a > 0), b number)"})
+        DM->OraSessionMain->ExecSQL(QLatin1String(sql));
+    const struct {
+        const char* Table;
+        const char* Keys;     // type|columns
+        const char* Checks;   // name|condition
+    } cases[] = {{"PARENT", "P|ID", ""}, {"NN", "U|B", ""}, {"CK", "", "CK_POS|a > 0"}};
+    for (const auto& c : cases) {
+        TFrmEditorTable* e = Open(QLatin1String(c.Table));
+        ASSERT_NE(e, nullptr) << c.Table;
+        for (db::TMemTableEh* t : {e->MT_Keys, e->MT_Keys1})
+            EXPECT_EQ(J(Rows(t, {QStringLiteral("CONSTRAINT_TYPE"), QStringLiteral("COLUMNS")})), c.Keys) << c.Table;
+        for (db::TMemTableEh* t : {e->MT_Checks, e->MT_Checks1})
+            EXPECT_EQ(J(Rows(t, {QStringLiteral("CONSTRAINT_NAME"), QStringLiteral("SEARCH_CONDITION")})), c.Checks) << c.Table;
+        e->close();
+    }
+}
+
 TEST_F(TableEditorTest, IndexesShowTheirTypeAndColumnsWithDesc)
 {
     TFrmEditorTable* e = Open(QStringLiteral("ORDERS"));
