@@ -703,7 +703,6 @@ void TFrmTestWindow::RefreshVariablesValues()
     QHash<qint64, QList<TChild>> wanted;
     QStringList aloneElements;
     QHash<qint64, QString> counts;
-    QString countName;
     for (const TCollectionRow& c : collectionRows) {
         QString list;
         const int code = reader.Indexes(c.Name, list);
