@@ -24,6 +24,8 @@
 #include <QToolBar>
 #include <QToolTip>
 
+#include <algorithm>
+
 #include "core/UDM.h"
 #include "core/UFrmTextEditor.h"
 #include "core/UFunc_Messages.h"
@@ -35,6 +37,7 @@
 #include "platform/dac/OraSQL.h"
 #include "platform/dac/OraSession.h"
 #include "platform/data/MemTableEh.h"
+#include "platform/data/RowValues.h"
 #include "platform/editor/SyntAnalyzer.h"
 #include "platform/editor/SyntResults.h"
 #include "platform/editor/SyntaxMemo.h"
@@ -527,54 +530,99 @@ void TFrmTestWindow::RefreshVariablesValues()
     const qint64 current = fID->IsNull() ? -1 : fID->AsLargeInt();
     const db::TBookmark here = t->GetBookmark();
     FWatchPosting = true;
-    t->DisableControls();
-    // The tree is switched off (the view flat, a post not shaping it again) only once a row is
-    // to change, and on again after; a stop that changes nothing leaves the view as it was.
-    // Nodes collapsed by hand hide rows the refresh reads: then it is switched off at once (and,
-    // as ever, the nodes come back expanded).
-    bool flat = false;
-    const auto makeFlat = [&tree, &flat] {
+    // The rows are read where they lie: the cursor moves, and the grid is held, only once a row
+    // is to change. The tree is switched off (the view flat, a post not shaping it again) then
+    // too, and on again after; a stop that changes nothing leaves the view as it was. Nodes
+    // collapsed by hand hide rows the refresh reads: then it is switched off at once (and, as
+    // ever, the nodes come back expanded).
+    bool held = false, flat = false;
+    const auto hold = [t, &held] {
+        if (held) return;
+        held = true;
+        t->DisableControls();
+    };
+    const auto makeFlat = [&tree, &flat, &hold] {
         if (flat) return;
+        hold();
         flat = true;
         tree.SetActive(false);
     };
     if (tree.Active() && tree.NodesToggled()) makeFlat();
     bool children = false;
-    const auto restore = qScopeGuard([this, t, &tree, &flat, &children, current, here] {
-        if (flat) {
-            if (children) tree.SetActive(true);
-            if (current >= 0) t->Locate(kID, current, {});
-        } else if (current >= 0) {
-            if (t->BookmarkValid(here)) t->GotoBookmark(here);
-            else t->Locate(kID, current, {});
+    const auto restore = qScopeGuard([this, t, &tree, &flat, &held, &children, current, here] {
+        if (held) {
+            if (flat) {
+                if (children) tree.SetActive(true);
+                if (current >= 0) t->Locate(kID, current, {});
+            } else if (current >= 0) {
+                if (t->BookmarkValid(here)) t->GotoBookmark(here);
+                else t->Locate(kID, current, {});
+            }
+            t->EnableControls();
         }
-        t->EnableControls();
         FWatchPosting = false;
     });
+    // A row's cells as they lie: found by its bookmark, which stays while rows come and go.
+    int cellCount = 0;
+    for (const db::TField* f : {fName, fValue, fChecked, fFormat, fID, fParent, fSettings}) cellCount = qMax(cellCount, f->Index() + 1);
+    std::vector<db::TCellView> cells(static_cast<size_t>(cellCount));
+    const auto cell = [&cells](const db::TField* f) -> const db::TCellView& { return cells[size_t(f->Index())]; };
+    const auto readRow = [t, &cells, cellCount](int row, const db::TBookmark& at) {
+        if (at.IsValid() && t->RowBookmark(row) != at) row = t->RowOfBookmark(at);
+        t->RowCells(row, cells.data(), cellCount);
+        return row;
+    };
+    const auto text = [t, &cell](int row, const db::TField* f) {
+        QString s;
+        if (!db::CellViewText(cell(f), s)) s = t->RowText(row, f, false);
+        return s;
+    };
+    const auto holds = [t, &cell](int row, const db::TField* f, QStringView s) {
+        return db::CellViewIsText(cell(f)) ? db::CellViewHoldsText(cell(f), s) : t->RowText(row, f, false) == s;
+    };
+    const auto whole = [t, &cell](int row, const db::TField* f, bool& null) -> qint64 {
+        const db::TCellView& c = cell(f);
+        null = c.Form == db::TCellView::Null;
+        if (c.Form == db::TCellView::Integer || c.Form == db::TCellView::Boolean) return c.Int;
+        const QVariant v = null ? QVariant() : t->RowValue(row, f);
+        null = v.isNull();
+        return v.toLongLong();
+    };
     // 2. The rows, read once. Values to show are noted (the last one noted wins) and written
-    // at the end, only where they differ from what the row holds.
+    // at the end, only where they differ from what the row holds. An element row keeps no text:
+    // it is compared where it lies.
+    enum TKind : unsigned char { kPlain, kCount, kOther };
     struct TRow {
         db::TBookmark At;
         qint64 Id = 0, Parent = 0;
-        bool Child = false, Checked = false, Set = false;
-        QString Name, Settings, Format, Value, NewValue;
+        bool Checked = false, Set = false;
+        int Row = -1;              // in the view as read (-1: appended since), checked by At
+        TKind Settings = kPlain;   // of an element row: none, the count row's or any other
+        int Child = -1;            // of an element row: its place among its collection's rows now
+        QString Name, SettingsText, Format, Value, NewValue;   // of a root row
     };
     std::vector<TRow> roots, elements;
-    for (t->First(); !t->Eof(); t->Next()) {
+    const int viewRows = t->ViewRowCount();
+    elements.reserve(size_t(viewRows));
+    for (int row = 0; row < viewRows; ++row) {
+        readRow(row, db::TBookmark());
         TRow r;
-        r.At = t->GetBookmark();
-        r.Child = !fParent->IsNull();
-        r.Name = fName->AsString();
-        r.Settings = fSettings->AsString();
-        r.Value = fValue->AsString();
-        if (r.Child) {
-            r.Parent = fParent->AsLargeInt();
+        r.At = t->RowBookmark(row);
+        r.Row = row;
+        bool root = false;
+        const qint64 parent = whole(row, fParent, root);
+        if (!root) {
+            r.Parent = parent;
+            r.Settings = holds(row, fSettings, QStringView()) ? kPlain : holds(row, fSettings, kCountRow) ? kCount : kOther;
             elements.push_back(std::move(r));
         } else {
-            r.Id = fID->AsLargeInt();
-            r.Checked = fChecked->AsBoolean();
-            r.Format = fFormat->AsString();
-            r.Name = RightTrimmed(r.Name);
+            bool null = false;
+            r.Id = whole(row, fID, null);
+            r.Checked = whole(row, fChecked, null) != 0;
+            r.Name = RightTrimmed(text(row, fName));
+            r.SettingsText = text(row, fSettings);
+            r.Format = text(row, fFormat);
+            r.Value = text(row, fValue);
             roots.push_back(std::move(r));
         }
     }
@@ -582,7 +630,9 @@ void TFrmTestWindow::RefreshVariablesValues()
         r.NewValue = text;
         r.Set = true;
     };
-    QStringList main, idents, exprs;
+    // The batch's entries in the order made (an element's, its name and ";"), asked once each.
+    QStringList main;
+    QStringList idents, exprs;
     TMyDictionary identValues;
     QSet<qint64> collections;
     struct TCollectionRow {
@@ -603,7 +653,7 @@ void TFrmTestWindow::RefreshVariablesValues()
             setValue(r, QStringLiteral("(Not a variable)"));
         }
         TCollectionSettings settings;
-        if (IsCollectionRow(r.Settings, settings)) {
+        if (IsCollectionRow(r.SettingsText, settings)) {
             collections << r.Id;
             if (r.Checked && !name.isEmpty() && !name.contains(u':')) collectionRows << TCollectionRow{r.Id, name, settings, i};
         }
@@ -615,7 +665,7 @@ void TFrmTestWindow::RefreshVariablesValues()
     // 4.
     for (const TRow& r : roots) {
         const QString& name = r.Name;
-        if (!r.Checked || name.isEmpty() || name.contains(u':') || IsCountRow(r.Settings)) continue;
+        if (!r.Checked || name.isEmpty() || name.contains(u':') || IsCountRow(r.SettingsText)) continue;
         if (collections.contains(r.Id)) continue;
         const QString& format = r.Format;
         // The batch's separator in a name or format would shift every later value.
@@ -640,9 +690,15 @@ void TFrmTestWindow::RefreshVariablesValues()
     reader.S = FValueSQL.get();
     ProgramLevel(reader.Owner, reader.Name, reader.Namespace);
     reader.Run = [this](dac::TOraSQL* s) { DebugCall([s] { s->Execute(); }); };
-    // The rows each collection shows now: name and settings, and the count row's value.
+    // The rows each collection shows now: a count row, or an element's batch entry (its name
+    // and ";") or, read alone, its name.
     struct TChild {
-        QString Name, Settings;
+        int Entry = -1;          // in main
+        QString Alone;           // the name of an element read alone
+        bool Count = false;
+    };
+    const auto childName = [&main](const TChild& c) {
+        return c.Entry >= 0 ? QStringView(main.at(c.Entry)).chopped(1) : QStringView(c.Alone);
     };
     QHash<qint64, QList<TChild>> wanted;
     QStringList aloneElements;
@@ -659,19 +715,45 @@ void TFrmTestWindow::RefreshVariablesValues()
         setValue(roots[c.Row], QString());
         QStringList indexes = IndexList(list);
         if (c.Settings.ACount) {
-            rows << TChild{c.Name + QStringLiteral(".Count"), kCountRow};
+            TChild count;
+            count.Count = true;
+            count.Alone = c.Name + QStringLiteral(".Count");
+            rows << count;
             counts.insert(c.Id, QString::number(indexes.size()));
         }
         if (indexes.isEmpty()) continue;
+        // Each element's batch entry made in one piece; a key holding the batch's separator is
+        // read alone, as such a name is.
+        const auto add = [&](QStringView index) {
+            if (rows.size() - (c.Settings.ACount ? 1 : 0) >= kMaxElementRows) return;
+            QString entry;
+            entry.reserve(c.Name.size() + index.size() + 3);
+            entry += c.Name;
+            entry += u'(';
+            entry += index;
+            entry += u')';
+            TChild child;
+            if (entry.contains(u';')) {
+                child.Alone = entry;
+                aloneElements << entry;
+            } else {
+                entry += u';';
+                child.Entry = int(main.size());
+                main << entry;
+            }
+            rows << child;
+        };
         const int n = c.Settings.sItem, m = c.Settings.eItem;
-        QStringList chosen;
-        bool whole = true;
+        // Whole-number keys are read once: their numbers give the range and which exist.
+        std::vector<int> numbers;
+        numbers.reserve(size_t(indexes.size()));
         for (const QString& i : indexes) {
             bool ok = false;
-            i.toInt(&ok);
-            whole = whole && ok;
+            const int v = i.toInt(&ok);
+            if (!ok) break;
+            numbers.push_back(v);
         }
-        if (!whole) {
+        if (numbers.size() != size_t(indexes.size())) {
             // Keys that are no numbers: the server's order, asked as literals.
             QStringList keys;
             switch (c.Settings.ColType) {
@@ -679,76 +761,74 @@ void TFrmTestWindow::RefreshVariablesValues()
             case ctLast: keys = indexes.mid(qMax(qsizetype(0), indexes.size() - qMax(0, n))); break;
             default: keys = indexes; break;
             }
-            for (const QString& k : keys) chosen << u'\'' + QString(k).replace(u'\'', QStringLiteral("''")) + u'\'';
-        } else {
-            int lo = 0, hi = 0;
-            UFunc::GetMinMaxIntValFromStringList(indexes, lo, hi);
-            const bool only = c.Settings.ShowOnlyExistingItems;
-            const QSet<QString> existing = only ? QSet<QString>(indexes.begin(), indexes.end()) : QSet<QString>();
-            int from = 1, to = 0;
-            bool listOrder = false;
-            switch (c.Settings.ColType) {
-            case ctAll:
-                if (only) listOrder = true;
-                else to = hi;
-                break;
-            case ctFirst:
-                from = only ? lo : 1;
-                to = only ? qMin(hi, n) : n;
-                break;
-            case ctLast:
-                from = qMax(hi - n + 1, 1);
-                to = only ? qMax(hi, n) : hi;
-                break;
-            case ctBetween:
-                from = only ? qMax(lo, n) : n;
-                to = only ? qMin(hi, m) : m;
-                break;
-            default:
-                from = lo;
-                to = hi;
-                break;
-            }
-            if (listOrder) {
-                chosen = indexes;
-            } else {
-                for (qint64 i = from; i <= to && chosen.size() < kMaxElementRows; ++i) {
-                    const QString index = QString::number(i);
-                    if (!only || existing.contains(index)) chosen << index;
-                }
-            }
+            for (const QString& k : keys) add(QString(u'\'' + QString(k).replace(u'\'', QStringLiteral("''")) + u'\''));
+            continue;
         }
-        for (const QString& index : chosen.mid(0, kMaxElementRows)) {
-            // The batch's entry (the element and ";") made in one piece, the row's name cut from it.
-            QString entry;
-            entry.reserve(c.Name.size() + index.size() + 3);
-            entry += c.Name;
-            entry += u'(';
-            entry += index;
-            entry += u')';
-            const QString element = entry;
-            rows << TChild{element, QString()};
-            // A key holding the batch's separator is read alone, as such a name is.
-            if (element.contains(u';')) {
-                aloneElements << element;
-            } else {
-                entry += u';';
-                main << entry;
-            }
+        int lo = *std::min_element(numbers.begin(), numbers.end());
+        int hi = *std::max_element(numbers.begin(), numbers.end());
+        // Keys from 0 are shown from 1, each one up.
+        const int shift = lo == 0 ? 1 : 0;
+        lo += shift;
+        hi += shift;
+        const bool only = c.Settings.ShowOnlyExistingItems;
+        // A key exists as the text of its number: one written otherwise (a sign, a leading zero)
+        // is no number of the range.
+        char16_t digits[db::kDecimalChars];
+        const auto letters = [&digits](qint64 v) { return QStringView(digits, db::DecimalLetters(v, 0, digits)); };
+        QSet<int> existing;
+        if (only)
+            for (size_t k = 0; k < numbers.size(); ++k)
+                if (shift || letters(numbers[k]) == indexes.at(qsizetype(k))) existing.insert(numbers[k] + shift);
+        int from = 1, to = 0;
+        bool listOrder = false;
+        switch (c.Settings.ColType) {
+        case ctAll:
+            if (only) listOrder = true;
+            else to = hi;
+            break;
+        case ctFirst:
+            from = only ? lo : 1;
+            to = only ? qMin(hi, n) : n;
+            break;
+        case ctLast:
+            from = qMax(hi - n + 1, 1);
+            to = only ? qMax(hi, n) : hi;
+            break;
+        case ctBetween:
+            from = only ? qMax(lo, n) : n;
+            to = only ? qMin(hi, m) : m;
+            break;
+        default:
+            from = lo;
+            to = hi;
+            break;
+        }
+        if (listOrder) {
+            for (size_t k = 0; k < numbers.size(); ++k) add(shift ? letters(numbers[k] + shift) : QStringView(indexes.at(qsizetype(k))));
+        } else {
+            for (qint64 i = from; i <= to && rows.size() - (c.Settings.ACount ? 1 : 0) < kMaxElementRows; ++i)
+                if (!only || existing.contains(int(i))) add(letters(i));
         }
     }
     // Collections whose rows differ (or that show none now) lose theirs and take the new ones.
     QSet<qint64> replaced;
     for (const qint64 id : collections) {
-        const QList<TChild> rows = wanted.value(id);
+        const auto w = wanted.constFind(id);
+        const qsizetype count = w == wanted.constEnd() ? 0 : w->size();
         const QList<size_t> before = shown.value(id);
-        bool same = before.size() == rows.size();
-        for (qsizetype i = 0; same && i < rows.size(); ++i) {
+        bool same = before.size() == count;
+        for (qsizetype i = 0; same && i < count; ++i) {
             const TRow& e = elements[before.at(i)];
-            same = e.Name == rows.at(i).Name && e.Settings == rows.at(i).Settings;
+            const TChild& c = w->at(i);
+            const int row = readRow(e.Row, e.At);
+            same = e.Settings == (c.Count ? kCount : kPlain) && holds(row, fName, childName(c));
         }
         if (!same) replaced << id;
     }
+    // The element rows that stay are their collections' rows in order.
+    for (const qint64 id : collections)
+        if (!replaced.contains(id))
+            for (qsizetype i = 0; const size_t at : shown.value(id)) elements[at].Child = int(i++);
     if (!replaced.isEmpty()) {
         makeFlat();
         for (t->First(); !t->Eof();) {
@@ -758,59 +838,85 @@ void TFrmTestWindow::RefreshVariablesValues()
         std::erase_if(elements, [&replaced](const TRow& e) { return replaced.contains(e.Parent); });
         for (const TCollectionRow& c : collectionRows) {
             if (!replaced.contains(c.Id)) continue;
-            for (const TChild& r : wanted.value(c.Id)) {
+            const QList<TChild> rows = wanted.value(c.Id);
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                const TChild& r = rows.at(i);
                 t->Append();
-                fName->SetAsString(r.Name);
+                fName->SetAsString(childName(r).toString());
                 fParent->SetAsLargeInt(c.Id);
                 fChecked->SetAsBoolean(true);
-                if (!r.Settings.isEmpty()) fSettings->SetAsString(r.Settings);
+                if (r.Count) fSettings->SetAsString(kCountRow);
                 t->Post();
                 TRow e;
                 e.At = t->GetBookmark();
-                e.Child = true;
                 e.Parent = c.Id;
-                e.Name = fName->AsString();
-                e.Settings = fSettings->AsString();
-                e.Value = fValue->AsString();
+                e.Settings = r.Count ? kCount : kPlain;
+                e.Child = int(i);
                 elements.push_back(std::move(e));
             }
         }
     }
     // 7. By the whole entry, as written: one name watched in several formats keeps each, and
-    // string keys that differ only in case are other elements.
-    main.removeDuplicates();
-    QHash<QString, QString> values;
-    {
-        const QStringList texts = reader.Texts(main);
-        values.reserve(main.size());
-        for (int i = 0; i < main.size(); ++i) values.insert(main.at(i), texts.at(i));
+    // string keys that differ only in case are other elements. Each entry is asked once.
+    QHash<QString, int> asked;
+    asked.reserve(main.size());
+    QStringList ask;
+    std::vector<int> answer(size_t(main.size()));
+    for (qsizetype i = 0; i < main.size(); ++i) {
+        auto at = asked.constFind(main.at(i));
+        if (at == asked.constEnd()) {
+            at = asked.insert(main.at(i), int(ask.size()));
+            ask << main.at(i);
+        }
+        answer[size_t(i)] = *at;
     }
+    const QStringList texts = reader.Texts(ask);
+    QHash<QString, QString> aloneTexts;
     for (const QString& e : aloneElements) {
-        QString text;
-        reader.One(e, QString(), text);
-        values.insert(e + u';', text);
+        QString value;
+        reader.One(e, QString(), value);
+        aloneTexts.insert(e + u';', value);
     }
+    // An entry's text by its key: asked in the batch or alone.
+    const auto found = [&asked, &texts, &aloneTexts](const QString& key, QString& out) {
+        if (const auto a = asked.constFind(key); a != asked.constEnd()) {
+            out = texts.at(*a);
+            return true;
+        }
+        if (const auto a = aloneTexts.constFind(key); a != aloneTexts.constEnd()) {
+            out = *a;
+            return true;
+        }
+        return false;
+    };
     QHash<qint64, QString> aloneValues;
     for (const auto& [id, what] : alone) aloneValues.insert(id, GetVariableValueFromScript(what.first, what.second));
     // 8.
-    QString key;
+    QString key, value;
     for (TRow& e : elements) {
         children = true;
         // An element was asked as listed (a string key may hold anything); a count as counted.
-        if (IsCountRow(e.Settings)) {
+        if (e.Settings == kCount) {
             if (const auto n = counts.constFind(e.Parent); n != counts.constEnd()) setValue(e, *n);
             continue;
         }
-        key.resize(0);
-        key += RightTrimmed(QStringView(e.Name));
+        if (e.Child >= 0) {
+            const TChild& c = wanted.constFind(e.Parent)->at(e.Child);
+            if (c.Entry >= 0) setValue(e, texts.at(answer[size_t(c.Entry)]));
+            else if (found(c.Alone + u';', value)) setValue(e, value);
+            continue;
+        }
+        // A row of no collection now: by its name.
+        const int row = readRow(e.Row, e.At);
+        key = RightTrimmed(text(row, fName));
         key += u';';
-        if (const auto found = values.constFind(key); found != values.constEnd()) setValue(e, *found);
+        if (found(key, value)) setValue(e, value);
     }
     for (TRow& r : roots) {
         const QString& name = r.Name;
-        if (!r.Checked || name.isEmpty() || name.contains(u':') || IsCountRow(r.Settings)) continue;
-        if (const auto found = aloneValues.constFind(r.Id); found != aloneValues.constEnd()) {
-            setValue(r, *found);
+        if (!r.Checked || name.isEmpty() || name.contains(u':') || IsCountRow(r.SettingsText)) continue;
+        if (const auto a = aloneValues.constFind(r.Id); a != aloneValues.constEnd()) {
+            setValue(r, *a);
             continue;
         }
         key = name + u';' + r.Format;
@@ -818,18 +924,23 @@ void TFrmTestWindow::RefreshVariablesValues()
         QStringList names, unused;
         if (IsCollectionVariableWithExpr2(name, names, unused) && !names.isEmpty())
             key = UFunc::UnWrapVariablesToExpr(name, identValues) + u';';
-        if (const auto found = values.constFind(key); found != values.constEnd()) setValue(r, *found);
+        if (found(key, value)) setValue(r, value);
     }
     // The rows whose value changed, written in one pass with the tree off.
-    for (std::vector<TRow>* rows : {&roots, &elements})
-        for (const TRow& r : *rows) {
-            if (!r.Set || r.NewValue == r.Value) continue;
-            makeFlat();
-            t->GotoBookmark(r.At);
-            t->Edit();
-            fValue->SetAsString(r.NewValue);
-            t->Post();
-        }
+    const auto write = [&](const TRow& r) {
+        makeFlat();
+        t->GotoBookmark(r.At);
+        t->Edit();
+        fValue->SetAsString(r.NewValue);
+        t->Post();
+    };
+    for (const TRow& r : roots)
+        if (r.Set && r.NewValue != r.Value) write(r);
+    for (const TRow& e : elements) {
+        if (!e.Set) continue;
+        if (holds(readRow(e.Row, e.At), fValue, e.NewValue)) continue;
+        write(e);
+    }
     // The tree shows while there are elements.
     if (tree.Active() != children) makeFlat();
 }

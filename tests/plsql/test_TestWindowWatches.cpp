@@ -362,6 +362,53 @@ TEST_F(TestWindowWatchesTest, CollectionsExpandByTheirSettings)
     End(w);
 }
 
+// Whole-number keys give the range of the rows shown, or the rows when only existing ones show;
+// keys from 0 show from 1, each one up.
+TEST_F(TestWindowWatchesTest, WholeNumberKeysShowByTheirRangeAndKeysFromZeroOneUp)
+{
+    const struct {
+        const char* Name;
+        int Type, N, M;
+        bool OnlyExisting;
+        QStringList Children;
+    } cases[] = {
+        {"p", 0, 0, 0, false, {"p(1)=(Illegal index)", "p(2)=102", "p(3)=(Illegal index)", "p(4)=(Illegal index)", "p(5)=105", "p(6)=(Illegal index)"}},
+        {"p", 0, 0, 0, true, {"p(1)=(Illegal index)", "p(3)=(Illegal index)", "p(6)=(Illegal index)"}},
+        {"p", 1, 4, 0, true, {"p(1)=(Illegal index)", "p(3)=(Illegal index)"}},
+        {"p", 2, 2, 0, false, {"p(5)=105", "p(6)=(Illegal index)"}},
+        {"p", 3, 2, 4, true, {"p(3)=(Illegal index)"}},
+        {"p", 4, 0, 0, true, {"p(1)=(Illegal index)", "p(3)=(Illegal index)", "p(6)=(Illegal index)"}},
+        {"q", 0, 0, 0, false, {"q(1)=(Illegal index)", "q(2)=12", "q(3)=(Illegal index)", "q(4)=14", "q(5)=(Illegal index)", "q(6)=(Illegal index)", "q(7)=17"}},
+        {"q", 0, 0, 0, true, {"q(2)=12", "q(4)=14", "q(7)=17"}},
+        {"q", 1, 3, 0, true, {"q(2)=12"}},
+        {"q", 2, 2, 0, false, {"q(6)=(Illegal index)", "q(7)=17"}},
+        {"q", 4, 0, 0, false, {"q(2)=12", "q(3)=(Illegal index)", "q(4)=14", "q(5)=(Illegal index)", "q(6)=(Illegal index)", "q(7)=17"}},
+        {"q", 4, 0, 0, true, {"q(2)=12", "q(4)=14", "q(7)=17"}},
+    };
+    TFrmTestWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    for (const auto& c : cases) Watch(w, QLatin1String(c.Name), QString(), Collection(c.Type, c.N, c.M, false, c.OnlyExisting));
+    w->SMSQLWin->SetText(QStringLiteral("declare\n"                                          // 1
+                                        "  type int_map is table of number index by pls_integer;\n" // 2
+                                        "  p int_map;\n"                                     // 3
+                                        "  q int_map;\n"                                     // 4
+                                        "begin\n"                                            // 5
+                                        "  p(0) := 100; p(2) := 102; p(5) := 105;\n"         // 6
+                                        "  q(2) := 12; q(4) := 14; q(7) := 17;\n"             // 7
+                                        "  :res := p.count;\n"                               // 8
+                                        "end;"));
+    w->actStartDebugger->trigger();
+    for (int i = 0; i < 8 && w->Debugging() && w->CurrDebugLine != 8; ++i) w->actStepOver->trigger();
+    ASSERT_EQ(w->CurrDebugLine, 8);
+    QStringList expected;
+    for (const auto& c : cases) {
+        expected << QLatin1String(c.Name) + u'=';
+        for (const QString& child : c.Children) expected << QStringLiteral("  ") + child;
+    }
+    EXPECT_EQ(Rows(w).join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+    End(w);
+}
+
 // The element rows of a collection with their record ids.
 QList<std::pair<QString, qint64>> Elements(TFrmTestWindow* w)
 {

@@ -7,6 +7,7 @@
 // on demand when a value is read, and each reads back as it was stored (type
 // and all).
 
+#include <QStringView>
 #include <QVariant>
 
 #include <cstring>
@@ -60,6 +61,35 @@ inline bool CellViewText(const TCellView& c, QString& out)
         std::memcpy(out.data(), c.Data, size_t(c.Size) * 2);
         return true;
     default: return false;
+    }
+}
+
+// Whether the cell holds a text or a null: the letters a long text keeps in its own QString too.
+inline bool CellViewIsText(const TCellView& c)
+{
+    switch (c.Form) {
+    case TCellView::Null:
+    case TCellView::NullText:
+    case TCellView::Latin1:
+    case TCellView::Utf16: return true;
+    case TCellView::Other: return c.Boxed && c.Boxed->metaType() == QMetaType::fromType<QString>();
+    default: return false;
+    }
+}
+
+// Whether a cell CellViewIsText takes holds exactly these letters (a null one the empty text),
+// compared where they lie.
+inline bool CellViewHoldsText(const TCellView& c, QStringView text)
+{
+    switch (c.Form) {
+    case TCellView::Other: return *static_cast<const QString*>(c.Boxed->constData()) == text;
+    case TCellView::Latin1:
+        if (c.Size != text.size()) return false;
+        for (qsizetype k = 0; k < c.Size; ++k)
+            if (text[k].unicode() != c.Data[k]) return false;
+        return true;
+    case TCellView::Utf16: return c.Size == text.size() && std::memcmp(c.Data, text.data(), size_t(c.Size) * 2) == 0;
+    default: return text.isEmpty();
     }
 }
 
