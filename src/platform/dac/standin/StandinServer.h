@@ -41,7 +41,8 @@
 // NUMBER: its functions and the statement side), StandinCasts (CAST, storing a TIMESTAMP(p)
 // column's values, the calendar collation), StandinTypes (the types of select items), StandinDdl
 // (DDL other than tables), StandinExplain (EXPLAIN PLAN, PLAN_TABLE, DBMS_XPLAN.DISPLAY), StandinDdlParse (reading columns, types and constraint clauses),
-// StandinTables (CREATE/ALTER TABLE, the rebuild), StandinConstraints (keys, their indexes,
+// StandinTables (CREATE/ALTER TABLE, the rebuild), StandinPendingRebuilds (a run of constraints
+// added to an empty table made in one rebuild), StandinConstraints (keys, their indexes,
 // constraint states), StandinTriggers, StandinTriggerRun and StandinMergeTriggers (triggers kept,
 // run, fired by MERGE), StandinFunctions
 // (the SQL functions), StandinFunctionArgs (how they read arguments and give results: implicit
