@@ -242,6 +242,8 @@ TEST_P(StandinRebuiltDefinitions, AddedConstraintsLeaveWhatTheDictionaryMakes)
 {
     Run({"create table p (id number(4) primary key)", kDefinitionTable});
     for (const char* step : GetParam().Steps) Run({step});
+    // The table as the next statement finds it (the last additions' rebuild waits for it).
+    Run({"select count(*) from t"});
     const QString added = StoredTable(*Server);
     EXPECT_TRUE(added.contains(QStringLiteral("$INSERTED$"))) << added.toStdString();
     Run({"alter table t add constraint t_again check (1 = 1)", "alter table t disable constraint t_again"});

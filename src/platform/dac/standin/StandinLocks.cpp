@@ -543,6 +543,8 @@ void TStandinSession::TakeWriter(std::unique_lock<std::mutex>& lock, bool keysOf
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(locks.WaitLimitMs.load());
     while (locks.Writer != this) {
         if (!locks.Writer) {
+            // Whatever writes first brings the pending tables up to date.
+            if (FServer->RebuildsPending() && CatchUpRebuilds(lock)) continue;
             // Setting the pragma has SQLite prepare every statement of the connection again, even
             // when the setting stays as it was: it is set only when it changes, so that DDL after
             // DDL keeps the dictionary's statements prepared. Every writer comes through here, and
@@ -553,6 +555,11 @@ void TStandinSession::TakeWriter(std::unique_lock<std::mutex>& lock, bool keysOf
             }
             const int rc = sqlite3_exec(FDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
             if (rc != SQLITE_OK) RaiseSqlite(rc, QStringLiteral("BEGIN IMMEDIATE"), TStmtKind::Other);
+            if (FServer->FileShared()
+                && FServer->AdoptPendingRebuilds(QueryP(QStringLiteral("SELECT OWNER, TABLE_NAME FROM \"KS$PENDING_REBUILDS\"")))) {
+                sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+                continue;
+            }
             locks.Writer = this;
             FWriter = true;
             ++FWriterTurn;

@@ -396,6 +396,7 @@ void TStandinServer::Open()
     }
     if (fresh && !FTemporary) FDemoPending = true;
     if (!FTemporary) LoadAccounts();
+    LoadPendingRebuilds();
 }
 
 // The file server keeps its accounts, so the password of a user's first logon

@@ -41,7 +41,8 @@
 // NUMBER: its functions and the statement side), StandinCasts (CAST, storing a TIMESTAMP(p)
 // column's values, the calendar collation), StandinTypes (the types of select items), StandinDdl
 // (DDL other than tables), StandinExplain (EXPLAIN PLAN, PLAN_TABLE, DBMS_XPLAN.DISPLAY), StandinDdlParse (reading columns, types and constraint clauses),
-// StandinTables (CREATE/ALTER TABLE, the rebuild), StandinConstraints (keys, their indexes,
+// StandinTables (CREATE/ALTER TABLE, the rebuild), StandinPendingRebuilds (a run of constraints
+// added to an empty table made in one rebuild), StandinConstraints (keys, their indexes,
 // constraint states), StandinTriggers, StandinTriggerRun and StandinMergeTriggers (triggers kept,
 // run, fired by MERGE), StandinFunctions
 // (the SQL functions), StandinFunctionArgs (how they read arguments and give results: implicit
@@ -470,6 +471,28 @@ public:
     // The PLAN_ID of the next EXPLAIN PLAN (Oracle takes it from a sequence of its own).
     qint64 NextPlanId() { return ++FPlanIds; }
 
+    // Tables whose SQLite definition lags their dictionary rows: constraints added by ALTER TABLE
+    // to an empty table whose rebuild is put off while the same session goes on adding to the
+    // same table, so that a run of additions costs one rebuild (StandinPendingRebuilds.cpp). Each
+    // is also a row of KS$PENDING_REBUILDS, committed with the ALTER, so a file opened after a
+    // crash knows them. Changed only by the session holding the writer.
+    struct TPendingRebuild {
+        int Session = 0;   // the session that may go on adding (0: none, as after a reopen)
+        QString Owner, Table;
+    };
+    bool RebuildsPending() const { return FRebuildsPending.load(std::memory_order_acquire); }
+    void AddPendingRebuild(int session, const QString& owner, const QString& table);
+    // The pending tables but the one the session keeps (keepOwner, keepTable; empty: none).
+    std::vector<TPendingRebuild> DueRebuilds(int session, const QString& keepOwner, const QString& keepTable) const;
+    // True when `session` has (owner, table) pending.
+    bool PendsRebuild(int session, const QString& owner, const QString& table) const;
+    void RebuildsDone(const std::vector<TPendingRebuild>& done);
+    // Another program (or server) on the same file may have left tables pending: they are known
+    // from the file's rows, read under the write lock. A temporary server's file is its own.
+    bool FileShared() const { return !FTemporary; }
+    // Takes in the rows' tables not known yet; true when there was one.
+    bool AdoptPendingRebuilds(const QList<QVariantList>& rows);
+
     // DBMS_DEBUG's meeting point of target and debugger sessions.
     plsql::TDebugHub& DebugHub() { return *FDebugHub; }
     // Session statistics and long operations (v$sesstat, v$session_longops; tests set them here).
@@ -550,6 +573,10 @@ private:
     std::atomic<int> FTriggerGeneration{0};
     std::atomic<unsigned> FRareObjects{~0u};
     std::atomic<qint64> FPlanIds{0};
+    mutable std::mutex FPendingLock;
+    std::vector<TPendingRebuild> FPending;
+    std::atomic<bool> FRebuildsPending{false};
+    void LoadPendingRebuilds();
     std::shared_ptr<plsql::TDebugHub> FDebugHub;
     int FGenerated = 0;
     TStandinSessionStats FSessionStats;

@@ -1101,6 +1101,8 @@ TExecResult TStandinSession::Run(const QString& text, TOraBinds& binds)
     }
     const TToks& toks = *held;
     const TStmtInfo info = ClassifyStatement(toks);
+    const TRebuildKeep keep(this);
+    CatchUpBefore(toks, info);
     // The session's copies of global temporary tables follow the DDL others ran.
     SyncTemporaryTables();
     // As with Oracle, a terminator belongs to the client's script, not to the statement;

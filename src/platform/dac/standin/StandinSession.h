@@ -655,6 +655,25 @@ private:
     // whose definition comes out the same is left as it is: a key added with a unique index of
     // its own changes nothing else.
     void Rebuild(const QString& owner, const QString& table, bool constraintsOnly = false);
+    // A run of constraints added to an empty table made in one rebuild (StandinPendingRebuilds.cpp,
+    // whose head tells the rules). PutOffRebuild: instead of Rebuild(owner, table, true) at the end of
+    // an ALTER TABLE ... ADD; false when the table must be made again now.
+    bool PutOffRebuild(const QString& owner, const QString& table);
+    // The table the statement before kept pending, put back as a statement ends (statements nest).
+    struct TRebuildKeep {
+        explicit TRebuildKeep(TStandinSession* s) : S(s), Owner(std::move(s->FKeepOwner)), Table(std::move(s->FKeepTable)) {}
+        TRebuildKeep(const TRebuildKeep&) = delete;
+        TRebuildKeep& operator=(const TRebuildKeep&) = delete;
+        ~TRebuildKeep();
+        TStandinSession* S;
+        QString Owner, Table;
+    };
+    // Before a statement (a TRebuildKeep made first): notes what it keeps pending and brings the
+    // other pending tables up to date.
+    void CatchUpBefore(const TToks& toks, const TStmtInfo& info);
+    // With the writer free (locks.Lock held by lock): makes the pending tables but the kept one
+    // again, in a transaction of their own; false when none was due.
+    bool CatchUpRebuilds(std::unique_lock<std::mutex>& lock);
     QString CreateTableSql(const QString& owner, const QString& table, const QString& physical);
     // Tables whose foreign keys refer to a table (other than itself).
     QStringList ReferencingTables(const QString& owner, const QString& table);
@@ -778,6 +797,7 @@ private:
     // The connection's foreign keys are off: DDL turned them off, and the next writer that is not
     // DDL turns them on (see TakeWriter).
     bool FKeysOff = false;
+    QString FKeepOwner, FKeepTable;   // the pending table this statement adds to (CatchUpBefore)
     // The last ALTER TABLE changed only an identity's generator, which nothing that reads the
     // table sees: what depends on it stays as it is.
     bool FDependentsKept = false;

@@ -622,7 +622,7 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
         // Keys SQLite holds the indexes of change nothing of the table SQLite has: it stays as it is.
         bool kept = columns.empty();
         for (auto& def : constraints) kept = RecordConstraint(owner, name, def, false) && kept;
-        if (!kept) Rebuild(owner, name, columns.empty());
+        if (!kept && !(columns.empty() && PutOffRebuild(owner, name))) Rebuild(owner, name, columns.empty());
         CheckForeignKeys(owner, name, constraints);
         TouchObject(owner, name, QStringLiteral("TABLE"));
         return;
