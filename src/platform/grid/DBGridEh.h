@@ -86,6 +86,7 @@ namespace grid {
 
 class TDBGridEh;
 class TColumnEh;
+class TCellTextWidthsEh;
 class TGridViewModelEh;
 class TGridHeaderEh;
 class TGridDataGroupingEh;
@@ -565,6 +566,11 @@ public:
 
     // Padding the grid adds to a text's width in a cell.
     int CellTextPadding() const;
+    // Widths of cell texts measured ahead (the rows' maker may measure them beside a worker):
+    // sizing a column looks its texts up there first while they were measured in the grid's
+    // font. Kept until replaced (nullptr: none).
+    void SetKnownTextWidths(std::shared_ptr<const TCellTextWidthsEh> widths) { FKnownTextWidths = std::move(widths); }
+    const TCellTextWidthsEh* KnownTextWidths() const { return FKnownTextWidths.get(); }
 
     // --- row colour: the field whose stored colour (null: none) paints its row.
     QString RowColorFieldName() const { return FRowColorFieldName; }
@@ -818,6 +824,7 @@ private:
     QList<QPointer<TDBGridEh>> FRowsDropSources;
     QPersistentModelIndex FRowsPressIndex;   // the row pressed where a drag of rows may begin
     QPoint FRowsPressAt;
+    std::shared_ptr<const TCellTextWidthsEh> FKnownTextWidths;
 };
 
 } // namespace grid
