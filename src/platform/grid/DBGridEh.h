@@ -29,7 +29,8 @@
 // - DBGridEh_EditButton.cpp: a column's "..." cell button; a click or Ctrl+Enter
 //   makes its row current and fires OnEditButtonClick, also when read-only.
 // - DBGridEh_Columns.cpp: titles and the column list (the grid lays itself out
-//   once at the end, FGeometriesPending, not at every move);
+//   once at the end, FGeometriesPending, not at every move; a grid hidden in a shown
+//   window when it shows);
 //   DBGridEh_Selection.cpp: the bookmark list and the view's selection (a range
 //   of many rows is matched through a hash of the bookmarks).
 //   DBGridEhInternal.h holds what the core's files share.
@@ -660,8 +661,11 @@ public:
 protected:
     // A new font gives the rows a new height, so no text is clipped.
     void changeEvent(QEvent* event) override;
-    // Makes room for the panels above the titles and the filter row under them.
+    // Makes room for the panels above the titles and the filter row under them. A grid not
+    // shown in a shown window (a page behind another) is laid out when it shows: every change
+    // of its columns or model while it is hidden would measure its titles again.
     void updateGeometries() override;
+    void showEvent(QShowEvent* event) override;
     // A text the column's update check refused keeps its editor open.
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     // A frozen column's cell is edited in its frozen view (DBGridEh_Frozen.cpp).
