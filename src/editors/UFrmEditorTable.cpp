@@ -21,6 +21,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <QSplitter>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include "core/UDM.h"
@@ -220,6 +221,49 @@ struct TFrmEditorTable::TIndexColumns {
     QHash<QPair<QString, QString>, QStringList> Columns;
 };
 
+// The columns query run on the main session from the pool while the window is made, with the
+// names the first load binds. The reading keeps itself alive until it ends; the query is its own
+// until the load's worker has waited for it, then the load's, and the editor's from the columns'
+// step on.
+struct TFrmEditorTable::TColumnsAhead : TEditorReadAhead {
+    QString Owner, Name, DBLink;
+    std::unique_ptr<dac::TOraQuery> Query;
+    QFuture<void> Reading;
+    // Opened and fetched whole; else the load runs its own query (and shows its error).
+    bool Read = false;
+    ~TColumnsAhead() override
+    {
+        // Made on the window's thread: deleted there.
+        if (Query && Query->thread() != QThread::currentThread()) Query.release()->deleteLater();
+    }
+};
+
+std::shared_ptr<TEditorReadAhead> TFrmEditorTable::ReadColumnsAhead(const QString& Owner, const QString& Name, const QString& DBLink)
+{
+    if (!DM || !DM->OraSessionMain->Connected() || Name.isEmpty()) return nullptr;
+    auto ahead = std::make_shared<TColumnsAhead>();
+    // The names as the first load normalises them (TFrmTemplateObjectEditor::LoadData); a load
+    // with other names does not take the rows.
+    ahead->Owner = UFunc::DeleteKavichki(UFunc::AnsiUpperCaseForObjName(Owner));
+    ahead->Name = UFunc::DeleteKavichki(UFunc::AnsiUpperCaseForObjName(Name));
+    ahead->DBLink = DBLink;
+    ahead->Query = std::make_unique<dac::TOraQuery>();
+    ahead->Query->SetSession(DM->OraSessionMain);
+    ahead->Query->SetSQL(UTableParts::ServerColumnsSQL());
+    UDM::SetQueryParams(ahead->Query.get(), {QStringLiteral("o"), QStringLiteral("n"), QStringLiteral("DBLink")},
+                        {ahead->Owner, ahead->Name, ahead->DBLink});
+    ahead->Reading = QtConcurrent::run([ahead] {
+        try {
+            ahead->Query->Open();
+            ahead->Query->FetchAll();
+            ahead->Read = true;
+        } catch (...) {
+            ahead->Query->Close();
+        }
+    });
+    return ahead;
+}
+
 TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     : TFrmTemplateObjectEditor(owner, ACaption)
 {
@@ -313,7 +357,8 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
 
     QColumns = new dac::TOraQuery(this);
     QColumns->setObjectName(QStringLiteral("QColumns"));
-    QColumns->SetSQL(UTableParts::ColumnsSQL());
+    // An identity column's generation, which its CREATE statement writes, from release 12.
+    QColumns->SetSQL(UTableParts::ServerColumnsSQL());
     QIndexes = new dac::TOraQuery(this);
     QIndexes->setObjectName(QStringLiteral("QIndexes"));
     QIndexes->SetSQL(UTableParts::IndexesSQL());
@@ -370,15 +415,6 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     // worker has started (LoadData).
     FMakingTurn = FLogonAfterLoad;
     bQuery->setVisible(true);
-    if (DM && DM->OraSessionMain->Connected() && UDM::GetOracleVersion() < 10)
-        QColumns->SetSQL(QColumns->SQL().replace(QStringLiteral("all_tab_cols"), QStringLiteral("all_tab_columns")));
-    // An identity column's generation, which its CREATE statement writes, from release 12.
-    if (DM && DM->OraSessionMain->Connected() && UDM::GetOracleVersion() >= 12)
-        QColumns->SetSQL(QStringLiteral(
-            "select t.*, c.comments, i.generation_type from sys.all_tab_cols&DBLink t, sys.all_col_comments&DBLink c, "
-            "sys.all_tab_identity_cols&DBLink i where t.owner = :o and t.table_name = :n and c.owner(+) = :o and c.table_name(+) = :n and "
-            "c.column_name(+) = t.column_name and i.owner(+) = :o and i.table_name(+) = :n and i.column_name(+) = t.column_name "
-            "order by t.column_id"));
 }
 
 void TFrmEditorTable::ReadyPages()
@@ -478,9 +514,8 @@ TCreateFormTypeConnect TFrmEditorTable::ConnectOnCreateForm() const
 
 void TFrmEditorTable::Register()
 {
-    UObjectEditors::RegisterEditorClass(igTable, [](QWidget* owner, const QString& caption) {
-        return new TFrmEditorTable(owner, caption);
-    });
+    UObjectEditors::RegisterEditorClass(
+        igTable, [](QWidget* owner, const QString& caption) { return new TFrmEditorTable(owner, caption); }, ReadColumnsAhead);
 }
 
 void TFrmEditorTable::LoadUsers()
@@ -506,6 +541,9 @@ void TFrmEditorTable::LoadData(bool bFirst)
     FLoadParamNames = names;
     FLoadParamValues = values;
     const bool isNew = bNewObject;
+    // The columns read while the window was made, when they are this load's.
+    std::shared_ptr<TColumnsAhead> ahead = std::dynamic_pointer_cast<TColumnsAhead>(std::exchange(ReadAhead, nullptr));
+    if (ahead && !(bFirst && !isNew && ahead->Owner == owner && ahead->Name == name && ahead->DBLink == link)) ahead.reset();
     // What the owner box shows for the load (the index rows' defaults name it).
     const QString ownerShown = ObjectOwner.isEmpty() ? UEditorControls::DefaultOwner() : ObjectOwner;
     // The Columns page shows its loading state until the rows come; until then its rows take no
@@ -594,7 +632,14 @@ void TFrmEditorTable::LoadData(bool bFirst)
             TMemTableEhHelper::CloseAndCreateDataSet(MTTableInfo);
             TMemTableEhHelper::CloseAndCreateDataSet(MTExternal);
             if (isNew) return;
-            try {
+            // The rows read ahead when that reading read them; else this load's own query, whose
+            // error ends the load.
+            dac::TOraQuery* columns = qColumns;
+            if (ahead) {
+                ahead->Reading.waitForFinished();
+                if (ahead->Read) columns = ahead->Query.get();
+            }
+            if (columns == qColumns) try {
                 UDM::SetQueryParams(qColumns, names, values);
                 qColumns->Open();
                 qColumns->FetchAll();
@@ -605,7 +650,8 @@ void TFrmEditorTable::LoadData(bool bFirst)
                 *columnsError = e.Message();
                 return;
             }
-            const bool found = !qColumns->IsEmpty();
+            const std::shared_ptr<TColumnsAhead> adopt = columns == qColumns ? nullptr : ahead;
+            const bool found = !columns->IsEmpty();
             // The column rows are shaped on a thread of their own while the worker reads on; their
             // step is handed as soon as they are made, at the latest before the keys' step (steps
             // run in the order handed). The worker ends only once the shaping has: the columns
@@ -613,9 +659,9 @@ void TFrmEditorTable::LoadData(bool bFirst)
             std::exception_ptr shapeError;
             QFuture<void> shaping;
             if (found)
-                shaping = QtConcurrent::run([readyColumns, qColumns, columnWidths, &shapeError] {
+                shaping = QtConcurrent::run([readyColumns, columns, columnWidths, &shapeError] {
                     try {
-                        TMemTableEhHelper::LoadFromDS(readyColumns.get(), qColumns, UTableParts::ColumnDefaults());
+                        TMemTableEhHelper::LoadFromDS(readyColumns.get(), columns, UTableParts::ColumnDefaults());
                         UTableParts::ShapeColumnRows(readyColumns.get());
                         columnWidths->MeasureRows(*readyColumns, kSizedColumnFields);
                     } catch (...) {
@@ -632,7 +678,14 @@ void TFrmEditorTable::LoadData(bool bFirst)
                 shaping.waitForFinished();
                 columnsHanded = true;
                 if (shapeError) std::rethrow_exception(shapeError);
-                invoke([this, found, readyColumns, columnWidths] {
+                invoke([this, found, readyColumns, adopt, columnWidths] {
+                    // The query read ahead becomes the editor's; the one made with the window was
+                    // not opened.
+                    if (adopt) {
+                        delete std::exchange(QColumns, adopt->Query.release());
+                        QColumns->setParent(this);
+                        QColumns->setObjectName(QStringLiteral("QColumns"));
+                    }
                     ReadyPages();
                     if (!found) {
                         // The dictionary does not hold the table: from here on the form makes a new one.
@@ -945,9 +998,15 @@ void TFrmEditorTable::LoadKeys_and_Checks()
     // The grid rows are the last read position of the columns; it stays where it was.
     const db::TBookmark columnsAt = MT_Columns->GetBookmark();
     auto back = qScopeGuard([this, columnsAt] { if (MT_Columns->BookmarkValid(columnsAt)) MT_Columns->GotoBookmark(columnsAt); });
+    // Both lists load the query's rows and drop the other kind's; without a check among them the
+    // checks' list stays empty, as it would end.
+    bool checks = false;
+    for (QKeysChecks->First(); !checks && !QKeysChecks->Eof(); QKeysChecks->Next())
+        checks = Str(QKeysChecks, "CONSTRAINT_TYPE") == QLatin1String("C");
+    QKeysChecks->First();
     for (db::TMemTableEh* t : {MT_Keys, MT_Checks}) {
         t->DisableControls();
-        TMemTableEhHelper::LoadFromDS(t, QKeysChecks);
+        if (t == MT_Keys || checks) TMemTableEhHelper::LoadFromDS(t, QKeysChecks);
     }
     for (MT_Keys->First(); !MT_Keys->Eof();) {
         if (Str(MT_Keys, "CONSTRAINT_TYPE") == QLatin1String("C")) {

@@ -301,12 +301,17 @@ public:
     void PopupGridMenu(grid::TDBGridEh* Grid, QMenu* Menu, const QPoint& At);
     bool SettleBeforeApply() override;
 
+    // Registers the class with its read-ahead: an existing table's columns query starts on the
+    // main session before the window is made, and the first load takes its rows.
     static void Register();
     // A size in bytes as the edit and its unit show it: empty and "KB" for 0; else the largest of
     // GB, MB and KB that divides it, or "Bytes".
     static void SizeToText(qint64 Bytes, QString& Text, QString& Unit);
 
 private:
+    // The columns query read ahead (see Register).
+    struct TColumnsAhead;
+    static std::shared_ptr<TEditorReadAhead> ReadColumnsAhead(const QString& Owner, const QString& Name, const QString& DBLink);
     // The Columns page's tool bar, made with its grid: the window shows it from its first paint, so
     // the page is not laid out and painted again when the other pages' bars are made.
     void BuildColumnsBar();

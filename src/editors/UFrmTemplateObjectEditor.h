@@ -32,6 +32,14 @@ class QToolBar;
 class QToolButton;
 namespace dac { class TOraQuery; class TOraScript; }
 
+// A reading an editor's class starts with the object's names before the editor's window is made
+// (UObjectEditors::RegisterEditorClass), so that the window's making and the reading overlap.
+// The reading owns what it reads until the editor's first load takes it; dropped untaken, it
+// ends on its own.
+struct TEditorReadAhead {
+    virtual ~TEditorReadAhead() = default;
+};
+
 class TFrmTemplateObjectEditor : public TFrmMDIChildWithScript {
     Q_OBJECT
 public:
@@ -67,6 +75,8 @@ public:
     TObjectTypeIg ft = igUnknown;
     bool bNewObject = false;
     bool bReanOnly = false;
+    // What its class read ahead for the editor's first load (empty when nothing was).
+    std::shared_ptr<TEditorReadAhead> ReadAhead;
     bool bSQLCodeMode = false;
     bool bLoadDataComplete = false;
     bool bUserRequestCloseWindow = false;

@@ -21,6 +21,11 @@ QHash<int, TEditorFactory>& Classes()
     static QHash<int, TEditorFactory> classes;
     return classes;
 }
+QHash<int, TEditorReadAheadStart>& ReadAheads()
+{
+    static QHash<int, TEditorReadAheadStart> starts;
+    return starts;
+}
 QSet<int>& NoDDLClasses()
 {
     static QSet<int> kinds;
@@ -38,14 +43,17 @@ bool EditorGivesDDL(TObjectTypeIg Kind)
     return HasEditorClass(Kind) && !NoDDLClasses().contains(Kind);
 }
 
-void RegisterEditorClass(TObjectTypeIg Kind, TEditorFactory Factory)
+void RegisterEditorClass(TObjectTypeIg Kind, TEditorFactory Factory, TEditorReadAheadStart ReadAhead)
 {
     Classes().insert(Kind, std::move(Factory));
+    if (ReadAhead) ReadAheads().insert(Kind, std::move(ReadAhead));
+    else ReadAheads().remove(Kind);
 }
 
 void UnregisterEditorClass(TObjectTypeIg Kind)
 {
     Classes().remove(Kind);
+    ReadAheads().remove(Kind);
 }
 
 bool HasEditorClass(TObjectTypeIg Kind)
@@ -67,7 +75,12 @@ TFrmTemplateObjectEditor* OpenObjectEditor(TObjectTypeIg Kind, const QString& Ow
     auto* editor = qobject_cast<TFrmTemplateObjectEditor*>(UObjectsOperations::FindSameObjectWindow(Owner, Name, DBLink, Kind));
     if (!editor) {
         const QString caption = UObjectsOperations::ObjectEditorCaption(Kind, Owner, Name, DBLink, NewObject, ReadOnly);
+        // An existing object's first reading starts before its window is made.
+        std::shared_ptr<TEditorReadAhead> ahead;
+        if (!NewObject)
+            if (const TEditorReadAheadStart start = ReadAheads().value(Kind)) ahead = start(Owner, Name, DBLink);
         editor = GetObjectEditorFrm(Kind, caption, UMainWindow::Form());
+        editor->ReadAhead = std::move(ahead);
         editor->SetPanelCaption(caption, false);
         editor->ObjectOwner = Owner;
         editor->ObjectName = Name;

@@ -8,17 +8,23 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include "core/UObjectTypes.h"
 
 class QWidget;
 class TFrmTemplateObjectEditor;
+struct TEditorReadAhead;
 
 namespace UObjectEditors {
 
 // Makes a new, not yet shown editor with its owner (nullptr: a hidden one) and caption.
 using TEditorFactory = std::function<TFrmTemplateObjectEditor*(QWidget* Owner, const QString& Caption)>;
-void RegisterEditorClass(TObjectTypeIg Kind, TEditorFactory Factory);
+// Starts what an existing object's editor reads first, with the object's names as given to
+// OpenObjectEditor, before the editor is made; handed to the editor as its ReadAhead.
+using TEditorReadAheadStart =
+    std::function<std::shared_ptr<TEditorReadAhead>(const QString& Owner, const QString& Name, const QString& DBLink)>;
+void RegisterEditorClass(TObjectTypeIg Kind, TEditorFactory Factory, TEditorReadAheadStart ReadAhead = {});
 void UnregisterEditorClass(TObjectTypeIg Kind);
 bool HasEditorClass(TObjectTypeIg Kind);
 // Kinds whose editor only shows the object and writes no DDL of it (its script is a placeholder):

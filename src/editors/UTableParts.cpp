@@ -152,6 +152,19 @@ QString ColumnsSQL()
         "t.table_name = :n and c.owner(+) = :o and c.table_name(+) = :n and c.column_name(+) = t.column_name order by t.column_id");
 }
 
+QString ServerColumnsSQL()
+{
+    const int version = DM && DM->OraSessionMain->Connected() ? UDM::GetOracleVersion() : 0;
+    if (version >= 12)
+        return QStringLiteral(
+            "select t.*, c.comments, i.generation_type from sys.all_tab_cols&DBLink t, sys.all_col_comments&DBLink c, "
+            "sys.all_tab_identity_cols&DBLink i where t.owner = :o and t.table_name = :n and c.owner(+) = :o and c.table_name(+) = :n and "
+            "c.column_name(+) = t.column_name and i.owner(+) = :o and i.table_name(+) = :n and i.column_name(+) = t.column_name "
+            "order by t.column_id");
+    if (version > 0 && version < 10) return ColumnsSQL().replace(QStringLiteral("all_tab_cols"), QStringLiteral("all_tab_columns"));
+    return ColumnsSQL();
+}
+
 QString IndexesSQL()
 {
     return QStringLiteral("select * from sys.all_indexes&DBLink where table_owner = :o and table_name = :n "

@@ -26,6 +26,9 @@ db::TMemTableEh* MakeTableInfoTable(QObject* Owner, const char* Name);
 
 // The queries' texts, each with the parameters o and n and the macro DBLink.
 QString ColumnsSQL();
+// The table editor's columns query for the connected server: the visible columns only before
+// release 10, with an identity column's generation from release 12.
+QString ServerColumnsSQL();
 QString IndexesSQL();
 QString PrivilegesDbaSQL();
 QString PrivilegesAllSQL();

@@ -472,6 +472,48 @@ TEST_F(StandinDebug, NamesAskedAgainAnswerAsNamesLookedUpAfresh)
     EXPECT_EQ(Result, QStringLiteral("set7;36"));
 }
 
+// The path after a variable (fields, elements, and what is no path) answers the same when the
+// name is asked again at a stop (its path kept, read once) as when asked first, and follows the
+// values as they change between stops.
+TEST_F(StandinDebug, PathsAfterTheVariableAnswerAsWhenFirstAsked)
+{
+    Start(QStringLiteral("declare\n  type nums is table of number;\n  type rec_t is record (a number, t nums);\n"
+                         "  type recs is table of rec_t index by binary_integer;\n  type map_t is table of varchar2(10) index by varchar2(10);\n"
+                         "  r rec_t;\n  l recs;\n  m map_t;\n  z nums;\nbegin\n"
+                         "  r.a := 1; r.t := nums(5, 6); l(2).a := 20; l(2).t := nums(7); m('k') := 'v'; m('2') := 'two';\n"
+                         "  r.t(2) := 60;\n  :res := m('k') || r.a;\nend;"));
+    TStop s = Continue(kAnyCall);
+    for (int i = 0; i < 12 && s.Line != 12; ++i) s = Continue(kNextLine);
+    ASSERT_EQ(s.Line, 12);
+    const struct {
+        const char* Name;
+        int Code;
+        const char* Before;   // the value at the first stop, then after r.t(2) := 60
+        const char* After;
+    } reads[] = {{"r.a", 0, "1", "1"},       {"r.t", 18, "", ""},        {"r.t(2)", 0, "6", "60"},   {"r.t(3)", 19, "", ""},
+                 {"r.t(x)", 19, "", ""},     {"r.t(1", 3, "", ""},       {"r.b", 3, "", ""},         {"r.", 3, "", ""},
+                 {"r(1)", 3, "", ""},        {"r", 4, "", ""},           {"l(2).a", 0, "20", "20"},  {"l(2).t(1)", 0, "7", "7"},
+                 {"l(3).a", 19, "", ""},     {"l(2)", 4, "", ""},        {"l(2).t(1).a", 3, "", ""}, {"m('k')", 0, "v", "v"},
+                 {"m('2')", 0, "two", "two"}, {"m(k)", 19, "", ""},      {"m(2)", 19, "", ""},       {"z", 40, "", ""},
+                 {"z(1)", 40, "", ""}};
+    for (int stop = 0; stop < 2; ++stop) {
+        for (const auto& c : reads) {
+            const QString name = QLatin1String(c.Name);
+            const std::pair<int, QString> expected(c.Code, QLatin1String(stop == 0 ? c.Before : c.After));
+            // Asked first, asked again (the kept path), and spelled anew (looked up afresh).
+            EXPECT_EQ(Value(name), expected) << c.Name << " at stop " << stop;
+            EXPECT_EQ(Value(name), expected) << c.Name << " asked again at stop " << stop;
+            EXPECT_EQ(Value(QStringLiteral("  ") + name), expected) << c.Name << " spelled anew at stop " << stop;
+        }
+        if (stop == 0) {
+            s = Continue(kNextLine);
+            ASSERT_EQ(s.Line, 13);
+        }
+    }
+    Finish();
+    EXPECT_EQ(Result, QStringLiteral("v1"));
+}
+
 TEST_F(StandinDebug, RecordsFieldsAndVarchar2KeysAreReadAndSetAsOracleDoes)
 {
     Start(QStringLiteral("declare\n  type rec_t is record (a number, b varchar2(10));\n"

@@ -181,4 +181,65 @@ TEST(StandinTokens, SymbolsOfOneStatement)
     }
 }
 
+// An INSERT's shape read against the key of the shape met before gives what it gives read alone:
+// its key (shared when the two agree), its literals and their kinds and values. Pairs that are of
+// one shape, and pairs that differ in a literal's kind, a word, a quoted name's case, a column, a
+// NULL or DEFAULT, a bind, a sign, the schema, or where one key is the other's start.
+TEST(StandinTokens, InsertShapeReadAgainstTheLastKeyIsAsAlone)
+{
+    using dac::standin::LiteralInsertShape;
+    using dac::standin::TLiteralShape;
+    const struct {
+        const char* Before;
+        const char* Sql;
+        const char* BeforeSchema;
+        const char* Schema;
+        bool Same;   // the two are of one shape
+    } cases[] = {
+        {"insert into t (a, b) values (1, 'x')", "insert into t (a, b) values (2, 'yy')", "SCOTT", "SCOTT", true},
+        {"insert into t (a, b) values (1, 'x')", "INSERT INTO T (A, B) VALUES (2, 'yy')", "SCOTT", "SCOTT", true},
+        {"insert into t (a, b) values (1, 2)", "insert into t (a, b) values (1.5, 2)", "SCOTT", "SCOTT", false},
+        {"insert into t (a, b) values (1, 2)", "insert into t (a, b) values ('1', 2)", "SCOTT", "SCOTT", false},
+        {"insert into t (a, b) values (1, 2)", "insert into t (a, b) values (null, 2)", "SCOTT", "SCOTT", false},
+        {"insert into t (a, b) values (1, 2)", "insert into t (a, b) values (:a, 2)", "SCOTT", "SCOTT", false},
+        {"insert into t (a, b) values (1, 2)", "insert into t (a, c) values (1, 2)", "SCOTT", "SCOTT", false},
+        {"insert into t (a, b) values (1, 2)", "insert into u (a, b) values (1, 2)", "SCOTT", "SCOTT", false},
+        {"insert into \"t\" (a) values (1)", "insert into \"T\" (a) values (1)", "SCOTT", "SCOTT", false},
+        {"insert into t (a, b) values (1, 2)", "insert into t (a, b, c) values (1, 2, 3)", "SCOTT", "SCOTT", false},
+        {"insert into t (a, b, c) values (1, 2, 3)", "insert into t (a, b) values (1, 2)", "SCOTT", "SCOTT", false},
+        {"insert into t (a) values (1)", "insert into t (a) values (1)", "SCOTT", "HR", false},
+        {"insert into t (a) values (1)", "insert into t (a) values (1)", "SCOTT", "SCOTTY", false},
+        {"insert into t (a, b) values (-1, 2)", "insert into t (a, b) values (1, 2)", "SCOTT", "SCOTT", false},
+        {"insert into t (a, b) values (timestamp '2018-03-13 10:13:00', 2)", "insert into t (a, b) values (timestamp '2019-01-01 00:00:00', 7)",
+         "SCOTT", "SCOTT", true},
+        {"insert into t (a, b) values (timestamp '2018-03-13 10:13:00', 2)", "insert into t (a, b) values ('2019-01-01 00:00:00', 7)", "SCOTT",
+         "SCOTT", false},
+        {"insert into t (a, b) values (1, '')", "insert into t (a, b) values (2, '')", "SCOTT", "SCOTT", true},
+        {"insert into t (a, b) values (1, default)", "insert into t (a, b) values (1, null)", "SCOTT", "SCOTT", false},
+        {"insert into t (a) values (1)", "insert into t (a) values (1.5)", "", "", false},
+    };
+    const auto described = [](const TLiteralShape& s) {
+        QStringList out;
+        for (size_t k = 0; k < s.Lifted.size(); ++k)
+            out << QStringLiteral("%1:%2:%3:%4").arg(s.Lifted[k]).arg(QLatin1Char(s.Kinds[k])).arg(s.Integers[k]).arg(s.Literals[k].Text);
+        return out.join(u' ') + QStringLiteral(" binds %1").arg(s.Binds);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Before) + " / " + c.Sql);
+        const QString schema = QLatin1String(c.Schema), beforeSchema = QLatin1String(c.BeforeSchema);
+        TLiteralShape before, alone, read;
+        const QString sql = QString::fromUtf8(c.Sql);
+        ASSERT_TRUE(LiteralInsertShape(Tokenize(QString::fromUtf8(c.Before)), before, false, beforeSchema));
+        ASSERT_TRUE(LiteralInsertShape(Tokenize(sql), alone, false, schema));
+        EXPECT_TRUE(LiteralInsertShape(Tokenize(sql), read, false, schema, &before.Key));
+        EXPECT_EQ(read.Key, alone.Key);
+        EXPECT_EQ(described(read), described(alone));
+        EXPECT_EQ(alone.Key == before.Key, c.Same);
+    }
+    // A statement of no shape has none whatever key it is read against.
+    TLiteralShape some, none;
+    ASSERT_TRUE(LiteralInsertShape(Tokenize(QStringLiteral("insert into t (a) values (1)")), some, false, QStringLiteral("SCOTT")));
+    EXPECT_FALSE(LiteralInsertShape(Tokenize(QStringLiteral("insert into t (a) select 1 from dual")), none, false, QStringLiteral("SCOTT"), &some.Key));
+}
+
 } // namespace

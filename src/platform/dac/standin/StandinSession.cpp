@@ -1399,7 +1399,9 @@ TExecResult TStandinSession::RunDml(const TToks& toks, const TStmtInfo& info, TO
 
 bool TStandinSession::TakeShapedInsert(const TToks& toks, TLiteralShape& shape, std::shared_ptr<TShapedInsert>& taken)
 {
-    if (FTrackOff || !LiteralInsertShape(toks, shape, false, FSchema)) return false;
+    // The key of the shape met last is read against the statement first (LiteralInsertShape).
+    if (FTrackOff || !LiteralInsertShape(toks, shape, false, FSchema, FLastShapeKey.isEmpty() ? nullptr : &FLastShapeKey)) return false;
+    FLastShapeKey = shape.Key;
     const int generation = FServer->SchemaGeneration();
     if (!FShapedInserts.isEmpty() && FShapedInserts.cbegin().value()->Generation != generation) ClearShapedInserts();
     const auto it = FShapedInserts.constFind(shape.Key);

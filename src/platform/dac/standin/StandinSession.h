@@ -822,6 +822,7 @@ private:
     int FExternalGeneration = -1;               // when FExternalTables was read
     QSet<QString> FExternalTables;              // physical names of external tables
     QHash<QString, std::shared_ptr<TShapedInsert>> FShapedInserts;   // by shape and current schema
+    QString FLastShapeKey;   // the key of the INSERT shape met last (the next statement's is likely the same)
     QHash<QString, sqlite3_stmt*> FPreparedP;       // PrepareP's statements by their text
     // Global temporary tables: the generation FTempTables was read at; physical name -> whether the
     // rows last the session (PRESERVE ROWS); those this session is bound to; the images of the rows

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -692,7 +693,7 @@ TToks LiteralShapeProbe(const TLiteralShape& shape)
     return probe;
 }
 
-bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape, bool marked, QStringView keyEnd)
+bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape, bool marked, QStringView keyEnd, const QString* sameAs)
 {
     const int n = static_cast<int>(toks.size());
     if (!IsWordAt(toks, 0, "INSERT") || !IsWordAt(toks, 1, "INTO") || n < 3 || !toks[2].IsName()) return false;
@@ -780,8 +781,35 @@ bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape, bool marked, QS
         shape.Toks = src;
         for (size_t k = 0; k < lifted.size(); ++k) shape.Toks[size_t(lifted[k])].Lift = shape.Binds + static_cast<int>(k) + 1;
     }
-    // The key is written in place: each token its kind and its text (a held-apart literal its
-    // kind only), ended by a separator, so that two statements of one key are of one shape.
+    // The key: each token its kind and its text (a held-apart literal its kind only), ended by a
+    // separator, so that two statements of one key are of one shape. A script's statements come
+    // in runs of one shape: the key given is read against the tokens in place, and shared when
+    // every character agrees, without writing the statement's own.
+    if (sameAs) {
+        const QChar* p = sameAs->constData();
+        const QChar* const e = p + sameAs->size();
+        bool same = true;
+        for (int k = 0, l = 0; k < m && same; ++k) {
+            const TTok& t = src[size_t(k)];
+            same = p != e && *p++ == QChar(u'0' + static_cast<int>(t.Kind));
+            if (!same) break;
+            if (l < static_cast<int>(lifted.size()) && lifted[size_t(l)] == k) {
+                same = p != e && *p++ == QLatin1Char(kinds[size_t(l++)]);
+            } else {
+                const QString& text = t.Kind == TTokKind::Word ? t.Upper : t.Text;
+                same = e - p >= text.size() && std::memcmp(text.constData(), p, size_t(text.size()) * sizeof(QChar)) == 0;
+                p += same ? text.size() : 0;
+            }
+            same = same && p != e && *p++ == QChar(0x1F);
+        }
+        if (same && e - p == keyEnd.size() && std::equal(keyEnd.cbegin(), keyEnd.cend(), p)) {
+            shape.Key = *sameAs;
+            shape.Lifted = std::move(lifted);
+            shape.Kinds = std::move(kinds);
+            shape.Integers = std::move(integers);
+            return true;
+        }
+    }
     qsizetype length = 0;
     for (int k = 0, l = 0; k < m; ++k) {
         const TTok& t = src[size_t(k)];

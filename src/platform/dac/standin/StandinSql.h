@@ -205,7 +205,10 @@ struct TLiteralShape {
 };
 // `marked` false leaves Toks empty: a shape met before needs only its key and its literals. The
 // key ends with `keyEnd` (what else tells two shapes apart: the schema the names resolve in).
-bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape, bool marked = true, QStringView keyEnd = {});
+// `sameAs`, a key met before: the statement's key is that one (shared) when it would be written
+// alike, else written.
+bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape, bool marked = true, QStringView keyEnd = {},
+                        const QString* sameAs = nullptr);
 // The shape's statement with other literals of the same kinds: a translation that differs from
 // that of the shape's tokens has copied a literal's value, and is no shape's.
 TToks LiteralShapeProbe(const TLiteralShape& shape);

@@ -344,7 +344,7 @@ bool TEngine::DebugRequest(const TDebugRequest& fn)
     return done;
 }
 
-bool TEngine::DebugRead(const TDebugRequest& fn)
+bool TEngine::DebugRead(TDebugReader fn)
 {
     if (!FAttached) return false;
     TDebugTarget& t = *FAttached;
@@ -395,6 +395,8 @@ int WaitEvent(TEngine& e, TDebugTarget& t, std::unique_lock<std::mutex>& l, int 
 TValue TEngine::DbmsDebug(const TSubprogram& sp, std::vector<TValue>& args)
 {
     const QString& name = sp.Name;
+    // A watch refresh asks values by the thousand: they go first.
+    if (name == QLatin1String("GET_VALUE") || name == QLatin1String("GET_INDEXES")) return DbmsDebugValues(sp, args);
     auto number = [](qint64 n) {
         TValue v;
         v.V = QVariant::fromValue<qint64>(n);

@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 namespace dac::standin::plsql {
@@ -59,6 +60,22 @@ struct TDebugBreakpoint {
 // The frames of a debugged call, outermost first, and how the last continue asked it to run.
 struct TDebugRun;
 using TDebugRequest = std::function<void(TDebugRun&)>;
+
+// A read of a stopped target's frames, called at once in the reader's thread: it refers to the
+// caller's callable, so a read per value copies none of what the callable captures.
+class TDebugReader {
+public:
+    template <class F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, TDebugReader>)
+    TDebugReader(F&& f) : FCallable(const_cast<void*>(static_cast<const void*>(std::addressof(f)))), FCall([](void* c, TDebugRun& d) { (*static_cast<std::remove_reference_t<F>*>(c))(d); })
+    {
+    }
+    void operator()(TDebugRun& d) const { FCall(FCallable, d); }
+
+private:
+    void* FCallable;
+    void (*FCall)(void*, TDebugRun&);
+};
 
 class TDebugTarget {
 public:

@@ -62,37 +62,60 @@ void FindInPackage(const TBlock* b, const QString& name, std::vector<TValue>& st
         if (!out.Value && v->Name == name && v->Slot >= 0 && v->Slot < static_cast<int>(state.size())) out = {&state[size_t(v->Slot)], v->Type};
 }
 
-// Follows "(index)" and ".field" after the variable; a code when the way is not there.
-int Walk(const TToks& toks, int i, TPlace& p)
+// One step of the path after the variable: ".field", "(index)" with its key as the interpreter
+// keys a subscript of that text, or what is no step.
+struct TStep {
+    enum class K { Field, Element, Bad } Kind = K::Bad;
+    QString Field;
+    QVariant Key;
+    bool Quoted = false;   // a VARCHAR2-keyed table takes only a string literal
+};
+using TPath = std::vector<TStep>;
+
+// The steps of toks from i on, read once for a name asked again; the reading stops at the first
+// that is no step.
+TPath PathOf(const TToks& toks, int i)
 {
+    TPath path;
     const int n = static_cast<int>(toks.size());
     while (i < n) {
         const TTok& t = toks[size_t(i)];
+        TStep step;
         if (t.Text == QLatin1String(".") && i + 1 < n && toks[size_t(i + 1)].IsName()) {
-            if (!p.Type || p.Type->Kind != TType::K::Record || !p.Value->Fields) return kNoSuchObject;
-            const int k = p.Type->FieldIndex(toks[size_t(i + 1)].Name());
-            if (k < 0 || k >= static_cast<int>(p.Value->Fields->size())) return kNoSuchObject;
-            p = {&(*p.Value->Fields)[size_t(k)], p.Type->Fields[size_t(k)].second};
+            step.Kind = TStep::K::Field;
+            step.Field = toks[size_t(i + 1)].Name();
             i += 2;
         } else if (t.Text == QLatin1String("(") && i + 2 < n && toks[size_t(i + 2)].Text == QLatin1String(")")) {
+            const TTok& k = toks[size_t(i + 1)];
+            step.Kind = TStep::K::Element;
+            step.Key = TCollection::KeyOf(k.Text);
+            step.Quoted = k.Kind == TTokKind::String;
+            i += 3;
+        } else {
+            path.push_back(step);
+            break;
+        }
+        path.push_back(std::move(step));
+    }
+    return path;
+}
+
+// Follows the path after the variable; a code when the way is not there.
+int Walk(const TPath& path, TPlace& p)
+{
+    for (const TStep& step : path) {
+        if (step.Kind == TStep::K::Field) {
+            if (!p.Type || p.Type->Kind != TType::K::Record || !p.Value->Fields) return kNoSuchObject;
+            const int k = p.Type->FieldIndex(step.Field);
+            if (k < 0 || k >= static_cast<int>(p.Value->Fields->size())) return kNoSuchObject;
+            p = {&(*p.Value->Fields)[size_t(k)], p.Type->Fields[size_t(k)].second};
+        } else if (step.Kind == TStep::K::Element) {
             if (!p.Type || p.Type->Kind != TType::K::Collection) return kNoSuchObject;
             if (!p.Value->Coll) return kNullCollection;
-            const TTok& k = toks[size_t(i + 1)];
-            QVariant key;
-            // A VARCHAR2-keyed table takes its key as a string literal.
-            if (p.Type->StringKeys) {
-                if (k.Kind != TTokKind::String) return kIllegalIndex;
-                key = k.Text;
-            } else {
-                bool ok = false;
-                const qint64 x = k.Text.toLongLong(&ok);
-                if (!ok) return kIllegalIndex;
-                key = QVariant::fromValue<qint64>(x);
-            }
-            TValue* element = p.Value->Coll->Find(key);
+            if (p.Type->StringKeys && !step.Quoted) return kIllegalIndex;
+            TValue* element = p.Value->Coll->Find(step.Key);
             if (!element) return kIllegalIndex;
             p = {element, p.Type->Element};
-            i += 3;
         } else {
             return kNoSuchObject;
         }
@@ -101,11 +124,12 @@ int Walk(const TToks& toks, int i, TPlace& p)
 }
 
 // A date shows in the format asked, else in the session's date format, as TO_CHAR shows it.
-QString Shown(const TValue& v, const TTypeRef& t, const QString& format, const QString& dateFormat)
+QString Shown(const TValue& v, const TTypeRef& t, const QString& format, TEngine& e)
 {
     if (t && t->Kind == TType::K::Boolean) return v.V.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     const QString text = ValueText(v.V);
-    if (t && t->Kind == TType::K::Date && LooksLikeDate(text)) return FormatOraDate(ParseCalendarText(text), format.isEmpty() ? dateFormat : format);
+    if (t && t->Kind == TType::K::Date && LooksLikeDate(text))
+        return FormatOraDate(ParseCalendarText(text), format.isEmpty() ? e.Host().NlsDateFormat() : format);
     if (t && t->Kind == TType::K::Timestamp && !format.isEmpty() && LooksLikeTimestamp(text)) return FormatOraDate(ParseCalendarText(text), format);
     return text;
 }
@@ -135,6 +159,10 @@ QVariant DebugField(const TValue& record, const TTypeRef& type, const char* fiel
 namespace {
 
 QVariant Int(int n) { return QVariant::fromValue<qint64>(n); }
+
+// A whole-number argument: the interpreter passes one as a 64-bit integer, read without a
+// conversion; anything else converts as QVariant does.
+int WholeArg(const QVariant& v) { return v.typeId() == QMetaType::LongLong ? int(*static_cast<const qint64*>(v.constData())) : v.toInt(); }
 QVariant Str(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
 
 TValue ProgramInfo(const TTypeRef& type, int ns, const QString& owner, const QString& name, int line, int libunit, const QString& entry)
@@ -172,7 +200,10 @@ TValue DebugRuntimeInfo(const TDebugStop& stop, const TTypeRef& type)
 // What a name is in a frame's chain, as the search finds it: its tokens, and the frame and
 // slot of the variable it starts with (Holder null: not a variable of the frames), or a code.
 struct TDebugName {
-    TToks Toks;
+    int Frame = 0;
+    QString Text;   // as asked
+    QString Base;   // the variable's name
+    TPath Path;     // the steps after it
     int Rc = 0;
     TFrame* Holder = nullptr;
     int Slot = -1;
@@ -183,9 +214,13 @@ struct TDebugName {
 // same frames stay on the stack (their subprograms and slots stay) and no statement ran in the
 // target as a request. Only the frames' part is kept; package variables are looked up each time
 // (the run may have reset its packages' state between stops).
+// A refresh asks its names in the same order at every stop, so the name after the one asked
+// last is compared first, and only a name out of that order is looked for by its hash.
 struct TDebugNames {
     qint64 FramesMoved = -1, Done = -1;
-    QHash<std::pair<int, QString>, TDebugName> Found;
+    std::vector<TDebugName> Names;   // in the order first asked
+    QHash<std::pair<int, QString>, size_t> Index;
+    size_t Next = 0;
 };
 
 namespace {
@@ -194,16 +229,19 @@ namespace {
 TDebugName FrameName(TDebugRun& d, const QString& text, int frame)
 {
     TDebugName r;
+    TToks toks;
     try {
-        r.Toks = Tokenize(text.trimmed());
+        toks = Tokenize(text.trimmed());
     } catch (const rtl::EOraError&) {
         r.Rc = kNoSuchObject;
         return r;
     }
-    if (r.Toks.empty() || !r.Toks[0].IsName()) {
+    if (toks.empty() || !toks[0].IsName()) {
         r.Rc = kNoSuchObject;
         return r;
     }
+    r.Base = toks[0].Name();
+    r.Path = PathOf(toks, 1);
     const int n = static_cast<int>(d.Frames.size());
     if (frame < 0 || frame >= n) {
         r.Rc = kBogusFrame;
@@ -214,7 +252,7 @@ TDebugName FrameName(TDebugRun& d, const QString& text, int frame)
         r.Rc = kNoDebugInfo;
         return r;
     }
-    const QString base = r.Toks[0].Name();
+    const QString& base = r.Base;
     TPlace p;
     for (TFrame* s = f; s && !p.Value; s = s->Parent) {
         for (const TParam& prm : s->Sp->Params)
@@ -254,7 +292,7 @@ int TEngine::DebugLocate(TDebugRun& d, const QString& text, int frame, const TVa
         FindInPackage(body ? body->Body.get() : nullptr, base, state->second.second, p);
         FindInPackage(spec->Spec.get(), base, state->second.second, p);
         if (!p.Value) return kNoSuchObject;
-        return Walk(toks, 1, p);
+        return Walk(PathOf(toks, 1), p);
     }
     TDebugName looked;
     const TDebugName* name = &looked;
@@ -263,15 +301,29 @@ int TEngine::DebugLocate(TDebugRun& d, const QString& text, int frame, const TVa
         TDebugNames& kept = *d.Names;
         // A debugger asking ever new names at one stop keeps a bounded list.
         constexpr qsizetype kMostNames = 100000;
-        if (kept.FramesMoved != d.FramesMoved || kept.Done != d.T->DoneSeq || kept.Found.size() >= kMostNames) {
-            kept.Found.clear();
+        if (kept.FramesMoved != d.FramesMoved || kept.Done != d.T->DoneSeq || kept.Names.size() >= size_t(kMostNames)) {
+            kept.Names.clear();
+            kept.Index.clear();
+            kept.Next = 0;
             kept.FramesMoved = d.FramesMoved;
             kept.Done = d.T->DoneSeq;
         }
-        const std::pair<int, QString> key(frame, text);
-        auto it = kept.Found.find(key);
-        if (it == kept.Found.end()) it = kept.Found.insert(key, FrameName(d, text, frame));
-        name = &*it;
+        size_t i = kept.Next;
+        if (i >= kept.Names.size() || kept.Names[i].Frame != frame || kept.Names[i].Text != text) {
+            const std::pair<int, QString> key(frame, text);
+            const auto it = kept.Index.constFind(key);
+            if (it != kept.Index.cend()) {
+                i = *it;
+            } else {
+                i = kept.Names.size();
+                kept.Names.push_back(FrameName(d, text, frame));
+                kept.Names.back().Frame = frame;
+                kept.Names.back().Text = text;
+                kept.Index.insert(key, i);
+            }
+        }
+        kept.Next = i + 1;
+        name = &kept.Names[i];
     } else {
         looked = FrameName(d, text, frame);
     }
@@ -287,14 +339,13 @@ int TEngine::DebugLocate(TDebugRun& d, const QString& text, int frame, const TVa
         if (spec) {
             const auto state = FPackages.find(spec->Owner + u'.' + spec->Name);
             if (state != FPackages.end()) {
-                const QString base = name->Toks[0].Name();
-                FindInPackage(spec->BodyUnit ? spec->BodyUnit->Body.get() : nullptr, base, state->second.second, p);
-                FindInPackage(spec->Spec.get(), base, state->second.second, p);
+                FindInPackage(spec->BodyUnit ? spec->BodyUnit->Body.get() : nullptr, name->Base, state->second.second, p);
+                FindInPackage(spec->Spec.get(), name->Base, state->second.second, p);
             }
         }
     }
     if (!p.Value) return kNoSuchObject;
-    return Walk(name->Toks, 1, p);
+    return Walk(name->Path, p);
 }
 
 TValue TEngine::DbmsDebugValues(const TSubprogram& sp, std::vector<TValue>& args)
@@ -303,53 +354,52 @@ TValue TEngine::DbmsDebugValues(const TSubprogram& sp, std::vector<TValue>& args
     const bool byHandle = sp.Params.size() > 1 && sp.Params[1].Name == QLatin1String("HANDLE");
     if (name == QLatin1String("GET_VALUE")) {
         const QString variable = ValueText(args[0].V);
-        const int frame = byHandle ? 0 : args[1].V.toInt();
-        const TValue handle = args[1];
-        const TTypeRef handleType = sp.Params[1].Type;
+        const int frame = byHandle ? 0 : WholeArg(args[1].V);
+        const TValue& handle = args[1];
+        const TTypeRef& handleType = sp.Params[1].Type;
         const QString format = args.size() > 3 ? ValueText(args[3].V) : QString();
-        auto result = std::make_shared<std::pair<int, QVariant>>(kCommunication, QVariant());
-        DebugRead([=, this](TDebugRun& d) {
+        int rc = kCommunication;
+        QVariant shown;
+        DebugRead([&](TDebugRun& d) {
             TPlace p;
-            int rc = d.E->DebugLocate(d, variable, frame, byHandle ? &handle : nullptr, handleType, p, true);
-            if (rc == 0) {
-                if (p.Type && p.Type->Kind == TType::K::Collection) rc = p.Value->Coll ? kIndexedTable : kNullCollection;
-                else if (p.Type && (p.Type->Kind == TType::K::Record || p.Type->Kind == TType::K::RefCursor)) rc = kUnknownType;
-                else if (p.Value->IsNull()) rc = kNullValue;
+            int code = d.E->DebugLocate(d, variable, frame, byHandle ? &handle : nullptr, handleType, p, true);
+            if (code == 0) {
+                if (p.Type && p.Type->Kind == TType::K::Collection) code = p.Value->Coll ? kIndexedTable : kNullCollection;
+                else if (p.Type && (p.Type->Kind == TType::K::Record || p.Type->Kind == TType::K::RefCursor)) code = kUnknownType;
+                else if (p.Value->IsNull()) code = kNullValue;
                 else {
                     try {
-                        result->second = Shown(*p.Value, p.Type, format, d.E->FHost.NlsDateFormat());
+                        shown = Shown(*p.Value, p.Type, format, *d.E);
                     } catch (const rtl::EOraError&) {
-                        rc = kIllegalValue;   // a format that is no date format
+                        code = kIllegalValue;   // a format that is no date format
                     }
                 }
             }
-            result->first = rc;
+            rc = code;
         });
         args[2] = TValue();
-        if (result->first == 0) args[2].V = result->second;
-        return TValue::Integer(result->first);
+        if (rc == 0) args[2].V = std::move(shown);
+        return TValue::Integer(rc);
     }
     if (name == QLatin1String("GET_INDEXES")) {
         const QString variable = ValueText(args[0].V);
-        const int frame = args[1].V.toInt();
-        const TValue handle = args[2];
-        const TTypeRef handleType = sp.Params[2].Type;
+        const int frame = WholeArg(args[1].V);
+        const TValue& handle = args[2];
+        const TTypeRef& handleType = sp.Params[2].Type;
         const bool program = !ValueText(DebugField(handle, handleType, "NAME")).isEmpty();
-        auto result = std::make_shared<std::pair<int, QVariantList>>(kCommunication, QVariantList());
-        DebugRead([=, this](TDebugRun& d) {
-            TPlace p;
-            int rc = d.E->DebugLocate(d, variable, frame, program ? &handle : nullptr, handleType, p, true);
-            if (rc == 0 && (!p.Type || p.Type->Kind != TType::K::Collection)) rc = kUnknownType;
-            if (rc == 0 && !p.Value->Coll) rc = kNullCollection;
-            if (rc == 0)
-                p.Value->Coll->ForEach([&](const QVariant& k, const TValue&) { result->second << k; });
-            result->first = rc;
-        });
+        int rc = kCommunication;
         TValue entries;
         entries.Coll = std::make_shared<TCollection>();
-        for (const QVariant& k : result->second) entries.Coll->Append().V = k;
-        args[3] = entries;
-        return TValue::Integer(result->first);
+        DebugRead([&](TDebugRun& d) {
+            TPlace p;
+            int code = d.E->DebugLocate(d, variable, frame, program ? &handle : nullptr, handleType, p, true);
+            if (code == 0 && (!p.Type || p.Type->Kind != TType::K::Collection)) code = kUnknownType;
+            if (code == 0 && !p.Value->Coll) code = kNullCollection;
+            if (code == 0) p.Value->Coll->ForEach([&](const QVariant& k, const TValue&) { entries.Coll->Append().V = k; });
+            rc = code;
+        });
+        args[3] = std::move(entries);
+        return TValue::Integer(rc);
     }
     if (name == QLatin1String("SET_VALUE")) {
         const QString statement = ValueText(args[1].V).trimmed();
@@ -409,7 +459,7 @@ TValue TEngine::DbmsDebugValues(const TSubprogram& sp, std::vector<TValue>& args
         const bool table = type && type->Kind == TType::K::Collection;
         auto result = std::make_shared<std::pair<QStringList, TValue>>();
         result->second.Coll = std::make_shared<TCollection>();
-        DebugRead([=, this](TDebugRun& d) {
+        DebugRead([&](TDebugRun& d) {
             const int n = static_cast<int>(d.Frames.size());
             for (int i = 0; i < n; ++i) {
                 const TFrame& f = *d.Frames[size_t(i)];

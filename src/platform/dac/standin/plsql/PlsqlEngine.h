@@ -302,7 +302,7 @@ private:
     bool DebugRequest(const TDebugRequest& fn);
     // A read of the stopped target's frames on the debugger's own thread, under the target's
     // lock, which keeps the target stopped: no hand-over per value. False when not stopped.
-    bool DebugRead(const TDebugRequest& fn);
+    bool DebugRead(TDebugReader fn);
     // DBMS_METADATA's session transform: statements end with their terminator.
     bool FMetaTerminator = false;
     // DBMS_PROFILER: the run being profiled

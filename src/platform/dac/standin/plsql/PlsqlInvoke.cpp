@@ -27,7 +27,8 @@ TValue TRun::Invoke(TSubprogram* sp, std::vector<TValue>& args, const std::vecto
     TUnit* unit = sp->Unit;
     if (!sp->Body) {
         if (unit && unit->Owner == QLatin1String("SYS")) {
-            const QString pkg = unit->Name, name = sp->Name;
+            const QString& pkg = unit->Name;
+            const QString& name = sp->Name;
             if (pkg == QLatin1String("STANDARD") && name == QLatin1String("RAISE_APPLICATION_ERROR")) {
                 const qint64 num = args[0].V.toLongLong();
                 if (num < -20999 || num > -20000)
