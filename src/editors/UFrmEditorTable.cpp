@@ -42,6 +42,7 @@
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSession.h"
 #include "platform/data/MemTableEh.h"
+#include "platform/grid/CellTextWidthsEh.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -195,6 +196,9 @@ void SizeColumns(grid::TDBGridEh* Grid, const QStringList& Fields, int AddWidth,
 {
     SizeColumns(Grid, [Grid, Fields, AddWidth, MaxWidth] { TDBGridEhHelper::OptimizeColsWidth(Grid, Fields, AddWidth, MaxWidth); });
 }
+
+// The Columns grid's columns sized to their texts.
+const QStringList kSizedColumnFields = {QStringLiteral("COLUMN_NAME"), QStringLiteral("Type"), QStringLiteral("DATA_DEFAULT")};
 
 void SizeAllColumns(grid::TDBGridEh* Grid, int MaxWidth)
 {
@@ -602,6 +606,9 @@ void TFrmEditorTable::LoadData(bool bFirst)
     // the worker's until the page's step takes them).
     std::shared_ptr<db::TMemTableEh> readyColumns(UTableParts::MakeColumnsTable(nullptr, "ReadyColumns"));
     std::shared_ptr<db::TMemTableEh> readyPrivileges(UTableParts::MakePrivilegesTable(nullptr, "ReadyPrivileges"));
+    // The widths of the texts the Columns grid sizes its columns by, measured where the rows are
+    // shaped, in the grid's font.
+    auto columnWidths = std::make_shared<grid::TCellTextWidthsEh>(DBGridColumns->font());
     // The index rows as the grid shows them, shaped beside the worker while it reads the
     // privileges.
     std::shared_ptr<db::TMemTableEh> readyIndexes(UTableParts::MakeIndexesTable(nullptr, "ReadyIndexes"));
@@ -652,10 +659,11 @@ void TFrmEditorTable::LoadData(bool bFirst)
             std::exception_ptr shapeError;
             QFuture<void> shaping;
             if (found)
-                shaping = QtConcurrent::run([readyColumns, columns, &shapeError] {
+                shaping = QtConcurrent::run([readyColumns, columns, columnWidths, &shapeError] {
                     try {
                         TMemTableEhHelper::LoadFromDS(readyColumns.get(), columns, UTableParts::ColumnDefaults());
                         UTableParts::ShapeColumnRows(readyColumns.get());
+                        columnWidths->MeasureRows(*readyColumns, kSizedColumnFields);
                     } catch (...) {
                         shapeError = std::current_exception();
                     }
@@ -670,7 +678,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
                 shaping.waitForFinished();
                 columnsHanded = true;
                 if (shapeError) std::rethrow_exception(shapeError);
-                invoke([this, found, readyColumns, adopt] {
+                invoke([this, found, readyColumns, adopt, columnWidths] {
                     // The query read ahead becomes the editor's; the one made with the window was
                     // not opened.
                     if (adopt) {
@@ -687,7 +695,10 @@ void TFrmEditorTable::LoadData(bool bFirst)
                         TSStats->SetTabVisible(false);
                         TSPartitions->SetTabVisible(true);
                     }
-                    if (found) FReadyColumns = readyColumns;
+                    if (found) {
+                        FReadyColumns = readyColumns;
+                        DBGridColumns->SetKnownTextWidths(columnWidths);
+                    }
                     LoadColumns();
                     FReadyColumns.reset();
                     TDBGridEhHelper::EndLoadingEx(DBGridColumns);
@@ -956,7 +967,7 @@ void TFrmEditorTable::LoadColumns()
     MT_Columns->First();
     TMemTableEhHelper::LoadFromDS(MT_Columns1, MT_Columns);
     MT_Columns->SetReadOnly(true);
-    SizeColumns(DBGridColumns, {QStringLiteral("COLUMN_NAME"), QStringLiteral("Type"), QStringLiteral("DATA_DEFAULT")}, 20, 300);
+    SizeColumns(DBGridColumns, kSizedColumnFields, 20, 300);
 }
 
 bool TFrmEditorTable::CheckColumnForNotNull(const QString& Condition) const

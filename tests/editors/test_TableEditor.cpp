@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "core/UDM.h"
+#include "core/UFunc_UIHelpers.h"
 #include "core/UObjectsOperations.h"
 #include "core/UPreferences.h"
 #include "editors/UFrmEditorTable.h"
@@ -29,6 +30,7 @@
 #include "platform/dac/OraDataSet.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
+#include "platform/grid/CellTextWidthsEh.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -190,6 +192,34 @@ TEST_F(TableEditorTest, TheFirstPaintShowsTheColumnsPageLoading)
     }
     EXPECT_TRUE(e->DBGridColumns->isEnabled());
     EXPECT_TRUE(e->DBGridColumns->LoadingCaption().isEmpty());
+    e->close();
+}
+
+// The Columns grid is sized by the widths of its texts measured where the load shapes the rows,
+// beside its worker: every text of the sized columns, each as wide as measured here, and the
+// columns as wide as sizing them here makes them.
+TEST_F(TableEditorTest, TheColumnsTextsMeasuredBesideTheWorkerSizeTheGridAsHere)
+{
+    TFrmEditorTable* e = Open(QStringLiteral("ORDERS"));
+    ASSERT_NE(e, nullptr);
+    grid::TDBGridEh* g = e->DBGridColumns;
+    const grid::TCellTextWidthsEh* known = g->KnownTextWidths();
+    ASSERT_NE(known, nullptr);
+    const QStringList fields{QStringLiteral("COLUMN_NAME"), QStringLiteral("Type"), QStringLiteral("DATA_DEFAULT")};
+    const QFontMetrics fm(g->font());
+    QSet<QString> texts;
+    for (const QString& f : fields)
+        for (int r = 0; r < e->MT_Columns->ViewRowCount(); ++r) {
+            const QString text = e->MT_Columns->RowText(r, e->MT_Columns->FieldByName(f), true);
+            texts << text;
+            EXPECT_EQ(known->Width(text), fm.horizontalAdvance(text)) << text.toStdString();
+        }
+    EXPECT_EQ(known->Count(), texts.size());
+    QList<int> loaded;
+    for (const QString& f : fields) loaded << g->FieldColumns(f)->Width();
+    g->SetKnownTextWidths(nullptr);
+    TDBGridEhHelper::OptimizeColsWidth(g, fields, 20, 300);
+    for (int i = 0; i < fields.size(); ++i) EXPECT_EQ(g->FieldColumns(fields[i])->Width(), loaded[i]) << fields[i].toStdString();
     e->close();
 }
 

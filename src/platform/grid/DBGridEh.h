@@ -29,7 +29,8 @@
 // - DBGridEh_EditButton.cpp: a column's "..." cell button; a click or Ctrl+Enter
 //   makes its row current and fires OnEditButtonClick, also when read-only.
 // - DBGridEh_Columns.cpp: titles and the column list (the grid lays itself out
-//   once at the end, FGeometriesPending, not at every move);
+//   once at the end, FGeometriesPending, not at every move; a grid hidden in a shown
+//   window when it shows);
 //   DBGridEh_Selection.cpp: the bookmark list and the view's selection (a range
 //   of many rows is matched through a hash of the bookmarks).
 //   DBGridEhInternal.h holds what the core's files share.
@@ -86,6 +87,7 @@ namespace grid {
 
 class TDBGridEh;
 class TColumnEh;
+class TCellTextWidthsEh;
 class TGridViewModelEh;
 class TGridHeaderEh;
 class TGridDataGroupingEh;
@@ -565,6 +567,11 @@ public:
 
     // Padding the grid adds to a text's width in a cell.
     int CellTextPadding() const;
+    // Widths of cell texts measured ahead (the rows' maker may measure them beside a worker):
+    // sizing a column looks its texts up there first while they were measured in the grid's
+    // font. Kept until replaced (nullptr: none).
+    void SetKnownTextWidths(std::shared_ptr<const TCellTextWidthsEh> widths) { FKnownTextWidths = std::move(widths); }
+    const TCellTextWidthsEh* KnownTextWidths() const { return FKnownTextWidths.get(); }
 
     // --- row colour: the field whose stored colour (null: none) paints its row.
     QString RowColorFieldName() const { return FRowColorFieldName; }
@@ -654,8 +661,11 @@ public:
 protected:
     // A new font gives the rows a new height, so no text is clipped.
     void changeEvent(QEvent* event) override;
-    // Makes room for the panels above the titles and the filter row under them.
+    // Makes room for the panels above the titles and the filter row under them. A grid not
+    // shown in a shown window (a page behind another) is laid out when it shows: every change
+    // of its columns or model while it is hidden would measure its titles again.
     void updateGeometries() override;
+    void showEvent(QShowEvent* event) override;
     // A text the column's update check refused keeps its editor open.
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     // A frozen column's cell is edited in its frozen view (DBGridEh_Frozen.cpp).
@@ -818,6 +828,7 @@ private:
     QList<QPointer<TDBGridEh>> FRowsDropSources;
     QPersistentModelIndex FRowsPressIndex;   // the row pressed where a drag of rows may begin
     QPoint FRowsPressAt;
+    std::shared_ptr<const TCellTextWidthsEh> FKnownTextWidths;
 };
 
 } // namespace grid

@@ -1,5 +1,6 @@
 // The DB grid's columns: titles, columns and the column list.
 
+#include "platform/grid/CellTextWidthsEh.h"
 #include "platform/grid/DBGridEhInternal.h"
 
 #include <QFontMetrics>
@@ -143,6 +144,9 @@ int TColumnEh::ContentWidthOfRows(const std::vector<int>& rows) const
         return std::max(width, box + padding);
     }
     const QFontMetrics fm(FGrid->font());
+    // Widths measured ahead in this font are looked up instead of measured.
+    const TCellTextWidthsEh* known = FGrid->KnownTextWidths();
+    if (known && known->Font() != FGrid->font()) known = nullptr;
     const int count = ds->ViewRowCount();
     // A text met before is not measured again (a column of types or defaults repeats a few).
     QHash<QString, int> measured;
@@ -150,12 +154,8 @@ int TColumnEh::ContentWidthOfRows(const std::vector<int>& rows) const
         if (r < 0 || r >= count) continue;
         const QString text = ds->RowText(r, field, true);
         if (measured.contains(text)) continue;   // its width is in already
-        int w = 0;
-        // A text of one line, the usual cell, is measured as it is, without a copy.
-        if (!text.contains(u'\n')) w = fm.horizontalAdvance(text);
-        else
-            for (const QStringView line : QStringView(text).tokenize(u'\n'))
-                w = std::max(w, fm.horizontalAdvance(line.toString()));
+        int w = known ? known->Width(text) : -1;
+        if (w < 0) w = CellTextWidth(fm, text);
         measured.insert(text, w);
         width = std::max(width, w + padding);
     }

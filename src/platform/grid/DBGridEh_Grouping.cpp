@@ -352,9 +352,18 @@ void TDBGridEh::paintEvent(QPaintEvent* event)
     }
 }
 
+void TDBGridEh::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
+    if (FGeometriesPending) {
+        FGeometriesPending = false;
+        updateGeometries();
+    }
+}
+
 void TDBGridEh::updateGeometries()
 {
-    if (FApplying) {
+    if (FApplying || (!isVisible() && window()->isVisible())) {
         FGeometriesPending = true;
         return;
     }
