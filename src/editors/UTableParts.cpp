@@ -248,24 +248,38 @@ void ShapeColumnRows(db::TMemTableEh* Table)
 {
     // Hidden columns go; the type as the grid writes it; the name by the identifier rule.
     Table->First();
+    if (Table->Eof()) return;
+    // The fields are found once, not by name for every row and cell.
+    const auto field = [Table](const char* name) { return Table->FieldByName(QLatin1String(name)); };
+    db::TField* const hidden = field("HIDDEN_COLUMN");
+    db::TField* const type = field("Type");
+    db::TField* const dataType = field("DATA_TYPE");
+    db::TField* const precision = field("DATA_PRECISION");
+    db::TField* const scale = field("DATA_SCALE");
+    db::TField* const declLength = field("CHAR_COL_DECL_LENGTH");
+    db::TField* const dataLength = field("DATA_LENGTH");
+    db::TField* const charUsed = field("CHAR_USED");
+    db::TField* const charLength = field("CHAR_LENGTH");
+    db::TField* const columnName = field("COLUMN_NAME");
+    db::TField* const oldName = field("OLD_NAME");
+    db::TField* const dataDefault = field("DATA_DEFAULT");
+    db::TField* const virtualColumn = field("VIRTUAL_COLUMN");
     while (!Table->Eof()) {
-        if (Str(Table, "HIDDEN_COLUMN") == QLatin1String("YES")) {
+        if (hidden->AsString() == QLatin1String("YES")) {
             Table->Delete();
             continue;
         }
         Table->Edit();
-        SetStr(Table, "Type",
-               UFunc::GetFieldTypeLabel(Str(Table, "DATA_TYPE"), Str(Table, "DATA_PRECISION"),
-                                        Str(Table, "DATA_SCALE"), Str(Table, "CHAR_COL_DECL_LENGTH"),
-                                        Str(Table, "DATA_LENGTH"), Str(Table, "CHAR_USED"), Str(Table, "CHAR_LENGTH")));
-        const QString name = UFunc::GetEngName(Str(Table, "COLUMN_NAME"));
-        SetStr(Table, "COLUMN_NAME", name);
-        SetStr(Table, "OLD_NAME", name);
-        QString def = Str(Table, "DATA_DEFAULT").trimmed();
+        type->SetAsString(UFunc::GetFieldTypeLabel(dataType->AsString(), precision->AsString(), scale->AsString(),
+                                                   declLength->AsString(), dataLength->AsString(), charUsed->AsString(),
+                                                   charLength->AsString()));
+        const QString name = UFunc::GetEngName(columnName->AsString());
+        columnName->SetAsString(name);
+        oldName->SetAsString(name);
+        QString def = dataDefault->AsString().trimmed();
         if (def.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) def.clear();
-        SetStr(Table, "DATA_DEFAULT", def);
-        if (Str(Table, "VIRTUAL_COLUMN") == QLatin1String("YES") && def.isEmpty())
-            SetStr(Table, "VIRTUAL_COLUMN", QStringLiteral("NO"));
+        dataDefault->SetAsString(def);
+        if (virtualColumn->AsString() == QLatin1String("YES") && def.isEmpty()) virtualColumn->SetAsString(QStringLiteral("NO"));
         Table->Post();
         Table->Next();
     }
