@@ -305,10 +305,11 @@ struct TReader {
 
 bool IsCountRow(const QString& Settings) { return Settings == kCountRow; }
 
-// The keys of an index list: each ends with ";", and a ";" within a key comes doubled.
-QStringList IndexList(const QString& List)
+// The keys of an index list: each ends with ";", and a ";" within a key comes doubled. A key is
+// a view into List, or, one that held a doubled ";", into its text kept in Joined.
+std::vector<QStringView> IndexList(const QString& List, QStringList& Joined)
 {
-    QStringList keys;
+    std::vector<QStringView> keys;
     QString key; // a key that held a doubled ";" so far
     const qsizetype n = List.size();
     qsizetype from = 0;
@@ -324,15 +325,19 @@ QStringList IndexList(const QString& List)
             continue;
         }
         if (key.isEmpty()) {
-            keys << List.sliced(from, end - from);
+            keys.push_back(QStringView(List).sliced(from, end - from));
         } else {
             key += QStringView(List).sliced(from, end - from);
-            keys << key;
+            Joined << key;
+            keys.push_back(Joined.constLast());
             key.clear();
         }
         from = end + 1;
     }
-    if (!key.isEmpty()) keys << key;
+    if (!key.isEmpty()) {
+        Joined << key;
+        keys.push_back(Joined.constLast());
+    }
     return keys;
 }
 
@@ -755,15 +760,16 @@ void TFrmTestWindow::RefreshVariablesValues()
         }
         // An error of an earlier stop does not stay beside the elements.
         setValue(roots[c.Row], QString());
-        QStringList indexes = IndexList(list);
+        QStringList joined;
+        const std::vector<QStringView> indexes = IndexList(list, joined);
         if (c.Settings.ACount) {
             TChild count;
             count.Count = true;
             count.Alone = c.Name + QStringLiteral(".Count");
             rows << count;
-            counts.insert(c.Id, QString::number(indexes.size()));
+            counts.insert(c.Id, QString::number(qsizetype(indexes.size())));
         }
-        if (indexes.isEmpty()) continue;
+        if (indexes.empty()) continue;
         // Each element's batch entry made in one piece; a key holding the batch's separator is
         // read alone, as such a name is.
         const auto add = [&](QStringView index) {
@@ -788,22 +794,23 @@ void TFrmTestWindow::RefreshVariablesValues()
         const int n = c.Settings.sItem, m = c.Settings.eItem;
         // Whole-number keys are read once: their numbers give the range and which exist.
         std::vector<int> numbers;
-        numbers.reserve(size_t(indexes.size()));
-        for (const QString& i : indexes) {
+        numbers.reserve(indexes.size());
+        for (const QStringView i : indexes) {
             bool ok = false;
             const int v = i.toInt(&ok);
             if (!ok) break;
             numbers.push_back(v);
         }
-        if (numbers.size() != size_t(indexes.size())) {
+        if (numbers.size() != indexes.size()) {
             // Keys that are no numbers: the server's order, asked as literals.
-            QStringList keys;
+            const size_t count = indexes.size(), take = size_t(qMax(0, n));
+            size_t first = 0, last = count;
             switch (c.Settings.ColType) {
-            case ctFirst: keys = indexes.mid(0, qMax(0, n)); break;
-            case ctLast: keys = indexes.mid(qMax(qsizetype(0), indexes.size() - qMax(0, n))); break;
-            default: keys = indexes; break;
+            case ctFirst: last = qMin(count, take); break;
+            case ctLast: first = count - qMin(count, take); break;
+            default: break;
             }
-            for (const QString& k : keys) add(QString(u'\'' + QString(k).replace(u'\'', QStringLiteral("''")) + u'\''));
+            for (size_t k = first; k < last; ++k) add(QString(u'\'' + indexes[k].toString().replace(u'\'', QStringLiteral("''")) + u'\''));
             continue;
         }
         int lo = *std::min_element(numbers.begin(), numbers.end());
@@ -820,7 +827,7 @@ void TFrmTestWindow::RefreshVariablesValues()
         QSet<int> existing;
         if (only)
             for (size_t k = 0; k < numbers.size(); ++k)
-                if (shift || letters(numbers[k]) == indexes.at(qsizetype(k))) existing.insert(numbers[k] + shift);
+                if (shift || letters(numbers[k]) == indexes[k]) existing.insert(numbers[k] + shift);
         int from = 1, to = 0;
         bool listOrder = false;
         switch (c.Settings.ColType) {
@@ -846,7 +853,7 @@ void TFrmTestWindow::RefreshVariablesValues()
             break;
         }
         if (listOrder) {
-            for (size_t k = 0; k < numbers.size(); ++k) add(shift ? letters(numbers[k] + shift) : QStringView(indexes.at(qsizetype(k))));
+            for (size_t k = 0; k < numbers.size(); ++k) add(shift ? letters(numbers[k] + shift) : indexes[k]);
         } else {
             for (qint64 i = from; i <= to && rows.size() - (c.Settings.ACount ? 1 : 0) < kMaxElementRows; ++i)
                 if (!only || existing.contains(int(i))) add(letters(i));

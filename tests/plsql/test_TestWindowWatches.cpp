@@ -331,6 +331,8 @@ TEST_F(TestWindowWatchesTest, CollectionsExpandByTheirSettings)
         {"va", 0, 0, 0, true, false, {"va.Count=2", "va(1)=a", "va(2)=b"}},
         {"m", 0, 0, 0, false, false, {"m('x')=1", "m('y')=2"}},
         {"m", 2, 1, 0, false, false, {"m('y')=2"}},
+        {"m", 1, 1, 0, false, false, {"m('x')=1"}},
+        {"m", 1, 5, 0, false, false, {"m('x')=1", "m('y')=2"}},
         {"nosuch", 0, 0, 0, false, false, {}},
     };
     QList<std::tuple<QString, QString, QString>> watches;
