@@ -34,6 +34,14 @@ namespace {
 
 constexpr int kSteps = 1000;
 
+// KESTRIN_BENCH_WATCH_STEPS stops the watches figure early: two short runs under callgrind give
+// one refresh's instructions by their difference.
+int WatchSteps()
+{
+    const int n = qEnvironmentVariableIntValue("KESTRIN_BENCH_WATCH_STEPS");
+    return n > 0 ? qMin(n, kSteps) : kSteps;
+}
+
 TFrmTestWindow* Window()
 {
     static TFrmTestWindow* w = [] {
@@ -186,7 +194,7 @@ const bench::TRegister rWatched(
         w->actStepOver->trigger();
         QCoreApplication::processEvents();
         const int calls = ValueCalls();
-        for (int i = 1; i < kSteps && w->Debugging(); ++i) {
+        for (int i = 1, steps = WatchSteps(); i < steps && w->Debugging(); ++i) {
             w->actStepOver->trigger();
             QCoreApplication::processEvents();
         }

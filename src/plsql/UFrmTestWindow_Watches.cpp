@@ -79,6 +79,38 @@ QString Text(const dac::TOraSQL* s, const char* name) { return s->ParamByName(QL
 
 bool Found(int Code) { return Code == 0 || Code == 1 || Code == 32; }
 
+// What a watch shows for an answer's code instead of its value (null: the value itself).
+QStringView MessageForCode(int Code)
+{
+    switch (Code) {
+    case 2: return u"(No debug information available)";
+    case 3: return u"(Not a variable)";
+    case 4: return u"(Unknown or illegible data type)";
+    case 18: case 40: return u"(Collection)";
+    case 19: return u"(Illegal index)";
+    case 32: return u"NULL";
+    default: return {};
+    }
+}
+
+// A batch's answers where they lie: each entry's code and letters, cut from the answer texts
+// kept here, so a refresh makes a QString only of a value that changed.
+struct TAnswers {
+    struct TEntry {
+        int Code = 3;
+        QStringView Letters;   // null when the answer has none
+    };
+    QStringList Kept;
+    std::vector<TEntry> At;
+
+    // What entry i shows: its message or its letters.
+    QStringView Shown(size_t i) const
+    {
+        const QStringView m = MessageForCode(At[i].Code);
+        return m.isNull() ? At[i].Letters : m;
+    }
+};
+
 QStringView RightTrimmed(QStringView s)
 {
     qsizetype n = s.size();
@@ -103,17 +135,18 @@ struct TReader {
         Set(s, "ns", Namespace);
     }
 
-    // One batch: a pair of code and value per entry of Text.
-    QList<QPair<int, QString>> Batch(dac::TOraSQL* s, const QString& Text) const
+    // One batch: a code and letters per entry of Text, the letters lying in Keep's last text.
+    std::vector<TAnswers::TEntry> Batch(dac::TOraSQL* s, const QString& Text, QStringList& Keep) const
     {
         Set(s, "vn", Text);
         Set(s, "rv", QVariant());
         Set(s, "vl", QVariant());
         Run(s);
-        QList<QPair<int, QString>> out;
+        std::vector<TAnswers::TEntry> out;
         // "code;length;" pairs, read where they lie: the answer has one per entry.
         const QString rv = ::Text(s, "rv");
-        const QString clob = ::Text(s, "vl").mid(1);
+        Keep << ::Text(s, "vl");
+        const QStringView clob = QStringView(Keep.constLast()).mid(1);
         qsizetype from = 0;
         const auto part = [&rv, &from](QStringView& Out) {
             if (from > rv.size()) return false;
@@ -128,12 +161,12 @@ struct TReader {
         while (part(code) && part(size)) {
             bool ok = false;
             const int length = size.toInt(&ok);
-            QString value;
+            QStringView value;
             if (ok && length > 0) {
                 value = clob.mid(at, length);
                 at += length;
             }
-            out << qMakePair(code.toInt(), value);
+            out.push_back({code.toInt(), value});
         }
         return out;
     }
@@ -149,9 +182,19 @@ struct TReader {
     // Each entry's text, in the order asked.
     QStringList Texts(const QStringList& Request) const
     {
+        const TAnswers answers = Answers(Request);
         QStringList out;
+        out.reserve(Request.size());
+        for (size_t i = 0; i < answers.At.size(); ++i) out << answers.Shown(i).toString();
+        return out;
+    }
+
+    // Each entry's answer, in the order asked.
+    TAnswers Answers(const QStringList& Request) const
+    {
+        TAnswers out;
         if (Request.isEmpty()) return out;
-        QList<QPair<int, QString>> results;
+        std::vector<TAnswers::TEntry>& results = out.At;
         QList<int> ask;
         for (int i = 0; i < Request.size(); ++i) ask << i;
         const auto text = [&Request](const QList<int>& which) {
@@ -165,23 +208,21 @@ struct TReader {
             }
             return t;
         };
-        for (int i = 0; i < Request.size(); ++i) results << qMakePair(3, QString());
+        results.resize(size_t(Request.size()));
         if (Namespace > 0) {
-            const QList<QPair<int, QString>> got = Batch(S->GetValues2, text(ask));
+            const std::vector<TAnswers::TEntry> got = Batch(S->GetValues2, text(ask), out.Kept);
             QList<int> missing;
             for (int i = 0; i < ask.size(); ++i) {
-                if (i < got.size()) results[ask.at(i)] = got.at(i);
-                if (i >= got.size() || !Found(got.at(i).first)) missing << ask.at(i);
+                if (size_t(i) < got.size()) results[size_t(ask.at(i))] = got[size_t(i)];
+                if (size_t(i) >= got.size() || !Found(got[size_t(i)].Code)) missing << ask.at(i);
             }
             // A unit's own variables come from its package; what is not there, from the frames.
             ask = missing;
         }
         if (!ask.isEmpty()) {
-            const QList<QPair<int, QString>> got = Batch(S->GetValues, text(ask));
-            for (int i = 0; i < ask.size() && i < got.size(); ++i) results[ask.at(i)] = got.at(i);
+            const std::vector<TAnswers::TEntry> got = Batch(S->GetValues, text(ask), out.Kept);
+            for (int i = 0; i < ask.size() && size_t(i) < got.size(); ++i) results[size_t(ask.at(i))] = got[size_t(i)];
         }
-        out.reserve(Request.size());
-        for (int i = 0; i < Request.size(); ++i) out << TFrmTestWindow::GetValueOrMsgForVariable(results.at(i).first, results.at(i).second);
         return out;
     }
 
@@ -264,10 +305,11 @@ struct TReader {
 
 bool IsCountRow(const QString& Settings) { return Settings == kCountRow; }
 
-// The keys of an index list: each ends with ";", and a ";" within a key comes doubled.
-QStringList IndexList(const QString& List)
+// The keys of an index list: each ends with ";", and a ";" within a key comes doubled. A key is
+// a view into List, or, one that held a doubled ";", into its text kept in Joined.
+std::vector<QStringView> IndexList(const QString& List, QStringList& Joined)
 {
-    QStringList keys;
+    std::vector<QStringView> keys;
     QString key; // a key that held a doubled ";" so far
     const qsizetype n = List.size();
     qsizetype from = 0;
@@ -283,15 +325,19 @@ QStringList IndexList(const QString& List)
             continue;
         }
         if (key.isEmpty()) {
-            keys << List.sliced(from, end - from);
+            keys.push_back(QStringView(List).sliced(from, end - from));
         } else {
             key += QStringView(List).sliced(from, end - from);
-            keys << key;
+            Joined << key;
+            keys.push_back(Joined.constLast());
             key.clear();
         }
         from = end + 1;
     }
-    if (!key.isEmpty()) keys << key;
+    if (!key.isEmpty()) {
+        Joined << key;
+        keys.push_back(Joined.constLast());
+    }
     return keys;
 }
 
@@ -309,15 +355,8 @@ bool IsCollectionRow(const QString& Settings, TCollectionSettings& Out)
 
 QString TFrmTestWindow::GetValueOrMsgForVariable(int Code, const QString& Value)
 {
-    switch (Code) {
-    case 2: return QStringLiteral("(No debug information available)");
-    case 3: return QStringLiteral("(Not a variable)");
-    case 4: return QStringLiteral("(Unknown or illegible data type)");
-    case 18: case 40: return QStringLiteral("(Collection)");
-    case 19: return QStringLiteral("(Illegal index)");
-    case 32: return QStringLiteral("NULL");
-    default: return Value;
-    }
+    const QStringView m = MessageForCode(Code);
+    return m.isNull() ? Value : m.toString();
 }
 
 bool TFrmTestWindow::AllResultsIsBad(const QString& Results)
@@ -600,6 +639,8 @@ void TFrmTestWindow::RefreshVariablesValues()
         TKind Settings = kPlain;   // of an element row: none, the count row's or any other
         int Child = -1;            // of an element row: its place among its collection's rows now
         QString Name, SettingsText, Format, Value, NewValue;   // of a root row
+        QStringView Letters;       // of an element row: its batch answer, made NewValue if it changed
+        bool Batched = false;
     };
     std::vector<TRow> roots, elements;
     const int viewRows = t->ViewRowCount();
@@ -629,6 +670,12 @@ void TFrmTestWindow::RefreshVariablesValues()
     const auto setValue = [](TRow& r, const QString& text) {
         r.NewValue = text;
         r.Set = true;
+        r.Batched = false;
+    };
+    const auto setLetters = [](TRow& r, QStringView letters) {
+        r.Letters = letters;
+        r.Set = true;
+        r.Batched = true;
     };
     // The batch's entries in the order made (an element's, its name and ";"), asked once each.
     QStringList main;
@@ -713,15 +760,16 @@ void TFrmTestWindow::RefreshVariablesValues()
         }
         // An error of an earlier stop does not stay beside the elements.
         setValue(roots[c.Row], QString());
-        QStringList indexes = IndexList(list);
+        QStringList joined;
+        const std::vector<QStringView> indexes = IndexList(list, joined);
         if (c.Settings.ACount) {
             TChild count;
             count.Count = true;
             count.Alone = c.Name + QStringLiteral(".Count");
             rows << count;
-            counts.insert(c.Id, QString::number(indexes.size()));
+            counts.insert(c.Id, QString::number(qsizetype(indexes.size())));
         }
-        if (indexes.isEmpty()) continue;
+        if (indexes.empty()) continue;
         // Each element's batch entry made in one piece; a key holding the batch's separator is
         // read alone, as such a name is.
         const auto add = [&](QStringView index) {
@@ -746,22 +794,23 @@ void TFrmTestWindow::RefreshVariablesValues()
         const int n = c.Settings.sItem, m = c.Settings.eItem;
         // Whole-number keys are read once: their numbers give the range and which exist.
         std::vector<int> numbers;
-        numbers.reserve(size_t(indexes.size()));
-        for (const QString& i : indexes) {
+        numbers.reserve(indexes.size());
+        for (const QStringView i : indexes) {
             bool ok = false;
             const int v = i.toInt(&ok);
             if (!ok) break;
             numbers.push_back(v);
         }
-        if (numbers.size() != size_t(indexes.size())) {
+        if (numbers.size() != indexes.size()) {
             // Keys that are no numbers: the server's order, asked as literals.
-            QStringList keys;
+            const size_t count = indexes.size(), take = size_t(qMax(0, n));
+            size_t first = 0, last = count;
             switch (c.Settings.ColType) {
-            case ctFirst: keys = indexes.mid(0, qMax(0, n)); break;
-            case ctLast: keys = indexes.mid(qMax(qsizetype(0), indexes.size() - qMax(0, n))); break;
-            default: keys = indexes; break;
+            case ctFirst: last = qMin(count, take); break;
+            case ctLast: first = count - qMin(count, take); break;
+            default: break;
             }
-            for (const QString& k : keys) add(QString(u'\'' + QString(k).replace(u'\'', QStringLiteral("''")) + u'\''));
+            for (size_t k = first; k < last; ++k) add(QString(u'\'' + indexes[k].toString().replace(u'\'', QStringLiteral("''")) + u'\''));
             continue;
         }
         int lo = *std::min_element(numbers.begin(), numbers.end());
@@ -778,7 +827,7 @@ void TFrmTestWindow::RefreshVariablesValues()
         QSet<int> existing;
         if (only)
             for (size_t k = 0; k < numbers.size(); ++k)
-                if (shift || letters(numbers[k]) == indexes.at(qsizetype(k))) existing.insert(numbers[k] + shift);
+                if (shift || letters(numbers[k]) == indexes[k]) existing.insert(numbers[k] + shift);
         int from = 1, to = 0;
         bool listOrder = false;
         switch (c.Settings.ColType) {
@@ -804,7 +853,7 @@ void TFrmTestWindow::RefreshVariablesValues()
             break;
         }
         if (listOrder) {
-            for (size_t k = 0; k < numbers.size(); ++k) add(shift ? letters(numbers[k] + shift) : QStringView(indexes.at(qsizetype(k))));
+            for (size_t k = 0; k < numbers.size(); ++k) add(shift ? letters(numbers[k] + shift) : indexes[k]);
         } else {
             for (qint64 i = from; i <= to && rows.size() - (c.Settings.ACount ? 1 : 0) < kMaxElementRows; ++i)
                 if (!only || existing.contains(int(i))) add(letters(i));
@@ -870,7 +919,7 @@ void TFrmTestWindow::RefreshVariablesValues()
         }
         answer[size_t(i)] = *at;
     }
-    const QStringList texts = reader.Texts(ask);
+    const TAnswers answers = reader.Answers(ask);
     QHash<QString, QString> aloneTexts;
     for (const QString& e : aloneElements) {
         QString value;
@@ -878,9 +927,9 @@ void TFrmTestWindow::RefreshVariablesValues()
         aloneTexts.insert(e + u';', value);
     }
     // An entry's text by its key: asked in the batch or alone.
-    const auto found = [&asked, &texts, &aloneTexts](const QString& key, QString& out) {
+    const auto found = [&asked, &answers, &aloneTexts](const QString& key, QString& out) {
         if (const auto a = asked.constFind(key); a != asked.constEnd()) {
-            out = texts.at(*a);
+            out = answers.Shown(size_t(*a)).toString();
             return true;
         }
         if (const auto a = aloneTexts.constFind(key); a != aloneTexts.constEnd()) {
@@ -902,7 +951,7 @@ void TFrmTestWindow::RefreshVariablesValues()
         }
         if (e.Child >= 0) {
             const TChild& c = wanted.constFind(e.Parent)->at(e.Child);
-            if (c.Entry >= 0) setValue(e, texts.at(answer[size_t(c.Entry)]));
+            if (c.Entry >= 0) setLetters(e, answers.Shown(size_t(answer[size_t(c.Entry)])));
             else if (found(c.Alone + u';', value)) setValue(e, value);
             continue;
         }
@@ -936,9 +985,11 @@ void TFrmTestWindow::RefreshVariablesValues()
     };
     for (const TRow& r : roots)
         if (r.Set && r.NewValue != r.Value) write(r);
-    for (const TRow& e : elements) {
+    for (TRow& e : elements) {
         if (!e.Set) continue;
-        if (holds(readRow(e.Row, e.At), fValue, e.NewValue)) continue;
+        const QStringView value = e.Batched ? e.Letters : QStringView(e.NewValue);
+        if (holds(readRow(e.Row, e.At), fValue, value)) continue;
+        if (e.Batched) e.NewValue = value.toString();
         write(e);
     }
     // The tree shows while there are elements.

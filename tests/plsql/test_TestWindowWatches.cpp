@@ -331,6 +331,8 @@ TEST_F(TestWindowWatchesTest, CollectionsExpandByTheirSettings)
         {"va", 0, 0, 0, true, false, {"va.Count=2", "va(1)=a", "va(2)=b"}},
         {"m", 0, 0, 0, false, false, {"m('x')=1", "m('y')=2"}},
         {"m", 2, 1, 0, false, false, {"m('y')=2"}},
+        {"m", 1, 1, 0, false, false, {"m('x')=1"}},
+        {"m", 1, 5, 0, false, false, {"m('x')=1", "m('y')=2"}},
         {"nosuch", 0, 0, 0, false, false, {}},
     };
     QList<std::tuple<QString, QString, QString>> watches;
@@ -470,10 +472,11 @@ TEST_F(TestWindowWatchesTest, EachStopShowsItsValuesWhenValuesGoBackAndForthAndC
     Watch(w, QStringLiteral("t"), QString(), Collection(0, 0, 0, false, false));
     Watch(w, QStringLiteral("x"));
     Watch(w, QStringLiteral("gone"));
+    Watch(w, QStringLiteral("v"), QString(), Collection(0, 0, 0, false, false));
     w->SMSQLWin->SetText(QStringLiteral("declare\n"                                 // 1
-                                        "  type num_tab is table of number;\n"      // 2
+                                        "  type num_tab is table of number; type vc_tab is table of varchar2(20);\n" // 2
                                         "  x number := 1;\n"                        // 3
-                                        "  t num_tab := num_tab(1, 2);\n"           // 4
+                                        "  t num_tab := num_tab(1, 2); v vc_tab := vc_tab('abc');\n" // 4
                                         "begin\n"                                   // 5
                                         "  x := 2;\n"                               // 6
                                         "  x := 1;\n"                               // 7
@@ -482,21 +485,33 @@ TEST_F(TestWindowWatchesTest, EachStopShowsItsValuesWhenValuesGoBackAndForthAndC
                                         "  t.trim(2);\n"                            // 10
                                         "  t(1) := 9;\n"                            // 11
                                         "  x := 1;\n"                               // 12
-                                        "  :res := x;\n"                            // 13
+                                        "  v(1) := 'ab';\n"                         // 13
+                                        "  v(1) := 'abcd';\n"                       // 14
+                                        "  v(1) := null;\n"                         // 15
+                                        "  v(1) := 'a\U0001F600';\n"                // 16
+                                        "  v(1) := 'a\U0001F601';\n"                // 17
+                                        "  :res := x;\n"                            // 18
                                         "end;"));
     const struct {
         int Line;
         const char* Current; // the row made current before the step that leaves this stop
         QStringList Rows;
     } stops[] = {
-        {6, "x", {"t=", "  t(1)=1", "  t(2)=2", "x=1", "gone=(Not a variable)"}},
-        {7, "t(2)", {"t=", "  t(1)=1", "  t(2)=2", "x=2", "gone=(Not a variable)"}},
-        {8, "x", {"t=", "  t(1)=1", "  t(2)=2", "x=1", "gone=(Not a variable)"}},
-        {9, "gone", {"t=", "  t(1)=1", "  t(2)=2", "  t(3)=NULL", "x=1", "gone=(Not a variable)"}},
-        {10, "t(3)", {"t=", "  t(1)=1", "  t(2)=2", "  t(3)=3", "x=1", "gone=(Not a variable)"}},
-        {11, "x", {"t=", "  t(1)=1", "x=1", "gone=(Not a variable)"}},
-        {12, "t", {"t=", "  t(1)=9", "x=1", "gone=(Not a variable)"}},
-        {13, "x", {"t=", "  t(1)=9", "x=1", "gone=(Not a variable)"}},
+        {6, "x", {"t=", "  t(1)=1", "  t(2)=2", "x=1", "gone=(Not a variable)", "v=", "  v(1)=abc"}},
+        {7, "t(2)", {"t=", "  t(1)=1", "  t(2)=2", "x=2", "gone=(Not a variable)", "v=", "  v(1)=abc"}},
+        {8, "x", {"t=", "  t(1)=1", "  t(2)=2", "x=1", "gone=(Not a variable)", "v=", "  v(1)=abc"}},
+        {9, "gone", {"t=", "  t(1)=1", "  t(2)=2", "  t(3)=NULL", "x=1", "gone=(Not a variable)", "v=", "  v(1)=abc"}},
+        {10, "t(3)", {"t=", "  t(1)=1", "  t(2)=2", "  t(3)=3", "x=1", "gone=(Not a variable)", "v=", "  v(1)=abc"}},
+        {11, "x", {"t=", "  t(1)=1", "x=1", "gone=(Not a variable)", "v=", "  v(1)=abc"}},
+        {12, "t", {"t=", "  t(1)=9", "x=1", "gone=(Not a variable)", "v=", "  v(1)=abc"}},
+        {13, "x", {"t=", "  t(1)=9", "x=1", "gone=(Not a variable)", "v=", "  v(1)=abc"}},
+        // An element's new value a prefix of the old, the old a prefix of the new, a null, and
+        // values that differ only in a surrogate pair's second half.
+        {14, "v(1)", {"t=", "  t(1)=9", "x=1", "gone=(Not a variable)", "v=", "  v(1)=ab"}},
+        {15, "x", {"t=", "  t(1)=9", "x=1", "gone=(Not a variable)", "v=", "  v(1)=abcd"}},
+        {16, "v(1)", {"t=", "  t(1)=9", "x=1", "gone=(Not a variable)", "v=", "  v(1)=NULL"}},
+        {17, "v(1)", {"t=", "  t(1)=9", "x=1", "gone=(Not a variable)", "v=", "  v(1)=a\U0001F600"}},
+        {18, "x", {"t=", "  t(1)=9", "x=1", "gone=(Not a variable)", "v=", "  v(1)=a\U0001F601"}},
     };
     db::TMemTableEh* t = w->MT_WatchList;
     const auto name = [t] { return t->FieldByName(QStringLiteral("VarName"))->AsString(); };
