@@ -119,6 +119,11 @@ private:
 
 double Ms(const std::function<void()>& f)
 {
+    // A timed run starts with the event loop idle, as a user's action does: what the preparation
+    // or the other side's run left posted (the main window's first paint among them) is not
+    // this run's work.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QElapsedTimer t;
     t.start();
     f();

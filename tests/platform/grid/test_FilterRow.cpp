@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -257,8 +258,11 @@ TEST(DatasetFeatures, TheNearestRegisteredClassInTheAncestryWins)
     EXPECT_EQ(GetDatasetFeaturesForDataSet(&own), before);
     EXPECT_EQ(GetDatasetFeaturesForDataSet(nullptr), nullptr);
 
-    // A registration for the same class replaces the library's own, for descendants too.
+    // A registration for the same class replaces the library's own, for descendants too; the
+    // library's own is put back however the test ends.
+    TCountingFeatures::Sorts = 0;
     RegisterDatasetFeaturesEh<TCountingFeatures>(&db::TMemTableEh::staticMetaObject);
+    const auto restore = qScopeGuard([] { RegisterDatasetFeaturesEh<TMTEDatasetFeaturesEh>(&db::TMemTableEh::staticMetaObject); });
     EXPECT_NE(dynamic_cast<TCountingFeatures*>(GetDatasetFeaturesForDataSet(&own)), nullptr);
 
     // A grid's title click sorts through them.
@@ -276,7 +280,6 @@ TEST(DatasetFeatures, TheNearestRegisteredClassInTheAncestryWins)
     EXPECT_EQ(table.IndexFieldNames(), QStringLiteral("N DESC"));
     table.First();
     EXPECT_EQ(table.FieldByName(QStringLiteral("N"))->AsInteger(), 3);
-    RegisterDatasetFeaturesEh<TMTEDatasetFeaturesEh>(&db::TMemTableEh::staticMetaObject);
 }
 
 } // namespace
