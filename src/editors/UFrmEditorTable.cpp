@@ -1001,31 +1001,39 @@ void TFrmEditorTable::LoadKeys_and_Checks()
     // Both lists load the query's rows and drop the other kind's; without a check among them the
     // checks' list stays empty, as it would end.
     bool checks = false;
+    const db::TField* queryType = QKeysChecks->FieldByName(QStringLiteral("CONSTRAINT_TYPE"));
     for (QKeysChecks->First(); !checks && !QKeysChecks->Eof(); QKeysChecks->Next())
-        checks = Str(QKeysChecks, "CONSTRAINT_TYPE") == QLatin1String("C");
+        checks = queryType->AsString() == QLatin1String("C");
     QKeysChecks->First();
     for (db::TMemTableEh* t : {MT_Keys, MT_Checks}) {
         t->DisableControls();
-        if (t == MT_Keys || checks) TMemTableEhHelper::LoadFromDS(t, QKeysChecks);
+        if (t == MT_Keys) LoadKeyRows(QKeysChecks);
+        else if (checks) TMemTableEhHelper::LoadFromDS(t, QKeysChecks);
     }
+    // The fields read and written for every row, found once.
+    const auto keyField = [this](const char* name) { return MT_Keys->FieldByName(QLatin1String(name)); };
+    db::TField *const keyType = keyField("CONSTRAINT_TYPE"), *const keyName = keyField("CONSTRAINT_NAME"),
+                      *const keyColumns = keyField("COLUMNS"), *const keyROwner = keyField("R_OWNER"),
+                      *const keyRName = keyField("R_CONSTRAINT_NAME"), *const keyRefColumns = keyField("RefColumns"),
+                      *const keyRTable = keyField("R_TABLE");
     for (MT_Keys->First(); !MT_Keys->Eof();) {
-        if (Str(MT_Keys, "CONSTRAINT_TYPE") == QLatin1String("C")) {
+        if (keyType->AsString() == QLatin1String("C")) {
             MT_Keys->Delete();
             continue;
         }
-        const QString name = Str(MT_Keys, "CONSTRAINT_NAME");
+        const QString name = keyName->AsString();
         MT_Keys->Edit();
-        SetStr(MT_Keys, "CONSTRAINT_NAME", UFunc::GetEngName(name));
+        keyName->SetAsString(UFunc::GetEngName(name));
         const auto own = FKeyColumns ? FKeyColumns->Keys.value({ObjectOwnerLD, name}) : TKeyColumns::TKey{};
-        SetStr(MT_Keys, "COLUMNS", own.Columns.join(QStringLiteral(", ")));
-        const QString rOwner = Str(MT_Keys, "R_OWNER"), rName = Str(MT_Keys, "R_CONSTRAINT_NAME");
+        keyColumns->SetAsString(own.Columns.join(QStringLiteral(", ")));
+        const QString rOwner = keyROwner->AsString(), rName = keyRName->AsString();
         if (!rOwner.isEmpty() && !rName.isEmpty() && FKeyColumns) {
             const auto ref = FKeyColumns->Keys.value({rOwner, rName});
-            SetStr(MT_Keys, "RefColumns", ref.Columns.join(QStringLiteral(", ")));
+            keyRefColumns->SetAsString(ref.Columns.join(QStringLiteral(", ")));
             if (!ref.Table.isEmpty()) {
                 QString table = UFunc::GetEngName(ref.Table);
                 if (DM && rOwner != DM->User) table = UFunc::GetEngName(rOwner) + QLatin1Char('.') + table;
-                SetStr(MT_Keys, "R_TABLE", table);
+                keyRTable->SetAsString(table);
             }
         }
         MT_Keys->Post();

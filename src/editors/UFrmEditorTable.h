@@ -262,6 +262,10 @@ public:
     void ETableCommentEditButtons0Click();
     // Keeps a key or check from being initially deferred without being deferrable.
     static void SetDEFERRABLE_DEFERRED(db::TField* Sender);
+    // Empties the Keys list and appends Source's rows as appending each through the fields
+    // does; packed with the new-row event's defaults where the events would give no row more
+    // (true), else through the fields.
+    bool LoadKeyRows(db::TDataSet* Source);
     // The one-line storage text of an index or partition row.
     static QString StorageText(db::TDataSet* Row, bool Partition);
     // A byte count as the size column shows it: "500 b", "1.5 KB", "1024 MB", "1 GB".

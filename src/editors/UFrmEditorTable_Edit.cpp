@@ -17,7 +17,11 @@
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QScopeGuard>
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "core/UDM.h"
 #include "core/UDM_SPR.h"
@@ -133,6 +137,46 @@ void TFrmEditorTable::SetDEFERRABLE_DEFERRED(db::TField* Sender)
     } else if (Sender->AsString() == QLatin1String("DEFERRED") && Text(t, "DEFERRABLE") == QLatin1String("NOT DEFERRABLE")) {
         SetText(t, "DEFERRABLE", QStringLiteral("DEFERRABLE"));
     }
+}
+
+bool TFrmEditorTable::LoadKeyRows(db::TDataSet* Source)
+{
+    // The events a loaded key row meets (see the new rows' events below) give it no more than
+    // the new-row event's fixed defaults unless a row has no type (the event gives it one by
+    // the row count) or is initially deferred without saying it is deferrable (the deferral's
+    // change event makes it so). Without such rows the change events are held back, which lets
+    // the rows be packed.
+    static const TMemTableEhHelper::TNewRowDefaults defaults{{QStringLiteral("STATUS"), QStringLiteral("ENABLED")},
+                                                             {QStringLiteral("DEFERRABLE"), QStringLiteral("NOT DEFERRABLE")},
+                                                             {QStringLiteral("DEFERRED"), QStringLiteral("IMMEDIATE")}};
+    const db::TField* type = Source && Source->Active() ? Source->FindField(QStringLiteral("CONSTRAINT_TYPE")) : nullptr;
+    bool plain = type != nullptr;
+    if (plain) {
+        const db::TField* deferrable = Source->FindField(QStringLiteral("DEFERRABLE"));
+        const db::TField* deferred = Source->FindField(QStringLiteral("DEFERRED"));
+        for (int row = 0; plain; ++row) {
+            while (row >= Source->ViewRowCount() && !Source->IsFetchedAll())
+                if (Source->FetchMore() == 0 && Source->IsFetchedAll()) break;
+            if (row >= Source->ViewRowCount()) break;
+            if (Source->RowValue(row, type).isNull()) plain = false;
+            else if (deferred && Source->RowValue(row, deferred).toString().contains(QLatin1String("DEFERRED"), Qt::CaseInsensitive))
+                plain = deferrable && Source->RowValue(row, deferrable).toString() == QLatin1String("DEFERRABLE");
+        }
+    }
+    if (!plain) {
+        TMemTableEhHelper::LoadFromDS(MT_Keys, Source);
+        return false;
+    }
+    std::vector<std::pair<db::TField*, std::function<void(db::TField*)>>> held;
+    for (const char* name : {"DEFERRABLE", "DEFERRED", "R_TABLE"}) {
+        db::TField* f = MT_Keys->FieldByName(QLatin1String(name));
+        held.emplace_back(f, std::exchange(f->OnChange, nullptr));
+    }
+    auto back = qScopeGuard([&held] {
+        for (auto& [field, handler] : held) field->OnChange = std::move(handler);
+    });
+    TMemTableEhHelper::LoadFromDS(MT_Keys, Source, defaults);
+    return true;
 }
 
 bool TFrmEditorTable::ListsEditable() const

@@ -438,6 +438,90 @@ TEST(TableEditorParts, PrivilegeRowsPackedAreThoseMadeThroughTheFields)
     }
 }
 
+// The Keys list loaded packed holds what appending each row through the fields (with the new-row
+// and deferral events) holds; rows the events would change are appended through the fields.
+TEST_F(TableEditorTest, KeyRowsPackedAreThoseAppendedThroughTheFields)
+{
+    TFrmEditorTable* e = Open(QStringLiteral("ORDERS"));
+    ASSERT_NE(e, nullptr);
+    // The keys query's fields, in its order.
+    const QStringList fields{"OWNER",  "CONSTRAINT_NAME", "CONSTRAINT_TYPE", "SEARCH_CONDITION", "R_OWNER",
+                             "R_CONSTRAINT_NAME", "DELETE_RULE", "STATUS", "DEFERRABLE", "DEFERRED",
+                             "GENERATED", "LAST_CHANGE", "INDEX_OWNER", "INDEX_NAME"};
+    const QVariant none;
+    const QVariant when = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7));
+    using TRow = QVariantList;
+    const TRow pk{"SCOTT", "T_PK", "P", none, none, none, none, "ENABLED", "NOT DEFERRABLE", "IMMEDIATE", "USER NAME", when, "SCOTT", "T_PK"};
+    const TRow uk{"SCOTT", "t uk", "U", none, none, none, none, "DISABLED", "DEFERRABLE", "DEFERRED", "USER NAME", when, none, none};
+    const TRow fk{"SCOTT", "T_FK", "R", none, "HR", "DEPT_PK", "CASCADE", "ENABLED", "DEFERRABLE", "IMMEDIATE", "USER NAME", none, none, none};
+    const TRow check{"SCOTT", "SYS_C001", "C", "qty > 0", none, none, none, "ENABLED", "NOT DEFERRABLE", "IMMEDIATE", "GENERATED NAME", when, none, none};
+    const TRow bare{"SCOTT", "T_BARE", "U", none, none, none, none, none, none, none, none, none, none, none};
+    const TRow empties{"", "", "R", "", "", "", "", "", "", "", "", none, "", ""};
+    TRow untyped = pk;
+    untyped[2] = none;
+    TRow deferredOnly = uk;
+    deferredOnly[8] = "NOT DEFERRABLE";
+    TRow deferredNull = uk;
+    deferredNull[8] = none;
+    TRow deferredLower = uk;
+    deferredLower[8] = none;
+    deferredLower[9] = "deferred";
+    struct TCase {
+        const char* What;
+        QList<TRow> Rows;
+        bool Packed;
+    };
+    const std::vector<TCase> cases{
+        {"as the dictionary gives them", {pk, uk, fk, check, check, fk}, true},
+        {"nulls take the new row's defaults", {bare, pk, bare}, true},
+        {"empty texts", {empties, pk}, true},
+        {"none", {}, true},
+        {"a row without its type takes it by its place", {untyped, pk, untyped}, false},
+        {"initially deferred, not deferrable", {pk, deferredOnly}, false},
+        {"initially deferred, deferrable not said", {deferredNull, pk}, false},
+        {"initially deferred in small letters", {pk, deferredLower}, false},
+    };
+    // Each row's values with their types, one line a row.
+    const auto rowsOf = [](db::TMemTableEh* t) {
+        QStringList rows;
+        for (int row = 0; row < t->RecordCount(); ++row) {
+            QStringList r;
+            for (const db::TField* f : t->Fields()) {
+                const QVariant v = t->RowValue(row, f);
+                r << (v.isNull() ? QStringLiteral("(null)") : v.toString() + u'/' + QLatin1String(v.typeName()));
+            }
+            rows << r.join(u'|');
+        }
+        return J(rows);
+    };
+    db::TMemTableEh* keys = e->MT_Keys;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        db::TMemTableEh source;
+        for (const QString& f : fields)
+            source.FieldDefs().Add(f, f == QLatin1String("LAST_CHANGE") ? db::ftDateTime
+                                      : f == QLatin1String("SEARCH_CONDITION") ? db::ftMemo : db::ftString,
+                                   f == QLatin1String("LAST_CHANGE") || f == QLatin1String("SEARCH_CONDITION") ? 0 : 128);
+        source.CreateDataSet();
+        for (const TRow& r : c.Rows) {
+            source.Append();
+            for (int k = 0; k < fields.size(); ++k) source.FieldByName(fields[k])->SetValue(r[k]);
+            source.Post();
+        }
+        keys->SetReadOnly(false);
+        TMemTableEhHelper::LoadFromDS(keys, &source);
+        const std::string fielded = rowsOf(keys);
+        const int fieldedAt = keys->RecNo();
+        EXPECT_EQ(e->LoadKeyRows(&source), c.Packed);
+        EXPECT_EQ(rowsOf(keys), fielded);
+        EXPECT_EQ(keys->RecNo(), fieldedAt);
+        EXPECT_EQ(keys->RecordCount(), c.Rows.size());
+    }
+    // The list was loaded here, not by the window: nothing to save.
+    e->HasCloseQuery = false;
+    e->close();
+}
+
 TEST_F(TableEditorTest, PrivilegesAreARowPerGranteeAndTriggersShowTheirState)
 {
     for (const char* sql : {

@@ -1,4 +1,5 @@
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/CellPaintEh.h"
 #include "platform/grid/DBGridEhInternal.h"
 #include "platform/grid/DBGridEh_EditButton.h"
 #include "platform/grid/DBGridEh_FilterRow.h"
@@ -82,7 +83,10 @@ protected:
             (widget ? widget->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &back, painter, widget);
             o.rect.setLeft(std::min(o.rect.right(), o.rect.left() + indent));
         }
-        QStyledItemDelegate::paint(painter, o, index);
+        // As QStyledItemDelegate::paint, through the grid's own drawing of a cell's text.
+        QStyleOptionViewItem cell(o);
+        initStyleOption(&cell, index);
+        PaintCell(painter, cell);
         if (!treeButton.isEmpty()) FGrid->PaintTreeButton(painter, treeButton, index);
         if (!mark.isEmpty()) FGrid->PaintRowDetailMark(painter, mark, index);
         FGrid->PaintOverCell(painter, o.rect, index);
