@@ -181,6 +181,45 @@ TEST(StandinTokens, SymbolsOfOneStatement)
     }
 }
 
+// Parentheses and CASE nested past the limit are refused as the text is read, at the limit's
+// edge too: a text of exactly one token past the limit's length nests one level too deep.
+TEST(StandinTokens, NestingPastTheLimitIsRefusedAtItsEdge)
+{
+    const auto repeat = [](const char* piece, int n, const char* between = "") {
+        QStringList parts;
+        for (int i = 0; i < n; ++i) parts << QString::fromLatin1(piece);
+        return parts.join(QLatin1String(between));
+    };
+    const int limit = dac::standin::kMaxNesting;
+    const struct {
+        const char* Name;
+        QString Text;
+        bool Refused;
+    } cases[] = {
+        {"opens to the limit, no more tokens than it", repeat("(", limit), false},
+        {"opens one past the limit, one token past its length", repeat("(", limit + 1), true},
+        {"the limit nested and closed", QStringLiteral("select %1 1 %2 from dual").arg(repeat("(", limit), repeat(")", limit)), false},
+        {"one past the limit nested and closed", QStringLiteral("select %1 1 %2 from dual").arg(repeat("(", limit + 1), repeat(")", limit + 1)), true},
+        {"parentheses and CASE one past the limit",
+         QStringLiteral("select %1 %2 1 %3 %4 from dual")
+             .arg(repeat("(", limit / 2 + 1), repeat("case when 1 = 1 then", limit - limit / 2, " "), repeat("end", limit - limit / 2, " "),
+                  repeat(")", limit / 2 + 1)),
+         true},
+        {"many levels opened and closed one after another", repeat("(1)", limit + 10, " + "), false},
+        {"END CASE opens nothing", QStringLiteral("begin %1 null; end;").arg(repeat("case 1 when 1 then null; end case;", limit + 1, " ")), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int code = 0;
+        try {
+            Tokenize(c.Text);
+        } catch (const rtl::EOraError& e) {
+            code = e.Code();
+        }
+        EXPECT_EQ(code, c.Refused ? 3095 : 0);
+    }
+}
+
 // An INSERT's shape read against the key of the shape met before gives what it gives read alone:
 // its key (shared when the two agree), its literals and their kinds and values. Pairs that are of
 // one shape, and pairs that differ in a literal's kind, a word, a quoted name's case, a column, a

@@ -327,6 +327,8 @@ TToks Tokenize(const QString& sql, const QString& before, const TToks& beforeTok
 
 void CheckNesting(const TToks& toks)
 {
+    // Each token opens one level at most: a statement of no more tokens than the limit is within it.
+    if (toks.size() <= size_t(kMaxNesting)) return;
     int parens = 0, cases = 0;
     for (size_t i = 0; i < toks.size(); ++i) {
         const TTok& t = toks[i];
