@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/dac/standin/StandinSql.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -178,6 +180,33 @@ TEST(StandinTokens, SymbolsOfOneStatement)
             refused = e.Code() == 911;
         }
         EXPECT_EQ(refused, !c.Allowed);
+    }
+}
+
+// The start two texts share, compared several characters at a time, is the one a comparison
+// character by character finds: a difference at each place about the block's edges, one text
+// the other's start, empty texts, characters past Latin-1 that differ in one byte only.
+TEST(StandinTokens, SharedStartIsFoundCharacterExact)
+{
+    const QString base = QStringLiteral("insert into t (a, b) values (1, 'x\u00e9\u4e2d')");
+    std::vector<std::pair<QString, QString>> pairs = {
+        {QString(), QString()}, {QString(), base}, {base, QString()}, {base, base},
+        {base, base.left(3)}, {base.left(7), base}, {QStringLiteral("\u4e2d"), QStringLiteral("\u4e2e")},
+        {QStringLiteral("abcd\u0101"), QStringLiteral("abcd\u0201")},
+    };
+    // One character changed at each place of the text.
+    for (qsizetype k = 0; k < base.size(); ++k) {
+        QString other = base;
+        other[k] = QChar(other[k].unicode() ^ 0x0100);
+        pairs.emplace_back(base, other);
+        pairs.emplace_back(other.left(k + 1), base);
+    }
+    for (const auto& [a, b] : pairs) {
+        SCOPED_TRACE(a.toStdString() + " / " + b.toStdString());
+        const qsizetype n = std::min(a.size(), b.size());
+        const qsizetype expected = std::mismatch(a.cbegin(), a.cbegin() + n, b.cbegin()).first - a.cbegin();
+        EXPECT_EQ(dac::standin::SharedStart(a, b), expected);
+        EXPECT_EQ(dac::standin::SharedStart(b, a), expected);
     }
 }
 
