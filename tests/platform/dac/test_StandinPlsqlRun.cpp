@@ -505,6 +505,70 @@ TEST_F(StandinPlsqlRun, PackageStateIsPerSessionAndARecompileDiscardsIt)
 
 namespace {
 
+// A function call that is an assignment's whole value is bound once for the statement; it must
+// answer as the same call does inside a larger expression (its overload, defaults, named and OUT
+// arguments, a package's and a local function, a record returned, a call that does not bind).
+TEST_F(StandinPlsqlRun, ACallAssignedWholeAnswersAsInsideAnExpression)
+{
+    const struct {
+        const char* Declare;
+        const char* Call;
+        const char* Result;
+    } cases[] = {
+        {"", "addf(1)", "11"},
+        {"", "addf(b => 2, a => 1)", "3"},
+        {"", "scott.addf(4, 5)", "9"},
+        {"", "shows.show(2)", "number 2"},
+        {"", "shows.show('x')", "text x"},
+        {"d date := date '2025-01-02';", "shows.show(d)", "date 2025"},
+        {"", "utl_raw.cast_to_raw('ab')", "6162"},
+        {"n number;\n  function fo(x out number) return number is begin x := 5; return 1; end;", "fo(n)", "1"},
+        {"function twice(n number) return number is begin return n * 2; end;", "twice(21)", "42"},
+        {"", "addf()", "ORA-06550"},
+        {"", "shows.nosuch(1)", "ORA-06550"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Call);
+        const QString whole = QStringLiteral("declare %1 begin :r := %2; end;").arg(QLatin1String(c.Declare), QLatin1String(c.Call));
+        const QString inside = QStringLiteral("declare %1 begin :r := '' || %2; end;").arg(QLatin1String(c.Declare), QLatin1String(c.Call));
+        QString error;
+        EXPECT_EQ(R(whole, &error), QString::fromLatin1(c.Result)) << error.toStdString();
+        EXPECT_EQ(R(inside, &error), QString::fromLatin1(c.Result)) << error.toStdString();
+    }
+    // A record returned whole.
+    EXPECT_EQ(R(QStringLiteral("declare type rec is record (a number, b varchar2(5)); q rec;\n"
+                               "  function fr(n number) return rec is x rec; begin x.a := n; x.b := 'b'; return x; end;\n"
+                               "begin q := fr(7); :r := q.b || q.a; end;")),
+              QStringLiteral("b7"));
+}
+
+// INSERT INTO names a table, never a variable or a function: a block's variable or local function
+// of the table's name, or stored functions called in the values, leave the rows in the table.
+TEST_F(StandinPlsqlRun, InsertIntoNamesATableWhateverElseHasItsName)
+{
+    const struct {
+        const char* Statement;
+        const char* Answer;
+    } cases[] = {
+        {"declare t number := 5; begin insert into t (id, v) values (9, 'z'); :r := t; end;", "5"},
+        {"declare function t(a number, b varchar2) return number is begin return 1; end;\n"
+         "begin insert into t (id, v) values (10, 'y'); :r := t(1, 'x'); end;", "1"},
+        {"declare n number := 4; begin insert into scott.t (id, v) values (addf(n), shows.show(n)); :r := sql%rowcount; end;", "1"},
+        {"begin insert into t values (addf(20), 'w'); :r := sql%rowcount; end;", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Statement);
+        QString error;
+        EXPECT_EQ(R(QString::fromLatin1(c.Statement), &error), QString::fromLatin1(c.Answer)) << error.toStdString();
+    }
+    // The client's INSERTs, the first of their shapes and again.
+    for (const char* sql : {"insert into t (id, v) values (addf(1, 5), shows.show(2))", "insert into t (id, v) values (addf(3, 2), shows.show(3))",
+                            "insert into scott.t (id, v) values (addf(40), 'u')", "insert into t values (addf(41), 'u')"})
+        EXPECT_EQ(Exec(*Conn, QString::fromLatin1(sql)), 1) << sql;
+    EXPECT_EQ(Value(QStringLiteral("select listagg(id || v, ',') within group (order by id) from t where id > 3")).toString(),
+              QStringLiteral("5number 3,6number 2,9z,10y,14number 4,30w,50u,51u"));
+}
+
 TEST_F(StandinPlsqlRun, SqlCallsStoredFunctions)
 {
     Run({"create or replace function fails(n number) return number is\nbegin\n  raise_application_error(-20009, 'no ' || n);\nend;"});

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/dac/standin/StandinSql.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -178,6 +180,72 @@ TEST(StandinTokens, SymbolsOfOneStatement)
             refused = e.Code() == 911;
         }
         EXPECT_EQ(refused, !c.Allowed);
+    }
+}
+
+// The start two texts share, compared several characters at a time, is the one a comparison
+// character by character finds: a difference at each place about the block's edges, one text
+// the other's start, empty texts, characters past Latin-1 that differ in one byte only.
+TEST(StandinTokens, SharedStartIsFoundCharacterExact)
+{
+    const QString base = QStringLiteral("insert into t (a, b) values (1, 'x\u00e9\u4e2d')");
+    std::vector<std::pair<QString, QString>> pairs = {
+        {QString(), QString()}, {QString(), base}, {base, QString()}, {base, base},
+        {base, base.left(3)}, {base.left(7), base}, {QStringLiteral("\u4e2d"), QStringLiteral("\u4e2e")},
+        {QStringLiteral("abcd\u0101"), QStringLiteral("abcd\u0201")},
+    };
+    // One character changed at each place of the text.
+    for (qsizetype k = 0; k < base.size(); ++k) {
+        QString other = base;
+        other[k] = QChar(other[k].unicode() ^ 0x0100);
+        pairs.emplace_back(base, other);
+        pairs.emplace_back(other.left(k + 1), base);
+    }
+    for (const auto& [a, b] : pairs) {
+        SCOPED_TRACE(a.toStdString() + " / " + b.toStdString());
+        const qsizetype n = std::min(a.size(), b.size());
+        const qsizetype expected = std::mismatch(a.cbegin(), a.cbegin() + n, b.cbegin()).first - a.cbegin();
+        EXPECT_EQ(dac::standin::SharedStart(a, b), expected);
+        EXPECT_EQ(dac::standin::SharedStart(b, a), expected);
+    }
+}
+
+// Parentheses and CASE nested past the limit are refused as the text is read, at the limit's
+// edge too: a text of exactly one token past the limit's length nests one level too deep.
+TEST(StandinTokens, NestingPastTheLimitIsRefusedAtItsEdge)
+{
+    const auto repeat = [](const char* piece, int n, const char* between = "") {
+        QStringList parts;
+        for (int i = 0; i < n; ++i) parts << QString::fromLatin1(piece);
+        return parts.join(QLatin1String(between));
+    };
+    const int limit = dac::standin::kMaxNesting;
+    const struct {
+        const char* Name;
+        QString Text;
+        bool Refused;
+    } cases[] = {
+        {"opens to the limit, no more tokens than it", repeat("(", limit), false},
+        {"opens one past the limit, one token past its length", repeat("(", limit + 1), true},
+        {"the limit nested and closed", QStringLiteral("select %1 1 %2 from dual").arg(repeat("(", limit), repeat(")", limit)), false},
+        {"one past the limit nested and closed", QStringLiteral("select %1 1 %2 from dual").arg(repeat("(", limit + 1), repeat(")", limit + 1)), true},
+        {"parentheses and CASE one past the limit",
+         QStringLiteral("select %1 %2 1 %3 %4 from dual")
+             .arg(repeat("(", limit / 2 + 1), repeat("case when 1 = 1 then", limit - limit / 2, " "), repeat("end", limit - limit / 2, " "),
+                  repeat(")", limit / 2 + 1)),
+         true},
+        {"many levels opened and closed one after another", repeat("(1)", limit + 10, " + "), false},
+        {"END CASE opens nothing", QStringLiteral("begin %1 null; end;").arg(repeat("case 1 when 1 then null; end case;", limit + 1, " ")), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int code = 0;
+        try {
+            Tokenize(c.Text);
+        } catch (const rtl::EOraError& e) {
+            code = e.Code();
+        }
+        EXPECT_EQ(code, c.Refused ? 3095 : 0);
     }
 }
 

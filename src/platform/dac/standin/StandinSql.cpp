@@ -306,6 +306,22 @@ TToks TokenRoom(const QString& sql)
 
 } // namespace
 
+qsizetype SharedStart(QStringView a, QStringView b)
+{
+    // Four characters at a time: a script's statements share starts of tens of characters.
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t* p = a.utf16();
+    const char16_t* q = b.utf16();
+    qsizetype i = 0;
+    for (quint64 x = 0, y = 0; i + 4 <= n; i += 4) {
+        std::memcpy(&x, p + i, sizeof x);
+        std::memcpy(&y, q + i, sizeof y);
+        if (x != y) break;
+    }
+    while (i < n && p[i] == q[i]) ++i;
+    return i;
+}
+
 TToks Tokenize(const QString& sql)
 {
     return TokenizeFrom(sql, TokenRoom(sql), 0);
@@ -313,12 +329,14 @@ TToks Tokenize(const QString& sql)
 
 TToks Tokenize(const QString& sql, const QString& before, const TToks& beforeToks)
 {
-    const qsizetype shared = std::mismatch(sql.cbegin(), sql.cbegin() + std::min(sql.size(), before.size()), before.cbegin()).first - sql.cbegin();
+    const qsizetype shared = SharedStart(sql, before);
     // A token read before reads the same here when every character its reading looked at is in
     // the shared start: its own and up to three after it (a number's exponent, sign and digit).
     constexpr int kLookedPast = 3;
-    size_t keep = 0;
-    while (keep < beforeToks.size() && beforeToks[keep].End >= 0 && beforeToks[keep].End + kLookedPast <= shared) ++keep;
+    // Tokens end in the order they come (only the last may be without its end yet).
+    const size_t keep = size_t(std::partition_point(beforeToks.cbegin(), beforeToks.cend(),
+                                                    [&](const TTok& t) { return t.End >= 0 && t.End + kLookedPast <= shared; })
+                               - beforeToks.cbegin());
     if (keep == 0) return Tokenize(sql);
     TToks out = TokenRoom(sql);
     out.insert(out.end(), beforeToks.cbegin(), beforeToks.cbegin() + qsizetype(keep));
@@ -327,6 +345,8 @@ TToks Tokenize(const QString& sql, const QString& before, const TToks& beforeTok
 
 void CheckNesting(const TToks& toks)
 {
+    // Each token opens one level at most: a statement of no more tokens than the limit is within it.
+    if (toks.size() <= size_t(kMaxNesting)) return;
     int parens = 0, cases = 0;
     for (size_t i = 0; i < toks.size(); ++i) {
         const TTok& t = toks[i];

@@ -66,6 +66,8 @@ TToks Tokenize(const QString& sql);
 // The same tokens, those of the start sql shares with a text read before taken from that text's
 // tokens (a script's statements of one shape share a long start).
 TToks Tokenize(const QString& sql, const QString& before, const TToks& beforeToks);
+// How many characters the two texts share from their starts.
+qsizetype SharedStart(QStringView a, QStringView b);
 
 // How deep parentheses and CASE expressions may nest in one statement: the rewrites read
 // nested parts recursively, and SQLite's parser takes less than this anyway.

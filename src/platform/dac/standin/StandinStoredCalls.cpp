@@ -64,6 +64,22 @@ bool ValuePlace(const TToks& toks, int i)
     return p.Text != QLatin1String(".") && p.Text != QLatin1String(":") && p.Text != QLatin1String("@") && p.Text != QLatin1String("%");
 }
 
+// After the table an INSERT names at i ([owner.]name): past its list of columns when one follows
+// (names and commas in parentheses), else just past the name.
+int ColumnListEnd(const TToks& toks, int i)
+{
+    const int n = static_cast<int>(toks.size());
+    int k = i + 1;
+    if (IsSym(toks, k, ".") && k + 1 < n && toks[size_t(k + 1)].IsName()) k += 2;
+    if (!IsSym(toks, k, "(")) return k;
+    for (int m = k + 1; m < n; m += 2) {
+        if (!toks[size_t(m)].IsName()) return k;
+        if (IsSym(toks, m + 1, ")")) return m + 2;
+        if (!IsSym(toks, m + 1, ",")) return k;
+    }
+    return k;
+}
+
 } // namespace
 
 void RewriteStoredCalls(TToks& toks, const TNameResolver& resolver)
@@ -73,6 +89,12 @@ void RewriteStoredCalls(TToks& toks, const TNameResolver& resolver)
     std::optional<QSet<QString>> columnLike;
     for (int i = 0; i < size(); ++i) {
         if (!toks[i].IsName() || IsSym(toks, i - 1, ".")) continue;
+        // INSERT INTO name and MERGE INTO name: a table or view, whatever follows it; an
+        // INSERT's list of columns after it holds no call either.
+        if (IsWordAt(toks, i - 1, "INTO") && (IsWordAt(toks, i - 2, "INSERT") || IsWordAt(toks, i - 2, "MERGE"))) {
+            i = ColumnListEnd(toks, i) - 1;
+            continue;
+        }
         QStringList name{toks[i].Name()};
         int k = i + 1;
         while (name.size() < 3 && IsSym(toks, k, ".") && k + 1 < size() && toks[k + 1].IsName()) {

@@ -142,6 +142,16 @@ std::shared_ptr<TCallSite> TCompiler::CallAt(int i, int to, int& k, bool wantFun
     return BindCall(kind, builtin, i, name.mid(0, used).last(), open, close);
 }
 
+std::shared_ptr<TCallSite> TCompiler::FunctionCallAt(int i, int to, int& k, bool& found)
+{
+    if (KnownCall.From == i && KnownCall.To == to) {
+        k = KnownCall.After;
+        found = KnownCall.Found;
+        return KnownCall.Site;
+    }
+    return CallAt(i, to, k, true, found);
+}
+
 std::shared_ptr<TCallSite> TCompiler::BindCall(const std::vector<TSubprogram*>& candidates, const QString& builtin, int nameTok,
                                                const QString& shownName, int argsOpen, int argsClose)
 {

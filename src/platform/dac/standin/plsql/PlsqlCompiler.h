@@ -138,6 +138,8 @@ private:
     bool Reference(int i, int to, TRef& ref, int& k, bool write);
     // A call at i of a subprogram (local, package member, stored); k: after its arguments.
     std::shared_ptr<TCallSite> CallAt(int i, int to, int& k, bool wantFunction, bool& found);
+    // CallAt for a function, taking the call an assignment's value has just bound (KnownCall).
+    std::shared_ptr<TCallSite> FunctionCallAt(int i, int to, int& k, bool& found);
     bool ResolveCallee(const QStringList& name, int tok, std::vector<TSubprogram*>& candidates, QString& builtin, bool& reported);
     std::shared_ptr<TCallSite> BindCall(const std::vector<TSubprogram*>& candidates, const QString& builtin, int nameTok,
                                         const QString& shownName, int argsOpen, int argsClose);
@@ -166,6 +168,14 @@ private:
     int Hosts = 0;
     QStringList HostNames;
     QHash<QString, TTypeRef> SchemaTypes;   // looked up once a compile, found or not
+    // The function call that is an assignment's whole value, bound without errors as the
+    // statement is told from a call of DBMS_DEBUG or DBMS_PIPE: the value's compile binds it
+    // again otherwise (as a composite's call, then in its SQL), with the same answer.
+    struct TKnownCall {
+        int From = -1, To = -1, After = 0;
+        bool Found = false;
+        std::shared_ptr<TCallSite> Site;
+    } KnownCall;
     friend struct TNesting;
 };
 

@@ -390,8 +390,7 @@ namespace {
 void Lines(TUnit& u)
 {
     u.LineStarts = {0};
-    for (int i = 0; i < u.Source.size(); ++i)
-        if (u.Source[i] == u'\n') u.LineStarts.push_back(i + 1);
+    for (qsizetype i = u.Source.indexOf(u'\n'); i >= 0; i = u.Source.indexOf(u'\n', i + 1)) u.LineStarts.push_back(static_cast<int>(i + 1));
 }
 
 QString Key(const QString& owner, const QString& name, const QString& type) { return owner + u'\n' + name + u'\n' + type; }
@@ -799,11 +798,11 @@ std::shared_ptr<TUnit> TEngine::Load(const QString& owner, const QString& name, 
     return u;
 }
 
-std::vector<TCompileError> TEngine::CompileSource(TUnit& u)
+std::vector<TCompileError> TEngine::CompileSource(TUnit& u, const TToks* read)
 {
     Lines(u);
     try {
-        u.Toks = Tokenize(u.Source);
+        u.Toks = read ? *read : Tokenize(u.Source);
     } catch (const rtl::EOraError& e) {
         return {{{1, 1}, QStringLiteral("PLS-00103: %1").arg(e.Message()), 103}};
     }
@@ -911,7 +910,6 @@ void TEngine::CompileBlockOnly(const QString& text)
 
 qint64 TEngine::RunBlockHere(const QString& text, const TToks& toks, TOraBinds& binds, bool isCall)
 {
-    Q_UNUSED(toks);
     CheckGeneration();
     // A block sent again (the debugger's, a window's reader) runs as compiled the first time,
     // unless that compile is running now (it is called from inside itself).
@@ -931,7 +929,8 @@ qint64 TEngine::RunBlockHere(const QString& text, const TToks& toks, TOraBinds& 
         u->Source = text;
     }
     FErrorOffset = 0;
-    const std::vector<TCompileError> errors = CompileSource(*u);
+    // A block's text is the statement the session has just read: its tokens are those.
+    const std::vector<TCompileError> errors = CompileSource(*u, isCall ? nullptr : &toks);
     if (!errors.empty()) {
         const TSrcPos p = errors.front().Pos;
         if (!isCall && p.Line >= 1 && p.Line <= static_cast<int>(u->LineStarts.size())) FErrorOffset = u->LineStarts[size_t(p.Line - 1)] + p.Col - 1;

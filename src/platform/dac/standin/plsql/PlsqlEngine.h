@@ -260,7 +260,8 @@ public:
 
 private:
     std::shared_ptr<TUnit> Load(const QString& owner, const QString& name, const QString& type);
-    std::vector<TCompileError> CompileSource(TUnit& u);
+    // read: the source's tokens when the caller has them already.
+    std::vector<TCompileError> CompileSource(TUnit& u, const TToks* read = nullptr);
     void CheckGeneration();
     // Retires the compiled units, blocks and SQL call sites that name any of `names`, and in turn
     // those that name a retired unit.

@@ -431,6 +431,12 @@ void TCompiler::Translate(int from, int to, TToks& out, std::vector<TRef>& param
             ++k;
             continue;
         }
+        // INSERT INTO name and MERGE INTO name: a table or view, never a variable or a call.
+        if (inSql && k >= from + 2 && T[size_t(k - 1)].Is("INTO") && (T[size_t(k - 2)].Is("INSERT") || T[size_t(k - 2)].Is("MERGE"))) {
+            out.push_back(t);
+            ++k;
+            continue;
+        }
         TRef r;
         int end = k;
         const size_t errs = Errors.size();
@@ -449,7 +455,7 @@ void TCompiler::Translate(int from, int to, TToks& out, std::vector<TRef>& param
         }
         bool found = false;
         int after = k;
-        auto site = CallAt(k, to, after, true, found);
+        auto site = FunctionCallAt(k, to, after, found);
         if (found) {
             if (site && site->Target && Composite(site->Target->Return) && after < to && (IsSym(T, after, ".") || IsSym(T, after, "(")))
                 Refuse(QStringLiteral("a method, element or attribute of a function's result"));
@@ -623,7 +629,7 @@ std::shared_ptr<TCallSite> TCompiler::CompositeCall(int from, int to)
     bool found = false;
     std::shared_ptr<TCallSite> site;
     try {
-        site = CallAt(from, to, k, true, found);
+        site = FunctionCallAt(from, to, k, found);
     } catch (const TSyntaxError& x) {
         if (x.Text.startsWith(QLatin1String("PLS-00999"))) throw;
         // Reported where the expression is compiled the usual way.

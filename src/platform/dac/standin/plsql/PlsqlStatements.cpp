@@ -524,9 +524,14 @@ std::unique_ptr<TStmt> TCompiler::NameStatement()
                     ExpectS(";");
                     return s;
                 }
+                if (Errors.size() == errs) KnownCall = {I, vend, k, found, site};
                 Errors.resize(errs);
             }
         }
+        struct TForget {
+            TKnownCall& Call;
+            ~TForget() { Call = TKnownCall(); }
+        } forget{KnownCall};
         s->Value = Expr(I, vend, RefType(s->Target));
         AppendForm(*s, I, vend);
         I = vend;
