@@ -45,7 +45,7 @@ inline int TypeOf(const QVariant& v)
 // Whether a value is SQL's NULL as `!isValid() || isNull()` tells it, read where QVariant keeps
 // it: the scalars the interpreter holds are answered without the calls into Qt (only a
 // pointer's value is asked of Qt, the one kind whose null-ness is in its contents).
-inline bool IsNullValue(const QVariant& v)
+Q_ALWAYS_INLINE bool IsNullValue(const QVariant& v)
 {
     const QVariant::Private& d = v.data_ptr();
     if (d.is_null) return true;

@@ -332,7 +332,14 @@ TValue* TRun::Holder(const TRef& r, TFrame& f, bool create)
 QVariant TRun::ElementKey(const TValue& holder, const TRef& r, TFrame& f)
 {
     if (!holder.Coll) Raise(6531);
-    const TValue key = Eval(*r.Index, f);
+    // A loop's index, a plain local holding a whole number, is its own key (KeyOf's answer),
+    // read where it lies.
+    const TExpr& index = *r.Index;
+    if (index.Fast == TExpr::TFast::Ref && PlainLocal(index.Params[0])) {
+        const TValue& v = LocalSlot(index.Params[0], f);
+        if (!v.Fields && !v.Coll && TypeOf(v.V) == QMetaType::LongLong) return v.V;
+    }
+    const TValue key = Eval(index, f);
     if (key.IsNull()) Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: NULL index table key value"));
     return TCollection::KeyOf(key.V);
 }
@@ -807,13 +814,23 @@ void TRun::AppendInPlace(const TStmt& s, TFrame& f)
         Raise(6502, chars == 0 ? QString() : tooLong);
     // The variable's own text grows: let go of the one held for it, so that it is the only holder.
     if (memo) memo->Text = QString();
-    QString grown = text ? std::move(*static_cast<QString*>(slot->V.data())) : QString();
-    for (size_t i = 1; i < count; ++i) grown.append(parts[qsizetype(i)].Text);
-    if (grown.isEmpty()) {
-        slot->V = QVariant();
-        return;
+    if (QVariant::Private& d = slot->V.data_ptr(); text && !d.is_shared) {
+        // Appended where QVariant keeps it: no value made or dropped.
+        QString& own = *static_cast<QString*>(const_cast<void*>(d.storage()));
+        for (size_t i = 1; i < count; ++i) own.append(parts[qsizetype(i)].Text);
+        if (own.isEmpty()) {
+            slot->V = QVariant();
+            return;
+        }
+    } else {
+        QString grown = text ? std::move(*static_cast<QString*>(slot->V.data())) : QString();
+        for (size_t i = 1; i < count; ++i) grown.append(parts[qsizetype(i)].Text);
+        if (grown.isEmpty()) {
+            slot->V = QVariant();
+            return;
+        }
+        slot->V = QVariant(std::move(grown));
     }
-    slot->V = QVariant(std::move(grown));
     if (!memo) {
         memo = &Appended[NextAppended];
         NextAppended = (NextAppended + 1) % Appended.size();
@@ -1102,15 +1119,16 @@ bool TRun::IntegerArg(const TExpr& a, TFrame& f, qint64& out)
 // 1, a value that is not a text, a blob, a cut through a surrogate pair).
 bool TRun::TextCall(const TExpr& e, TFrame& f, QVariant& out)
 {
-    // A local or a host bind is read where it lies (the batch's text is long and read each
-    // iteration): the other arguments read locals, binds or packages, and no package's
-    // initialisation reaches either. Any other reference is copied as Read gives it.
+    // A local or a host bind, or an element of one, is read where it lies (the batch's text is
+    // long and read each iteration; an index list's elements are read one by one): the other
+    // arguments read locals, binds or packages, and no package's initialisation reaches either
+    // (nor the collection an element lies in). Any other reference is copied as Read gives it.
     // (No value is made for what is read in place: each made and dropped is a few calls into Qt.)
     const TRef& text = e.TextArgs[0]->Params[0];
     std::optional<TValue> copied;
     const TValue* held = nullptr;
     if (PlainLocal(text)) held = &LocalSlot(text, f);
-    else if ((text.Kind == TRef::K::Local || text.Kind == TRef::K::Bind) && !text.Index && text.Method.isEmpty()) held = Slot(text, f, false);
+    else if ((text.Kind == TRef::K::Local || text.Kind == TRef::K::Bind) && text.Method.isEmpty()) held = Slot(text, f, false);
     else held = &copied.emplace(Read(text, f));
     if (!held) held = &copied.emplace();
     const TValue& whole = *held;
@@ -1135,7 +1153,8 @@ bool TRun::TextCall(const TExpr& e, TFrame& f, QVariant& out)
     QString hayStorage, subStorage;
     QStringView hay, part;
     SubstrSource(whole.V, session, hayStorage, hay);
-    SubstrSource(sub, session, subStorage, part);
+    if (!needle && needleArg.LiteralBytes >= 0) part = *static_cast<const QString*>(sub.constData());   // a plain text literal, as it is
+    else SubstrSource(sub, session, subStorage, part);
     if (hay.isEmpty() || part.isEmpty()) {
         out = QVariant();
         return true;
