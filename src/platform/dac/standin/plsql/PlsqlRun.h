@@ -188,7 +188,10 @@ private:
     // result leaves 64 bits (SQLite evaluates the expression then).
     bool Native(const TExpr& e, TFrame& f, qint64& out);
     bool IntegerArg(const TExpr& a, TFrame& f, qint64& out);
-    bool TextCall(const TExpr& e, TFrame& f, QVariant& out);
+    // How a text call was answered: not (SQLite must), by a value in out, or by a whole number
+    // (INSTR's position) in at.
+    enum class TTextAnswer { None, Value, Integer };
+    TTextAnswer TextCall(const TExpr& e, TFrame& f, QVariant& out, qint64& at);
     // TextCall's SUBSTR of the value whole: the text read (in storage where it is not whole's
     // own) and the part cut from it (empty: NULL); false where SQLite must answer.
     bool SubstrPart(const TExpr& e, TFrame& f, const QVariant& whole, QString& storage, QStringView& text, QStringView& part);

@@ -96,6 +96,15 @@ bool ValueEquals(const QVariant& a, const QVariant& b)
 
 namespace {
 
+// Whether a text is a date's or a timestamp's stored form (LooksLikeDate, LooksLikeTimestamp),
+// each text first told by its head without the calls: every such form is 19 letters or more, an
+// ASCII digit first.
+inline bool StoredCalendarText(const QString& s)
+{
+    if (s.size() < 19 || s.front() < u'0' || s.front() > u'9') return false;
+    return LooksLikeDate(s) || LooksLikeTimestamp(s);
+}
+
 // Room for a number's letters.
 using TNumberLetters = char16_t[db::kDecimalChars];
 
@@ -111,7 +120,7 @@ bool SubstrSource(const QVariant& v, const TFunctionContext& session, QString& s
     if (TypeOf(v) == QMetaType::QString) {
         const QString& s = *static_cast<const QString*>(v.constData());
         if (s.isEmpty()) return true;
-        if (!LooksLikeDate(s) && !LooksLikeTimestamp(s)) {
+        if (!StoredCalendarText(s)) {
             text = s;
             return true;
         }
@@ -213,7 +222,7 @@ bool ConcatSource(const QVariant& v, const TFunctionContext& session, QString& s
         const QString& s = *static_cast<const QString*>(v.constData());
         if (s.isEmpty()) return true;
         if (HasLoneSurrogate(s)) return false;
-        if (LooksLikeDate(s) || LooksLikeTimestamp(s)) text = storage = SessionText(s, session);
+        if (StoredCalendarText(s)) text = storage = SessionText(s, session);
         else text = s;
         return true;
     }
@@ -230,7 +239,7 @@ qsizetype PlainTextBytes(const QVariant& literal)
 {
     if (TypeOf(literal) != QMetaType::QString) return -1;
     const QString& s = *static_cast<const QString*>(literal.constData());
-    if (s.isEmpty() || HasLoneSurrogate(s) || LooksLikeDate(s) || LooksLikeTimestamp(s)) return -1;
+    if (s.isEmpty() || HasLoneSurrogate(s) || StoredCalendarText(s)) return -1;
     return fn::Utf8Length(s);
 }
 
@@ -749,7 +758,7 @@ void TRun::AppendInPlace(const TStmt& s, TFrame& f)
     if (simple && text) {
         const QString& t = *static_cast<const QString*>(current.constData());
         target = t;
-        simple = !LooksLikeDate(t) && !LooksLikeTimestamp(t);
+        simple = !StoredCalendarText(t);
     }
     if (simple && !target.isEmpty()) {
         for (TAppended& a : Appended)
@@ -1045,7 +1054,7 @@ bool TRun::Native(const TExpr& e, TFrame& f, qint64& out)
             // LENGTH of a text as FnLength counts it (UTF-16 units); NULL, dates and the rest are SQLite's.
             if (none || !x || TypeOf(*x) != QMetaType::QString) return false;
             const QString& s = *static_cast<const QString*>(x->constData());
-            if (s.isEmpty() || LooksLikeDate(s) || LooksLikeTimestamp(s) || HasLoneSurrogate(s)) return false;
+            if (s.isEmpty() || StoredCalendarText(s) || HasLoneSurrogate(s)) return false;
             result = s.size();
             continue;
         }
@@ -1117,7 +1126,7 @@ bool TRun::IntegerArg(const TExpr& a, TFrame& f, qint64& out)
 // INSTR and SUBSTR on the text in place, answering what StandinFunctions answers; false where
 // SQLite must (an integer that is not a 64-bit one or NULL, a negative start, INSTR's start below
 // 1, a value that is not a text, a blob, a cut through a surrogate pair).
-bool TRun::TextCall(const TExpr& e, TFrame& f, QVariant& out)
+TRun::TTextAnswer TRun::TextCall(const TExpr& e, TFrame& f, QVariant& out, qint64& at)
 {
     // A local or a host bind, or an element of one, is read where it lies (the batch's text is
     // long and read each iteration; an index list's elements are read one by one): the other
@@ -1132,24 +1141,24 @@ bool TRun::TextCall(const TExpr& e, TFrame& f, QVariant& out)
     else held = &copied.emplace(Read(text, f));
     if (!held) held = &copied.emplace();
     const TValue& whole = *held;
-    if (whole.Coll || whole.Fields) return false;
+    if (whole.Coll || whole.Fields) return TTextAnswer::None;
     const TFunctionContext& session = E.Host().Functions();
     if (e.TextFn == TExpr::TTextFn::Substr) {
         QString storage;
-        QStringView text, part;
-        if (!SubstrPart(e, f, whole.V, storage, text, part)) return false;
-        out = SubstrValue(whole.V, storage, text, part);
-        return true;
+        QStringView letters, part;
+        if (!SubstrPart(e, f, whole.V, storage, letters, part)) return TTextAnswer::None;
+        out = SubstrValue(whole.V, storage, letters, part);
+        return TTextAnswer::Value;
     }
-    if (e.TextFn == TExpr::TTextFn::Replace) return ReplaceCall(e, whole.V, f, out);
+    if (e.TextFn == TExpr::TTextFn::Replace) return ReplaceCall(e, whole.V, f, out) ? TTextAnswer::Value : TTextAnswer::None;
     const TExpr& needleArg = *e.TextArgs[1];
     std::optional<TValue> needle;
     if (needleArg.Fast != TExpr::TFast::Literal) needle.emplace(Read(needleArg.Params[0], f));
     const QVariant& sub = needle ? needle->V : needleArg.Literal;
     qint64 pos = 1;
-    if (e.TextArgs.size() > 2 && !IntegerArg(*e.TextArgs[2], f, pos)) return false;
+    if (e.TextArgs.size() > 2 && !IntegerArg(*e.TextArgs[2], f, pos)) return TTextAnswer::None;
     const auto textOrNull = [](const QVariant& v) { return IsNullValue(v) || TypeOf(v) == QMetaType::QString; };
-    if ((needle && (needle->Coll || needle->Fields)) || !textOrNull(whole.V) || !textOrNull(sub)) return false;
+    if ((needle && (needle->Coll || needle->Fields)) || !textOrNull(whole.V) || !textOrNull(sub)) return TTextAnswer::None;
     QString hayStorage, subStorage;
     QStringView hay, part;
     SubstrSource(whole.V, session, hayStorage, hay);
@@ -1157,12 +1166,12 @@ bool TRun::TextCall(const TExpr& e, TFrame& f, QVariant& out)
     else SubstrSource(sub, session, subStorage, part);
     if (hay.isEmpty() || part.isEmpty()) {
         out = QVariant();
-        return true;
+        return TTextAnswer::Value;
     }
-    if (pos < 1 || pos > std::numeric_limits<int>::max()) return false;
+    if (pos < 1 || pos > std::numeric_limits<int>::max()) return TTextAnswer::None;
     const qsizetype found = hay.indexOf(part, qsizetype(pos - 1));
-    out = QVariant(qlonglong(found < 0 ? 0 : found + 1));   // fromValue<qint64>'s value, made inline
-    return true;
+    at = found < 0 ? 0 : found + 1;
+    return TTextAnswer::Integer;
 }
 
 bool TRun::SubstrPart(const TExpr& e, TFrame& f, const QVariant& whole, QString& storage, QStringView& text, QStringView& part)
@@ -1196,7 +1205,7 @@ bool TRun::ReplaceCall(const TExpr& e, const QVariant& whole, TFrame& f, QVarian
         }
         if (TypeOf(v) != QMetaType::QString) return false;
         s = *static_cast<const QString*>(v.constData());
-        return !LooksLikeDate(s) && !LooksLikeTimestamp(s) && !HasLoneSurrogate(s);
+        return !StoredCalendarText(s) && !HasLoneSurrogate(s);
     };
     const auto arg = [&](size_t i, QString& s) {
         if (i >= e.TextArgs.size()) return true;
@@ -1265,7 +1274,13 @@ QVariant TRun::Computed(const TExpr& e, TFrame& f)
 bool TRun::ComputedInteger(const TExpr& e, TFrame& f, qint64& n, QVariant& out)
 {
     if (e.Substr && SubstrOf(Read(e.Params[0], f).V, e.SubstrPos, e.SubstrLen, E.Host().Functions(), out)) return false;
-    if (e.TextFn != TExpr::TTextFn::None && TextCall(e, f, out)) return false;
+    if (e.TextFn != TExpr::TTextFn::None) {
+        switch (TextCall(e, f, out, n)) {
+        case TTextAnswer::Integer: return true;
+        case TTextAnswer::Value: return false;
+        case TTextAnswer::None: break;
+        }
+    }
     if (!e.Native.empty() && Native(e, f, n)) return true;
     // SQLite answers a scalar.
     out = std::move(Step(e, f).V);
