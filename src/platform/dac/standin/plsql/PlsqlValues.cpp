@@ -491,10 +491,6 @@ bool ScalarInto(const QVariant& x, const TTypeRef& t)
     }
 }
 
-} // namespace
-
-namespace {
-
 // A whole number written over the whole number a scalar variable holds, where QVariant keeps it
 // (a loop's counters and positions): no value made or dropped. False, nothing done, when the
 // variable holds anything else.
@@ -549,7 +545,9 @@ void TRun::StoreText(const TRef& r, QStringView text, TFrame& f)
         // Written over the text the variable holds where it has room (nothing else holds it);
         // the letters may lie in that text itself (x := SUBSTR(x, ...)): moved, not copied.
         QVariant::Private& d = slot.V.data_ptr();
-        QString* own = !d.is_shared && !d.is_null && d.typeId() == QMetaType::QString ? static_cast<QString*>(const_cast<void*>(d.storage())) : nullptr;
+        QString* own = !d.is_shared && !d.is_null && d.typeId() == QMetaType::QString
+                           ? static_cast<QString*>(const_cast<void*>(d.storage()))
+                           : nullptr;
         if (own && own->isDetached() && !own->isNull() && text.size() <= own->size() + own->data_ptr().freeSpaceAtEnd()) {
             std::memmove(own->data(), text.data(), size_t(text.size()) * sizeof(QChar));
             own->resize(text.size());
@@ -1123,9 +1121,9 @@ bool TRun::IntegerArg(const TExpr& a, TFrame& f, qint64& out)
     return !a.Native.empty() && Native(a, f, out);
 }
 
-// INSTR and SUBSTR on the text in place, answering what StandinFunctions answers; false where
-// SQLite must (an integer that is not a 64-bit one or NULL, a negative start, INSTR's start below
-// 1, a value that is not a text, a blob, a cut through a surrogate pair).
+// INSTR, SUBSTR and REPLACE on the text in place, answering what StandinFunctions answers; None
+// where SQLite must (an integer that is not a 64-bit one or NULL, a negative start, INSTR's start
+// below 1, a value that is not a text, a blob, a cut through a surrogate pair).
 TRun::TTextAnswer TRun::TextCall(const TExpr& e, TFrame& f, QVariant& out, qint64& at)
 {
     // A local or a host bind, or an element of one, is read where it lies (the batch's text is
