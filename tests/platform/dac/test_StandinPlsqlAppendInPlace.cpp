@@ -33,6 +33,7 @@ TEST_F(StandinPlsqlAppendInPlace, AnswersAndErrorsAsSqliteGivesThem)
         {"varchar2(200)", "'#'", "big || ';'", ""},
         {"varchar2(200)", "'#'", "d || '|' || ts || '|' || to_date('2001-02-03', 'YYYY-MM-DD')", ""},
         {"varchar2(200)", "'2024-03-05 06:07:08'", "';'", ""},
+        {"varchar2(200)", "'#'", "'2024-03-05 06:07:08' || ';' || '2024-03-05 06:07:08.123456789'", ""},
         {"varchar2(200)", "'ñ'", "'héé' || 'ü€' || t(1) || rec.a", ""},
         {"varchar2(200)", "'\xF0\x9F\x98\x80'", "'a\xF0\x9F\x98\x80' || length('\xF0\x9F\x98\x80')", ""},
         {"varchar2(10)", "'abcdefgh'", "'é' || 'é'", ""},

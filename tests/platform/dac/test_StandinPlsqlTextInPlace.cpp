@@ -12,7 +12,8 @@ class StandinPlsqlTextInPlace : public TStandinFixture {
 };
 
 // Each form in place and through SQLite, for texts, NULLs, starts before, at and past the end,
-// a needle not found, letters of several bytes, a surrogate pair and a CLOB.
+// a needle not found, letters of several bytes, a surrogate pair, a CLOB, a host bind and a
+// collection's element.
 TEST_F(StandinPlsqlTextInPlace, InstrAndSubstrAnswerAsSqliteDoes)
 {
     const struct {
@@ -45,7 +46,7 @@ TEST_F(StandinPlsqlTextInPlace, InstrAndSubstrAnswerAsSqliteDoes)
     };
     const QString block = QStringLiteral(
         "declare s varchar2(32767) := %1; n varchar2(20) := %2; p integer := %3; l integer := %4; k integer := 1; c clob := s;\n"
-        "  type tl is table of varchar2(32767) index by pls_integer; a tl; b tl; fast varchar2(32767); slow varchar2(32767);\n"
+        "  type tl is table of varchar2(32767) index by pls_integer; a tl; b tl; e tl; fast varchar2(32767); slow varchar2(32767);\n"
         "begin\n"
         "  a(1) := instr(s, n, p);        b(1) := instr(s || null, n, p);\n"
         "  a(2) := instr(s, ';', p + k - 1); b(2) := instr(s || null, ';', p + k - 1);\n"
@@ -57,7 +58,11 @@ TEST_F(StandinPlsqlTextInPlace, InstrAndSubstrAnswerAsSqliteDoes)
         "  a(8) := substr(c, p, l);       b(8) := substr(c || null, p, l);\n"
         "  a(9) := instr(:v, n, p);       b(9) := instr(:v || null, n, p);\n"
         "  a(10) := substr(:v, p, l);     b(10) := substr(:v || null, p, l);\n"
-        "  for i in 1 .. 10 loop fast := fast || nvl(a(i), '~') || ','; slow := slow || nvl(b(i), '~') || ','; end loop;\n"
+        "  e(k) := s;\n"
+        "  a(11) := instr(e(k), n, p);    b(11) := instr(e(k) || null, n, p);\n"
+        "  a(12) := substr(e(k), p, l);   b(12) := substr(e(k) || null, p, l);\n"
+        "  a(13) := substr(replace(e(k), n, '#'), 1, 4000); b(13) := substr(replace(e(k) || null, n, '#'), 1, 4000);\n"
+        "  for i in 1 .. 13 loop fast := fast || nvl(a(i), '~') || ','; slow := slow || nvl(b(i), '~') || ','; end loop;\n"
         "  :r := fast || '|' || slow;\n"
         "end;");
     for (const auto& c : cases) {
@@ -84,6 +89,68 @@ TEST_F(StandinPlsqlTextInPlace, InstrAndSubstrAnswerAsSqliteDoes)
         ASSERT_GE(fast.size(), 4);
         EXPECT_EQ(fast[0].toStdString(), c.Instr);
         if (c.Substr) { EXPECT_EQ(fast[3].toStdString(), c.Substr); }
+    }
+}
+
+// An element asked for by a plain local holding a whole number (its own key, read where it lies)
+// answers as by the same value computed (NVL keeps the interpreter out): in a nested table with a
+// deleted place, an associative array by numbers and one by texts, read, assigned and read by
+// text calls in place; for indexes in and out of range, of other kinds and NULL.
+TEST_F(StandinPlsqlTextInPlace, ElementsByALocalIndexAnswerAsByAComputedIndex)
+{
+    const struct {
+        const char* Type;    // the index variable's
+        const char* Value;
+    } cases[] = {
+        {"integer", "1"},      {"integer", "2"},     {"integer", "-1"},  {"integer", "0"},      {"integer", "4"},
+        {"integer", "99"},     {"integer", "null"},  {"pls_integer", "5"}, {"number", "2.6"}, {"number", "2"},
+        {"varchar2(5)", "'2'"}, {"varchar2(5)", "'x'"}, {"varchar2(5)", "' 2'"},
+    };
+    const QString block = QStringLiteral(
+        "declare\n"
+        "  type tn is table of varchar2(10); type ta is table of varchar2(10) index by pls_integer;\n"
+        "  type ts is table of varchar2(10) index by varchar2(10);\n"
+        "  nt tn := tn('a;', 'b;', 'c;'); aa ta; sa ts; aw ta; sw ts; i %1 := %2;\n"
+        "  fast varchar2(4000); slow varchar2(4000);\n"
+        "  procedure add(x in out varchar2, y varchar2) is begin x := x || y || ','; end;\n"
+        "begin\n"
+        "  aa(-1) := 'm;'; aa(0) := 'z;'; aa(2) := 'two;'; aa(5) := 'five;'; sa('2') := 's2;'; sa('x') := 'sx;'; nt.delete(2);\n"
+        "  begin add(fast, nt(i)); exception when others then add(fast, sqlcode); end;\n"
+        "  begin add(slow, nt(nvl(i, i))); exception when others then add(slow, sqlcode); end;\n"
+        "  begin add(fast, aa(i)); exception when others then add(fast, sqlcode); end;\n"
+        "  begin add(slow, aa(nvl(i, i))); exception when others then add(slow, sqlcode); end;\n"
+        "  begin add(fast, sa(i)); exception when others then add(fast, sqlcode); end;\n"
+        "  begin add(slow, sa(nvl(i, i))); exception when others then add(slow, sqlcode); end;\n"
+        "  begin add(fast, replace(aa(i), ';', ';;')); exception when others then add(fast, sqlcode); end;\n"
+        "  begin add(slow, replace(aa(nvl(i, i)), ';', ';;')); exception when others then add(slow, sqlcode); end;\n"
+        "  begin add(fast, instr(sa(i), ';')); exception when others then add(fast, sqlcode); end;\n"
+        "  begin add(slow, instr(sa(nvl(i, i)), ';')); exception when others then add(slow, sqlcode); end;\n"
+        "  begin add(fast, substr(nt(i), 1, 1)); exception when others then add(fast, sqlcode); end;\n"
+        "  begin add(slow, substr(nt(nvl(i, i)), 1, 1)); exception when others then add(slow, sqlcode); end;\n"
+        "  aw := aa; sw := sa;\n"
+        "  begin aa(i) := 'w'; exception when others then add(fast, sqlcode); end;\n"
+        "  begin aw(nvl(i, i)) := 'w'; exception when others then add(slow, sqlcode); end;\n"
+        "  begin sa(i) := 'w'; exception when others then add(fast, sqlcode); end;\n"
+        "  begin sw(nvl(i, i)) := 'w'; exception when others then add(slow, sqlcode); end;\n"
+        "  add(fast, aa.count || ':' || aa.first || ':' || aa.last || ':' || sa.count || ':' || sa.first || ':' || sa.last);\n"
+        "  add(slow, aw.count || ':' || aw.first || ':' || aw.last || ':' || sw.count || ':' || sw.first || ':' || sw.last);\n"
+        "  :r := fast || '|' || slow;\n"
+        "end;");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 := %2").arg(QString::fromUtf8(c.Type), QString::fromUtf8(c.Value)).toStdString());
+        TOraBinds binds{Out(QStringLiteral("r"))};
+        QString message;
+        const int code = Code([&] { Exec(*Conn, block.arg(QString::fromUtf8(c.Type), QString::fromUtf8(c.Value)), &binds); }, &message);
+        ASSERT_EQ(code, 0) << message.toStdString();
+        const QString r = Plain(binds[0].Value).toString();
+        EXPECT_EQ(r.section(u'|', 0, 0).toStdString(), r.section(u'|', 1).toStdString());
+    }
+    // The answers themselves for one index in range and one out of it.
+    for (const auto& [value, answer] : {std::pair{"2", "100,two;,s2;,two;;,3,100,4:-1:5:2:2:x,"},
+                                        std::pair{"3", "c;,100,100,100,100,c,5:-1:5:3:2:x,"}}) {
+        TOraBinds binds{Out(QStringLiteral("r"))};
+        Exec(*Conn, block.arg(QStringLiteral("integer"), QString::fromUtf8(value)), &binds);
+        EXPECT_EQ(Plain(binds[0].Value).toString().section(u'|', 0, 0).toStdString(), answer) << value;
     }
 }
 

@@ -78,6 +78,7 @@ TExprRef TextArg(const TToks& t, const std::vector<TRef>& params, bool text)
         if (text && t[0].Kind == TTokKind::String && !t[0].Text.isEmpty()) {
             a->Fast = TExpr::TFast::Literal;
             a->Literal = t[0].Text;
+            a->LiteralBytes = PlainTextBytes(a->Literal);
             return a;
         }
     }
@@ -758,6 +759,7 @@ TExprRef TCompiler::Expr(int from, int to, TTypeRef want)
         e->Fast = TExpr::TFast::Literal;
         if (out[0].Kind == TTokKind::String) {
             if (!out[0].Text.isEmpty()) e->Literal = out[0].Text;
+            e->LiteralBytes = PlainTextBytes(e->Literal);
             return e;
         }
         if (out[0].Kind == TTokKind::Number) {

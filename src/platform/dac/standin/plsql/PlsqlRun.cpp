@@ -129,6 +129,9 @@ TFlow TRun::RunBlock(const TBlock& b, TFrame& f)
 
 TFlow TRun::Exec(const TStmts& list, TFrame& f)
 {
+    // Nested statements and calls take native stack: past what it holds, a storage error. The
+    // statements of one list lie at one depth, so one look serves them all.
+    if (StackNearlyFull()) Raise(6500);
     for (const auto& s : list) {
         const TFlow r = ExecOne(*s, f);
         if (r.Kind != TFlow::K::Normal) return r;
@@ -164,8 +167,6 @@ TFlow TRun::Loop(const TStmt& s, TFrame& f)
 TFlow TRun::ExecOne(const TStmt& s, TFrame& f)
 {
     f.Line = s.Pos.Line;
-    // Nested statements and calls take native stack: past what it holds, a storage error.
-    if (StackNearlyFull()) Raise(6500);
     if (E.Profiling() && f.Sp) E.Line(f.Sp->Unit, s.Pos.Line);
     try {
         if (E.Debugged()) E.DebugLine(f, s.Pos.Line);

@@ -112,6 +112,8 @@ public:
     // Eval's value of an expression with no plain form of its own (TExpr::TFast::None): the
     // interpreter's SUBSTR, text calls and integer form, else SQLite's; always a scalar.
     QVariant Computed(const TExpr& e, TFrame& f);
+    // The same, a whole number of the integer form given in n (true) and any other value in out.
+    bool ComputedInteger(const TExpr& e, TFrame& f, qint64& n, QVariant& out);
     // An expression on its SQLite statement, its parameters the values given (else its references').
     TValue Step(const TExpr& e, TFrame& f, std::span<const QVariant> given = {});
     bool Cond(const TExpr& e, TFrame& f);
@@ -125,6 +127,15 @@ public:
     bool AssignDirect(const TRef& r, const TExpr& e, TFrame& f);
     // A scalar of a kind ScalarInto takes into a plain local of a scalar type, as Assign does it.
     void StoreLocal(const TRef& r, QVariant&& x, TFrame& f);
+    // The same for a whole number, written over the one the variable holds where it can be.
+    void StoreInteger(const TRef& r, qint64 n, TFrame& f);
+    // The same for a text (empty: NULL) into a VARCHAR2, written over the text it holds where
+    // that has room.
+    void StoreText(const TRef& r, QStringView text, TFrame& f);
+    // target := SUBSTR(text, m[, n]) (TExpr::TextFn) into a plain local VARCHAR2: the part cut
+    // where the text lies and stored by StoreText; false, nothing stored, for what TextCall
+    // leaves to SQLite or reads as a copy (AssignDirect then takes it the general way).
+    bool AssignSubstrText(const TRef& r, const TExpr& e, TFrame& f);
     // coll(i) := SUBSTR(x, m, n) into a collection kept as a list of texts, the letters copied
     // from where they lie, with the answer Assign gives; false, nothing done: a form it leaves
     // to Eval and Assign (they then raise any error).
@@ -136,6 +147,9 @@ public:
     // Convert's work on a scalar x (composite: x is a record's or collection's, never NULL):
     // false when x is NULL and the type a record or collection, whose initial value it takes.
     bool ConvertScalar(QVariant& x, const TType& type, bool composite = false);
+    // ConvertScalar's checks of a whole number going to a NUMBER-kind type held exactly or in
+    // 32 bits (not binary floating point): ORA-01426 or ORA-06502 where it does not fit.
+    void CheckWholeNumber(qint64 n, const TType& type);
     TValue Initial(const TTypeRef& type);
     [[noreturn]] void Raise(int code, const QString& message = QString());
     TPlError ErrorOf(const rtl::EOraError& e);
@@ -158,7 +172,13 @@ private:
     TValue* Slot(const TRef& r, TFrame& f, bool create);
     // A plain local variable (no element, no method), read or written where it lies.
     static bool PlainLocal(const TRef& r) { return r.Kind == TRef::K::Local && r.Path.empty() && !r.Index && r.Method.isEmpty(); }
-    TValue& LocalSlot(const TRef& r, TFrame& f);
+    // (Inline: every statement reads its locals through these.)
+    TValue& LocalSlot(const TRef& r, TFrame& f)
+    {
+        TFrame& fr = FrameUp(f, r.Up);
+        if (r.Slot < 0 || r.Slot >= static_cast<int>(fr.Slots.size())) Raise(6501);
+        return fr.Slots[size_t(r.Slot)];
+    }
     // Slot in steps for a collection element: the variable or field holding the collection, the
     // element's key, and the element at that key.
     TValue* Holder(const TRef& r, TFrame& f, bool create);
@@ -168,10 +188,21 @@ private:
     // result leaves 64 bits (SQLite evaluates the expression then).
     bool Native(const TExpr& e, TFrame& f, qint64& out);
     bool IntegerArg(const TExpr& a, TFrame& f, qint64& out);
-    bool TextCall(const TExpr& e, TFrame& f, QVariant& out);
+    // How a text call was answered: not (SQLite must), by a value in out, or by a whole number
+    // (INSTR's position) in at.
+    enum class TTextAnswer { None, Value, Integer };
+    TTextAnswer TextCall(const TExpr& e, TFrame& f, QVariant& out, qint64& at);
+    // TextCall's SUBSTR of the value whole: the text read (in storage where it is not whole's
+    // own) and the part cut from it (empty: NULL); false where SQLite must answer.
+    bool SubstrPart(const TExpr& e, TFrame& f, const QVariant& whole, QString& storage, QStringView& text, QStringView& part);
     bool ReplaceCall(const TExpr& e, const QVariant& whole, TFrame& f, QVariant& out);
     TCursorState& CursorOf(const TRef& r, TFrame& f);
-    TFrame& FrameUp(TFrame& f, int up);
+    static TFrame& FrameUp(TFrame& f, int up)
+    {
+        TFrame* p = &f;
+        for (int i = 0; i < up && p->Parent; ++i) p = p->Parent;
+        return *p;
+    }
     // The UTF-8 length of the texts appended to last (held: their letters cannot change or go
     // while held, so that a text found here by its letters' place is the one measured).
     struct TAppended {

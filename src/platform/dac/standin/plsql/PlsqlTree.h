@@ -42,6 +42,21 @@ inline int TypeOf(const QVariant& v)
     return v.data_ptr().typeId();
 }
 
+// Whether a value is SQL's NULL as `!isValid() || isNull()` tells it, read where QVariant keeps
+// it: the scalars the interpreter holds are answered without the calls into Qt (only a
+// pointer's value is asked of Qt, the one kind whose null-ness is in its contents).
+Q_ALWAYS_INLINE bool IsNullValue(const QVariant& v)
+{
+    const QVariant::Private& d = v.data_ptr();
+    if (d.is_null) return true;
+    switch (d.typeId()) {
+    case QMetaType::UnknownType: return true;
+    case QMetaType::LongLong: case QMetaType::Int: case QMetaType::Double: case QMetaType::QString: case QMetaType::QByteArray:
+    case QMetaType::Bool: return false;
+    default: return v.isNull();
+    }
+}
+
 // A declared type.
 struct TType {
     enum class K { Number, Integer, Varchar, Char, Date, Timestamp, Boolean, Clob, Blob, Raw, Record, Collection, RefCursor, Any };
@@ -105,7 +120,7 @@ struct TValue {
     std::shared_ptr<std::vector<TValue>> Fields;   // records
     std::shared_ptr<TCollection> Coll;             // collections; null: atomically NULL
     std::shared_ptr<TCursorState> Cursor;          // REF CURSOR variables
-    bool IsNull() const { return !Fields && !Coll && !Cursor && (!V.isValid() || V.isNull()); }
+    bool IsNull() const { return !Fields && !Coll && !Cursor && IsNullValue(V); }
     // A whole number, and a text ('' is NULL in PL/SQL), as the built-in packages give them back.
     static TValue Integer(qint64 n)
     {
@@ -286,6 +301,9 @@ struct TExpr {
     std::vector<std::shared_ptr<TExpr>> Items;   // a collection constructor's elements
     std::shared_ptr<struct TCallSite> Site;      // Call
     QVariant Literal;
+    // A text literal that is read as it is wherever a text is wanted (no date's stored form, no
+    // half surrogate pair): its UTF-8 length, told once when compiled; -1 for any other literal.
+    qsizetype LiteralBytes = -1;
     TTypeRef Type;                     // when the expression is a plain reference, its type
     // The same expression as integer operations the interpreter does itself while every value
     // it reads is a 64-bit integer (each node after those it reads, the last node the root);
@@ -319,6 +337,9 @@ struct TExpr {
     ~TExpr();
 };
 using TExprRef = std::shared_ptr<TExpr>;
+
+// TExpr::LiteralBytes of a literal's value.
+qsizetype PlainTextBytes(const QVariant& literal);
 
 struct TVarDecl {
     QString Name;

@@ -13,7 +13,9 @@
 #include <QVarLengthArray>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <optional>
 
 #include "platform/dac/standin/StandinSqlite.h"
 
@@ -35,7 +37,7 @@ TSqlStmt::~TSqlStmt()
 
 void BindNatural(sqlite3_stmt* st, int idx, const QVariant& v)
 {
-    if (!v.isValid() || v.isNull()) { sqlite3_bind_null(st, idx); return; }
+    if (IsNullValue(v)) { sqlite3_bind_null(st, idx); return; }
     switch (TypeOf(v)) {
     case QMetaType::LongLong: case QMetaType::Int: case QMetaType::UInt: case QMetaType::ULongLong:
         sqlite3_bind_int64(st, idx, v.toLongLong());
@@ -61,7 +63,7 @@ void BindNatural(sqlite3_stmt* st, int idx, const QVariant& v)
 
 QString ValueText(const QVariant& v)
 {
-    if (!v.isValid() || v.isNull()) return QString();
+    if (IsNullValue(v)) return QString();
     switch (TypeOf(v)) {
     case QMetaType::LongLong: case QMetaType::Int: return NumberText(v.toLongLong());
     case QMetaType::Double: return OracleNumberText(v.toDouble());
@@ -94,6 +96,15 @@ bool ValueEquals(const QVariant& a, const QVariant& b)
 
 namespace {
 
+// Whether a text is a date's or a timestamp's stored form (LooksLikeDate, LooksLikeTimestamp),
+// each text first told by its head without the calls: every such form is 19 letters or more, an
+// ASCII digit first.
+inline bool StoredCalendarText(const QString& s)
+{
+    if (s.size() < 19 || s.front() < u'0' || s.front() > u'9') return false;
+    return LooksLikeDate(s) || LooksLikeTimestamp(s);
+}
+
 // Room for a number's letters.
 using TNumberLetters = char16_t[db::kDecimalChars];
 
@@ -105,11 +116,11 @@ bool SubstrSource(const QVariant& v, const TFunctionContext& session, QString& s
                   TNumberLetters* letters = nullptr)
 {
     text = QStringView();
-    if (!v.isValid() || v.isNull()) return true;
+    if (IsNullValue(v)) return true;
     if (TypeOf(v) == QMetaType::QString) {
         const QString& s = *static_cast<const QString*>(v.constData());
         if (s.isEmpty()) return true;
-        if (!LooksLikeDate(s) && !LooksLikeTimestamp(s)) {
+        if (!StoredCalendarText(s)) {
             text = s;
             return true;
         }
@@ -147,18 +158,32 @@ QStringView SubstrView(QStringView s, qint64 pos, qint64 len)
     return len < 0 || pos - 1 + len >= size ? s.mid(qsizetype(pos - 1)) : s.mid(qsizetype(pos - 1), qsizetype(len));
 }
 
-// SQL's SUBSTR of a text or a number SQLite keeps; false for a blob.
+// SQL's SUBSTR of a text or a number SQLite keeps as letters: the text read (whole, in storage
+// where it is not v's own) and the part cut from it (empty: NULL). False for a blob, and for a
+// cut through a surrogate pair, SQLite's to answer (its UTF-8 has no half letters).
+bool SubstrCut(const QVariant& v, qint64 pos, qint64 len, const TFunctionContext& session, QString& storage, QStringView& whole,
+               QStringView& part)
+{
+    if (!SubstrSource(v, session, storage, whole)) return false;
+    part = SubstrView(whole, pos, len);
+    return part.isEmpty() || !(part.front().isLowSurrogate() || part.back().isHighSurrogate());
+}
+
+// The value of SubstrCut's part.
+QVariant SubstrValue(const QVariant& v, const QString& storage, QStringView whole, QStringView part)
+{
+    if (part.isEmpty()) return QVariant();
+    if (part.size() == whole.size()) return storage.isNull() ? v : QVariant(storage);   // the whole text, shared
+    return part.toString();
+}
+
+// SQL's SUBSTR of a text or a number SQLite keeps; false where SubstrCut is.
 bool SubstrOf(const QVariant& v, qint64 pos, qint64 len, const TFunctionContext& session, QVariant& out)
 {
     QString storage;
-    QStringView whole;
-    if (!SubstrSource(v, session, storage, whole)) return false;
-    const QStringView part = SubstrView(whole, pos, len);
-    // A cut through a surrogate pair is SQLite's to answer (its UTF-8 has no half letters).
-    if (!part.isEmpty() && (part.front().isLowSurrogate() || part.back().isHighSurrogate())) return false;
-    if (part.isEmpty()) out = QVariant();
-    else if (part.size() == whole.size()) out = storage.isNull() ? v : QVariant(storage);   // the whole text, shared
-    else out = part.toString();
+    QStringView whole, part;
+    if (!SubstrCut(v, pos, len, session, storage, whole, part)) return false;
+    out = SubstrValue(v, storage, whole, part);
     return true;
 }
 
@@ -178,7 +203,7 @@ bool HasLoneSurrogate(QStringView s)
 bool ConcatSource(const QVariant& v, const TFunctionContext& session, QString& storage, QStringView& text, TNumberLetters& letters)
 {
     text = QStringView();
-    if (!v.isValid() || v.isNull()) return true;
+    if (IsNullValue(v)) return true;
     switch (TypeOf(v)) {
     case QMetaType::LongLong: case QMetaType::Int:
         text = QStringView(letters, db::DecimalLetters(v.toLongLong(), 0, letters));
@@ -197,7 +222,7 @@ bool ConcatSource(const QVariant& v, const TFunctionContext& session, QString& s
         const QString& s = *static_cast<const QString*>(v.constData());
         if (s.isEmpty()) return true;
         if (HasLoneSurrogate(s)) return false;
-        if (LooksLikeDate(s) || LooksLikeTimestamp(s)) text = storage = SessionText(s, session);
+        if (StoredCalendarText(s)) text = storage = SessionText(s, session);
         else text = s;
         return true;
     }
@@ -209,6 +234,14 @@ bool ConcatSource(const QVariant& v, const TFunctionContext& session, QString& s
 }
 
 } // namespace
+
+qsizetype PlainTextBytes(const QVariant& literal)
+{
+    if (TypeOf(literal) != QMetaType::QString) return -1;
+    const QString& s = *static_cast<const QString*>(literal.constData());
+    if (s.isEmpty() || HasLoneSurrogate(s) || StoredCalendarText(s)) return -1;
+    return fn::Utf8Length(s);
+}
 
 // ---------------------------------------------------------------------------
 // Errors
@@ -234,19 +267,6 @@ TPlError TRun::ErrorOf(const rtl::EOraError& x)
 // ---------------------------------------------------------------------------
 // References
 
-TFrame& TRun::FrameUp(TFrame& f, int up)
-{
-    TFrame* p = &f;
-    for (int i = 0; i < up && p->Parent; ++i) p = p->Parent;
-    return *p;
-}
-
-TValue& TRun::LocalSlot(const TRef& r, TFrame& f)
-{
-    TFrame& fr = FrameUp(f, r.Up);
-    if (r.Slot < 0 || r.Slot >= static_cast<int>(fr.Slots.size())) Raise(6501);
-    return fr.Slots[size_t(r.Slot)];
-}
 
 TValue* TRun::Slot(const TRef& r, TFrame& f, bool create)
 {
@@ -321,7 +341,14 @@ TValue* TRun::Holder(const TRef& r, TFrame& f, bool create)
 QVariant TRun::ElementKey(const TValue& holder, const TRef& r, TFrame& f)
 {
     if (!holder.Coll) Raise(6531);
-    const TValue key = Eval(*r.Index, f);
+    // A loop's index, a plain local holding a whole number, is its own key (KeyOf's answer),
+    // read where it lies.
+    const TExpr& index = *r.Index;
+    if (index.Fast == TExpr::TFast::Ref && PlainLocal(index.Params[0])) {
+        const TValue& v = LocalSlot(index.Params[0], f);
+        if (!v.Fields && !v.Coll && TypeOf(v.V) == QMetaType::LongLong) return v.V;
+    }
+    const TValue key = Eval(index, f);
     if (key.IsNull()) Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: NULL index table key value"));
     return TCollection::KeyOf(key.V);
 }
@@ -443,19 +470,36 @@ TValue TRun::Read(const TRef& r, TFrame& f)
 
 namespace {
 
-// Whether x is a scalar of a kind no list carrier or LOB hides in, going to a type of a scalar
-// kind: Convert's answer for it is ConvertScalar's, kept as a scalar.
-bool ScalarInto(const QVariant& x, const TTypeRef& t)
+// Whether a type is of a scalar kind.
+bool ScalarType(const TTypeRef& t)
 {
     if (!t) return false;
     switch (t->Kind) {
     case TType::K::Record: case TType::K::Collection: case TType::K::RefCursor: case TType::K::Any: return false;
-    default: break;
+    default: return true;
     }
+}
+
+// Whether x is a scalar of a kind no list carrier or LOB hides in, going to a type of a scalar
+// kind: Convert's answer for it is ConvertScalar's, kept as a scalar.
+bool ScalarInto(const QVariant& x, const TTypeRef& t)
+{
+    if (!ScalarType(t)) return false;
     switch (TypeOf(x)) {
     case QMetaType::UnknownType: case QMetaType::LongLong: case QMetaType::Double: case QMetaType::QString: return true;
     default: return false;
     }
+}
+
+// A whole number written over the whole number a scalar variable holds, where QVariant keeps it
+// (a loop's counters and positions): no value made or dropped. False, nothing done, when the
+// variable holds anything else.
+bool OverwriteInteger(TValue& slot, qint64 n)
+{
+    QVariant::Private& d = slot.V.data_ptr();
+    if (d.is_shared || d.is_null || d.typeId() != QMetaType::LongLong || slot.Fields || slot.Coll || slot.Cursor) return false;
+    *static_cast<qint64*>(const_cast<void*>(d.storage())) = n;
+    return true;
 }
 
 } // namespace
@@ -465,7 +509,68 @@ void TRun::StoreLocal(const TRef& r, QVariant&& x, TFrame& f)
     // Converted where it is and moved in, no value made between (Assign's answer for it).
     TValue& slot = LocalSlot(r, f);
     ConvertScalar(x, *r.Type);
+    if (TypeOf(x) == QMetaType::LongLong && OverwriteInteger(slot, *static_cast<const qint64*>(x.constData()))) return;
     slot.V = std::move(x);
+    if (slot.Fields) slot.Fields.reset();
+    if (slot.Coll) slot.Coll.reset();
+    if (slot.Cursor) slot.Cursor.reset();
+}
+
+bool TRun::AssignSubstrText(const TRef& r, const TExpr& e, TFrame& f)
+{
+    // The text read where it lies, as TextCall reads a local or a host bind.
+    const TRef& source = e.TextArgs[0]->Params[0];
+    const TValue* held = PlainLocal(source) ? &LocalSlot(source, f)
+                         : source.Kind == TRef::K::Bind && !source.Index && source.Method.isEmpty() ? Slot(source, f, false)
+                                                                                                    : nullptr;
+    if (!held || held->Coll || held->Fields) return false;
+    QString storage;
+    QStringView whole, part;
+    if (!SubstrPart(e, f, held->V, storage, whole, part)) return false;
+    StoreText(r, part, f);
+    return true;
+}
+
+void TRun::StoreText(const TRef& r, QStringView text, TFrame& f)
+{
+    TValue& slot = LocalSlot(r, f);
+    const TType& t = *r.Type;
+    // ConvertScalar's answers for a text or NULL going to a VARCHAR2.
+    if (text.isEmpty()) {
+        if (t.NotNull) Raise(6502);
+        slot.V = QVariant();
+    } else if (t.Length > 0 && text.size() > t.Length) {
+        Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: character string buffer too small"));
+    } else {
+        // Written over the text the variable holds where it has room (nothing else holds it);
+        // the letters may lie in that text itself (x := SUBSTR(x, ...)): moved, not copied.
+        QVariant::Private& d = slot.V.data_ptr();
+        QString* own = !d.is_shared && !d.is_null && d.typeId() == QMetaType::QString
+                           ? static_cast<QString*>(const_cast<void*>(d.storage()))
+                           : nullptr;
+        if (own && own->isDetached() && !own->isNull() && text.size() <= own->size() + own->data_ptr().freeSpaceAtEnd()) {
+            std::memmove(own->data(), text.data(), size_t(text.size()) * sizeof(QChar));
+            own->resize(text.size());
+        } else {
+            slot.V = QVariant(text.toString());
+        }
+    }
+    if (slot.Fields) slot.Fields.reset();
+    if (slot.Coll) slot.Coll.reset();
+    if (slot.Cursor) slot.Cursor.reset();
+}
+
+void TRun::StoreInteger(const TRef& r, qint64 n, TFrame& f)
+{
+    const TType& t = *r.Type;
+    if ((t.Kind != TType::K::Number && t.Kind != TType::K::Integer) || t.NumberForm() == TType::TNumberForm::Float) {
+        StoreLocal(r, QVariant(qlonglong(n)), f);
+        return;
+    }
+    TValue& slot = LocalSlot(r, f);
+    CheckWholeNumber(n, t);
+    if (OverwriteInteger(slot, n)) return;
+    slot.V = QVariant(qlonglong(n));
     if (slot.Fields) slot.Fields.reset();
     if (slot.Coll) slot.Coll.reset();
     if (slot.Cursor) slot.Cursor.reset();
@@ -473,8 +578,37 @@ void TRun::StoreLocal(const TRef& r, QVariant&& x, TFrame& f)
 
 bool TRun::AssignDirect(const TRef& r, const TExpr& e, TFrame& f)
 {
-    if (e.Fast != TExpr::TFast::None || !PlainLocal(r) || !ScalarInto(QVariant(), r.Type)) return false;
-    QVariant x = Computed(e, f);
+    if (!PlainLocal(r) || !ScalarType(r.Type)) return false;
+    QVariant x;
+    qint64 n = 0;
+    switch (e.Fast) {
+    case TExpr::TFast::None:
+        if (e.TextFn == TExpr::TTextFn::Substr && !e.Substr && r.Type->Kind == TType::K::Varchar && AssignSubstrText(r, e, f)) return true;
+        if (ComputedInteger(e, f, n, x)) {
+            StoreInteger(r, n, f);
+            return true;
+        }
+        break;
+    case TExpr::TFast::Literal:
+    case TExpr::TFast::Ref: {
+        // A literal, or a plain local's scalar read where it lies (reading one runs nothing).
+        const QVariant* from = &e.Literal;
+        if (e.Fast == TExpr::TFast::Ref) {
+            if (!PlainLocal(e.Params[0])) return false;
+            const TValue& v = LocalSlot(e.Params[0], f);
+            if (v.Fields || v.Coll || v.Cursor) return false;
+            from = &v.V;
+        }
+        if (TypeOf(*from) == QMetaType::LongLong) {
+            StoreInteger(r, *static_cast<const qint64*>(from->constData()), f);
+            return true;
+        }
+        if (!ScalarInto(*from, r.Type)) return false;
+        x = *from;
+        break;
+    }
+    default: return false;
+    }
     if (ScalarInto(x, r.Type)) {
         StoreLocal(r, std::move(x), f);
     } else {
@@ -579,12 +713,14 @@ void TRun::AppendInPlace(const TStmt& s, TFrame& f)
 {
     const TRef& r = s.Target;
     // The target's place first, as Eval reads it before its operands' functions run.
-    TValue* slot = Holder(r, f, true);
+    TValue* slot = PlainLocal(r) ? &LocalSlot(r, f) : Holder(r, f, true);
     if (!slot) Raise(6502);
     const size_t count = s.Append.size() + 1;
-    QVarLengthArray<QVariant, 8> values(static_cast<qsizetype>(count));
     // Each operand's value: a literal's and a plain local's (other than the target, which grows
-    // below) read where they lie; no operand runs PL/SQL, so none changes them meanwhile.
+    // below) read where they lie; no operand runs PL/SQL, so none changes them meanwhile. The
+    // others' values are kept in values (room made first: the pointers to them stay).
+    QVarLengthArray<QVariant, 8> values;
+    values.reserve(static_cast<qsizetype>(count));
     QVarLengthArray<const QVariant*, 8> operands(static_cast<qsizetype>(count));
     for (size_t i = 1; i < count; ++i) {
         const TExpr& e = *s.Append[i - 1];
@@ -600,27 +736,27 @@ void TRun::AppendInPlace(const TStmt& s, TFrame& f)
             }
         }
         if (e.Fast == TExpr::TFast::None) {
-            values[qsizetype(i)] = Computed(e, f);
+            values.append(Computed(e, f));
         } else {
             TValue v = Eval(e, f);
             // A record or collection takes part as a value that is not NULL, as Eval binds it.
-            values[qsizetype(i)] = v.Coll || v.Fields ? QVariant::fromValue<qint64>(1) : std::move(v.V);
+            values.append(v.Coll || v.Fields ? QVariant::fromValue<qint64>(1) : std::move(v.V));
         }
-        operands[qsizetype(i)] = &values[qsizetype(i)];
+        operands[qsizetype(i)] = &values.back();
     }
     const TFunctionContext& session = E.Host().Functions();
     // The target's letters and UTF-8 length, measured once while it grows here.
     const bool composite = slot->Fields || slot->Coll || slot->Cursor;
     const QVariant& current = slot->V;
     const bool text = !composite && TypeOf(current) == QMetaType::QString;
-    bool simple = !composite && (text || !current.isValid() || current.isNull());
+    bool simple = !composite && (text || IsNullValue(current));
     QStringView target;
     qsizetype targetBytes = 0;
     TAppended* memo = nullptr;
     if (simple && text) {
         const QString& t = *static_cast<const QString*>(current.constData());
         target = t;
-        simple = !LooksLikeDate(t) && !LooksLikeTimestamp(t);
+        simple = !StoredCalendarText(t);
     }
     if (simple && !target.isEmpty()) {
         for (TAppended& a : Appended)
@@ -635,19 +771,26 @@ void TRun::AppendInPlace(const TStmt& s, TFrame& f)
     struct TPart {
         QString Storage;
         QStringView Text;
+        qsizetype Bytes = -1;   // its UTF-8 length when known (a plain text literal's)
         TNumberLetters Letters;
     };
     QVarLengthArray<TPart, 8> parts(static_cast<qsizetype>(count));
     for (size_t i = 1; i < count && simple; ++i) {
         TPart& p = parts[qsizetype(i)];
+        const TExpr& e = *s.Append[i - 1];
+        if (e.Fast == TExpr::TFast::Literal && e.LiteralBytes >= 0) {
+            p.Text = *static_cast<const QString*>(e.Literal.constData());
+            p.Bytes = e.LiteralBytes;
+            continue;
+        }
         simple = ConcatSource(*operands[qsizetype(i)], session, p.Storage, p.Text, p.Letters);
     }
     if (!simple) {
         // SQLite's concatenation of the values read, as the whole expression's.
-        for (size_t i = 1; i < count; ++i)
-            if (operands[qsizetype(i)] != &values[qsizetype(i)]) values[qsizetype(i)] = *operands[qsizetype(i)];
-        values[0] = slot->Fields || slot->Coll ? QVariant::fromValue<qint64>(1) : slot->V;
-        Assign(r, Step(*s.AppendSql, f, std::span<const QVariant>(values.constData(), count)), f);
+        QVarLengthArray<QVariant, 8> given(static_cast<qsizetype>(count));
+        given[0] = slot->Fields || slot->Coll ? QVariant::fromValue<qint64>(1) : slot->V;
+        for (size_t i = 1; i < count; ++i) given[qsizetype(i)] = *operands[qsizetype(i)];
+        Assign(r, Step(*s.AppendSql, f, std::span<const QVariant>(given.constData(), count)), f);
         return;
     }
     // FnConcat's measure (PL/SQL's VARCHAR2 holds 32767 bytes; an operand past that is a CLOB's
@@ -661,7 +804,7 @@ void TRun::AppendInPlace(const TStmt& s, TFrame& f)
     for (size_t i = 1; i < count; ++i) {
         const QStringView part = parts[qsizetype(i)].Text;
         if (part.isEmpty()) continue;
-        const qsizetype n = fn::Utf8Length(part);
+        const qsizetype n = parts[qsizetype(i)].Bytes >= 0 ? parts[qsizetype(i)].Bytes : fn::Utf8Length(part);
         clob = clob || n > limit;
         bytes += n;
         if (!clob && bytes > limit) Raise(6502, tooLong);
@@ -678,13 +821,23 @@ void TRun::AppendInPlace(const TStmt& s, TFrame& f)
         Raise(6502, chars == 0 ? QString() : tooLong);
     // The variable's own text grows: let go of the one held for it, so that it is the only holder.
     if (memo) memo->Text = QString();
-    QString grown = text ? std::move(*static_cast<QString*>(slot->V.data())) : QString();
-    for (size_t i = 1; i < count; ++i) grown.append(parts[qsizetype(i)].Text);
-    if (grown.isEmpty()) {
-        slot->V = QVariant();
-        return;
+    if (QVariant::Private& d = slot->V.data_ptr(); text && !d.is_shared) {
+        // Appended where QVariant keeps it: no value made or dropped.
+        QString& own = *static_cast<QString*>(const_cast<void*>(d.storage()));
+        for (size_t i = 1; i < count; ++i) own.append(parts[qsizetype(i)].Text);
+        if (own.isEmpty()) {
+            slot->V = QVariant();
+            return;
+        }
+    } else {
+        QString grown = text ? std::move(*static_cast<QString*>(slot->V.data())) : QString();
+        for (size_t i = 1; i < count; ++i) grown.append(parts[qsizetype(i)].Text);
+        if (grown.isEmpty()) {
+            slot->V = QVariant();
+            return;
+        }
+        slot->V = QVariant(std::move(grown));
     }
-    slot->V = QVariant(std::move(grown));
     if (!memo) {
         memo = &Appended[NextAppended];
         NextAppended = (NextAppended + 1) % Appended.size();
@@ -731,6 +884,18 @@ double PowerOfTen(int n)
 
 } // namespace
 
+void TRun::CheckWholeNumber(qint64 n, const TType& t)
+{
+    if (t.NumberForm() == TType::TNumberForm::Int32) {
+        if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+            Raise(1426, QStringLiteral("ORA-01426: numeric overflow"));
+        return;
+    }
+    // A 64-bit integer stays below 10^19: a type of 19 whole digits or more holds any.
+    if (t.Precision > 0 && t.Scale >= 0 && t.Precision - t.Scale < 19 && std::fabs(double(n)) >= PowerOfTen(t.Precision - t.Scale))
+        Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: number precision too large"));
+}
+
 bool TRun::ConvertScalar(QVariant& x, const TType& t, bool composite)
 {
     const int type = TypeOf(x);
@@ -739,18 +904,8 @@ bool TRun::ConvertScalar(QVariant& x, const TType& t, bool composite)
     // without the general path's steps; each answers as that path does.
     if (type == QMetaType::LongLong && number) {
         const qint64 n = *static_cast<const qint64*>(x.constData());
-        switch (t.NumberForm()) {
-        case TType::TNumberForm::Float: x = QVariant(double(n)); return true;
-        case TType::TNumberForm::Int32:
-            if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
-                Raise(1426, QStringLiteral("ORA-01426: numeric overflow"));
-            return true;
-        default: break;
-        }
-        // A 64-bit integer stays below 10^19: a type of 19 whole digits or more holds any.
-        if (t.Precision > 0 && t.Scale >= 0 && t.Precision - t.Scale < 19
-            && std::fabs(double(n)) >= PowerOfTen(t.Precision - t.Scale))
-            Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: number precision too large"));
+        if (t.NumberForm() == TType::TNumberForm::Float) x = QVariant(double(n));
+        else CheckWholeNumber(n, t);
         return true;
     }
     if (type == QMetaType::QString && t.Kind == TType::K::Varchar && !static_cast<const QString*>(x.constData())->isEmpty()) {
@@ -766,7 +921,7 @@ bool TRun::ConvertScalar(QVariant& x, const TType& t, bool composite)
         else if (lob->TypeCode() == OraType::CLOB) x = lob->ReadText(0, lob->Length());
         else x = lob->ReadBytes(0, lob->Length());
     }
-    if (!composite && (!x.isValid() || x.isNull())) {
+    if (!composite && IsNullValue(x)) {
         if (t.NotNull) Raise(6502);
         if (t.Kind == TType::K::Record || t.Kind == TType::K::Collection) return false;
         x = QVariant();
@@ -879,7 +1034,7 @@ bool TRun::Native(const TExpr& e, TFrame& f, qint64& out)
                 result = *static_cast<const qint64*>(x->constData());
                 continue;
             }
-            const bool none = !v || (!v->Fields && !v->Coll && (!x->isValid() || x->isNull()));
+            const bool none = !v || (!v->Fields && !v->Coll && IsNullValue(*x));
             if (node.Kind == K::IsNull) {
                 // NULL as SQLite has it bound (BindNatural): '' and NaN too; a record or collection is not.
                 bool null = none;
@@ -897,7 +1052,7 @@ bool TRun::Native(const TExpr& e, TFrame& f, qint64& out)
             // LENGTH of a text as FnLength counts it (UTF-16 units); NULL, dates and the rest are SQLite's.
             if (none || !x || TypeOf(*x) != QMetaType::QString) return false;
             const QString& s = *static_cast<const QString*>(x->constData());
-            if (s.isEmpty() || LooksLikeDate(s) || LooksLikeTimestamp(s) || HasLoneSurrogate(s)) return false;
+            if (s.isEmpty() || StoredCalendarText(s) || HasLoneSurrogate(s)) return false;
             result = s.size();
             continue;
         }
@@ -966,56 +1121,70 @@ bool TRun::IntegerArg(const TExpr& a, TFrame& f, qint64& out)
     return !a.Native.empty() && Native(a, f, out);
 }
 
-// INSTR and SUBSTR on the text in place, answering what StandinFunctions answers; false where
-// SQLite must (an integer that is not a 64-bit one or NULL, a negative start, INSTR's start below
-// 1, a value that is not a text, a blob, a cut through a surrogate pair).
-bool TRun::TextCall(const TExpr& e, TFrame& f, QVariant& out)
+// INSTR, SUBSTR and REPLACE on the text in place, answering what StandinFunctions answers; None
+// where SQLite must (an integer that is not a 64-bit one or NULL, a negative start, INSTR's start
+// below 1, a value that is not a text, a blob, a cut through a surrogate pair).
+TRun::TTextAnswer TRun::TextCall(const TExpr& e, TFrame& f, QVariant& out, qint64& at)
 {
-    // A local or a host bind is read where it lies (the batch's text is long and read each
-    // iteration): the other arguments read locals, binds or packages, and no package's
-    // initialisation reaches either. Any other reference is copied as Read gives it.
+    // A local or a host bind, or an element of one, is read where it lies (the batch's text is
+    // long and read each iteration; an index list's elements are read one by one): the other
+    // arguments read locals, binds or packages, and no package's initialisation reaches either
+    // (nor the collection an element lies in). Any other reference is copied as Read gives it.
+    // (No value is made for what is read in place: each made and dropped is a few calls into Qt.)
     const TRef& text = e.TextArgs[0]->Params[0];
-    TValue copied;
+    std::optional<TValue> copied;
     const TValue* held = nullptr;
     if (PlainLocal(text)) held = &LocalSlot(text, f);
-    else if ((text.Kind == TRef::K::Local || text.Kind == TRef::K::Bind) && !text.Index && text.Method.isEmpty()) held = Slot(text, f, false);
-    else copied = Read(text, f);
-    const TValue& whole = held ? *held : copied;
-    if (whole.Coll || whole.Fields) return false;
+    else if ((text.Kind == TRef::K::Local || text.Kind == TRef::K::Bind) && text.Method.isEmpty()) held = Slot(text, f, false);
+    else held = &copied.emplace(Read(text, f));
+    if (!held) held = &copied.emplace();
+    const TValue& whole = *held;
+    if (whole.Coll || whole.Fields) return TTextAnswer::None;
     const TFunctionContext& session = E.Host().Functions();
     if (e.TextFn == TExpr::TTextFn::Substr) {
-        qint64 pos = 0, len = -1;
-        if (!IntegerArg(*e.TextArgs[1], f, pos) || pos < 0) return false;
-        if (e.TextArgs.size() > 2) {
-            if (!IntegerArg(*e.TextArgs[2], f, len)) return false;
-            if (len < 1) {
-                out = QVariant();
-                return TypeOf(whole.V) != QMetaType::QByteArray;
-            }
-            if (len > std::numeric_limits<int>::max()) len = -1;   // past any text: to its end
-        }
-        return SubstrOf(whole.V, pos, len, session, out);
+        QString storage;
+        QStringView letters, part;
+        if (!SubstrPart(e, f, whole.V, storage, letters, part)) return TTextAnswer::None;
+        out = SubstrValue(whole.V, storage, letters, part);
+        return TTextAnswer::Value;
     }
-    if (e.TextFn == TExpr::TTextFn::Replace) return ReplaceCall(e, whole.V, f, out);
+    if (e.TextFn == TExpr::TTextFn::Replace) return ReplaceCall(e, whole.V, f, out) ? TTextAnswer::Value : TTextAnswer::None;
     const TExpr& needleArg = *e.TextArgs[1];
-    const TValue needle = needleArg.Fast == TExpr::TFast::Literal ? TValue{} : Read(needleArg.Params[0], f);
-    const QVariant& sub = needleArg.Fast == TExpr::TFast::Literal ? needleArg.Literal : needle.V;
+    std::optional<TValue> needle;
+    if (needleArg.Fast != TExpr::TFast::Literal) needle.emplace(Read(needleArg.Params[0], f));
+    const QVariant& sub = needle ? needle->V : needleArg.Literal;
     qint64 pos = 1;
-    if (e.TextArgs.size() > 2 && !IntegerArg(*e.TextArgs[2], f, pos)) return false;
-    const auto textOrNull = [](const QVariant& v) { return !v.isValid() || v.isNull() || TypeOf(v) == QMetaType::QString; };
-    if (needle.Coll || needle.Fields || !textOrNull(whole.V) || !textOrNull(sub)) return false;
+    if (e.TextArgs.size() > 2 && !IntegerArg(*e.TextArgs[2], f, pos)) return TTextAnswer::None;
+    const auto textOrNull = [](const QVariant& v) { return IsNullValue(v) || TypeOf(v) == QMetaType::QString; };
+    if ((needle && (needle->Coll || needle->Fields)) || !textOrNull(whole.V) || !textOrNull(sub)) return TTextAnswer::None;
     QString hayStorage, subStorage;
     QStringView hay, part;
     SubstrSource(whole.V, session, hayStorage, hay);
-    SubstrSource(sub, session, subStorage, part);
+    if (!needle && needleArg.LiteralBytes >= 0) part = *static_cast<const QString*>(sub.constData());   // a plain text literal, as it is
+    else SubstrSource(sub, session, subStorage, part);
     if (hay.isEmpty() || part.isEmpty()) {
         out = QVariant();
-        return true;
+        return TTextAnswer::Value;
     }
-    if (pos < 1 || pos > std::numeric_limits<int>::max()) return false;
+    if (pos < 1 || pos > std::numeric_limits<int>::max()) return TTextAnswer::None;
     const qsizetype found = hay.indexOf(part, qsizetype(pos - 1));
-    out = QVariant::fromValue<qint64>(found < 0 ? 0 : found + 1);
-    return true;
+    at = found < 0 ? 0 : found + 1;
+    return TTextAnswer::Integer;
+}
+
+bool TRun::SubstrPart(const TExpr& e, TFrame& f, const QVariant& whole, QString& storage, QStringView& text, QStringView& part)
+{
+    qint64 pos = 0, len = -1;
+    if (!IntegerArg(*e.TextArgs[1], f, pos) || pos < 0) return false;
+    if (e.TextArgs.size() > 2) {
+        if (!IntegerArg(*e.TextArgs[2], f, len)) return false;
+        if (len < 1) {
+            text = part = QStringView();
+            return TypeOf(whole) != QMetaType::QByteArray;
+        }
+        if (len > std::numeric_limits<int>::max()) len = -1;   // past any text: to its end
+    }
+    return SubstrCut(whole, pos, len, E.Host().Functions(), storage, text, part);
 }
 
 // REPLACE of a text with texts as FnReplace answers it, while every value is a text (no date's
@@ -1026,7 +1195,7 @@ bool TRun::ReplaceCall(const TExpr& e, const QVariant& whole, TFrame& f, QVarian
     // The largest text whose UTF-8 cannot pass PL/SQL's 32767 bytes.
     constexpr qsizetype kSafe = 32767 / 3;
     const auto text = [](const QVariant& v, QString& s) {
-        if (!v.isValid() || v.isNull()) return true;
+        if (IsNullValue(v)) return true;
         // An index list's elements: whole numbers, in their letters.
         if (TypeOf(v) == QMetaType::LongLong || TypeOf(v) == QMetaType::Int) {
             s = NumberText(v.toLongLong());
@@ -1034,11 +1203,15 @@ bool TRun::ReplaceCall(const TExpr& e, const QVariant& whole, TFrame& f, QVarian
         }
         if (TypeOf(v) != QMetaType::QString) return false;
         s = *static_cast<const QString*>(v.constData());
-        return !LooksLikeDate(s) && !LooksLikeTimestamp(s) && !HasLoneSurrogate(s);
+        return !StoredCalendarText(s) && !HasLoneSurrogate(s);
     };
     const auto arg = [&](size_t i, QString& s) {
         if (i >= e.TextArgs.size()) return true;
         const TExpr& a = *e.TextArgs[i];
+        if (a.Fast == TExpr::TFast::Literal && a.LiteralBytes >= 0) {
+            s = *static_cast<const QString*>(a.Literal.constData());
+            return true;
+        }
         if (a.Fast == TExpr::TFast::Literal) return text(a.Literal, s);
         const TValue v = Read(a.Params[0], f);
         return !v.Coll && !v.Fields && text(v.V, s);
@@ -1091,14 +1264,25 @@ TValue TRun::Eval(const TExpr& e, TFrame& f)
 QVariant TRun::Computed(const TExpr& e, TFrame& f)
 {
     QVariant out;
-    if (e.Substr && SubstrOf(Read(e.Params[0], f).V, e.SubstrPos, e.SubstrLen, E.Host().Functions(), out)) return out;
-    if (e.TextFn != TExpr::TTextFn::None && TextCall(e, f, out)) return out;
-    if (!e.Native.empty()) {
-        qint64 n = 0;
-        if (Native(e, f, n)) return QVariant(qlonglong(n));   // fromValue<qint64>'s value, made inline
+    qint64 n = 0;
+    if (ComputedInteger(e, f, n, out)) return QVariant(qlonglong(n));   // fromValue<qint64>'s value, made inline
+    return out;
+}
+
+bool TRun::ComputedInteger(const TExpr& e, TFrame& f, qint64& n, QVariant& out)
+{
+    if (e.Substr && SubstrOf(Read(e.Params[0], f).V, e.SubstrPos, e.SubstrLen, E.Host().Functions(), out)) return false;
+    if (e.TextFn != TExpr::TTextFn::None) {
+        switch (TextCall(e, f, out, n)) {
+        case TTextAnswer::Integer: return true;
+        case TTextAnswer::Value: return false;
+        case TTextAnswer::None: break;
+        }
     }
+    if (!e.Native.empty() && Native(e, f, n)) return true;
     // SQLite answers a scalar.
-    return std::move(Step(e, f).V);
+    out = std::move(Step(e, f).V);
+    return false;
 }
 
 TValue TRun::Step(const TExpr& e, TFrame& f, std::span<const QVariant> given)
