@@ -178,16 +178,16 @@ bool TStandinSession::RecordConstraint(const QString& owner, const QString& tabl
 
 void TStandinSession::CheckForeignKeys(const QString& owner, const QString& table, const std::vector<TConstraintDef>& added)
 {
-    // Rows that break a foreign key just enabled: Oracle names the key.
-    for (const auto& r : QueryP(QStringLiteral("SELECT 1 FROM pragma_foreign_key_check(?1) LIMIT 1"), {PhysicalName(owner, table)})) {
-        Q_UNUSED(r);
-        QString name;
-        bool novalidate = false;
-        for (const auto& def : added)
-            if (def.Type == QLatin1String("R") && def.Enabled) { name = def.Name; novalidate = !def.Validate; }
-        if (novalidate) NotSupported(QStringLiteral("ENABLE NOVALIDATE of a foreign key that existing rows break"));
-        Ora(QStringLiteral("ORA-02298: cannot validate (%1.%2) - parent keys not found").arg(owner, name));
-    }
+    // Rows that break a foreign key just enabled: Oracle names the key. The table's other keys
+    // held for its rows already (a rebuild's copy is checked as the statement ends).
+    QString name;
+    bool novalidate = false;
+    for (const auto& def : added)
+        if (def.Type == QLatin1String("R") && def.Enabled) { name = def.Name; novalidate = !def.Validate; }
+    if (name.isEmpty()) return;
+    if (QueryP(QStringLiteral("SELECT 1 FROM pragma_foreign_key_check(?1) LIMIT 1"), {PhysicalName(owner, table)}).isEmpty()) return;
+    if (novalidate) NotSupported(QStringLiteral("ENABLE NOVALIDATE of a foreign key that existing rows break"));
+    Ora(QStringLiteral("ORA-02298: cannot validate (%1.%2) - parent keys not found").arg(owner, name));
 }
 
 void TStandinSession::SetConstraintState(const QString& owner, const QString& table, const QString& cname, bool enable, bool validate, bool cascade)

@@ -129,6 +129,14 @@ void TStandinSession::TouchObject(const QString& owner, const QString& name, con
 
 namespace {
 
+// What uses an object, found by its name (REFERENCED_OWNER, OWNER, NAME, TYPE): one text for
+// every reader, so that a DDL statement after a schema change has SQLite prepare it again once.
+const QString& DependentsByName()
+{
+    static const QString sql = QStringLiteral("SELECT DISTINCT REFERENCED_OWNER, OWNER, NAME, TYPE FROM \"KS$DEPENDENCIES\" WHERE REFERENCED_NAME = ?1");
+    return sql;
+}
+
 // PURGE and FLASHBACK ... TO BEFORE DROP as a server without a recycle bin answers: a dropped
 // table is gone at once, so there is nothing to purge and nothing to bring back.
 void RecycleBin(const TToks& toks)
@@ -650,9 +658,9 @@ void TStandinSession::InvalidateDependents(const TToks& toks, const TStmtInfo& i
     QSet<QString> seen;
     while (!todo.isEmpty()) {
         const auto [o, n] = todo.takeFirst();
-        for (const QVariantList& d : QueryP(QStringLiteral("SELECT DISTINCT OWNER, NAME, TYPE FROM \"KS$DEPENDENCIES\" WHERE REFERENCED_OWNER = ?1 AND REFERENCED_NAME = ?2"),
-                                            {o, n})) {
-            const QString dOwner = d[0].toString(), dName = d[1].toString(), dType = d[2].toString();
+        for (const QVariantList& d : QueryP(DependentsByName(), {n})) {
+            if (d[0].toString() != o) continue;
+            const QString dOwner = d[1].toString(), dName = d[2].toString(), dType = d[3].toString();
             if ((dOwner == owner && dName == name) || seen.contains(dOwner + u'.' + dName + u'.' + dType)) continue;
             seen.insert(dOwner + u'.' + dName + u'.' + dType);
             // A view is compiled again at once: its SQLite view exists only while its query compiles.
@@ -711,8 +719,8 @@ std::optional<QSet<QString>> TStandinSession::DdlChangedNames(const TToks& toks,
     QStringList todo(names.cbegin(), names.cend());
     while (!todo.isEmpty()) {
         const QString name = todo.takeLast();
-        for (const QVariantList& d : QueryP(QStringLiteral("SELECT DISTINCT NAME FROM \"KS$DEPENDENCIES\" WHERE REFERENCED_NAME = ?1"), {name})) {
-            const QString dependent = d[0].toString();
+        for (const QVariantList& d : QueryP(DependentsByName(), {name})) {
+            const QString dependent = d[2].toString();
             if (names.contains(dependent)) continue;
             names.insert(dependent);
             todo << dependent;

@@ -464,16 +464,15 @@ void TStandinSession::Rebuild(const QString& owner, const QString& table, bool c
     // The definition as the dictionary now gives it, while the table's indexes are there: a key
     // whose index exists is left to it, whether the table is copied or made again empty.
     const QString definition = CreateTableSql(owner, table, phys);
-    if (constraintsOnly) {
-        const auto stored = QueryP(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1 ORDER BY rowid DESC LIMIT 1"), {phys});
-        // SQLite's table as it was: its rows and keys, and so the rows that reference it, unchanged.
-        if (!stored.isEmpty() && stored[0][0].toString() == definition) return;
-    }
-    // The table's indexes as SQLite holds them; its triggers too when only constraints changed:
-    // what they are made of (columns, identities, defaults, read-only, partitions) is as it was,
-    // and making them again from the dictionary is most of a rebuild's own queries.
-    const auto stored = QueryP(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE tbl_name = ?1 AND sql IS NOT NULL"
-                                              " AND type IN ('index', 'trigger') ORDER BY rowid"), {phys});
+    // The table, its indexes and its triggers as SQLite holds them, in one reading of its schema.
+    const auto stored = QueryP(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE tbl_name = ?1 AND sql IS NOT NULL ORDER BY rowid"), {phys});
+    // SQLite's table as it was: its rows and keys, and so the rows that reference it, unchanged.
+    if (constraintsOnly)
+        for (const auto& r : stored)
+            if (r[0].toString() == QLatin1String("table") && r[1].toString() == phys && r[2].toString() == definition) return;
+    // The table's indexes; its triggers too when only constraints changed: what they are made of
+    // (columns, identities, defaults, read-only, partitions) is as it was, and making them again
+    // from the dictionary is most of a rebuild's own queries.
     QStringList indexes, triggers;
     for (const auto& r : stored)
         if (r[0].toString() == QLatin1String("index")) indexes << r[2].toString();
