@@ -122,8 +122,9 @@ bool TStandinSession::RecordConstraint(const QString& owner, const QString& tabl
     if (def.Deferred) NotSupported(QStringLiteral("INITIALLY DEFERRED constraints"));
     if (def.Type == QLatin1String("C") && !def.NotNull) {
         const TToks condition = Tokenize(def.Condition);
-        CheckColumnNameCase(condition, PhysicalName(owner, table), Resolver());
-        TranslateExpression(condition, Resolver());
+        const TNameResolver resolver = DefinitionResolver();
+        CheckColumnNameCase(condition, PhysicalName(owner, table), resolver);
+        TranslateExpression(condition, resolver);
     }
     QString rName;
     if (def.Type == QLatin1String("R")) {

@@ -254,7 +254,7 @@ TExecResult TStandinSession::RunDdl(const QString& text, const TToks& toksIn, co
 void TStandinSession::RecordViewColumns(const QString& owner, const QString& name, const QStringList& itemTypes)
 {
     ExecP(QStringLiteral("DELETE FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"), {owner, name});
-    TTranslated all = TranslateDml(Tokenize(QStringLiteral("select * from %1.%2").arg(Quote(owner), Quote(name))), Resolver());
+    TTranslated all = TranslateDml(Tokenize(QStringLiteral("select * from %1.%2").arg(Quote(owner), Quote(name))), DefinitionResolver());
     all.FromTables.clear();   // its columns are the ones being recorded
     all.ItemTypes = itemTypes;   // the view's own select list says them
     RecordColumns(owner, name, DescribeQuery(all));
@@ -468,8 +468,8 @@ void TStandinSession::CreateIndex(const TToks& toks)
             if (toks[b - 1].Is("DESC")) { desc = true; --b; }
             else if (toks[b - 1].Is("ASC")) --b;
             TToks expr(toks.begin() + a, toks.begin() + b);
-            CheckColumnNameCase(expr, tphys, Resolver());
-            items << TranslateExpression(expr, Resolver()) + (desc ? QStringLiteral(" DESC") : QString());
+            CheckColumnNameCase(expr, tphys, DefinitionResolver());
+            items << TranslateExpression(expr, DefinitionResolver()) + (desc ? QStringLiteral(" DESC") : QString());
             const bool plain = b - a == 1 && toks[a].IsName();
             columns << (plain ? toks[a].Name() : JoinTokens(toks, a, b));
             descend << (desc ? QStringLiteral("DESC") : QStringLiteral("ASC"));
@@ -529,7 +529,7 @@ void TStandinSession::CreateIndex(const TToks& toks)
                 type = QStringLiteral("RAW");
                 length = (r.isEmpty() ? 0 : r[0][0].toInt()) + 1;
             } else {
-                const TTranslated tr = TranslateDml(Tokenize(QStringLiteral("SELECT %1 FROM %2.%3").arg(expressions[i], Quote(towner), Quote(table))), Resolver());
+                const TTranslated tr = TranslateDml(Tokenize(QStringLiteral("SELECT %1 FROM %2.%3").arg(expressions[i], Quote(towner), Quote(table))), DefinitionResolver());
                 const std::vector<TOraColumn> cols = DescribeQuery(tr);
                 if (!cols.empty()) {
                     const TOraColumn& col = cols.front();

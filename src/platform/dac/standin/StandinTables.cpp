@@ -33,7 +33,6 @@ void TStandinSession::CreateTable(const QString& text, const TToks& toks)
     const QString phys = PhysicalName(owner, name);
     if (ObjectExists(phys) || !ObjectType(owner, name).isEmpty())
         Ora(QStringLiteral("ORA-00955: name is already used by an existing object"));
-    const TNameResolver resolver = Resolver();
 
     // A temporary table's ON COMMIT comes before AS. Its rows would be the creating session's; with
     // ON COMMIT DELETE ROWS the DDL's commit ends them at once, so none are copied.
@@ -45,7 +44,7 @@ void TStandinSession::CreateTable(const QString& text, const TToks& toks)
         // CREATE TABLE ... AS SELECT: SQLite copies the rows; the types come from the query.
         ++c.I;
         TToks query(toks.begin() + c.I, toks.end());
-        const TTranslated tr = TranslateDml(query, resolver);
+        const TTranslated tr = TranslateDml(query, Resolver());
         if (!tr.BindNames.isEmpty()) Ora(QStringLiteral("ORA-01027: bind variables not allowed for data definition operations"));
         const std::vector<TOraColumn> cols = DescribeQuery(tr);
         QStringList defs;
@@ -139,7 +138,7 @@ QStringList TStandinSession::ReferencingTables(const QString& owner, const QStri
 
 QString TStandinSession::CreateTableSql(const QString& owner, const QString& table, const QString& physical)
 {
-    const TNameResolver resolver = Resolver();
+    const TNameResolver resolver = DefinitionResolver();
     QStringList defs;
     const auto cols = QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, NULLABLE, DATA_DEFAULT, DEFAULT_ON_NULL, DATA_PRECISION, DATA_SCALE,"
                                             " DATA_LENGTH, CHAR_LENGTH, CHAR_USED"
@@ -222,10 +221,7 @@ void TStandinSession::RecordColumn(const QString& owner, const QString& table, T
     // A column of a type made by CREATE TYPE would hold values SQL here cannot make or read.
     {
         const QStringList name = col.TypeText.trimmed().toUpper().split(u'.');
-        if (name.size() <= 2 && !name.last().contains(u'(')
-            && !QueryP(QStringLiteral("SELECT 1 FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'TYPE'"),
-                       {name.size() == 2 ? name[0] : owner, name.last()})
-                 .isEmpty())
+        if (name.size() <= 2 && !name.last().contains(u'(') && MetaExists(name.size() == 2 ? name[0] : owner, name.last(), QStringLiteral("TYPE")))
             NotSupported(QStringLiteral("columns of object or collection types (%1 %2)").arg(col.Name, col.TypeText.trimmed().toUpper()));
         if (name.size() == 2) Ora(QStringLiteral("ORA-00902: invalid datatype"));
     }
@@ -236,7 +232,7 @@ void TStandinSession::RecordColumn(const QString& owner, const QString& table, T
         CreateSequence(Tokenize(QStringLiteral("create sequence %1.%2 %3").arg(Quote(owner), Quote(sequence), col.IdentityOptions)));
         col.DefaultText = QStringLiteral("\"%1\".\"%2\".nextval").arg(owner, sequence);
     }
-    if (!col.DefaultText.isEmpty()) TranslateExpression(Tokenize(col.DefaultText), Resolver());   // fails now, not at the first insert
+    if (!col.DefaultText.isEmpty()) TranslateExpression(Tokenize(col.DefaultText), DefinitionResolver());   // fails now, not at the first insert
     const TDictType d = DictType(col.TypeText, col.Type);
     ExecP(QStringLiteral("INSERT INTO \"KS$COLUMNS\"(OWNER, TABLE_NAME, COLUMN_NAME, COLUMN_ID, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE,"
                          " NULLABLE, DATA_DEFAULT, CHAR_LENGTH, CHAR_USED, DEFAULT_ON_NULL, IDENTITY_GENERATION, IDENTITY_SEQUENCE)"
@@ -277,7 +273,7 @@ QStringList TStandinSession::TableTriggerSql(const QString& owner, const QString
                                   " SELECT RAISE(ABORT, 'ORA-32796: cannot update a generated always identity column'); END")
                        .arg(Quote(phys + QStringLiteral("$ALWAYS$") + col), Quote(col), Quote(phys));
         if (c[2].toString() == QLatin1String("YES")) {
-            const QString value = TranslateExpression(Tokenize(c[1].toString()), Resolver());
+            const QString value = TranslateExpression(Tokenize(c[1].toString()), DefinitionResolver());
             // Each column's default before the fits, the last column's first.
             inserted.prepend({QStringLiteral("NEW.%1 IS NULL").arg(Quote(col)),
                               QStringLiteral("UPDATE %1 SET %2 = (%3) WHERE rowid = NEW.rowid AND NEW.%2 IS NULL").arg(Quote(phys), Quote(col), value)});
