@@ -649,7 +649,9 @@ private:
     QStringList TableTriggerSql(const QString& owner, const QString& table);
     // Where a trigger of TableTriggerSql's comes in its order, by its name after the table's.
     static int TableTriggerRank(const QString& suffix);
-    QStringList RoundingTriggerSql(const QString& owner, const QString& table, QList<QPair<QString, QString>>& inserted);
+    // columns: the table's columns as TableTriggerSql reads them once, in the order of their names.
+    QStringList RoundingTriggerSql(const QString& owner, const QString& table, const QList<QVariantList>& columns,
+                                   QList<QPair<QString, QString>>& inserted);
     // ORA-32795 for an INSERT that gives a GENERATED ALWAYS identity column a value.
     void CheckIdentityInsert(const TToks& toks);
     // ALTER TABLE ... MODIFY column GENERATED ... AS IDENTITY [(options)], c at GENERATED; true when

@@ -254,26 +254,37 @@ int TStandinSession::TableTriggerRank(const QString& suffix)
     return 6;
 }
 
+namespace {
+
+// The fields of TableTriggerSql's one reading of a table's columns, in the order of their names.
+enum TTriggerColumn { tcName, tcType, tcScale, tcDefault, tcDefaultOnNull, tcIdentity };
+
+} // namespace
+
 QStringList TStandinSession::TableTriggerSql(const QString& owner, const QString& table)
 {
+    // The table's columns read once for every kind of trigger (one dictionary text for SQLite
+    // to prepare again after a schema change, not one a kind).
+    const auto columns = QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, DATA_SCALE, DATA_DEFAULT, DEFAULT_ON_NULL, IDENTITY_GENERATION"
+                                               " FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 ORDER BY COLUMN_NAME"),
+                                {owner, table});
     // What a new row may need after its insert, as (condition, statement), in the order it is done.
     QList<QPair<QString, QString>> inserted;
-    QStringList out = RoundingTriggerSql(owner, table, inserted);
+    QStringList out = RoundingTriggerSql(owner, table, columns, inserted);
     const QString phys = PhysicalName(owner, table);
     // A read-only table refuses every change of its rows. The table is new (made, or made again
     // after its drop took its triggers), so no trigger of its is there to drop first.
     out << ReadOnlyTriggerSql(owner, table, true) << RowMovementTriggerSql(owner, table, true);
-    const auto cols = QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_DEFAULT, DEFAULT_ON_NULL, IDENTITY_GENERATION FROM \"KS$COLUMNS\""
-                                            " WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND (DEFAULT_ON_NULL = 'YES' OR IDENTITY_GENERATION = 'ALWAYS')"),
-                             {owner, table});
-    for (const auto& c : cols) {
-        const QString col = c[0].toString();
-        if (c[3].toString() == QLatin1String("ALWAYS"))
+    for (const auto& c : columns) {
+        const bool always = c[tcIdentity].toString() == QLatin1String("ALWAYS"), onNull = c[tcDefaultOnNull].toString() == QLatin1String("YES");
+        if (!always && !onNull) continue;
+        const QString col = c[tcName].toString();
+        if (always)
             out << QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 FOR EACH ROW WHEN NEW.%2 IS NOT OLD.%2 BEGIN"
                                   " SELECT RAISE(ABORT, 'ORA-32796: cannot update a generated always identity column'); END")
                        .arg(Quote(phys + QStringLiteral("$ALWAYS$") + col), Quote(col), Quote(phys));
-        if (c[2].toString() == QLatin1String("YES")) {
-            const QString value = TranslateExpression(Tokenize(c[1].toString()), DefinitionResolver());
+        if (onNull) {
+            const QString value = TranslateExpression(Tokenize(c[tcDefault].toString()), DefinitionResolver());
             // Each column's default before the fits, the last column's first.
             inserted.prepend({QStringLiteral("NEW.%1 IS NULL").arg(Quote(col)),
                               QStringLiteral("UPDATE %1 SET %2 = (%3) WHERE rowid = NEW.rowid AND NEW.%2 IS NULL").arg(Quote(phys), Quote(col), value)});
@@ -302,19 +313,20 @@ QStringList TStandinSession::TableTriggerSql(const QString& owner, const QString
 // timestamp; a NUMBER column of a scale keeps it rounded to that scale: SQLite keeps what it is
 // given, so triggers store it again as the column would. What an insert needs is added to
 // `inserted` (the table's one AFTER INSERT trigger, see TableTriggerSql), the latest made first.
-QStringList TStandinSession::RoundingTriggerSql(const QString& owner, const QString& table, QList<QPair<QString, QString>>& inserted)
+QStringList TStandinSession::RoundingTriggerSql(const QString& owner, const QString& table, const QList<QVariantList>& columns,
+                                                QList<QPair<QString, QString>>& inserted)
 {
     QStringList out;
     const QString phys = PhysicalName(owner, table);
     // A NUMBER(p, s) column keeps a value rounded to s places; NUMBER(p) and INTEGER to whole ones.
     // One statement for each kind of change of the table's rows, whatever their number of columns.
     QStringList changed, sets, numbers;
-    for (const auto& c : QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_SCALE FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"
-                                               " AND DATA_TYPE = 'NUMBER' AND DATA_SCALE >= 0"),
-                                {owner, table})) {
-        const QString col = Quote(c[0].toString());
-        changed << QStringLiteral("KS_NUMBER_FIT(NEW.%1, %2, 1)").arg(col).arg(c[1].toInt());
-        sets << QStringLiteral("%1 = KS_NUMBER_FIT(%1, %2, 0)").arg(col).arg(c[1].toInt());
+    for (const auto& c : columns) {
+        const QVariant& scale = c[tcScale];
+        if (c[tcType].toString() != QLatin1String("NUMBER") || !scale.isValid() || scale.isNull() || scale.toDouble() < 0) continue;
+        const QString col = Quote(c[tcName].toString());
+        changed << QStringLiteral("KS_NUMBER_FIT(NEW.%1, %2, 1)").arg(col).arg(scale.toInt());
+        sets << QStringLiteral("%1 = KS_NUMBER_FIT(%1, %2, 0)").arg(col).arg(scale.toInt());
         numbers << col;
     }
     if (!numbers.isEmpty()) {
@@ -323,13 +335,13 @@ QStringList TStandinSession::RoundingTriggerSql(const QString& owner, const QStr
         out << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %5 ON %2 FOR EACH ROW WHEN %3 BEGIN UPDATE %2 SET %4 WHERE rowid = NEW.rowid; END")
                    .arg(Quote(phys + QStringLiteral("$NFITU$")), Quote(phys), when, set, numbers.join(QStringLiteral(", ")));
     }
-    const auto cols = QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_SCALE, DATA_TYPE LIKE '%WITH TIME ZONE' FROM \"KS$COLUMNS\""
-                                            " WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND DATA_TYPE LIKE 'TIMESTAMP(%'"),
-                             {owner, table});
-    for (const auto& c : cols) {
-        const QString col = Quote(c[0].toString());
+    for (const auto& c : columns) {
+        const QString type = c[tcType].toString();
+        if (!type.startsWith(QLatin1String("TIMESTAMP("), Qt::CaseInsensitive)) continue;
+        const QString col = Quote(c[tcName].toString());
+        const int zoned = type.endsWith(QLatin1String("WITH TIME ZONE"), Qt::CaseInsensitive) ? 1 : 0;
         auto fit = [&](const QString& value, int check) {
-            return QStringLiteral("KS_TS_FIT(%1, %2, %3, %4)").arg(value).arg(c[1].toInt()).arg(c[2].toInt()).arg(check);
+            return QStringLiteral("KS_TS_FIT(%1, %2, %3, %4)").arg(value).arg(c[tcScale].toInt()).arg(zoned).arg(check);
         };
         const QString when = fit(QStringLiteral("NEW.") + col, 1), set = fit(col, 0);
         inserted.prepend({when, QStringLiteral("UPDATE %1 SET %2 = %3 WHERE rowid = NEW.rowid AND %4").arg(Quote(phys), col, set, when)});
