@@ -456,9 +456,13 @@ void TStandinSession::CreateIndex(const TToks& toks)
     if (physical.contains(QStringLiteral("PARTITIONED"))
         && QueryP(QStringLiteral("SELECT 1 FROM \"KS$PART_TABLES\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"), {towner, table}).isEmpty())
         Ora(QStringLiteral("ORA-14016: underlying table of a LOCAL partitioned index must be partitioned"));
+    // The table's columns, and the last one's number: hidden columns are numbered after them.
     QSet<QString> tableColumns;
-    for (const auto& r : QueryP(QStringLiteral("SELECT COLUMN_NAME FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"), {towner, table}))
+    int lastColumn = 0;
+    for (const auto& r : QueryP(QStringLiteral("SELECT COLUMN_NAME, COLUMN_ID FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"), {towner, table})) {
         tableColumns.insert(r[0].toString());
+        lastColumn = std::max(lastColumn, r[1].toInt());
+    }
     QStringList items, columns, descend, expressions;
     {
         int depth = 0, start = c.I + 1;
@@ -510,8 +514,7 @@ void TStandinSession::CreateIndex(const TToks& toks)
                          " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
           {owner, name, towner, table, unique ? QStringLiteral("UNIQUE") : QStringLiteral("NONUNIQUE"), type});
     // Hidden columns are numbered after the table's columns and the hidden ones before them.
-    int hidden = QueryP(QStringLiteral("SELECT COALESCE(MAX(COLUMN_ID), 0) FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"),
-                        {towner, table})[0][0].toInt()
+    int hidden = lastColumn
                  + QueryP(QStringLiteral("SELECT COUNT(*) FROM \"KS$IND_COLUMNS\" WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2 AND HIDDEN_NAME IS NOT NULL"),
                           {towner, table})[0][0].toInt();
     for (int i = 0; i < columns.size(); ++i) {
