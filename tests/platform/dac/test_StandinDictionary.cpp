@@ -378,7 +378,9 @@ TEST(StandinFileServer, TheFirstLogonOfAUserCreatesTheAccountWithItsPassword)
 }
 
 // A logon to the file server, and a statement on it when given: "OK", or the error's code.
-QString FileLogon(const QString& user, const QString& password, const QString& statement = QString())
+// "OK", or the start of what the logon or the statement raised (its ORA- code; the whole message
+// when `whole`).
+QString FileLogon(const QString& user, const QString& password, const QString& statement = QString(), bool whole = false)
 {
     try {
         auto c = OraDriverFor(QStringLiteral("standin"))->Attach(QStringLiteral("standin"));
@@ -389,7 +391,7 @@ QString FileLogon(const QString& user, const QString& password, const QString& s
         TOraBinds none;
         if (!statement.isEmpty()) c->Prepare(statement)->Execute(none);
     } catch (const rtl::Exception& e) {
-        return e.Message().left(9);
+        return whole ? e.Message() : e.Message().left(9);
     }
     return QStringLiteral("OK");
 }
@@ -601,6 +603,20 @@ TEST(StandinFileServer, ARebuildChecksTheKeysOfItsTableAndItsChildrenOnly)
                                        " select count(*) into n from user_constraints where constraint_name in ('U_C', 'U_C2');"
                                        " if n <> 2 then raise_application_error(-20002, 'lost'); end if; end;")),
               QStringLiteral("OK"));
+    // What else is added to the orphan's table: only an added foreign key is checked against the
+    // rows as it is added, and named; a rebuild's copy is checked as the statement ends.
+    const struct {
+        const char* Sql;
+        const char* Answer;
+    } additions[] = {
+        {"alter table c add constraint c_u unique (id)", "OK"},   // an index beside the table: nothing made again
+        {"alter table c add constraint c_fk2 foreign key (id) references p (id)", "ORA-02298: cannot validate (SCOTT.C_FK2) - parent keys not found"},
+        {"alter table c add constraint c_c2 check (id > 0)", "ORA-02298: cannot validate - parent keys not found"},
+    };
+    for (const auto& k : additions) {
+        SCOPED_TRACE(k.Sql);
+        EXPECT_EQ(FileLogon(QStringLiteral("scott"), tiger, QString::fromUtf8(k.Sql), true).toStdString(), k.Answer);
+    }
     TStandinServer::CloseFileServer();
     TStandinServer::SetDefaultDatabaseFile(QString());
 }

@@ -607,6 +607,14 @@ const TLockCase kLockCases[] = {
       {'B', "...", "ok"},
       {'B', "COMMIT", "ok"},
       {'C', "select id, amount from acc order by id", "1,16;2,21;6,60"}}},
+    // A view made while another transaction holds rows of its table keeps no trace of that
+    // moment: the holder sees its own rows through it, as through the table.
+    {"AViewMadeBesideHeldRowsNamesTheTableAsItIs",
+     {{'A', "insert into acc values (3, 30)", "ok"},
+      {'C', "create view acc_v as select id from acc", "ok"},   // takes the writer: A's row goes to the file
+      {'A', "select id from acc_v order by id", "1;2;3"},
+      {'A', "COMMIT", "ok"},
+      {'C', "select id from acc_v order by id", "1;2;3"}}},
 };
 
 class StandinRowLocks : public TStandinFixture, public ::testing::WithParamInterface<TLockCase> {};

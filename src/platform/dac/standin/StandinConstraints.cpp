@@ -23,13 +23,21 @@ QStringList Sorted(QStringList l)
 
 bool IsKey(const QString& type) { return type == QLatin1String("P") || type == QLatin1String("U"); }
 
+// A table's indexes (OWNER, INDEX_NAME, UNIQUENESS): one text for the unique ones a key may use
+// and the others it may not, prepared again once by a statement after a schema change.
+const QString& TableIndexes()
+{
+    static const QString sql = QStringLiteral("SELECT OWNER, INDEX_NAME, UNIQUENESS FROM \"KS$INDEXES\" WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2");
+    return sql;
+}
+
 } // namespace
 
 QString TStandinSession::UniqueIndexOn(const QString& owner, const QString& table, const QStringList& columns)
 {
     const QStringList want = Sorted(columns);
-    for (const auto& r : QueryP(QStringLiteral("SELECT OWNER, INDEX_NAME FROM \"KS$INDEXES\" WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2 AND UNIQUENESS = 'UNIQUE'"),
-                                {owner, table})) {
+    for (const auto& r : QueryP(TableIndexes(), {owner, table})) {
+        if (r[2].toString() != QLatin1String("UNIQUE")) continue;
         QStringList have;
         for (const auto& c : QueryP(QStringLiteral("SELECT COLUMN_NAME FROM \"KS$IND_COLUMNS\" WHERE INDEX_OWNER = ?1 AND INDEX_NAME = ?2"), {r[0], r[1]}))
             have << c[0].toString();
@@ -64,10 +72,10 @@ bool TStandinSession::EnforceKey(const QString& owner, const QString& table, con
     bool own = false;
     if (index.isEmpty()) {
         // Oracle would let a key use an index that is not unique; SQLite needs a unique one.
-        for (const auto& r : QueryP(QStringLiteral("SELECT INDEX_NAME FROM \"KS$INDEXES\" WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2 AND UNIQUENESS = 'NONUNIQUE'"),
-                                    {owner, table})) {
+        for (const auto& r : QueryP(TableIndexes(), {owner, table})) {
+            if (r[2].toString() != QLatin1String("NONUNIQUE")) continue;
             QStringList have;
-            for (const auto& c : QueryP(QStringLiteral("SELECT COLUMN_NAME FROM \"KS$IND_COLUMNS\" WHERE INDEX_OWNER = ?1 AND INDEX_NAME = ?2"), {owner, r[0]}))
+            for (const auto& c : QueryP(QStringLiteral("SELECT COLUMN_NAME FROM \"KS$IND_COLUMNS\" WHERE INDEX_OWNER = ?1 AND INDEX_NAME = ?2"), {owner, r[1]}))
                 have << c[0].toString();
             if (Sorted(have) == Sorted(columns)) NotSupported(QStringLiteral("a key enforced by an index that is not unique"));
         }
@@ -122,8 +130,9 @@ bool TStandinSession::RecordConstraint(const QString& owner, const QString& tabl
     if (def.Deferred) NotSupported(QStringLiteral("INITIALLY DEFERRED constraints"));
     if (def.Type == QLatin1String("C") && !def.NotNull) {
         const TToks condition = Tokenize(def.Condition);
-        CheckColumnNameCase(condition, PhysicalName(owner, table), Resolver());
-        TranslateExpression(condition, Resolver());
+        const TNameResolver resolver = DefinitionResolver();
+        CheckColumnNameCase(condition, PhysicalName(owner, table), resolver);
+        TranslateExpression(condition, resolver);
     }
     QString rName;
     if (def.Type == QLatin1String("R")) {
@@ -178,16 +187,16 @@ bool TStandinSession::RecordConstraint(const QString& owner, const QString& tabl
 
 void TStandinSession::CheckForeignKeys(const QString& owner, const QString& table, const std::vector<TConstraintDef>& added)
 {
-    // Rows that break a foreign key just enabled: Oracle names the key.
-    for (const auto& r : QueryP(QStringLiteral("SELECT 1 FROM pragma_foreign_key_check(?1) LIMIT 1"), {PhysicalName(owner, table)})) {
-        Q_UNUSED(r);
-        QString name;
-        bool novalidate = false;
-        for (const auto& def : added)
-            if (def.Type == QLatin1String("R") && def.Enabled) { name = def.Name; novalidate = !def.Validate; }
-        if (novalidate) NotSupported(QStringLiteral("ENABLE NOVALIDATE of a foreign key that existing rows break"));
-        Ora(QStringLiteral("ORA-02298: cannot validate (%1.%2) - parent keys not found").arg(owner, name));
-    }
+    // Rows that break a foreign key just enabled: Oracle names the key. The table's other keys
+    // held for its rows already (a rebuild's copy is checked as the statement ends).
+    QString name;
+    bool novalidate = false;
+    for (const auto& def : added)
+        if (def.Type == QLatin1String("R") && def.Enabled) { name = def.Name; novalidate = !def.Validate; }
+    if (name.isEmpty()) return;
+    if (QueryP(QStringLiteral("SELECT 1 FROM pragma_foreign_key_check(?1) LIMIT 1"), {PhysicalName(owner, table)}).isEmpty()) return;
+    if (novalidate) NotSupported(QStringLiteral("ENABLE NOVALIDATE of a foreign key that existing rows break"));
+    Ora(QStringLiteral("ORA-02298: cannot validate (%1.%2) - parent keys not found").arg(owner, name));
 }
 
 void TStandinSession::SetConstraintState(const QString& owner, const QString& table, const QString& cname, bool enable, bool validate, bool cascade)

@@ -129,6 +129,14 @@ void TStandinSession::TouchObject(const QString& owner, const QString& name, con
 
 namespace {
 
+// What uses an object, found by its name (REFERENCED_OWNER, OWNER, NAME, TYPE): one text for
+// every reader, so that a DDL statement after a schema change has SQLite prepare it again once.
+const QString& DependentsByName()
+{
+    static const QString sql = QStringLiteral("SELECT DISTINCT REFERENCED_OWNER, OWNER, NAME, TYPE FROM \"KS$DEPENDENCIES\" WHERE REFERENCED_NAME = ?1");
+    return sql;
+}
+
 // PURGE and FLASHBACK ... TO BEFORE DROP as a server without a recycle bin answers: a dropped
 // table is gone at once, so there is nothing to purge and nothing to bring back.
 void RecycleBin(const TToks& toks)
@@ -246,7 +254,7 @@ TExecResult TStandinSession::RunDdl(const QString& text, const TToks& toksIn, co
 void TStandinSession::RecordViewColumns(const QString& owner, const QString& name, const QStringList& itemTypes)
 {
     ExecP(QStringLiteral("DELETE FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"), {owner, name});
-    TTranslated all = TranslateDml(Tokenize(QStringLiteral("select * from %1.%2").arg(Quote(owner), Quote(name))), Resolver());
+    TTranslated all = TranslateDml(Tokenize(QStringLiteral("select * from %1.%2").arg(Quote(owner), Quote(name))), DefinitionResolver());
     all.FromTables.clear();   // its columns are the ones being recorded
     all.ItemTypes = itemTypes;   // the view's own select list says them
     RecordColumns(owner, name, DescribeQuery(all));
@@ -448,9 +456,13 @@ void TStandinSession::CreateIndex(const TToks& toks)
     if (physical.contains(QStringLiteral("PARTITIONED"))
         && QueryP(QStringLiteral("SELECT 1 FROM \"KS$PART_TABLES\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"), {towner, table}).isEmpty())
         Ora(QStringLiteral("ORA-14016: underlying table of a LOCAL partitioned index must be partitioned"));
+    // The table's columns, and the last one's number: hidden columns are numbered after them.
     QSet<QString> tableColumns;
-    for (const auto& r : QueryP(QStringLiteral("SELECT COLUMN_NAME FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"), {towner, table}))
+    int lastColumn = 0;
+    for (const auto& r : QueryP(QStringLiteral("SELECT COLUMN_NAME, COLUMN_ID FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"), {towner, table})) {
         tableColumns.insert(r[0].toString());
+        lastColumn = std::max(lastColumn, r[1].toInt());
+    }
     QStringList items, columns, descend, expressions;
     {
         int depth = 0, start = c.I + 1;
@@ -460,8 +472,8 @@ void TStandinSession::CreateIndex(const TToks& toks)
             if (toks[b - 1].Is("DESC")) { desc = true; --b; }
             else if (toks[b - 1].Is("ASC")) --b;
             TToks expr(toks.begin() + a, toks.begin() + b);
-            CheckColumnNameCase(expr, tphys, Resolver());
-            items << TranslateExpression(expr, Resolver()) + (desc ? QStringLiteral(" DESC") : QString());
+            CheckColumnNameCase(expr, tphys, DefinitionResolver());
+            items << TranslateExpression(expr, DefinitionResolver()) + (desc ? QStringLiteral(" DESC") : QString());
             const bool plain = b - a == 1 && toks[a].IsName();
             columns << (plain ? toks[a].Name() : JoinTokens(toks, a, b));
             descend << (desc ? QStringLiteral("DESC") : QStringLiteral("ASC"));
@@ -502,8 +514,7 @@ void TStandinSession::CreateIndex(const TToks& toks)
                          " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
           {owner, name, towner, table, unique ? QStringLiteral("UNIQUE") : QStringLiteral("NONUNIQUE"), type});
     // Hidden columns are numbered after the table's columns and the hidden ones before them.
-    int hidden = QueryP(QStringLiteral("SELECT COALESCE(MAX(COLUMN_ID), 0) FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"),
-                        {towner, table})[0][0].toInt()
+    int hidden = lastColumn
                  + QueryP(QStringLiteral("SELECT COUNT(*) FROM \"KS$IND_COLUMNS\" WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2 AND HIDDEN_NAME IS NOT NULL"),
                           {towner, table})[0][0].toInt();
     for (int i = 0; i < columns.size(); ++i) {
@@ -521,7 +532,7 @@ void TStandinSession::CreateIndex(const TToks& toks)
                 type = QStringLiteral("RAW");
                 length = (r.isEmpty() ? 0 : r[0][0].toInt()) + 1;
             } else {
-                const TTranslated tr = TranslateDml(Tokenize(QStringLiteral("SELECT %1 FROM %2.%3").arg(expressions[i], Quote(towner), Quote(table))), Resolver());
+                const TTranslated tr = TranslateDml(Tokenize(QStringLiteral("SELECT %1 FROM %2.%3").arg(expressions[i], Quote(towner), Quote(table))), DefinitionResolver());
                 const std::vector<TOraColumn> cols = DescribeQuery(tr);
                 if (!cols.empty()) {
                     const TOraColumn& col = cols.front();
@@ -650,9 +661,9 @@ void TStandinSession::InvalidateDependents(const TToks& toks, const TStmtInfo& i
     QSet<QString> seen;
     while (!todo.isEmpty()) {
         const auto [o, n] = todo.takeFirst();
-        for (const QVariantList& d : QueryP(QStringLiteral("SELECT DISTINCT OWNER, NAME, TYPE FROM \"KS$DEPENDENCIES\" WHERE REFERENCED_OWNER = ?1 AND REFERENCED_NAME = ?2"),
-                                            {o, n})) {
-            const QString dOwner = d[0].toString(), dName = d[1].toString(), dType = d[2].toString();
+        for (const QVariantList& d : QueryP(DependentsByName(), {n})) {
+            if (d[0].toString() != o) continue;
+            const QString dOwner = d[1].toString(), dName = d[2].toString(), dType = d[3].toString();
             if ((dOwner == owner && dName == name) || seen.contains(dOwner + u'.' + dName + u'.' + dType)) continue;
             seen.insert(dOwner + u'.' + dName + u'.' + dType);
             // A view is compiled again at once: its SQLite view exists only while its query compiles.
@@ -711,8 +722,8 @@ std::optional<QSet<QString>> TStandinSession::DdlChangedNames(const TToks& toks,
     QStringList todo(names.cbegin(), names.cend());
     while (!todo.isEmpty()) {
         const QString name = todo.takeLast();
-        for (const QVariantList& d : QueryP(QStringLiteral("SELECT DISTINCT NAME FROM \"KS$DEPENDENCIES\" WHERE REFERENCED_NAME = ?1"), {name})) {
-            const QString dependent = d[0].toString();
+        for (const QVariantList& d : QueryP(DependentsByName(), {name})) {
+            const QString dependent = d[2].toString();
             if (names.contains(dependent)) continue;
             names.insert(dependent);
             todo << dependent;

@@ -304,8 +304,10 @@ void TStandinSession::End()
         }
         if (FProbe) sqlite3_finalize(FProbe);
         FProbe = nullptr;
-        if (FObjectExistsSt) sqlite3_finalize(FObjectExistsSt);
-        FObjectExistsSt = nullptr;
+        for (sqlite3_stmt*& st : FObjectExistsSt) {
+            if (st) sqlite3_finalize(st);
+            st = nullptr;
+        }
         ClearShapedInserts();
         ClearPreparedP();
         std::lock_guard<std::mutex> lock(FDbLock);
@@ -815,23 +817,26 @@ bool TStandinSession::ObjectExists(const QString& physical) const
         const auto it = FObjectExists.constFind(physical);
         if (it != FObjectExists.constEnd()) return *it;
     }
-    // The session's own tables (its PLAN_TABLE) are in the connection's temp schema. SQLite's
-    // schema has no index on names and begins with the dictionary's several hundred views: read
-    // from the end, the user's tables (made later) are found at once. The statement is kept (SQLite
-    // prepares it again after a schema change); it runs no function, so no call comes back here
-    // while it steps.
-    if (!FObjectExistsSt
-        && sqlite3_prepare_v2(FDb, "SELECT 1 FROM (SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?1 ORDER BY rowid DESC LIMIT 1)"
-                                   " UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND name = ?1", -1, &FObjectExistsSt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(FObjectExistsSt);
-        FObjectExistsSt = nullptr;
-        return false;
-    }
-    sqlite3_stmt* st = FObjectExistsSt;
+    // SQLite's schema has no index on names and begins with the dictionary's several hundred
+    // views: read from the end, the user's tables (made later) are found at once. Then the
+    // session's own tables (its PLAN_TABLE), in the connection's temp schema. Each statement is
+    // kept: SQLite prepares the first again after a change of main's schema, the second only
+    // after one of temp's. They run no function, so no call comes back here while they step.
+    static const char* const sql[2] = {"SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?1 ORDER BY rowid DESC LIMIT 1",
+                                       "SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND name = ?1"};
     const QByteArray n = physical.toUtf8();
-    sqlite3_bind_text(st, 1, n.constData(), n.size(), SQLITE_TRANSIENT);
-    const bool found = sqlite3_step(st) == SQLITE_ROW;
-    sqlite3_reset(st);
+    bool found = false;
+    for (int i = 0; i < 2 && !found; ++i) {
+        sqlite3_stmt*& st = FObjectExistsSt[i];
+        if (!st && sqlite3_prepare_v2(FDb, sql[i], -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            st = nullptr;
+            return false;
+        }
+        sqlite3_bind_text(st, 1, n.constData(), n.size(), SQLITE_TRANSIENT);
+        found = sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_reset(st);
+    }
     if (cached && found) FObjectExists.insert(physical, true);
     return found;
 }
@@ -886,7 +891,7 @@ bool TStandinSession::LookupSynonym(const QString& owner, const QString& name, Q
 
 TNameResolver TStandinSession::RecordingResolver(QSet<QString>& reads)
 {
-    TNameResolver r = Resolver();
+    TNameResolver r = DefinitionResolver();
     r.Table = [table = r.Table, &reads](const QString& o, const QString& n) {
         QString p = table(o, n);
         reads.insert(p);
@@ -897,9 +902,15 @@ TNameResolver TStandinSession::RecordingResolver(QSet<QString>& reads)
 
 TNameResolver TStandinSession::Resolver()
 {
-    TNameResolver r;
     ProbeOthersRows();
+    TNameResolver r = DefinitionResolver();
     r.Visible = [this](const QString& physical, bool rowid) { return CommittedRows(physical, rowid); };
+    return r;
+}
+
+TNameResolver TStandinSession::DefinitionResolver()
+{
+    TNameResolver r;
     r.Table = [this](const QString& owner, const QString& name) {
         const QString physical = ResolveTable(owner, name);
         // The stand-in does not read an external table's files.

@@ -324,8 +324,13 @@ private:
     // once the DDL commits, as other sessions' logons are to see it.
     void SetAccount(const QString& user, const QString& stored, bool newPassword);
 
+    // What a statement reads: its tables, the rows other transactions hold read as committed.
     TNameResolver Resolver();
-    // The resolver that also notes in reads the physical name of every table or view resolved.
+    // What a definition SQLite keeps names (a view's query, a default, a check, an index's
+    // expression): its tables as they are, whoever holds rows in them now, so that each reader
+    // sees through it what it sees of them. No rows are read, so other transactions' are not asked.
+    TNameResolver DefinitionResolver();
+    // The definitions' resolver that also notes in reads the physical name of every table or view resolved.
     TNameResolver RecordingResolver(QSet<QString>& reads);
     // The target of a synonym visible to owner (private first, then public); false when none.
     bool LookupSynonym(const QString& owner, const QString& name, QString& targetOwner, QString& targetName);
@@ -644,7 +649,9 @@ private:
     QStringList TableTriggerSql(const QString& owner, const QString& table);
     // Where a trigger of TableTriggerSql's comes in its order, by its name after the table's.
     static int TableTriggerRank(const QString& suffix);
-    QStringList RoundingTriggerSql(const QString& owner, const QString& table, QList<QPair<QString, QString>>& inserted);
+    // columns: the table's columns as TableTriggerSql reads them once, in the order of their names.
+    QStringList RoundingTriggerSql(const QString& owner, const QString& table, const QList<QVariantList>& columns,
+                                   QList<QPair<QString, QString>>& inserted);
     // ORA-32795 for an INSERT that gives a GENERATED ALWAYS identity column a value.
     void CheckIdentityInsert(const TToks& toks);
     // ALTER TABLE ... MODIFY column GENERATED ... AS IDENTITY [(options)], c at GENERATED; true when
@@ -819,7 +826,7 @@ private:
     // GENERATED ALWAYS identity columns of each table (read by every statement that names one).
     mutable QHash<QString, bool> FObjectExists;
     mutable int FObjectExistsGeneration = -1;
-    mutable sqlite3_stmt* FObjectExistsSt = nullptr;   // ObjectExists's statement, kept
+    mutable sqlite3_stmt* FObjectExistsSt[2] = {nullptr, nullptr};   // ObjectExists's statements (main's schema, temp's), kept
     QHash<QString, qint64> FDataObjectIds;   // DataObjectId's answers of this schema generation
     int FDataObjectIdsGeneration = -1;
     QHash<QString, QStringList> FIdentityAlways;

@@ -33,7 +33,6 @@ void TStandinSession::CreateTable(const QString& text, const TToks& toks)
     const QString phys = PhysicalName(owner, name);
     if (ObjectExists(phys) || !ObjectType(owner, name).isEmpty())
         Ora(QStringLiteral("ORA-00955: name is already used by an existing object"));
-    const TNameResolver resolver = Resolver();
 
     // A temporary table's ON COMMIT comes before AS. Its rows would be the creating session's; with
     // ON COMMIT DELETE ROWS the DDL's commit ends them at once, so none are copied.
@@ -45,7 +44,7 @@ void TStandinSession::CreateTable(const QString& text, const TToks& toks)
         // CREATE TABLE ... AS SELECT: SQLite copies the rows; the types come from the query.
         ++c.I;
         TToks query(toks.begin() + c.I, toks.end());
-        const TTranslated tr = TranslateDml(query, resolver);
+        const TTranslated tr = TranslateDml(query, Resolver());
         if (!tr.BindNames.isEmpty()) Ora(QStringLiteral("ORA-01027: bind variables not allowed for data definition operations"));
         const std::vector<TOraColumn> cols = DescribeQuery(tr);
         QStringList defs;
@@ -139,7 +138,7 @@ QStringList TStandinSession::ReferencingTables(const QString& owner, const QStri
 
 QString TStandinSession::CreateTableSql(const QString& owner, const QString& table, const QString& physical)
 {
-    const TNameResolver resolver = Resolver();
+    const TNameResolver resolver = DefinitionResolver();
     QStringList defs;
     const auto cols = QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, NULLABLE, DATA_DEFAULT, DEFAULT_ON_NULL, DATA_PRECISION, DATA_SCALE,"
                                             " DATA_LENGTH, CHAR_LENGTH, CHAR_USED"
@@ -222,10 +221,7 @@ void TStandinSession::RecordColumn(const QString& owner, const QString& table, T
     // A column of a type made by CREATE TYPE would hold values SQL here cannot make or read.
     {
         const QStringList name = col.TypeText.trimmed().toUpper().split(u'.');
-        if (name.size() <= 2 && !name.last().contains(u'(')
-            && !QueryP(QStringLiteral("SELECT 1 FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'TYPE'"),
-                       {name.size() == 2 ? name[0] : owner, name.last()})
-                 .isEmpty())
+        if (name.size() <= 2 && !name.last().contains(u'(') && MetaExists(name.size() == 2 ? name[0] : owner, name.last(), QStringLiteral("TYPE")))
             NotSupported(QStringLiteral("columns of object or collection types (%1 %2)").arg(col.Name, col.TypeText.trimmed().toUpper()));
         if (name.size() == 2) Ora(QStringLiteral("ORA-00902: invalid datatype"));
     }
@@ -236,7 +232,7 @@ void TStandinSession::RecordColumn(const QString& owner, const QString& table, T
         CreateSequence(Tokenize(QStringLiteral("create sequence %1.%2 %3").arg(Quote(owner), Quote(sequence), col.IdentityOptions)));
         col.DefaultText = QStringLiteral("\"%1\".\"%2\".nextval").arg(owner, sequence);
     }
-    if (!col.DefaultText.isEmpty()) TranslateExpression(Tokenize(col.DefaultText), Resolver());   // fails now, not at the first insert
+    if (!col.DefaultText.isEmpty()) TranslateExpression(Tokenize(col.DefaultText), DefinitionResolver());   // fails now, not at the first insert
     const TDictType d = DictType(col.TypeText, col.Type);
     ExecP(QStringLiteral("INSERT INTO \"KS$COLUMNS\"(OWNER, TABLE_NAME, COLUMN_NAME, COLUMN_ID, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE,"
                          " NULLABLE, DATA_DEFAULT, CHAR_LENGTH, CHAR_USED, DEFAULT_ON_NULL, IDENTITY_GENERATION, IDENTITY_SEQUENCE)"
@@ -258,26 +254,37 @@ int TStandinSession::TableTriggerRank(const QString& suffix)
     return 6;
 }
 
+namespace {
+
+// The fields of TableTriggerSql's one reading of a table's columns, in the order of their names.
+enum TTriggerColumn { tcName, tcType, tcScale, tcDefault, tcDefaultOnNull, tcIdentity };
+
+} // namespace
+
 QStringList TStandinSession::TableTriggerSql(const QString& owner, const QString& table)
 {
+    // The table's columns read once for every kind of trigger (one dictionary text for SQLite
+    // to prepare again after a schema change, not one a kind).
+    const auto columns = QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, DATA_SCALE, DATA_DEFAULT, DEFAULT_ON_NULL, IDENTITY_GENERATION"
+                                               " FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 ORDER BY COLUMN_NAME"),
+                                {owner, table});
     // What a new row may need after its insert, as (condition, statement), in the order it is done.
     QList<QPair<QString, QString>> inserted;
-    QStringList out = RoundingTriggerSql(owner, table, inserted);
+    QStringList out = RoundingTriggerSql(owner, table, columns, inserted);
     const QString phys = PhysicalName(owner, table);
     // A read-only table refuses every change of its rows. The table is new (made, or made again
     // after its drop took its triggers), so no trigger of its is there to drop first.
     out << ReadOnlyTriggerSql(owner, table, true) << RowMovementTriggerSql(owner, table, true);
-    const auto cols = QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_DEFAULT, DEFAULT_ON_NULL, IDENTITY_GENERATION FROM \"KS$COLUMNS\""
-                                            " WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND (DEFAULT_ON_NULL = 'YES' OR IDENTITY_GENERATION = 'ALWAYS')"),
-                             {owner, table});
-    for (const auto& c : cols) {
-        const QString col = c[0].toString();
-        if (c[3].toString() == QLatin1String("ALWAYS"))
+    for (const auto& c : columns) {
+        const bool always = c[tcIdentity].toString() == QLatin1String("ALWAYS"), onNull = c[tcDefaultOnNull].toString() == QLatin1String("YES");
+        if (!always && !onNull) continue;
+        const QString col = c[tcName].toString();
+        if (always)
             out << QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 FOR EACH ROW WHEN NEW.%2 IS NOT OLD.%2 BEGIN"
                                   " SELECT RAISE(ABORT, 'ORA-32796: cannot update a generated always identity column'); END")
                        .arg(Quote(phys + QStringLiteral("$ALWAYS$") + col), Quote(col), Quote(phys));
-        if (c[2].toString() == QLatin1String("YES")) {
-            const QString value = TranslateExpression(Tokenize(c[1].toString()), Resolver());
+        if (onNull) {
+            const QString value = TranslateExpression(Tokenize(c[tcDefault].toString()), DefinitionResolver());
             // Each column's default before the fits, the last column's first.
             inserted.prepend({QStringLiteral("NEW.%1 IS NULL").arg(Quote(col)),
                               QStringLiteral("UPDATE %1 SET %2 = (%3) WHERE rowid = NEW.rowid AND NEW.%2 IS NULL").arg(Quote(phys), Quote(col), value)});
@@ -306,19 +313,20 @@ QStringList TStandinSession::TableTriggerSql(const QString& owner, const QString
 // timestamp; a NUMBER column of a scale keeps it rounded to that scale: SQLite keeps what it is
 // given, so triggers store it again as the column would. What an insert needs is added to
 // `inserted` (the table's one AFTER INSERT trigger, see TableTriggerSql), the latest made first.
-QStringList TStandinSession::RoundingTriggerSql(const QString& owner, const QString& table, QList<QPair<QString, QString>>& inserted)
+QStringList TStandinSession::RoundingTriggerSql(const QString& owner, const QString& table, const QList<QVariantList>& columns,
+                                                QList<QPair<QString, QString>>& inserted)
 {
     QStringList out;
     const QString phys = PhysicalName(owner, table);
     // A NUMBER(p, s) column keeps a value rounded to s places; NUMBER(p) and INTEGER to whole ones.
     // One statement for each kind of change of the table's rows, whatever their number of columns.
     QStringList changed, sets, numbers;
-    for (const auto& c : QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_SCALE FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"
-                                               " AND DATA_TYPE = 'NUMBER' AND DATA_SCALE >= 0"),
-                                {owner, table})) {
-        const QString col = Quote(c[0].toString());
-        changed << QStringLiteral("KS_NUMBER_FIT(NEW.%1, %2, 1)").arg(col).arg(c[1].toInt());
-        sets << QStringLiteral("%1 = KS_NUMBER_FIT(%1, %2, 0)").arg(col).arg(c[1].toInt());
+    for (const auto& c : columns) {
+        const QVariant& scale = c[tcScale];
+        if (c[tcType].toString() != QLatin1String("NUMBER") || !scale.isValid() || scale.isNull() || scale.toDouble() < 0) continue;
+        const QString col = Quote(c[tcName].toString());
+        changed << QStringLiteral("KS_NUMBER_FIT(NEW.%1, %2, 1)").arg(col).arg(scale.toInt());
+        sets << QStringLiteral("%1 = KS_NUMBER_FIT(%1, %2, 0)").arg(col).arg(scale.toInt());
         numbers << col;
     }
     if (!numbers.isEmpty()) {
@@ -327,13 +335,13 @@ QStringList TStandinSession::RoundingTriggerSql(const QString& owner, const QStr
         out << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %5 ON %2 FOR EACH ROW WHEN %3 BEGIN UPDATE %2 SET %4 WHERE rowid = NEW.rowid; END")
                    .arg(Quote(phys + QStringLiteral("$NFITU$")), Quote(phys), when, set, numbers.join(QStringLiteral(", ")));
     }
-    const auto cols = QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_SCALE, DATA_TYPE LIKE '%WITH TIME ZONE' FROM \"KS$COLUMNS\""
-                                            " WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND DATA_TYPE LIKE 'TIMESTAMP(%'"),
-                             {owner, table});
-    for (const auto& c : cols) {
-        const QString col = Quote(c[0].toString());
+    for (const auto& c : columns) {
+        const QString type = c[tcType].toString();
+        if (!type.startsWith(QLatin1String("TIMESTAMP("), Qt::CaseInsensitive)) continue;
+        const QString col = Quote(c[tcName].toString());
+        const int zoned = type.endsWith(QLatin1String("WITH TIME ZONE"), Qt::CaseInsensitive) ? 1 : 0;
         auto fit = [&](const QString& value, int check) {
-            return QStringLiteral("KS_TS_FIT(%1, %2, %3, %4)").arg(value).arg(c[1].toInt()).arg(c[2].toInt()).arg(check);
+            return QStringLiteral("KS_TS_FIT(%1, %2, %3, %4)").arg(value).arg(c[tcScale].toInt()).arg(zoned).arg(check);
         };
         const QString when = fit(QStringLiteral("NEW.") + col, 1), set = fit(col, 0);
         inserted.prepend({when, QStringLiteral("UPDATE %1 SET %2 = %3 WHERE rowid = NEW.rowid AND %4").arg(Quote(phys), col, set, when)});
@@ -464,16 +472,15 @@ void TStandinSession::Rebuild(const QString& owner, const QString& table, bool c
     // The definition as the dictionary now gives it, while the table's indexes are there: a key
     // whose index exists is left to it, whether the table is copied or made again empty.
     const QString definition = CreateTableSql(owner, table, phys);
-    if (constraintsOnly) {
-        const auto stored = QueryP(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1 ORDER BY rowid DESC LIMIT 1"), {phys});
-        // SQLite's table as it was: its rows and keys, and so the rows that reference it, unchanged.
-        if (!stored.isEmpty() && stored[0][0].toString() == definition) return;
-    }
-    // The table's indexes as SQLite holds them; its triggers too when only constraints changed:
-    // what they are made of (columns, identities, defaults, read-only, partitions) is as it was,
-    // and making them again from the dictionary is most of a rebuild's own queries.
-    const auto stored = QueryP(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE tbl_name = ?1 AND sql IS NOT NULL"
-                                              " AND type IN ('index', 'trigger') ORDER BY rowid"), {phys});
+    // The table, its indexes and its triggers as SQLite holds them, in one reading of its schema.
+    const auto stored = QueryP(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE tbl_name = ?1 AND sql IS NOT NULL ORDER BY rowid"), {phys});
+    // SQLite's table as it was: its rows and keys, and so the rows that reference it, unchanged.
+    if (constraintsOnly)
+        for (const auto& r : stored)
+            if (r[0].toString() == QLatin1String("table") && r[1].toString() == phys && r[2].toString() == definition) return;
+    // The table's indexes; its triggers too when only constraints changed: what they are made of
+    // (columns, identities, defaults, read-only, partitions) is as it was, and making them again
+    // from the dictionary is most of a rebuild's own queries.
     QStringList indexes, triggers;
     for (const auto& r : stored)
         if (r[0].toString() == QLatin1String("index")) indexes << r[2].toString();
