@@ -106,6 +106,8 @@ void TFrmEditorTable::BuildTabs()
     DBVertGridStats->setObjectName(QStringLiteral("DBVertGridStats"));
     DBVertGridStats->SetDataSource(source);
     DBVertGridStats->SetReadOnly(true);
+    // The rows laid out once, not at each row and field name.
+    DBVertGridStats->Rows().BeginUpdate();
     DBVertGridStats->Rows().Clear();
     DBVertGridStats->SetLabelColWidth(217);
     const auto row = [this](const QString& field, const QString& caption) {
@@ -120,6 +122,7 @@ void TFrmEditorTable::BuildTabs()
     row(QStringLiteral("BLOCKS"), QStringLiteral("BLOCKS"));
     row(QString(), QString());
     for (const char* f : kStatsInfoRows) row(QLatin1String(f), QLatin1String(f));
+    DBVertGridStats->Rows().EndUpdate();
     statsLayout->addWidget(PanelStatsFilter);
     statsLayout->addWidget(DBVertGridStats, 1);
     const auto query = [this](const char* name, const QString& sql) {
