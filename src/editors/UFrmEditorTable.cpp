@@ -354,6 +354,7 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
                                MT_Privileges, MT_Privileges1, MT_Triggers, MT_Triggers1, MT_Part, MT_Part1, MT_Subpart, MT_Subpart1,
                                MT_ExternalLoc, MT_ExternalLoc1, MTExternal})
         TMemTableEhHelper::CloseAndCreateDataSet(t);
+    FExternalPage.SetMaker([this] { MakeExternalPage(); });
 
     QColumns = new dac::TOraQuery(this);
     QColumns->setObjectName(QStringLiteral("QColumns"));
@@ -445,7 +446,6 @@ void TFrmEditorTable::MakeOtherPages(int Upto)
                                   {{"OWNER", "Owner", 100}, {"TRIGGER_NAME", "Name", 150}, {"TRIGGER_TYPE", "Type", 120},
                                    {"TRIGGERING_EVENT", "Event", 150}, {"STATUS", "Status", 70}});
         BuildPartitionsPage();
-        BuildExternalPage();
     }
     if (FPagesMade >= 2 || Upto < 2) return;
     FPagesMade = 2;
@@ -460,7 +460,6 @@ void TFrmEditorTable::MakeOtherPages(int Upto)
     connect(CBPreserveRowsOnCommit, &QCheckBox::clicked, this, [this] { CBPreserveRowsOnCommitClick(); });
     connect(CBCompress, &QCheckBox::clicked, this, [this] { CBCompressClick(); });
     connect(CBMaxExtentUnlimited, &QCheckBox::clicked, this, [this] { CBMaxExtentUnlimitedClick(); });
-    connect(CBExternalRejectLimitUnlimited, &QCheckBox::clicked, this, [this] { CBExternalRejectLimitUnlimitedClick(); });
     // What no statement writes is not edited in the grids: a trigger's name, owner, type and event
     // (only its state is altered), storage texts and row counts.
     for (const auto& [g, fields] : std::initializer_list<std::pair<grid::TDBGridEh*, QStringList>>{
@@ -472,6 +471,7 @@ void TFrmEditorTable::MakeOtherPages(int Upto)
     BuildEditing();
     BuildGridMenus();
     BuildTabs();
+    if (FExternalPage.Made()) WireExternalPage();
     laidOut.dismiss();
     layOut();
     ApplyReadOnly(false);
@@ -492,12 +492,17 @@ void TFrmEditorTable::ApplyReadOnly(bool NewTable)
     ETableComment->setReadOnly(false);
     CBPartitionInterval->setEnabled(NewTable);
     for (QWidget* w : std::initializer_list<QWidget*>{RBOrganizationHeap->parentWidget(), CBTablespace, EInitialExtent, CBInitialExtentSize,
-                                                      EMinExtent, CBTemporary, CBPreserveRowsOnCommit, CBRowDependencies, CBExternalType})
+                                                      EMinExtent, CBTemporary, CBPreserveRowsOnCommit, CBRowDependencies})
         w->setEnabled(NewTable);
-    for (QWidget* w : std::initializer_list<QWidget*>{CBExternalDefaultDirectory, CBExternalProjectColumn, EExternalRejectLimit,
-                                                      CBExternalRejectLimitUnlimited})
-        w->setEnabled(true);
-    MemoExternalAccessParameters->setReadOnly(false);
+    // The External page takes the state when it is made.
+    FReadOnlyNewTable = NewTable;
+    if (FExternalPage.Made()) {
+        CBExternalType->setEnabled(NewTable);
+        for (QWidget* w : std::initializer_list<QWidget*>{CBExternalDefaultDirectory, CBExternalProjectColumn, EExternalRejectLimit,
+                                                          CBExternalRejectLimitUnlimited})
+            w->setEnabled(true);
+        MemoExternalAccessParameters->setReadOnly(false);
+    }
     for (db::TMemTableEh* t : {MT_Columns, MT_Keys, MT_Checks, MT_Indexes, MT_Privileges, MT_Triggers, MT_Part, MT_Subpart, MT_ExternalLoc})
         t->SetReadOnly(false);
 }
@@ -1280,6 +1285,42 @@ void TFrmEditorTable::BuildExternalPage()
     page->addWidget(locations, 1);
 }
 
+void TFrmEditorTable::MakeExternalPage()
+{
+    BuildExternalPage();
+    // Made on a page in sight, its widgets show now, not a turn of the event loop later.
+    if (TSExternal->isVisible())
+        for (QWidget* w : TSExternal->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
+    if (FPagesMade >= 2) WireExternalPage();
+}
+
+void TFrmEditorTable::WireExternalPage()
+{
+    // What the other pages' second part gives the page (MakeOtherPages).
+    TBExternalLoc = AddGridBar(DBGridExternalLoc, "TBExternalLoc");
+    tbEditTableExternalLocationsAdd = AddBarAction(TBExternalLoc, "tbEditTableExternalLocationsAdd", QStringLiteral("Add"), QString(),
+                                                   RowAdder(DBGridExternalLoc));
+    tbEditTableExternalLocationsDel = AddBarAction(TBExternalLoc, "tbEditTableExternalLocationsDel", QStringLiteral("Drop"), QString(),
+                                                   RowDeleter(DBGridExternalLoc));
+    connect(CBExternalRejectLimitUnlimited, &QCheckBox::clicked, this, [this] { CBExternalRejectLimitUnlimitedClick(); });
+    connect(EExternalRejectLimit, &QLineEdit::textChanged, this, [this] { EditExternalRejectLimitChange(); });
+    DBGridExternalLoc->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridExternalLoc, &QWidget::customContextMenuRequested, this,
+            [this, grid = DBGridExternalLoc.Get()](const QPoint& at) { PopupGridMenu(grid, PM_Columns, at); });
+    // The states the loads set while the page was not made.
+    if (FReadOnlyNewTable >= 0) {
+        CBExternalType->setEnabled(FReadOnlyNewTable);
+        for (QWidget* w : std::initializer_list<QWidget*>{CBExternalDefaultDirectory, CBExternalProjectColumn, EExternalRejectLimit,
+                                                          CBExternalRejectLimitUnlimited})
+            w->setEnabled(true);
+        MemoExternalAccessParameters->setReadOnly(false);
+    }
+    if (FListsEditable >= 0)
+        for (QAction* a : {tbEditTableExternalLocationsAdd.Get(), tbEditTableExternalLocationsDel.Get()}) a->setEnabled(FListsEditable);
+    if (FExternalLocSized) SizeAllColumns(DBGridExternalLoc, 450);
+}
+
 void TFrmEditorTable::CBPartitionsTypeChange()
 {
     const int type = CBPartitionsType->currentIndex();
@@ -1561,7 +1602,9 @@ void TFrmEditorTable::LoadExternalTableSettings()
         MT_ExternalLoc->EnableControls();
     }
     TMemTableEhHelper::LoadFromDS(MT_ExternalLoc1, MT_ExternalLoc);
-    SizeAllColumns(DBGridExternalLoc, 450);
+    // A grid sizes its columns when it shows: the page made later sizes its grid then.
+    FExternalLocSized = true;
+    if (FExternalPage.Made()) SizeAllColumns(DBGridExternalLoc, 450);
 }
 
 void TFrmEditorTable::LoadPartitions()

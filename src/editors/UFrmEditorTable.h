@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "editors/UFrmTemplateObjectEditor.h"
+#include "editors/ULatePage.h"
 
 class QCheckBox;
 class QComboBox;
@@ -88,12 +89,17 @@ public:
     grid::TDBGridEh *DBGridPartitions, *DBGridSubpartitions;
     QSplitter* SplitterSubpartitions;
     QWidget* PanelSubpartitions;
-    // The External page.
-    QComboBox *CBExternalType, *CBExternalDefaultDirectory, *CBExternalProjectColumn;
-    QPlainTextEdit* MemoExternalAccessParameters;
-    QLineEdit* EExternalRejectLimit;
-    QCheckBox* CBExternalRejectLimitUnlimited;
-    grid::TDBGridEh* DBGridExternalLoc;
+    // The External page, shown for an external table only: made when first reached (see
+    // MakeExternalPage).
+    TLatePage FExternalPage;
+    TOnLatePage<QComboBox> CBExternalType{FExternalPage}, CBExternalDefaultDirectory{FExternalPage},
+        CBExternalProjectColumn{FExternalPage};
+    TOnLatePage<QPlainTextEdit> MemoExternalAccessParameters{FExternalPage};
+    TOnLatePage<QLineEdit> EExternalRejectLimit{FExternalPage};
+    TOnLatePage<QCheckBox> CBExternalRejectLimitUnlimited{FExternalPage};
+    TOnLatePage<grid::TDBGridEh> DBGridExternalLoc{FExternalPage};
+    TOnLatePage<QToolBar> TBExternalLoc{FExternalPage};
+    TOnLatePage<QAction> tbEditTableExternalLocationsAdd{FExternalPage}, tbEditTableExternalLocationsDel{FExternalPage};
     // The table's row of the dictionary: what the Attributes page shows.
     db::TMemTableEh* MTTableInfo;
     db::TMemTableEh *MT_Columns, *MT_Columns1;
@@ -232,12 +238,12 @@ public:
     // ---- editing the lists (UFrmEditorTable_Edit.cpp): each page's tool bar, the new rows'
     // defaults, the deferrable rule, the cells' pick lists and check boxes, the column picker,
     // the text editors, the storage dialog, the index sizes and the table name's menu.
-    QToolBar *TBColumns, *TBKeys, *TBChecks, *TBIndexes, *TBPrivileges, *TBPartitions, *TBSubpartitions, *TBTriggers, *TBExternalLoc;
+    QToolBar *TBColumns, *TBKeys, *TBChecks, *TBIndexes, *TBPrivileges, *TBPartitions, *TBSubpartitions, *TBTriggers;
     QAction *tbEditTableAddColumn, *tbEditTableDelColumn, *tbEditTableAddKey, *tbEditTableDelKey, *tbEditTableAddCheck,
         *tbEditTableDelCheck, *tbEditTableAddIndex, *tbEditTableDelIndex, *tbEditTableShowIndexSize, *tbEditTableAddPrivilege,
         *tbEditTableDelPrivilege, *tbEditTableAddPartition, *tbEditTableDelPartition, *tbEditTableMergePartition,
         *tbEditTableAddSubpartition, *tbEditTableDelSubpartition, *tbEditTableMergeSubpartition, *tbEditTableAddTrigger,
-        *tbEditTableDelTrigger, *tbEditTableOpenTrigger, *tbEditTableExternalLocationsAdd, *tbEditTableExternalLocationsDel;
+        *tbEditTableDelTrigger, *tbEditTableOpenTrigger;
     QAction *tnLinks1, *tnQuery1, *tnRename1, *tnCreateSynonym1, *tnCopyObject1, *tnCopyWithData1, *tnDrop1, *tnDropWithPurge1;
     QMenu* PopupMenuColumnTypesList;
     // The lists take rows and edits while the form can be applied.
@@ -342,6 +348,14 @@ private:
     void ReadyPages();
     std::function<void()> FReadyPages;
     void BuildAttributesPage();
+    // The External page's making when first reached: its widgets, then (once the other pages
+    // are) its bar, menu and signals, then the states the loads gave it while it was not made.
+    void MakeExternalPage();
+    void WireExternalPage();
+    // The last states ApplyReadOnly and ApplyListsEditing set (-1: not set yet).
+    int FReadOnlyNewTable = -1;
+    int FListsEditable = -1;
+    bool FExternalLocSized = false;
     void BuildPartitionsPage();
     // A block of the ALTER script: its header, the statements and an empty line, when any.
     void AppendBlock(const char* Header, const QStringList& Statements);

@@ -229,9 +229,6 @@ void TFrmEditorTable::BuildEditing()
                                    [this] { tbEditTableDelTriggerClick(); });
     tbEditTableOpenTrigger = action(TBTriggers, "tbEditTableOpenTrigger", QStringLiteral("Open"), QStringLiteral("Open Trigger"),
                                     [this] { tbEditTableOpenTriggerClick(); });
-    TBExternalLoc = bar(DBGridExternalLoc, "TBExternalLoc");
-    tbEditTableExternalLocationsAdd = action(TBExternalLoc, "tbEditTableExternalLocationsAdd", QStringLiteral("Add"), QString(), adder(DBGridExternalLoc));
-    tbEditTableExternalLocationsDel = action(TBExternalLoc, "tbEditTableExternalLocationsDel", QStringLiteral("Drop"), QString(), deleter(DBGridExternalLoc));
 
     // ---- new rows
     // The loaders give a loaded row's nulls the same defaults (see LoadColumns).
@@ -403,7 +400,6 @@ void TFrmEditorTable::BuildEditing()
     bTableComment->setEnabled(true);
     connect(bTableComment, &QPushButton::clicked, this, [this] { ETableCommentEditButtons0Click(); });
     connect(EMaxExtent, &QLineEdit::textChanged, this, [this] { EMaxExtentChange(); });
-    connect(EExternalRejectLimit, &QLineEdit::textChanged, this, [this] { EditExternalRejectLimitChange(); });
 
     const auto item = [this](const char* name, const QString& caption, std::function<void()> handler) {
         QAction* a = PM_TableName->addAction(caption);
@@ -451,9 +447,12 @@ void TFrmEditorTable::ApplyListsEditing()
         t->SetReadOnly(!editable);
     for (QAction* a : {tbEditTableAddColumn, tbEditTableDelColumn, tbEditTableAddKey, tbEditTableDelKey, tbEditTableAddCheck,
                        tbEditTableDelCheck, tbEditTableAddIndex, tbEditTableDelIndex, tbEditTableAddPrivilege, tbEditTableDelPrivilege,
-                       tbEditTableAddPartition, tbEditTableDelPartition, tbEditTableAddSubpartition, tbEditTableDelSubpartition,
-                       tbEditTableExternalLocationsAdd, tbEditTableExternalLocationsDel})
+                       tbEditTableAddPartition, tbEditTableDelPartition, tbEditTableAddSubpartition, tbEditTableDelSubpartition})
         a->setEnabled(editable);
+    // The External page takes the state when it is made.
+    FListsEditable = editable;
+    if (FExternalPage.Made())
+        for (QAction* a : {tbEditTableExternalLocationsAdd.Get(), tbEditTableExternalLocationsDel.Get()}) a->setEnabled(editable);
     // Triggers are made, dropped and switched by their own statements, on an existing table only;
     // a new one in a program window.
     tbEditTableAddTrigger->setEnabled(!bNewObject && UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::OpenNewUnitWithText));

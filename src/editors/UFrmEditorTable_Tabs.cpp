@@ -186,6 +186,7 @@ void TFrmEditorTable::PCEditTableChange()
         return;
     }
     FLastPage = PCEditTable->ActivePage();
+    if (PCEditTable->ActivePage() == TSExternal) FExternalPage.Reach();
     if (PCEditTable->ActivePage() == TSData) OpenDataTab();
     else PanelButtons->setVisible(true);
     if (PCEditTable->ActivePage() == TSStats) OpenStatsTab();
@@ -410,7 +411,7 @@ void TFrmEditorTable::BuildGridMenus()
     printExport(PM_Triggers);
 
     for (const auto& [g, m] : std::initializer_list<std::pair<grid::TDBGridEh*, QMenu*>>{
-             {DBGridExternalLoc, PM_Columns}, {DBGridKeys, PM_Keys}, {DBGridChecks, PM_Checks}, {DBGridIndexes, PM_Indexes},
+             {DBGridKeys, PM_Keys}, {DBGridChecks, PM_Checks}, {DBGridIndexes, PM_Indexes},
              {DBGridPrivileges, PM_Privileges}, {DBGridPartitions, PM_Part}, {DBGridSubpartitions, PM_Subpart}, {DBGridTriggers, PM_Triggers}}) {
         g->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(g, &QWidget::customContextMenuRequested, this, [this, grid = g, menu = m](const QPoint& at) { PopupGridMenu(grid, menu, at); });

@@ -2,6 +2,7 @@
 // referenced table of a foreign key) and the name menu's rename and copies, on the stand-in.
 
 #include <algorithm>
+#include <functional>
 
 #include <QAction>
 #include <QCheckBox>
@@ -14,7 +15,9 @@
 #include <QRegularExpression>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -613,3 +616,82 @@ TEST_F(TableEditorTabsTest, AScriptTakesTheRowsAGridsSearchHidesAndLeavesTheUser
 }
 
 } // namespace
+
+// The External page is made when first reached (an external table's load reaches it): a heap
+// table's window never makes it unless something reaches it, and then it is the page a window
+// that made it with its other pages shows.
+TEST_F(TableEditorTabsTest, TheExternalPageMadeWhenFirstReachedIsThePageMadeWithTheWindow)
+{
+    // What the page shows and does, the page in sight: its widgets' names, states and texts, the
+    // bar's actions, the grid's columns and menu, and the reject limit's two boxes.
+    const auto page = [](TFrmEditorTable* e) {
+        ShowPage(e, e->TSExternal);
+        QCoreApplication::processEvents();
+        QStringList out;
+        for (QWidget* w : e->TSExternal->findChildren<QWidget*>()) {
+            QString s = w->objectName() + u' ' + QLatin1String(w->metaObject()->className()) + (w->isEnabled() ? L(" on") : L(" off"))
+                        + (w->isVisibleTo(e->TSExternal) ? L(" shown") : L(" hidden"));
+            if (auto* c = qobject_cast<QComboBox*>(w)) s += u' ' + c->currentText() + u' ' + QString::number(c->count()) + (c->isEditable() ? L(" editable") : L(""));
+            if (auto* l = qobject_cast<QLineEdit*>(w)) s += u' ' + l->text() + (l->isReadOnly() ? L(" read-only") : L(""));
+            if (auto* b = qobject_cast<QCheckBox*>(w)) s += b->isChecked() ? L(" checked") : L(" unchecked");
+            if (auto* m = qobject_cast<QPlainTextEdit*>(w)) s += u' ' + m->toPlainText() + (m->isReadOnly() ? L(" read-only") : L(""));
+            out << s;
+        }
+        for (QAction* a : e->TBExternalLoc->actions()) out << a->objectName() + u' ' + a->text() + (a->isEnabled() ? L(" on") : L(" off"));
+        for (int i = 0; i < e->DBGridExternalLoc->Columns().Count(); ++i) {
+            const grid::TColumnEh* c = e->DBGridExternalLoc->Columns()[i];
+            out << c->FieldName() + u' ' + c->Title().Caption() + u' ' + QString::number(c->Width());
+        }
+        out << QString::number(int(e->DBGridExternalLoc->contextMenuPolicy()));
+        e->EExternalRejectLimit->setText(L("5"));
+        e->CBExternalRejectLimitUnlimited->click();
+        out << e->EExternalRejectLimit->text() + (e->CBExternalRejectLimitUnlimited->isChecked() ? L(" unlimited") : L(""));
+        e->EExternalRejectLimit->setText(L("7"));
+        out << e->EExternalRejectLimit->text() + (e->CBExternalRejectLimitUnlimited->isChecked() ? L(" unlimited") : L(""));
+        return out.join(u'\n').toStdString();
+    };
+    // The reference: a window whose External page is reached as soon as it is made, before its
+    // other pages and its load.
+    UObjectEditors::RegisterEditorClass(igTable, [](QWidget* owner, const QString& caption) {
+        auto* e = new TFrmEditorTable(owner, caption);
+        e->CBExternalType.Get();
+        return e;
+    });
+    // A heap table each, not yet open.
+    for (const char* sql : {"create table late_0 (id number, code varchar2(10))", "create table late_1 (id number, code varchar2(10))",
+                            "create table late_2 (id number, code varchar2(10))", "create table late_3 (id number, code varchar2(10))",
+                            "create table late_4 (id number, code varchar2(10))"})
+        DM->OraSessionMain->ExecSQL(QLatin1String(sql));
+    TFrmEditorTable* early = Open(L("SCOTT"), L("LATE_0"));
+    ASSERT_NE(early, nullptr);
+    const std::string made = page(early);
+    // The page's checks changed the form.
+    early->HasCloseQuery = false;
+    early->close();
+    TFrmEditorTable::Register();
+    const struct {
+        const char* What;
+        std::function<void(TFrmEditorTable*)> Reach;
+    } paths[] = {
+        {"a box read", [](TFrmEditorTable* e) { EXPECT_EQ(e->CBExternalType->currentText(), L("ORACLE_LOADER")); }},
+        {"an action of the page's bar", [](TFrmEditorTable* e) { EXPECT_TRUE(e->tbEditTableExternalLocationsAdd->isEnabled()); }},
+        {"the page shown", [](TFrmEditorTable* e) { ShowPage(e, e->TSExternal); }},
+        {"the CREATE script of an external organisation", [](TFrmEditorTable* e) {
+             e->RBOrganizationExternal->setChecked(true);
+             e->CreateTableScript();
+         }},
+    };
+    int table = 0;
+    for (const auto& p : paths) {
+        TFrmEditorTable* e = Open(L("SCOTT"), L("LATE_") + QString::number(++table));
+        ASSERT_NE(e, nullptr) << p.What;
+        EXPECT_FALSE(e->FExternalPage.Made()) << p.What;
+        EXPECT_EQ(e->findChild<QComboBox*>(L("CBExternalType")), nullptr) << p.What;
+        p.Reach(e);
+        EXPECT_TRUE(e->FExternalPage.Made()) << p.What;
+        EXPECT_NE(e->findChild<QComboBox*>(L("CBExternalType")), nullptr) << p.What;
+        EXPECT_EQ(page(e), made) << p.What;
+        e->HasCloseQuery = false;
+        e->close();
+    }
+}
