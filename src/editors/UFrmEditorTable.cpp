@@ -355,6 +355,7 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
                                MT_ExternalLoc, MT_ExternalLoc1, MTExternal})
         TMemTableEhHelper::CloseAndCreateDataSet(t);
     FExternalPage.SetMaker([this] { MakeExternalPage(); });
+    FPartitionsPage.SetMaker([this] { MakePartitionsPage(); });
 
     QColumns = new dac::TOraQuery(this);
     QColumns->setObjectName(QStringLiteral("QColumns"));
@@ -445,7 +446,6 @@ void TFrmEditorTable::MakeOtherPages(int Upto)
         DBGridTriggers = MakeGrid(TSTriggers, "DBGridTriggers", MT_Triggers,
                                   {{"OWNER", "Owner", 100}, {"TRIGGER_NAME", "Name", 150}, {"TRIGGER_TYPE", "Type", 120},
                                    {"TRIGGERING_EVENT", "Event", 150}, {"STATUS", "Status", 70}});
-        BuildPartitionsPage();
     }
     if (FPagesMade >= 2 || Upto < 2) return;
     FPagesMade = 2;
@@ -462,16 +462,13 @@ void TFrmEditorTable::MakeOtherPages(int Upto)
     connect(CBMaxExtentUnlimited, &QCheckBox::clicked, this, [this] { CBMaxExtentUnlimitedClick(); });
     // What no statement writes is not edited in the grids: a trigger's name, owner, type and event
     // (only its state is altered), storage texts and row counts.
-    for (const auto& [g, fields] : std::initializer_list<std::pair<grid::TDBGridEh*, QStringList>>{
-             {DBGridTriggers, {QStringLiteral("OWNER"), QStringLiteral("TRIGGER_NAME"), QStringLiteral("TRIGGER_TYPE"), QStringLiteral("TRIGGERING_EVENT")}},
-             {DBGridPartitions, {QStringLiteral("Storage"), QStringLiteral("NUM_ROWS")}},
-             {DBGridSubpartitions, {QStringLiteral("NUM_ROWS")}}})
-        for (const QString& f : fields)
-            if (grid::TColumnEh* c = g->FindFieldColumn(f)) c->SetReadOnly(true);
+    for (const QString& f : {QStringLiteral("OWNER"), QStringLiteral("TRIGGER_NAME"), QStringLiteral("TRIGGER_TYPE"), QStringLiteral("TRIGGERING_EVENT")})
+        if (grid::TColumnEh* c = DBGridTriggers->FindFieldColumn(f)) c->SetReadOnly(true);
     BuildEditing();
     BuildGridMenus();
     BuildTabs();
     if (FExternalPage.Made()) WireExternalPage();
+    if (FPartitionsPage.Made()) WirePartitionsPage();
     laidOut.dismiss();
     layOut();
     ApplyReadOnly(false);
@@ -490,7 +487,7 @@ void TFrmEditorTable::ApplyReadOnly(bool NewTable)
     TSAttributes->setEnabled(true);
     ETableName->setReadOnly(!NewTable);
     ETableComment->setReadOnly(false);
-    CBPartitionInterval->setEnabled(NewTable);
+    if (FPartitionsPage.Made()) CBPartitionInterval->setEnabled(NewTable);
     for (QWidget* w : std::initializer_list<QWidget*>{RBOrganizationHeap->parentWidget(), CBTablespace, EInitialExtent, CBInitialExtentSize,
                                                       EMinExtent, CBTemporary, CBPreserveRowsOnCommit, CBRowDependencies})
         w->setEnabled(NewTable);
@@ -560,9 +557,12 @@ void TFrmEditorTable::LoadData(bool bFirst)
     const auto ready = [this, partitionsShown, isNew, ownerShown, columnsLoading] {
         TSStats->SetTabVisible(!isNew);
         TSPartitions->SetTabVisible(partitionsShown);
-        for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridPartitions, DBGridSubpartitions,
-                                   DBGridTriggers})
+        for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers})
             TDBGridEhHelper::StartLoadingEx(g, QString());
+        // The Partitions page's grids when it is made (else when it is, see WirePartitionsPage).
+        FPartitionGridsLoading = true;
+        if (FPartitionsPage.Made())
+            for (grid::TDBGridEh* g : {DBGridPartitions.Get(), DBGridSubpartitions.Get()}) TDBGridEhHelper::StartLoadingEx(g, QString());
         LoadUsers();
         CBOwner->setEditText(ownerShown);
         ETableName->setText(ObjectName);
@@ -923,9 +923,11 @@ void TFrmEditorTable::LoadData(bool bFirst)
             ApplyReadOnly(bNewObject);
             ApplyListsEditing();
             if (!error->isEmpty()) UFunc::ShowErrorMsg(*error);
-            for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridPartitions, DBGridSubpartitions,
-                                       DBGridTriggers})
+            for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers})
                 TDBGridEhHelper::EndLoadingEx(g);
+            FPartitionGridsLoading = false;
+            if (FPartitionsPage.Made())
+                for (grid::TDBGridEh* g : {DBGridPartitions.Get(), DBGridSubpartitions.Get()}) TDBGridEhHelper::EndLoadingEx(g);
         },
         true);
     if (pagesLater) {
@@ -1190,7 +1192,8 @@ void TFrmEditorTable::BuildPartitionsPage()
 {
     auto* page = new QVBoxLayout(TSPartitions);
     page->setContentsMargins(0, 0, 0, 0);
-    const auto columnsRow = [](QWidget* parent, const char* editName, const char* buttonName, QLineEdit*& edit, QPushButton*& button) {
+    const auto columnsRow = [](QWidget* parent, const char* editName, const char* buttonName, TOnLatePage<QLineEdit>& edit,
+                               TOnLatePage<QPushButton>& button) {
         edit = new QLineEdit(parent);
         edit->setObjectName(QLatin1String(editName));
         button = new QPushButton(QStringLiteral("..."), parent);
@@ -1305,9 +1308,7 @@ void TFrmEditorTable::WireExternalPage()
                                                    RowDeleter(DBGridExternalLoc));
     connect(CBExternalRejectLimitUnlimited, &QCheckBox::clicked, this, [this] { CBExternalRejectLimitUnlimitedClick(); });
     connect(EExternalRejectLimit, &QLineEdit::textChanged, this, [this] { EditExternalRejectLimitChange(); });
-    DBGridExternalLoc->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGridExternalLoc, &QWidget::customContextMenuRequested, this,
-            [this, grid = DBGridExternalLoc.Get()](const QPoint& at) { PopupGridMenu(grid, PM_Columns, at); });
+    AddGridMenu(DBGridExternalLoc, PM_Columns);
     // The states the loads set while the page was not made.
     if (FReadOnlyNewTable >= 0) {
         CBExternalType->setEnabled(FReadOnlyNewTable);
@@ -1319,6 +1320,16 @@ void TFrmEditorTable::WireExternalPage()
     if (FListsEditable >= 0)
         for (QAction* a : {tbEditTableExternalLocationsAdd.Get(), tbEditTableExternalLocationsDel.Get()}) a->setEnabled(FListsEditable);
     if (FExternalLocSized) SizeAllColumns(DBGridExternalLoc, 450);
+}
+
+void TFrmEditorTable::MakePartitionsPage()
+{
+    BuildPartitionsPage();
+    // Made on a page in sight, its widgets show now, not a turn of the event loop later.
+    if (TSPartitions->isVisible())
+        for (QWidget* w : TSPartitions->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
+    if (FPagesMade >= 2) WirePartitionsPage();
 }
 
 void TFrmEditorTable::CBPartitionsTypeChange()
@@ -1354,27 +1365,19 @@ void TFrmEditorTable::LoadTableInfo()
             t->First();
             t->SetReadOnly(true);
         }
-        for (grid::TDBGridEh* g : {DBGridPartitions, DBGridSubpartitions}) TDBGridEhHelper::EndLoadingEx(g);
-        SizeColumns(DBGridPartitions, {QStringLiteral("PARTITION_NAME"), QStringLiteral("HIGH_VALUE")}, 20, 300);
-        SizeColumns(DBGridSubpartitions, {QStringLiteral("PARTITION_NAME"), QStringLiteral("SUBPARTITION_NAME"),
-                                                                 QStringLiteral("HIGH_VALUE")}, 20, 300);
+        FPartitionGridsLoading = false;
+        FPartitionGridsSized = true;
+        if (!FPartitionsPage.Made()) return;
+        for (grid::TDBGridEh* g : {DBGridPartitions.Get(), DBGridSubpartitions.Get()}) TDBGridEhHelper::EndLoadingEx(g);
+        SizePartitionGrids();
     });
     if (!MTTableInfo->Active() || MTTableInfo->IsEmpty()) return;
     MTTableInfo->First();
     const auto v = [this](const char* f) { return Str(MTTableInfo, f); };
     TSPartitions->SetTabVisible(v("PARTITIONED") == QLatin1String("YES"));
     if (v("PARTITIONED") == QLatin1String("YES")) LoadPartitions();
-    // The partitioning of an existing table is not changed here: its boxes only show it.
-    CBPartitionsType->setEnabled(bNewObject);
-    CBSubpartitionsType->setEnabled(bNewObject);
-    for (const auto& [box, edit, button] : {std::tuple{CBPartitionsType, EPartitionsColumns, bPartitionsColumns},
-                                            std::tuple{CBSubpartitionsType, ESubpartitionsColumns, bSubpartitionsColumns}}) {
-        edit->setReadOnly(!box->isEnabled());
-        QPalette p = edit->palette();
-        p.setColor(QPalette::Base, edit->isReadOnly() ? QColor(225, 225, 225) : QApplication::palette(edit).color(QPalette::Base));
-        edit->setPalette(p);
-        button->setEnabled(box->isEnabled());
-    }
+    FPartitioningEditable = bNewObject;
+    if (FPartitionsPage.Made()) ShowPartitioningEditable();
     RBOrganizationIndex->setChecked(!v("IOT_TYPE").isEmpty());
     if (CBTablespace->findText(v("TABLESPACE_NAME")) < 0) CBTablespace->addItem(v("TABLESPACE_NAME"));
     SelectItem(CBTablespace, v("TABLESPACE_NAME"));
@@ -1425,6 +1428,28 @@ void TFrmEditorTable::LoadTableInfo()
     CBParallel->setChecked(!v("DEGREE").isEmpty() && (degree != QLatin1String("1") || instances != QLatin1String("1")));
     EDegree->setText(degree);
     EInstances->setText(instances);
+}
+
+void TFrmEditorTable::SizePartitionGrids()
+{
+    SizeColumns(DBGridPartitions, {QStringLiteral("PARTITION_NAME"), QStringLiteral("HIGH_VALUE")}, 20, 300);
+    SizeColumns(DBGridSubpartitions, {QStringLiteral("PARTITION_NAME"), QStringLiteral("SUBPARTITION_NAME"), QStringLiteral("HIGH_VALUE")},
+                20, 300);
+}
+
+void TFrmEditorTable::ShowPartitioningEditable()
+{
+    // The partitioning of an existing table is not changed here: its boxes only show it.
+    CBPartitionsType->setEnabled(FPartitioningEditable);
+    CBSubpartitionsType->setEnabled(FPartitioningEditable);
+    for (const auto& [box, edit, button] : {std::tuple{CBPartitionsType.Get(), EPartitionsColumns.Get(), bPartitionsColumns.Get()},
+                                            std::tuple{CBSubpartitionsType.Get(), ESubpartitionsColumns.Get(), bSubpartitionsColumns.Get()}}) {
+        edit->setReadOnly(!box->isEnabled());
+        QPalette p = edit->palette();
+        p.setColor(QPalette::Base, edit->isReadOnly() ? QColor(225, 225, 225) : QApplication::palette(edit).color(QPalette::Base));
+        edit->setPalette(p);
+        button->setEnabled(box->isEnabled());
+    }
 }
 
 void TFrmEditorTable::OpenWithParams(dac::TOraQuery* Query)
@@ -1556,12 +1581,17 @@ void TFrmEditorTable::InitSpr()
     if (!HasOwner() || !DM_SPR || !DM || !DM->OraSessionMain->Connected()) return;
     const QStringList names = UTableParts::TablespaceNames();
     UTableParts::SetTablespaceItems(CBTablespace, names);
+    FSubpartitionTablespaces = names;
+    FSubpartitionTablespacesSet = true;
+    if (!FPartitionsPage.Made()) return;
     if (grid::TColumnEh* c = DBGridSubpartitions->FindFieldColumn(QStringLiteral("TABLESPACE_NAME"))) c->SetPickList(names);
 }
 
 void TFrmEditorTable::HideColumnsForNewTable()
 {
-    for (grid::TDBGridEh* g : {DBGridPartitions, DBGridSubpartitions})
+    FPartitionRowsHidden = true;
+    if (!FPartitionsPage.Made()) return;
+    for (grid::TDBGridEh* g : {DBGridPartitions.Get(), DBGridSubpartitions.Get()})
         if (grid::TColumnEh* c = g->FindFieldColumn(QStringLiteral("NUM_ROWS"))) c->SetVisible(false);
 }
 

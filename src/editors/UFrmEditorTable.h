@@ -82,13 +82,20 @@ public:
     grid::TDBGridEh* DBGridIndexes;
     grid::TDBGridEh* DBGridPrivileges;
     grid::TDBGridEh* DBGridTriggers;
-    // The Partitions page: the partitions above, the subpartitions panel below (range only).
-    QComboBox *CBPartitionsType, *CBPartitionInterval, *CBSubpartitionsType;
-    QLineEdit *EPartitionsColumns, *ESubpartitionsColumns;
-    QPushButton *bPartitionsColumns, *bSubpartitionsColumns;
-    grid::TDBGridEh *DBGridPartitions, *DBGridSubpartitions;
-    QSplitter* SplitterSubpartitions;
-    QWidget* PanelSubpartitions;
+    // The Partitions page: the partitions above, the subpartitions panel below (range only); made
+    // when first reached (see MakePartitionsPage), with its bars, actions and menus.
+    TLatePage FPartitionsPage;
+    TOnLatePage<QComboBox> CBPartitionsType{FPartitionsPage}, CBPartitionInterval{FPartitionsPage}, CBSubpartitionsType{FPartitionsPage};
+    TOnLatePage<QLineEdit> EPartitionsColumns{FPartitionsPage}, ESubpartitionsColumns{FPartitionsPage};
+    TOnLatePage<QPushButton> bPartitionsColumns{FPartitionsPage}, bSubpartitionsColumns{FPartitionsPage};
+    TOnLatePage<grid::TDBGridEh> DBGridPartitions{FPartitionsPage}, DBGridSubpartitions{FPartitionsPage};
+    TOnLatePage<QSplitter> SplitterSubpartitions{FPartitionsPage};
+    TOnLatePage<QWidget> PanelSubpartitions{FPartitionsPage};
+    TOnLatePage<QToolBar> TBPartitions{FPartitionsPage}, TBSubpartitions{FPartitionsPage};
+    TOnLatePage<QAction> tbEditTableAddPartition{FPartitionsPage}, tbEditTableDelPartition{FPartitionsPage},
+        tbEditTableMergePartition{FPartitionsPage}, tbEditTableAddSubpartition{FPartitionsPage},
+        tbEditTableDelSubpartition{FPartitionsPage}, tbEditTableMergeSubpartition{FPartitionsPage};
+    TOnLatePage<QMenu> PM_Part{FPartitionsPage}, PM_Subpart{FPartitionsPage};
     // The External page, shown for an external table only: made when first reached (see
     // MakeExternalPage).
     TLatePage FExternalPage;
@@ -238,12 +245,10 @@ public:
     // ---- editing the lists (UFrmEditorTable_Edit.cpp): each page's tool bar, the new rows'
     // defaults, the deferrable rule, the cells' pick lists and check boxes, the column picker,
     // the text editors, the storage dialog, the index sizes and the table name's menu.
-    QToolBar *TBColumns, *TBKeys, *TBChecks, *TBIndexes, *TBPrivileges, *TBPartitions, *TBSubpartitions, *TBTriggers;
+    QToolBar *TBColumns, *TBKeys, *TBChecks, *TBIndexes, *TBPrivileges, *TBTriggers;
     QAction *tbEditTableAddColumn, *tbEditTableDelColumn, *tbEditTableAddKey, *tbEditTableDelKey, *tbEditTableAddCheck,
         *tbEditTableDelCheck, *tbEditTableAddIndex, *tbEditTableDelIndex, *tbEditTableShowIndexSize, *tbEditTableAddPrivilege,
-        *tbEditTableDelPrivilege, *tbEditTableAddPartition, *tbEditTableDelPartition, *tbEditTableMergePartition,
-        *tbEditTableAddSubpartition, *tbEditTableDelSubpartition, *tbEditTableMergeSubpartition, *tbEditTableAddTrigger,
-        *tbEditTableDelTrigger, *tbEditTableOpenTrigger;
+        *tbEditTableDelPrivilege, *tbEditTableAddTrigger, *tbEditTableDelTrigger, *tbEditTableOpenTrigger;
     QAction *tnLinks1, *tnQuery1, *tnRename1, *tnCreateSynonym1, *tnCopyObject1, *tnCopyWithData1, *tnDrop1, *tnDropWithPurge1;
     QMenu* PopupMenuColumnTypesList;
     // The lists take rows and edits while the form can be applied.
@@ -284,7 +289,7 @@ public:
     std::unique_ptr<TSelectResultView> FrmData;
     QStatusBar* StatusBarSQLWindow;
     QLabel *LStatusBarTimer, *LStatusBarStatus;
-    QMenu *PM_Columns, *PM_Keys, *PM_Checks, *PM_Privileges, *PM_Part, *PM_Subpart, *PM_Triggers;
+    QMenu *PM_Columns, *PM_Keys, *PM_Checks, *PM_Privileges, *PM_Triggers;
     QAction *mtableEditorRebuildIndex, *mtableEditorKeysOpen1, *mtableEditorKeysQuerydata1;
     void PCEditTableChange();
     // The table's rows, queried again at every visit, edited in a transaction the user ends.
@@ -352,6 +357,23 @@ private:
     // are) its bar, menu and signals, then the states the loads gave it while it was not made.
     void MakeExternalPage();
     void WireExternalPage();
+    // The same for the Partitions page, shown for a new or partitioned table.
+    void MakePartitionsPage();
+    void WirePartitionsPage();
+    // The partitioning boxes editable for a new table only (LoadTableInfo).
+    void ShowPartitioningEditable();
+    void SizePartitionGrids();
+    int FPartitioningEditable = -1;
+    bool FPartitionGridsLoading = false, FPartitionGridsSized = false, FPartitionRowsHidden = false;
+    bool FSubpartitionTablespacesSet = false;
+    QStringList FSubpartitionTablespaces;
+    // A grid's menu (BuildGridMenus): made, an item pressing a bar's action, one running a
+    // handler, Print and Export, and the grid's context menu.
+    QMenu* NewGridMenu(const char* Name);
+    static QAction* AddMenuButton(QMenu* Menu, const char* Name, const QString& Caption, QAction* Button);
+    QAction* AddMenuHandler(QMenu* Menu, const char* Name, const QString& Caption, std::function<void()> Run);
+    void AddPrintExport(QMenu* Menu);
+    void AddGridMenu(grid::TDBGridEh* Grid, QMenu* Menu);
     // The last states ApplyReadOnly and ApplyListsEditing set (-1: not set yet).
     int FReadOnlyNewTable = -1;
     int FListsEditable = -1;

@@ -187,6 +187,7 @@ void TFrmEditorTable::PCEditTableChange()
     }
     FLastPage = PCEditTable->ActivePage();
     if (PCEditTable->ActivePage() == TSExternal) FExternalPage.Reach();
+    if (PCEditTable->ActivePage() == TSPartitions) FPartitionsPage.Reach();
     if (PCEditTable->ActivePage() == TSData) OpenDataTab();
     else PanelButtons->setVisible(true);
     if (PCEditTable->ActivePage() == TSStats) OpenStatsTab();
@@ -329,35 +330,55 @@ void TFrmEditorTable::mtableEditorPrintGridClick(grid::TDBGridEh* Grid)
     DM_Dlg->PrintDBGridEh1->Print();
 }
 
+QMenu* TFrmEditorTable::NewGridMenu(const char* Name)
+{
+    auto* m = new QMenu(this);
+    m->setObjectName(QLatin1String(Name));
+    return m;
+}
+
+QAction* TFrmEditorTable::AddMenuButton(QMenu* Menu, const char* Name, const QString& Caption, QAction* Button)
+{
+    QAction* a = Menu->addAction(Caption);
+    a->setObjectName(QLatin1String(Name));
+    connect(a, &QAction::triggered, Button, &QAction::trigger);
+    return a;
+}
+
+QAction* TFrmEditorTable::AddMenuHandler(QMenu* Menu, const char* Name, const QString& Caption, std::function<void()> Run)
+{
+    QAction* a = Menu->addAction(Caption);
+    a->setObjectName(QLatin1String(Name));
+    connect(a, &QAction::triggered, this, [this, Run] { vcl::RunHandled(this, Run); });
+    return a;
+}
+
+void TFrmEditorTable::AddPrintExport(QMenu* Menu)
+{
+    // Print and Export act on the grid the menu was opened on.
+    Menu->addSeparator();
+    AddMenuHandler(Menu, "mtableEditorPrintGrid", QStringLiteral("Print"), [this] { mtableEditorPrintGridClick(FPopupGrid); });
+    QMenu* e = Menu->addMenu(QStringLiteral("Export"));
+    e->setObjectName(QStringLiteral("mtableEditorExport"));
+    AddMenuHandler(e, "mtableEditorExportTXT", QStringLiteral("TXT file"), [this] { ExportGrid(FPopupGrid, QStringLiteral("txt")); });
+    AddMenuHandler(e, "mtableEditorExportCSV", QStringLiteral("CSV file"), [this] { ExportGrid(FPopupGrid, QStringLiteral("csv")); });
+    AddMenuHandler(e, "mtableEditorExportHTML", QStringLiteral("HTML file"), [this] { ExportGrid(FPopupGrid, QStringLiteral("html")); });
+}
+
+void TFrmEditorTable::AddGridMenu(grid::TDBGridEh* Grid, QMenu* Menu)
+{
+    Grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Grid, &QWidget::customContextMenuRequested, this, [this, Grid, Menu](const QPoint& at) { PopupGridMenu(Grid, Menu, at); });
+}
+
 void TFrmEditorTable::BuildGridMenus()
 {
-    const auto menu = [this](const char* name) {
-        auto* m = new QMenu(this);
-        m->setObjectName(QLatin1String(name));
-        return m;
-    };
-    const auto click = [](QMenu* m, const char* name, const QString& caption, QAction* button) {
-        QAction* a = m->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, button, &QAction::trigger);
-        return a;
-    };
+    const auto menu = [this](const char* name) { return NewGridMenu(name); };
+    const auto click = [](QMenu* m, const char* name, const QString& caption, QAction* button) { return AddMenuButton(m, name, caption, button); };
     const auto handler = [this](QMenu* m, const char* name, const QString& caption, std::function<void()> run) {
-        QAction* a = m->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, [this, run] { vcl::RunHandled(this, run); });
-        return a;
+        return AddMenuHandler(m, name, caption, std::move(run));
     };
-    // Print and Export act on the grid the menu was opened on.
-    const auto printExport = [this, handler](QMenu* m) {
-        m->addSeparator();
-        handler(m, "mtableEditorPrintGrid", QStringLiteral("Print"), [this] { mtableEditorPrintGridClick(FPopupGrid); });
-        QMenu* e = m->addMenu(QStringLiteral("Export"));
-        e->setObjectName(QStringLiteral("mtableEditorExport"));
-        handler(e, "mtableEditorExportTXT", QStringLiteral("TXT file"), [this] { ExportGrid(FPopupGrid, QStringLiteral("txt")); });
-        handler(e, "mtableEditorExportCSV", QStringLiteral("CSV file"), [this] { ExportGrid(FPopupGrid, QStringLiteral("csv")); });
-        handler(e, "mtableEditorExportHTML", QStringLiteral("HTML file"), [this] { ExportGrid(FPopupGrid, QStringLiteral("html")); });
-    };
+    const auto printExport = [this](QMenu* m) { AddPrintExport(m); };
     PM_Columns = menu("PM_Columns");
     click(PM_Columns, "mtableEditorNewColumn", QStringLiteral("New Column"), tbEditTableAddColumn);
     click(PM_Columns, "mtableEditorDelColumn", QStringLiteral("Drop Column"), tbEditTableDelColumn);
@@ -394,28 +415,17 @@ void TFrmEditorTable::BuildGridMenus()
     click(PM_Privileges, "mtableEditorDeletePrivileg", QStringLiteral("Delete"), tbEditTableDelPrivilege);
     printExport(PM_Privileges);
 
-    PM_Part = menu("PM_Part");
-    click(PM_Part, "mtableEditorNewPartition", QStringLiteral("New Partition"), tbEditTableAddPartition);
-    click(PM_Part, "mtableEditorDropPartition", QStringLiteral("Drop Partition"), tbEditTableDelPartition);
-    printExport(PM_Part);
-
-    PM_Subpart = menu("PM_Subpart");
-    click(PM_Subpart, "mtableEditorNewSubpartition", QStringLiteral("New Subpartition"), tbEditTableAddSubpartition);
-    click(PM_Subpart, "mtableEditorDropSubpartition", QStringLiteral("Drop Subpartition"), tbEditTableDelSubpartition);
-    printExport(PM_Subpart);
-
     PM_Triggers = menu("PM_Triggers");
     click(PM_Triggers, "mtableEditorNewTrigger", QStringLiteral("New Trigger"), tbEditTableAddTrigger);
     click(PM_Triggers, "mtableEditorOpenTrigger", QStringLiteral("Open Trigger"), tbEditTableOpenTrigger);
     click(PM_Triggers, "mtableEditorDropTrigger", QStringLiteral("Drop Trigger"), tbEditTableDelTrigger);
     printExport(PM_Triggers);
 
+    // The Partitions and External pages' menus come with their pages (WirePartitionsPage, WireExternalPage).
     for (const auto& [g, m] : std::initializer_list<std::pair<grid::TDBGridEh*, QMenu*>>{
-             {DBGridKeys, PM_Keys}, {DBGridChecks, PM_Checks}, {DBGridIndexes, PM_Indexes},
-             {DBGridPrivileges, PM_Privileges}, {DBGridPartitions, PM_Part}, {DBGridSubpartitions, PM_Subpart}, {DBGridTriggers, PM_Triggers}}) {
-        g->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(g, &QWidget::customContextMenuRequested, this, [this, grid = g, menu = m](const QPoint& at) { PopupGridMenu(grid, menu, at); });
-    }
+             {DBGridKeys, PM_Keys}, {DBGridChecks, PM_Checks}, {DBGridIndexes, PM_Indexes}, {DBGridPrivileges, PM_Privileges},
+             {DBGridTriggers, PM_Triggers}})
+        AddGridMenu(g, m);
 }
 
 void TFrmEditorTable::PopupGridMenu(grid::TDBGridEh* Grid, QMenu* Menu, const QPoint& At)

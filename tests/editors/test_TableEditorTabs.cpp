@@ -617,32 +617,45 @@ TEST_F(TableEditorTabsTest, AScriptTakesTheRowsAGridsSearchHidesAndLeavesTheUser
 
 } // namespace
 
-// The External page is made when first reached (an external table's load reaches it): a heap
-// table's window never makes it unless something reaches it, and then it is the page a window
-// that made it with its other pages shows.
-TEST_F(TableEditorTabsTest, TheExternalPageMadeWhenFirstReachedIsThePageMadeWithTheWindow)
+// The External and Partitions pages are made when first reached (an external or partitioned
+// table's load reaches its page): a heap table's window never makes them unless something reaches
+// them, and then each is the page a window that made it with its other pages shows.
+TEST_F(TableEditorTabsTest, APageMadeWhenFirstReachedIsThePageMadeWithTheWindow)
 {
-    // What the page shows and does, the page in sight: its widgets' names, states and texts, the
-    // bar's actions, the grid's columns and menu, and the reject limit's two boxes.
-    const auto page = [](TFrmEditorTable* e) {
-        ShowPage(e, e->TSExternal);
+    // A widget's name, class, state and what it holds.
+    const auto widget = [](QWidget* w, QWidget* page) {
+        QString s = w->objectName() + u' ' + QLatin1String(w->metaObject()->className()) + (w->isEnabled() ? L(" on") : L(" off"))
+                    + (w->isVisibleTo(page) ? L(" shown") : L(" hidden"));
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            s += u' ' + c->currentText() + u' ' + QString::number(c->count()) + (c->isEditable() ? L(" editable") : L(""));
+        if (auto* l = qobject_cast<QLineEdit*>(w))
+            s += u' ' + l->text() + (l->isReadOnly() ? L(" read-only ") : L(" ")) + l->palette().color(QPalette::Base).name();
+        if (auto* b = qobject_cast<QCheckBox*>(w)) s += b->isChecked() ? L(" checked") : L(" unchecked");
+        if (auto* m = qobject_cast<QPlainTextEdit*>(w)) s += u' ' + m->toPlainText() + (m->isReadOnly() ? L(" read-only") : L(""));
+        if (auto* g = qobject_cast<grid::TDBGridEh*>(w)) {
+            s += u' ' + QString::number(int(g->contextMenuPolicy()));
+            for (int i = 0; i < g->Columns().Count(); ++i) {
+                const grid::TColumnEh* c = g->Columns()[i];
+                s += u'\n' + c->FieldName() + u' ' + c->Title().Caption() + u' ' + QString::number(c->Width()) + (c->Visible() ? L(" shown") : L(" hidden"))
+                     + (c->ReadOnly() ? L(" read-only ") : L(" ")) + QString::number(int(c->ButtonStyle())) + u' ' + c->PickList().join(u',')
+                     + QString::number(int(c->Alignment()));
+            }
+        }
+        if (auto* b = qobject_cast<QToolBar*>(w))
+            for (QAction* a : b->actions())
+                s += u'\n' + a->objectName() + u' ' + a->text() + (a->isEnabled() ? L(" on") : L(" off")) + (a->isVisible() ? L(" shown") : L(" hidden"));
+        return s;
+    };
+    // What a page shows, in sight, and does.
+    const auto shown = [widget](TFrmEditorTable* e, vcl::TTabSheet* page) {
+        ShowPage(e, page);
         QCoreApplication::processEvents();
         QStringList out;
-        for (QWidget* w : e->TSExternal->findChildren<QWidget*>()) {
-            QString s = w->objectName() + u' ' + QLatin1String(w->metaObject()->className()) + (w->isEnabled() ? L(" on") : L(" off"))
-                        + (w->isVisibleTo(e->TSExternal) ? L(" shown") : L(" hidden"));
-            if (auto* c = qobject_cast<QComboBox*>(w)) s += u' ' + c->currentText() + u' ' + QString::number(c->count()) + (c->isEditable() ? L(" editable") : L(""));
-            if (auto* l = qobject_cast<QLineEdit*>(w)) s += u' ' + l->text() + (l->isReadOnly() ? L(" read-only") : L(""));
-            if (auto* b = qobject_cast<QCheckBox*>(w)) s += b->isChecked() ? L(" checked") : L(" unchecked");
-            if (auto* m = qobject_cast<QPlainTextEdit*>(w)) s += u' ' + m->toPlainText() + (m->isReadOnly() ? L(" read-only") : L(""));
-            out << s;
-        }
-        for (QAction* a : e->TBExternalLoc->actions()) out << a->objectName() + u' ' + a->text() + (a->isEnabled() ? L(" on") : L(" off"));
-        for (int i = 0; i < e->DBGridExternalLoc->Columns().Count(); ++i) {
-            const grid::TColumnEh* c = e->DBGridExternalLoc->Columns()[i];
-            out << c->FieldName() + u' ' + c->Title().Caption() + u' ' + QString::number(c->Width());
-        }
-        out << QString::number(int(e->DBGridExternalLoc->contextMenuPolicy()));
+        for (QWidget* w : page->findChildren<QWidget*>()) out << widget(w, page);
+        return out;
+    };
+    const auto external = [shown](TFrmEditorTable* e) {
+        QStringList out = shown(e, e->TSExternal);
         e->EExternalRejectLimit->setText(L("5"));
         e->CBExternalRejectLimitUnlimited->click();
         out << e->EExternalRejectLimit->text() + (e->CBExternalRejectLimitUnlimited->isChecked() ? L(" unlimited") : L(""));
@@ -650,48 +663,75 @@ TEST_F(TableEditorTabsTest, TheExternalPageMadeWhenFirstReachedIsThePageMadeWith
         out << e->EExternalRejectLimit->text() + (e->CBExternalRejectLimitUnlimited->isChecked() ? L(" unlimited") : L(""));
         return out.join(u'\n').toStdString();
     };
-    // The reference: a window whose External page is reached as soon as it is made, before its
-    // other pages and its load.
-    UObjectEditors::RegisterEditorClass(igTable, [](QWidget* owner, const QString& caption) {
-        auto* e = new TFrmEditorTable(owner, caption);
-        e->CBExternalType.Get();
-        return e;
-    });
-    // A heap table each, not yet open.
-    for (const char* sql : {"create table late_0 (id number, code varchar2(10))", "create table late_1 (id number, code varchar2(10))",
-                            "create table late_2 (id number, code varchar2(10))", "create table late_3 (id number, code varchar2(10))",
-                            "create table late_4 (id number, code varchar2(10))"})
-        DM->OraSessionMain->ExecSQL(QLatin1String(sql));
-    TFrmEditorTable* early = Open(L("SCOTT"), L("LATE_0"));
-    ASSERT_NE(early, nullptr);
-    const std::string made = page(early);
-    // The page's checks changed the form.
-    early->HasCloseQuery = false;
-    early->close();
-    TFrmEditorTable::Register();
+    const auto partitions = [shown](TFrmEditorTable* e) {
+        QStringList out = shown(e, e->TSPartitions);
+        for (QMenu* m : {e->PM_Part.Get(), e->PM_Subpart.Get()}) out << m->objectName() + u' ' + Items(m).join(u',');
+        // The interval shows for the interval kind; the subpartitions panel for the range kind.
+        e->CBPartitionsType->setCurrentIndex(3);
+        out << (e->CBPartitionInterval->isHidden() ? L("interval hidden") : L("interval shown"))
+                   + (e->PanelSubpartitions->isHidden() ? L(", subpartitions hidden") : L(", subpartitions shown"));
+        return out.join(u'\n').toStdString();
+    };
     const struct {
-        const char* What;
-        std::function<void(TFrmEditorTable*)> Reach;
-    } paths[] = {
-        {"a box read", [](TFrmEditorTable* e) { EXPECT_EQ(e->CBExternalType->currentText(), L("ORACLE_LOADER")); }},
-        {"an action of the page's bar", [](TFrmEditorTable* e) { EXPECT_TRUE(e->tbEditTableExternalLocationsAdd->isEnabled()); }},
-        {"the page shown", [](TFrmEditorTable* e) { ShowPage(e, e->TSExternal); }},
-        {"the CREATE script of an external organisation", [](TFrmEditorTable* e) {
-             e->RBOrganizationExternal->setChecked(true);
-             e->CreateTableScript();
-         }},
+        const char* Page;
+        TLatePage TFrmEditorTable::*Late;
+        const char* Widget;
+        std::function<std::string(TFrmEditorTable*)> Shows;
+        std::function<void(TFrmEditorTable*)> Reach[4];
+    } pages[] = {
+        {"External", &TFrmEditorTable::FExternalPage, "CBExternalType", external,
+         {[](TFrmEditorTable* e) { EXPECT_EQ(e->CBExternalType->currentText(), L("ORACLE_LOADER")); },
+          [](TFrmEditorTable* e) { EXPECT_TRUE(e->tbEditTableExternalLocationsAdd->isEnabled()); },
+          [](TFrmEditorTable* e) { ShowPage(e, e->TSExternal); },
+          [](TFrmEditorTable* e) {
+              // The CREATE script of an external organisation.
+              e->RBOrganizationExternal->setChecked(true);
+              e->CreateTableScript();
+          }}},
+        {"Partitions", &TFrmEditorTable::FPartitionsPage, "CBPartitionsType", partitions,
+         {[](TFrmEditorTable* e) { EXPECT_FALSE(e->CBPartitionsType->isEnabled()); },
+          [](TFrmEditorTable* e) { EXPECT_FALSE(e->tbEditTableMergePartition->isVisible()); },
+          [](TFrmEditorTable* e) { ShowPage(e, e->TSPartitions); },
+          [](TFrmEditorTable* e) {
+              // The table's SQL, its CREATE script while it is unchanged.
+              e->GenerateSQL2();
+          }}},
     };
     int table = 0;
-    for (const auto& p : paths) {
-        TFrmEditorTable* e = Open(L("SCOTT"), L("LATE_") + QString::number(++table));
-        ASSERT_NE(e, nullptr) << p.What;
-        EXPECT_FALSE(e->FExternalPage.Made()) << p.What;
-        EXPECT_EQ(e->findChild<QComboBox*>(L("CBExternalType")), nullptr) << p.What;
-        p.Reach(e);
-        EXPECT_TRUE(e->FExternalPage.Made()) << p.What;
-        EXPECT_NE(e->findChild<QComboBox*>(L("CBExternalType")), nullptr) << p.What;
-        EXPECT_EQ(page(e), made) << p.What;
-        e->HasCloseQuery = false;
-        e->close();
+    for (const auto& p : pages) {
+        // A heap table each, not yet open.
+        const auto heapTable = [&table] {
+            const QString name = L("LATE_") + QString::number(++table);
+            DM->OraSessionMain->ExecSQL(L("create table ") + name + L(" (id number, code varchar2(10))"));
+            return name;
+        };
+        // The reference: a window whose page is reached as soon as it is made, before its other
+        // pages and its load.
+        UObjectEditors::RegisterEditorClass(igTable, [late = p.Late](QWidget* owner, const QString& caption) {
+            auto* e = new TFrmEditorTable(owner, caption);
+            (e->*late).Reach();
+            return e;
+        });
+        TFrmEditorTable* early = Open(L("SCOTT"), heapTable());
+        ASSERT_NE(early, nullptr) << p.Page;
+        const std::string made = p.Shows(early);
+        // The checks changed the form.
+        early->HasCloseQuery = false;
+        early->close();
+        TFrmEditorTable::Register();
+        int path = 0;
+        for (const auto& reach : p.Reach) {
+            ++path;
+            TFrmEditorTable* e = Open(L("SCOTT"), heapTable());
+            ASSERT_NE(e, nullptr) << p.Page << ' ' << path;
+            EXPECT_FALSE((e->*p.Late).Made()) << p.Page << ' ' << path;
+            EXPECT_EQ(e->findChild<QWidget*>(QLatin1String(p.Widget)), nullptr) << p.Page << ' ' << path;
+            reach(e);
+            EXPECT_TRUE((e->*p.Late).Made()) << p.Page << ' ' << path;
+            EXPECT_NE(e->findChild<QWidget*>(QLatin1String(p.Widget)), nullptr) << p.Page << ' ' << path;
+            EXPECT_EQ(p.Shows(e), made) << p.Page << ' ' << path;
+            e->HasCloseQuery = false;
+            e->close();
+        }
     }
 }
