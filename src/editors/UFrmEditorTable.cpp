@@ -491,7 +491,7 @@ void TFrmEditorTable::ApplyReadOnly(bool NewTable)
     for (QWidget* w : std::initializer_list<QWidget*>{RBOrganizationHeap->parentWidget(), CBTablespace, EInitialExtent, CBInitialExtentSize,
                                                       EMinExtent, CBTemporary, CBPreserveRowsOnCommit, CBRowDependencies})
         w->setEnabled(NewTable);
-    // The External page takes the state when it is made.
+    // The External and Partitions pages take the state when they are made.
     FReadOnlyNewTable = NewTable;
     if (FExternalPage.Made()) {
         CBExternalType->setEnabled(NewTable);

@@ -344,8 +344,9 @@ private:
     bool FMakingTurn = false;
     vcl::TTabSheet* FLastPage = nullptr;
     void ApplyReadOnly(bool NewTable);
-    // Every page but the Columns page, made once in two parts (1: the pages' widgets, 2: their
-    // tool bars, menus and states): an existing table's window shows and its load reads before.
+    // Every page but the Columns, Partitions and External pages, made once in two parts (1: the
+    // pages' widgets, 2: their tool bars, menus and states): an existing table's window shows and
+    // its load reads before. The Partitions and External pages are made when first reached.
     void MakeOtherPages(int Upto);
     int FPagesMade = 0;
     // Makes what is not made yet and readies the pages for the load started: before its steps

@@ -420,10 +420,9 @@ void TFrmEditorTable::ApplyListsEditing()
     for (db::TMemTableEh* t : {MT_Columns, MT_Keys, MT_Checks, MT_Indexes, MT_Privileges, MT_Part, MT_Subpart, MT_ExternalLoc})
         t->SetReadOnly(!editable);
     for (QAction* a : {tbEditTableAddColumn, tbEditTableDelColumn, tbEditTableAddKey, tbEditTableDelKey, tbEditTableAddCheck,
-                       tbEditTableDelCheck, tbEditTableAddIndex, tbEditTableDelIndex, tbEditTableAddPrivilege, tbEditTableDelPrivilege,
-                       })
+                       tbEditTableDelCheck, tbEditTableAddIndex, tbEditTableDelIndex, tbEditTableAddPrivilege, tbEditTableDelPrivilege})
         a->setEnabled(editable);
-    // The External page takes the state when it is made.
+    // The External and Partitions pages take the state when they are made.
     FListsEditable = editable;
     if (FExternalPage.Made())
         for (QAction* a : {tbEditTableExternalLocationsAdd.Get(), tbEditTableExternalLocationsDel.Get()}) a->setEnabled(editable);
