@@ -446,6 +446,12 @@ void TFrmEditorTable::MakeOtherPages(int Upto)
         DBGridTriggers = MakeGrid(TSTriggers, "DBGridTriggers", MT_Triggers,
                                   {{"OWNER", "Owner", 100}, {"TRIGGER_NAME", "Name", 150}, {"TRIGGER_TYPE", "Type", 120},
                                    {"TRIGGERING_EVENT", "Event", 150}, {"STATUS", "Status", 70}});
+        // A read-only window is made read-only whole once its pages are (SetReadOnlyProps): a
+        // page made later would miss it.
+        if (bReanOnly) {
+            FPartitionsPage.Reach();
+            FExternalPage.Reach();
+        }
     }
     if (FPagesMade >= 2 || Upto < 2) return;
     FPagesMade = 2;

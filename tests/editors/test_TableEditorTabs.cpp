@@ -697,14 +697,14 @@ TEST_F(TableEditorTabsTest, APageMadeWhenFirstReachedIsThePageMadeWithTheWindow)
               e->GenerateSQL2();
           }}},
     };
+    // A heap table each, not yet open.
     int table = 0;
+    const auto heapTable = [&table] {
+        const QString name = L("LATE_") + QString::number(++table);
+        DM->OraSessionMain->ExecSQL(L("create table ") + name + L(" (id number, code varchar2(10))"));
+        return name;
+    };
     for (const auto& p : pages) {
-        // A heap table each, not yet open.
-        const auto heapTable = [&table] {
-            const QString name = L("LATE_") + QString::number(++table);
-            DM->OraSessionMain->ExecSQL(L("create table ") + name + L(" (id number, code varchar2(10))"));
-            return name;
-        };
         // The reference: a window whose page is reached as soon as it is made, before its other
         // pages and its load.
         UObjectEditors::RegisterEditorClass(igTable, [late = p.Late](QWidget* owner, const QString& caption) {
@@ -734,4 +734,17 @@ TEST_F(TableEditorTabsTest, APageMadeWhenFirstReachedIsThePageMadeWithTheWindow)
             e->close();
         }
     }
+    // A read-only window makes both pages with its others: it is made read-only whole then.
+    auto* readOnly = dynamic_cast<TFrmEditorTable*>(
+        UObjectEditors::OpenObjectEditor(igTable, L("SCOTT"), heapTable(), QString(), false, true, QString()));
+    ASSERT_NE(readOnly, nullptr);
+    EXPECT_TRUE(testsupport::WaitUntil([readOnly] { return readOnly->bLoadDataComplete; }));
+    EXPECT_TRUE(readOnly->FPartitionsPage.Made());
+    EXPECT_TRUE(readOnly->FExternalPage.Made());
+    for (grid::TDBGridEh* g : {readOnly->DBGridPartitions.Get(), readOnly->DBGridSubpartitions.Get(), readOnly->DBGridExternalLoc.Get()})
+        EXPECT_TRUE(g->ReadOnly()) << g->objectName().toStdString();
+    EXPECT_TRUE(readOnly->ESubpartitionsColumns->isReadOnly());
+    EXPECT_TRUE(readOnly->EExternalRejectLimit->isReadOnly());
+    readOnly->HasCloseQuery = false;
+    readOnly->close();
 }
