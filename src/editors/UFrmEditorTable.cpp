@@ -356,6 +356,7 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
         TMemTableEhHelper::CloseAndCreateDataSet(t);
     FExternalPage.SetMaker([this] { MakeExternalPage(); });
     FPartitionsPage.SetMaker([this] { MakePartitionsPage(); });
+    FStatsPage.SetMaker([this] { MakeStatsPage(); });
 
     QColumns = new dac::TOraQuery(this);
     QColumns->setObjectName(QStringLiteral("QColumns"));
@@ -451,6 +452,7 @@ void TFrmEditorTable::MakeOtherPages(int Upto)
         if (bReanOnly) {
             FPartitionsPage.Reach();
             FExternalPage.Reach();
+            FStatsPage.Reach();
         }
     }
     if (FPagesMade >= 2 || Upto < 2) return;
@@ -1294,13 +1296,18 @@ void TFrmEditorTable::BuildExternalPage()
     page->addWidget(locations, 1);
 }
 
+void TFrmEditorTable::ShowMadePage(QWidget* Page)
+{
+    // Made on a page in sight, its widgets show now, not a turn of the event loop later.
+    if (Page->isVisible())
+        for (QWidget* w : Page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
+}
+
 void TFrmEditorTable::MakeExternalPage()
 {
     BuildExternalPage();
-    // Made on a page in sight, its widgets show now, not a turn of the event loop later.
-    if (TSExternal->isVisible())
-        for (QWidget* w : TSExternal->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (!w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
+    ShowMadePage(TSExternal);
     if (FPagesMade >= 2) WireExternalPage();
 }
 
@@ -1331,10 +1338,7 @@ void TFrmEditorTable::WireExternalPage()
 void TFrmEditorTable::MakePartitionsPage()
 {
     BuildPartitionsPage();
-    // Made on a page in sight, its widgets show now, not a turn of the event loop later.
-    if (TSPartitions->isVisible())
-        for (QWidget* w : TSPartitions->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (!w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
+    ShowMadePage(TSPartitions);
     if (FPagesMade >= 2) WirePartitionsPage();
 }
 

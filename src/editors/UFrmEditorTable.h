@@ -279,12 +279,14 @@ public:
     static QString IndexSizeText(const QString& Bytes);
 
     // ---- the Stats and Data pages, the grids' menus, rename (UFrmEditorTable_Tabs.cpp)
-    QWidget* PanelStatsFilter;
-    QCheckBox *CBStatsShowTableInfo, *CBStatsShowSizeExtents, *CBStatsIncludeLobs;
-    grid::TDBVertGridEh* DBVertGridStats;
+    // The Stats page, read when shown: made when first reached (MakeStatsPage).
+    TLatePage FStatsPage;
+    TOnLatePage<QWidget> PanelStatsFilter{FStatsPage};
+    TOnLatePage<QCheckBox> CBStatsShowTableInfo{FStatsPage}, CBStatsShowSizeExtents{FStatsPage}, CBStatsIncludeLobs{FStatsPage};
+    TOnLatePage<grid::TDBVertGridEh> DBVertGridStats{FStatsPage};
     // The Stats page's one row: the sizes, the row and block counts grouped, the dictionary row.
-    db::TMemTableEh* MTStats;
-    dac::TOraQuery *QStats, *QStatsLobs;
+    TOnLatePage<db::TMemTableEh> MTStats{FStatsPage};
+    TOnLatePage<dac::TOraQuery> QStats{FStatsPage}, QStatsLobs{FStatsPage};
     // The Data page's result page, made on its first visit.
     std::unique_ptr<TSelectResultView> FrmData;
     QStatusBar* StatusBarSQLWindow;
@@ -333,6 +335,7 @@ private:
     static std::function<void()> RowDeleter(grid::TDBGridEh* Grid);
     void BuildEditing();
     void BuildTabs();
+    void MakeStatsPage();
     void BuildGridMenus();
     // The referenced table of the current key row: owner (the user's without one) and name.
     void ReferencedTable(QString& Owner, QString& Table) const;
@@ -344,9 +347,10 @@ private:
     bool FMakingTurn = false;
     vcl::TTabSheet* FLastPage = nullptr;
     void ApplyReadOnly(bool NewTable);
-    // Every page but the Columns, Partitions and External pages, made once in two parts (1: the
-    // pages' widgets, 2: their tool bars, menus and states): an existing table's window shows and
-    // its load reads before. The Partitions and External pages are made when first reached.
+    // Every page but the Columns, Partitions, External and Stats pages, made once in two parts (1:
+    // the pages' widgets, 2: their tool bars, menus and states): an existing table's window shows
+    // and its load reads before. The Partitions, External and Stats pages are made when first
+    // reached (a read-only window makes them with the others).
     void MakeOtherPages(int Upto);
     int FPagesMade = 0;
     // Makes what is not made yet and readies the pages for the load started: before its steps
@@ -358,6 +362,8 @@ private:
     // are) its bar, menu and signals, then the states the loads gave it while it was not made.
     void MakeExternalPage();
     void WireExternalPage();
+    // A page made while in sight shows its widgets at once.
+    void ShowMadePage(QWidget* Page);
     // The same for the Partitions page, shown for a new or partitioned table.
     void MakePartitionsPage();
     void WirePartitionsPage();

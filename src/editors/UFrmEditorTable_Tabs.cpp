@@ -76,9 +76,8 @@ void SetQueryText(dac::TOraQuery* Query, const QString& Name, const QString& Val
 
 } // namespace
 
-void TFrmEditorTable::BuildTabs()
+void TFrmEditorTable::MakeStatsPage()
 {
-    // ---- Stats
     MTStats = new db::TMemTableEh(this);
     MTStats->setObjectName(QStringLiteral("MTStats"));
     for (const char* f : {"Size", "Number_Extents", "NUM_ROWS", "BLOCKS"}) MTStats->CreateField(QLatin1String(f), db::ftString, 50);
@@ -142,12 +141,17 @@ void TFrmEditorTable::BuildTabs()
                                                     "union all\nselect lob_subpartition_name, lob_indsubpart_name\n"
                                                     "from sys.ALL_LOB_SUBPARTITIONS&DBLink\nwhere table_owner = :o\nand table_name = :n) l\n"
                                                     "where\n(s.segment_name = l.segment_name or\ns.segment_name = l.index_name)\n&own"));
-    for (QCheckBox* c : {CBStatsShowTableInfo, CBStatsShowSizeExtents, CBStatsIncludeLobs})
+    for (QCheckBox* c : {CBStatsShowTableInfo.Get(), CBStatsShowSizeExtents.Get(), CBStatsIncludeLobs.Get()})
         connect(c, &QCheckBox::clicked, this, [this, c] {
             if (c == CBStatsShowSizeExtents) CBStatsIncludeLobs->setEnabled(CBStatsShowSizeExtents->isChecked());
             vcl::RunHandled(this, [this] { OpenStatsTab(); });
         });
+    ShowMadePage(TSStats);
+}
 
+void TFrmEditorTable::BuildTabs()
+{
+    // ---- Stats: made when first reached (MakeStatsPage).
     // ---- Data: the result page comes with the first visit; the bar below shows its run.
     StatusBarSQLWindow = new QStatusBar(TSData);
     StatusBarSQLWindow->setObjectName(QStringLiteral("StatusBarSQLWindow"));
@@ -266,14 +270,14 @@ void TFrmEditorTable::OpenStatsTab()
     const QString owner = Text(MTTableInfo, "OWNER"), table = Text(MTTableInfo, "TABLE_NAME");
     const bool other = owner != DM->User;
     if (other)
-        for (dac::TOraQuery* q : {QStats, QStatsLobs})
+        for (dac::TOraQuery* q : {QStats.Get(), QStatsLobs.Get()})
             q->SetSQL(q->SQL().replace(QStringLiteral("sys.user_segments"), QStringLiteral("sys.dba_segments")));
     const QString own = other ? QStringLiteral("and owner = :o") : QString();
     const bool iot = !Text(MTTableInfo, "IOT_TYPE").isEmpty();
     const auto macro = [](dac::TOraQuery* q, const char* name, const QString& value) {
         if (dac::TMacro* m = q->FindMacro(QLatin1String(name))) m->SetAsString(value);
     };
-    for (dac::TOraQuery* q : {QStats, QStatsLobs}) {
+    for (dac::TOraQuery* q : {QStats.Get(), QStatsLobs.Get()}) {
         macro(q, "own", own);
         macro(q, "DBLink", ObjectDBLink);
     }
@@ -283,7 +287,7 @@ void TFrmEditorTable::OpenStatsTab()
               : QStringLiteral(":n"));
     macro(QStats, "st", iot ? QStringLiteral("'INDEX', 'INDEX PARTITION', 'INDEX SUBPARTITION', 'LOBINDEX'")
                             : QStringLiteral("'TABLE', 'TABLE PARTITION', 'TABLE SUBPARTITION'"));
-    for (dac::TOraQuery* q : {QStats, QStatsLobs}) {
+    for (dac::TOraQuery* q : {QStats.Get(), QStatsLobs.Get()}) {
         q->SetSession(EditorSession());
         SetQueryText(q, QStringLiteral("n"), table);
         SetQueryText(q, QStringLiteral("o"), owner);
@@ -292,7 +296,7 @@ void TFrmEditorTable::OpenStatsTab()
     auto sums = std::make_shared<std::pair<qint64, qint64>>(0, 0);
     // On a worker: this thread never waits on the session.
     const QString error = RunOnWorker([this, sums, lobs] {
-        for (dac::TOraQuery* q : {QStats, QStatsLobs}) {
+        for (dac::TOraQuery* q : {QStats.Get(), QStatsLobs.Get()}) {
             if (q == QStatsLobs && !lobs) break;
             q->Open();
             sums->first += q->Fields()[0]->AsLargeInt();

@@ -617,7 +617,7 @@ TEST_F(TableEditorTabsTest, AScriptTakesTheRowsAGridsSearchHidesAndLeavesTheUser
 
 } // namespace
 
-// The External and Partitions pages are made when first reached (an external or partitioned
+// The External, Partitions and Stats pages are made when first reached (an external or partitioned
 // table's load reaches its page): a heap table's window never makes them unless something reaches
 // them, and then each is the page a window that made it with its other pages shows.
 TEST_F(TableEditorTabsTest, APageMadeWhenFirstReachedIsThePageMadeWithTheWindow)
@@ -641,6 +641,8 @@ TEST_F(TableEditorTabsTest, APageMadeWhenFirstReachedIsThePageMadeWithTheWindow)
                      + QString::number(int(c->Alignment()));
             }
         }
+        if (auto* v = qobject_cast<grid::TDBVertGridEh*>(w))
+            for (int i = 0; i < v->Rows().Count(); ++i) s += u'\n' + v->Rows()[i]->FieldName() + u' ' + v->Rows()[i]->Title().Caption();
         if (auto* b = qobject_cast<QToolBar*>(w))
             for (QAction* a : b->actions())
                 s += u'\n' + a->objectName() + u' ' + a->text() + (a->isEnabled() ? L(" on") : L(" off")) + (a->isVisible() ? L(" shown") : L(" hidden"));
@@ -672,6 +674,12 @@ TEST_F(TableEditorTabsTest, APageMadeWhenFirstReachedIsThePageMadeWithTheWindow)
                    + (e->PanelSubpartitions->isHidden() ? L(", subpartitions hidden") : L(", subpartitions shown"));
         return out.join(u'\n').toStdString();
     };
+    const auto stats = [shown](TFrmEditorTable* e) {
+        QStringList out = shown(e, e->TSStats);
+        e->CBStatsShowSizeExtents->click();
+        out << (e->CBStatsIncludeLobs->isEnabled() ? L("lobs on") : L("lobs off"));
+        return out.join(u'\n').toStdString();
+    };
     const struct {
         const char* Page;
         TLatePage TFrmEditorTable::*Late;
@@ -696,6 +704,11 @@ TEST_F(TableEditorTabsTest, APageMadeWhenFirstReachedIsThePageMadeWithTheWindow)
               // The table's SQL, its CREATE script while it is unchanged.
               e->GenerateSQL2();
           }}},
+        {"Stats", &TFrmEditorTable::FStatsPage, "CBStatsIncludeLobs", stats,
+         {[](TFrmEditorTable* e) { EXPECT_TRUE(e->CBStatsIncludeLobs->isChecked()); },
+          [](TFrmEditorTable* e) { EXPECT_TRUE(e->QStats->SQL().contains(L("user_segments"))); },
+          [](TFrmEditorTable* e) { ShowPage(e, e->TSStats); },
+          [](TFrmEditorTable* e) { e->OpenStatsTab(); }}},
     };
     // A heap table each, not yet open.
     int table = 0;
@@ -741,6 +754,8 @@ TEST_F(TableEditorTabsTest, APageMadeWhenFirstReachedIsThePageMadeWithTheWindow)
     EXPECT_TRUE(testsupport::WaitUntil([readOnly] { return readOnly->bLoadDataComplete; }));
     EXPECT_TRUE(readOnly->FPartitionsPage.Made());
     EXPECT_TRUE(readOnly->FExternalPage.Made());
+    EXPECT_TRUE(readOnly->FStatsPage.Made());
+    EXPECT_FALSE(readOnly->CBStatsIncludeLobs->isEnabled());
     for (grid::TDBGridEh* g : {readOnly->DBGridPartitions.Get(), readOnly->DBGridSubpartitions.Get(), readOnly->DBGridExternalLoc.Get()})
         EXPECT_TRUE(g->ReadOnly()) << g->objectName().toStdString();
     EXPECT_TRUE(readOnly->ESubpartitionsColumns->isReadOnly());
