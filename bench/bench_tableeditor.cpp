@@ -815,7 +815,7 @@ const bench::TRegister rStats(
     },
     [] {
         // The two statements as the page last sent them, on the editor's session.
-        for (dac::TOraQuery* q : {GStats->QStats, GStats->QStatsLobs}) {
+        for (dac::TOraQuery* q : {GStats->QStats.Get(), GStats->QStatsLobs.Get()}) {
             q->Open();
             bench::Keep(q->Fields()[0]->AsLargeInt());
             q->Close();

@@ -354,6 +354,9 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
                                MT_Privileges, MT_Privileges1, MT_Triggers, MT_Triggers1, MT_Part, MT_Part1, MT_Subpart, MT_Subpart1,
                                MT_ExternalLoc, MT_ExternalLoc1, MTExternal})
         TMemTableEhHelper::CloseAndCreateDataSet(t);
+    FExternalPage.SetMaker([this] { MakeExternalPage(); });
+    FPartitionsPage.SetMaker([this] { MakePartitionsPage(); });
+    FStatsPage.SetMaker([this] { MakeStatsPage(); });
 
     QColumns = new dac::TOraQuery(this);
     QColumns->setObjectName(QStringLiteral("QColumns"));
@@ -444,8 +447,13 @@ void TFrmEditorTable::MakeOtherPages(int Upto)
         DBGridTriggers = MakeGrid(TSTriggers, "DBGridTriggers", MT_Triggers,
                                   {{"OWNER", "Owner", 100}, {"TRIGGER_NAME", "Name", 150}, {"TRIGGER_TYPE", "Type", 120},
                                    {"TRIGGERING_EVENT", "Event", 150}, {"STATUS", "Status", 70}});
-        BuildPartitionsPage();
-        BuildExternalPage();
+        // A read-only window is made read-only whole once its pages are (SetReadOnlyProps): a
+        // page made later would miss it.
+        if (bReanOnly) {
+            FPartitionsPage.Reach();
+            FExternalPage.Reach();
+            FStatsPage.Reach();
+        }
     }
     if (FPagesMade >= 2 || Upto < 2) return;
     FPagesMade = 2;
@@ -460,18 +468,15 @@ void TFrmEditorTable::MakeOtherPages(int Upto)
     connect(CBPreserveRowsOnCommit, &QCheckBox::clicked, this, [this] { CBPreserveRowsOnCommitClick(); });
     connect(CBCompress, &QCheckBox::clicked, this, [this] { CBCompressClick(); });
     connect(CBMaxExtentUnlimited, &QCheckBox::clicked, this, [this] { CBMaxExtentUnlimitedClick(); });
-    connect(CBExternalRejectLimitUnlimited, &QCheckBox::clicked, this, [this] { CBExternalRejectLimitUnlimitedClick(); });
     // What no statement writes is not edited in the grids: a trigger's name, owner, type and event
     // (only its state is altered), storage texts and row counts.
-    for (const auto& [g, fields] : std::initializer_list<std::pair<grid::TDBGridEh*, QStringList>>{
-             {DBGridTriggers, {QStringLiteral("OWNER"), QStringLiteral("TRIGGER_NAME"), QStringLiteral("TRIGGER_TYPE"), QStringLiteral("TRIGGERING_EVENT")}},
-             {DBGridPartitions, {QStringLiteral("Storage"), QStringLiteral("NUM_ROWS")}},
-             {DBGridSubpartitions, {QStringLiteral("NUM_ROWS")}}})
-        for (const QString& f : fields)
-            if (grid::TColumnEh* c = g->FindFieldColumn(f)) c->SetReadOnly(true);
+    for (const QString& f : {QStringLiteral("OWNER"), QStringLiteral("TRIGGER_NAME"), QStringLiteral("TRIGGER_TYPE"), QStringLiteral("TRIGGERING_EVENT")})
+        if (grid::TColumnEh* c = DBGridTriggers->FindFieldColumn(f)) c->SetReadOnly(true);
     BuildEditing();
     BuildGridMenus();
     BuildTabs();
+    if (FExternalPage.Made()) WireExternalPage();
+    if (FPartitionsPage.Made()) WirePartitionsPage();
     laidOut.dismiss();
     layOut();
     ApplyReadOnly(false);
@@ -490,14 +495,19 @@ void TFrmEditorTable::ApplyReadOnly(bool NewTable)
     TSAttributes->setEnabled(true);
     ETableName->setReadOnly(!NewTable);
     ETableComment->setReadOnly(false);
-    CBPartitionInterval->setEnabled(NewTable);
+    if (FPartitionsPage.Made()) CBPartitionInterval->setEnabled(NewTable);
     for (QWidget* w : std::initializer_list<QWidget*>{RBOrganizationHeap->parentWidget(), CBTablespace, EInitialExtent, CBInitialExtentSize,
-                                                      EMinExtent, CBTemporary, CBPreserveRowsOnCommit, CBRowDependencies, CBExternalType})
+                                                      EMinExtent, CBTemporary, CBPreserveRowsOnCommit, CBRowDependencies})
         w->setEnabled(NewTable);
-    for (QWidget* w : std::initializer_list<QWidget*>{CBExternalDefaultDirectory, CBExternalProjectColumn, EExternalRejectLimit,
-                                                      CBExternalRejectLimitUnlimited})
-        w->setEnabled(true);
-    MemoExternalAccessParameters->setReadOnly(false);
+    // The External and Partitions pages take the state when they are made.
+    FReadOnlyNewTable = NewTable;
+    if (FExternalPage.Made()) {
+        CBExternalType->setEnabled(NewTable);
+        for (QWidget* w : std::initializer_list<QWidget*>{CBExternalDefaultDirectory, CBExternalProjectColumn, EExternalRejectLimit,
+                                                          CBExternalRejectLimitUnlimited})
+            w->setEnabled(true);
+        MemoExternalAccessParameters->setReadOnly(false);
+    }
     for (db::TMemTableEh* t : {MT_Columns, MT_Keys, MT_Checks, MT_Indexes, MT_Privileges, MT_Triggers, MT_Part, MT_Subpart, MT_ExternalLoc})
         t->SetReadOnly(false);
 }
@@ -555,9 +565,12 @@ void TFrmEditorTable::LoadData(bool bFirst)
     const auto ready = [this, partitionsShown, isNew, ownerShown, columnsLoading] {
         TSStats->SetTabVisible(!isNew);
         TSPartitions->SetTabVisible(partitionsShown);
-        for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridPartitions, DBGridSubpartitions,
-                                   DBGridTriggers})
+        for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers})
             TDBGridEhHelper::StartLoadingEx(g, QString());
+        // The Partitions page's grids when it is made (else when it is, see WirePartitionsPage).
+        FPartitionGridsLoading = true;
+        if (FPartitionsPage.Made())
+            for (grid::TDBGridEh* g : {DBGridPartitions.Get(), DBGridSubpartitions.Get()}) TDBGridEhHelper::StartLoadingEx(g, QString());
         LoadUsers();
         CBOwner->setEditText(ownerShown);
         ETableName->setText(ObjectName);
@@ -918,9 +931,11 @@ void TFrmEditorTable::LoadData(bool bFirst)
             ApplyReadOnly(bNewObject);
             ApplyListsEditing();
             if (!error->isEmpty()) UFunc::ShowErrorMsg(*error);
-            for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridPartitions, DBGridSubpartitions,
-                                       DBGridTriggers})
+            for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers})
                 TDBGridEhHelper::EndLoadingEx(g);
+            FPartitionGridsLoading = false;
+            if (FPartitionsPage.Made())
+                for (grid::TDBGridEh* g : {DBGridPartitions.Get(), DBGridSubpartitions.Get()}) TDBGridEhHelper::EndLoadingEx(g);
         },
         true);
     if (pagesLater) {
@@ -1193,7 +1208,8 @@ void TFrmEditorTable::BuildPartitionsPage()
 {
     auto* page = new QVBoxLayout(TSPartitions);
     page->setContentsMargins(0, 0, 0, 0);
-    const auto columnsRow = [](QWidget* parent, const char* editName, const char* buttonName, QLineEdit*& edit, QPushButton*& button) {
+    const auto columnsRow = [](QWidget* parent, const char* editName, const char* buttonName, TOnLatePage<QLineEdit>& edit,
+                               TOnLatePage<QPushButton>& button) {
         edit = new QLineEdit(parent);
         edit->setObjectName(QLatin1String(editName));
         button = new QPushButton(QStringLiteral("..."), parent);
@@ -1288,6 +1304,52 @@ void TFrmEditorTable::BuildExternalPage()
     page->addWidget(locations, 1);
 }
 
+void TFrmEditorTable::ShowMadePage(QWidget* Page)
+{
+    // Made on a page in sight, its widgets show now, not a turn of the event loop later.
+    if (Page->isVisible())
+        for (QWidget* w : Page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
+}
+
+void TFrmEditorTable::MakeExternalPage()
+{
+    BuildExternalPage();
+    ShowMadePage(TSExternal);
+    if (FPagesMade >= 2) WireExternalPage();
+}
+
+void TFrmEditorTable::WireExternalPage()
+{
+    // What the other pages' second part gives the page (MakeOtherPages).
+    TBExternalLoc = AddGridBar(DBGridExternalLoc, "TBExternalLoc");
+    tbEditTableExternalLocationsAdd = AddBarAction(TBExternalLoc, "tbEditTableExternalLocationsAdd", QStringLiteral("Add"), QString(),
+                                                   RowAdder(DBGridExternalLoc));
+    tbEditTableExternalLocationsDel = AddBarAction(TBExternalLoc, "tbEditTableExternalLocationsDel", QStringLiteral("Drop"), QString(),
+                                                   RowDeleter(DBGridExternalLoc));
+    connect(CBExternalRejectLimitUnlimited, &QCheckBox::clicked, this, [this] { CBExternalRejectLimitUnlimitedClick(); });
+    connect(EExternalRejectLimit, &QLineEdit::textChanged, this, [this] { EditExternalRejectLimitChange(); });
+    AddGridMenu(DBGridExternalLoc, PM_Columns);
+    // The states the loads set while the page was not made.
+    if (FReadOnlyNewTable >= 0) {
+        CBExternalType->setEnabled(FReadOnlyNewTable);
+        for (QWidget* w : std::initializer_list<QWidget*>{CBExternalDefaultDirectory, CBExternalProjectColumn, EExternalRejectLimit,
+                                                          CBExternalRejectLimitUnlimited})
+            w->setEnabled(true);
+        MemoExternalAccessParameters->setReadOnly(false);
+    }
+    if (FListsEditable >= 0)
+        for (QAction* a : {tbEditTableExternalLocationsAdd.Get(), tbEditTableExternalLocationsDel.Get()}) a->setEnabled(FListsEditable);
+    if (FExternalLocSized) SizeAllColumns(DBGridExternalLoc, 450);
+}
+
+void TFrmEditorTable::MakePartitionsPage()
+{
+    BuildPartitionsPage();
+    ShowMadePage(TSPartitions);
+    if (FPagesMade >= 2) WirePartitionsPage();
+}
+
 void TFrmEditorTable::CBPartitionsTypeChange()
 {
     const int type = CBPartitionsType->currentIndex();
@@ -1321,27 +1383,19 @@ void TFrmEditorTable::LoadTableInfo()
             t->First();
             t->SetReadOnly(true);
         }
-        for (grid::TDBGridEh* g : {DBGridPartitions, DBGridSubpartitions}) TDBGridEhHelper::EndLoadingEx(g);
-        SizeColumns(DBGridPartitions, {QStringLiteral("PARTITION_NAME"), QStringLiteral("HIGH_VALUE")}, 20, 300);
-        SizeColumns(DBGridSubpartitions, {QStringLiteral("PARTITION_NAME"), QStringLiteral("SUBPARTITION_NAME"),
-                                                                 QStringLiteral("HIGH_VALUE")}, 20, 300);
+        FPartitionGridsLoading = false;
+        FPartitionGridsSized = true;
+        if (!FPartitionsPage.Made()) return;
+        for (grid::TDBGridEh* g : {DBGridPartitions.Get(), DBGridSubpartitions.Get()}) TDBGridEhHelper::EndLoadingEx(g);
+        SizePartitionGrids();
     });
     if (!MTTableInfo->Active() || MTTableInfo->IsEmpty()) return;
     MTTableInfo->First();
     const auto v = [this](const char* f) { return Str(MTTableInfo, f); };
     TSPartitions->SetTabVisible(v("PARTITIONED") == QLatin1String("YES"));
     if (v("PARTITIONED") == QLatin1String("YES")) LoadPartitions();
-    // The partitioning of an existing table is not changed here: its boxes only show it.
-    CBPartitionsType->setEnabled(bNewObject);
-    CBSubpartitionsType->setEnabled(bNewObject);
-    for (const auto& [box, edit, button] : {std::tuple{CBPartitionsType, EPartitionsColumns, bPartitionsColumns},
-                                            std::tuple{CBSubpartitionsType, ESubpartitionsColumns, bSubpartitionsColumns}}) {
-        edit->setReadOnly(!box->isEnabled());
-        QPalette p = edit->palette();
-        p.setColor(QPalette::Base, edit->isReadOnly() ? QColor(225, 225, 225) : QApplication::palette(edit).color(QPalette::Base));
-        edit->setPalette(p);
-        button->setEnabled(box->isEnabled());
-    }
+    FPartitioningEditable = bNewObject;
+    if (FPartitionsPage.Made()) ShowPartitioningEditable();
     RBOrganizationIndex->setChecked(!v("IOT_TYPE").isEmpty());
     if (CBTablespace->findText(v("TABLESPACE_NAME")) < 0) CBTablespace->addItem(v("TABLESPACE_NAME"));
     SelectItem(CBTablespace, v("TABLESPACE_NAME"));
@@ -1392,6 +1446,28 @@ void TFrmEditorTable::LoadTableInfo()
     CBParallel->setChecked(!v("DEGREE").isEmpty() && (degree != QLatin1String("1") || instances != QLatin1String("1")));
     EDegree->setText(degree);
     EInstances->setText(instances);
+}
+
+void TFrmEditorTable::SizePartitionGrids()
+{
+    SizeColumns(DBGridPartitions, {QStringLiteral("PARTITION_NAME"), QStringLiteral("HIGH_VALUE")}, 20, 300);
+    SizeColumns(DBGridSubpartitions, {QStringLiteral("PARTITION_NAME"), QStringLiteral("SUBPARTITION_NAME"), QStringLiteral("HIGH_VALUE")},
+                20, 300);
+}
+
+void TFrmEditorTable::ShowPartitioningEditable()
+{
+    // The partitioning of an existing table is not changed here: its boxes only show it.
+    CBPartitionsType->setEnabled(FPartitioningEditable);
+    CBSubpartitionsType->setEnabled(FPartitioningEditable);
+    for (const auto& [box, edit, button] : {std::tuple{CBPartitionsType.Get(), EPartitionsColumns.Get(), bPartitionsColumns.Get()},
+                                            std::tuple{CBSubpartitionsType.Get(), ESubpartitionsColumns.Get(), bSubpartitionsColumns.Get()}}) {
+        edit->setReadOnly(!box->isEnabled());
+        QPalette p = edit->palette();
+        p.setColor(QPalette::Base, edit->isReadOnly() ? QColor(225, 225, 225) : QApplication::palette(edit).color(QPalette::Base));
+        edit->setPalette(p);
+        button->setEnabled(box->isEnabled());
+    }
 }
 
 void TFrmEditorTable::OpenWithParams(dac::TOraQuery* Query)
@@ -1523,12 +1599,17 @@ void TFrmEditorTable::InitSpr()
     if (!HasOwner() || !DM_SPR || !DM || !DM->OraSessionMain->Connected()) return;
     const QStringList names = UTableParts::TablespaceNames();
     UTableParts::SetTablespaceItems(CBTablespace, names);
+    FSubpartitionTablespaces = names;
+    FSubpartitionTablespacesSet = true;
+    if (!FPartitionsPage.Made()) return;
     if (grid::TColumnEh* c = DBGridSubpartitions->FindFieldColumn(QStringLiteral("TABLESPACE_NAME"))) c->SetPickList(names);
 }
 
 void TFrmEditorTable::HideColumnsForNewTable()
 {
-    for (grid::TDBGridEh* g : {DBGridPartitions, DBGridSubpartitions})
+    FPartitionRowsHidden = true;
+    if (!FPartitionsPage.Made()) return;
+    for (grid::TDBGridEh* g : {DBGridPartitions.Get(), DBGridSubpartitions.Get()})
         if (grid::TColumnEh* c = g->FindFieldColumn(QStringLiteral("NUM_ROWS"))) c->SetVisible(false);
 }
 
@@ -1569,7 +1650,9 @@ void TFrmEditorTable::LoadExternalTableSettings()
         MT_ExternalLoc->EnableControls();
     }
     TMemTableEhHelper::LoadFromDS(MT_ExternalLoc1, MT_ExternalLoc);
-    SizeAllColumns(DBGridExternalLoc, 450);
+    // A grid sizes its columns when it shows: the page made later sizes its grid then.
+    FExternalLocSized = true;
+    if (FExternalPage.Made()) SizeAllColumns(DBGridExternalLoc, 450);
 }
 
 void TFrmEditorTable::LoadPartitions()

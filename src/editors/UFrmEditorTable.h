@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "editors/UFrmTemplateObjectEditor.h"
+#include "editors/ULatePage.h"
 
 class QCheckBox;
 class QComboBox;
@@ -81,19 +82,31 @@ public:
     grid::TDBGridEh* DBGridIndexes;
     grid::TDBGridEh* DBGridPrivileges;
     grid::TDBGridEh* DBGridTriggers;
-    // The Partitions page: the partitions above, the subpartitions panel below (range only).
-    QComboBox *CBPartitionsType, *CBPartitionInterval, *CBSubpartitionsType;
-    QLineEdit *EPartitionsColumns, *ESubpartitionsColumns;
-    QPushButton *bPartitionsColumns, *bSubpartitionsColumns;
-    grid::TDBGridEh *DBGridPartitions, *DBGridSubpartitions;
-    QSplitter* SplitterSubpartitions;
-    QWidget* PanelSubpartitions;
-    // The External page.
-    QComboBox *CBExternalType, *CBExternalDefaultDirectory, *CBExternalProjectColumn;
-    QPlainTextEdit* MemoExternalAccessParameters;
-    QLineEdit* EExternalRejectLimit;
-    QCheckBox* CBExternalRejectLimitUnlimited;
-    grid::TDBGridEh* DBGridExternalLoc;
+    // The Partitions page: the partitions above, the subpartitions panel below (range only); made
+    // when first reached (see MakePartitionsPage), with its bars, actions and menus.
+    TLatePage FPartitionsPage;
+    TOnLatePage<QComboBox> CBPartitionsType{FPartitionsPage}, CBPartitionInterval{FPartitionsPage}, CBSubpartitionsType{FPartitionsPage};
+    TOnLatePage<QLineEdit> EPartitionsColumns{FPartitionsPage}, ESubpartitionsColumns{FPartitionsPage};
+    TOnLatePage<QPushButton> bPartitionsColumns{FPartitionsPage}, bSubpartitionsColumns{FPartitionsPage};
+    TOnLatePage<grid::TDBGridEh> DBGridPartitions{FPartitionsPage}, DBGridSubpartitions{FPartitionsPage};
+    TOnLatePage<QSplitter> SplitterSubpartitions{FPartitionsPage};
+    TOnLatePage<QWidget> PanelSubpartitions{FPartitionsPage};
+    TOnLatePage<QToolBar> TBPartitions{FPartitionsPage}, TBSubpartitions{FPartitionsPage};
+    TOnLatePage<QAction> tbEditTableAddPartition{FPartitionsPage}, tbEditTableDelPartition{FPartitionsPage},
+        tbEditTableMergePartition{FPartitionsPage}, tbEditTableAddSubpartition{FPartitionsPage},
+        tbEditTableDelSubpartition{FPartitionsPage}, tbEditTableMergeSubpartition{FPartitionsPage};
+    TOnLatePage<QMenu> PM_Part{FPartitionsPage}, PM_Subpart{FPartitionsPage};
+    // The External page, shown for an external table only: made when first reached (see
+    // MakeExternalPage).
+    TLatePage FExternalPage;
+    TOnLatePage<QComboBox> CBExternalType{FExternalPage}, CBExternalDefaultDirectory{FExternalPage},
+        CBExternalProjectColumn{FExternalPage};
+    TOnLatePage<QPlainTextEdit> MemoExternalAccessParameters{FExternalPage};
+    TOnLatePage<QLineEdit> EExternalRejectLimit{FExternalPage};
+    TOnLatePage<QCheckBox> CBExternalRejectLimitUnlimited{FExternalPage};
+    TOnLatePage<grid::TDBGridEh> DBGridExternalLoc{FExternalPage};
+    TOnLatePage<QToolBar> TBExternalLoc{FExternalPage};
+    TOnLatePage<QAction> tbEditTableExternalLocationsAdd{FExternalPage}, tbEditTableExternalLocationsDel{FExternalPage};
     // The table's row of the dictionary: what the Attributes page shows.
     db::TMemTableEh* MTTableInfo;
     db::TMemTableEh *MT_Columns, *MT_Columns1;
@@ -232,12 +245,10 @@ public:
     // ---- editing the lists (UFrmEditorTable_Edit.cpp): each page's tool bar, the new rows'
     // defaults, the deferrable rule, the cells' pick lists and check boxes, the column picker,
     // the text editors, the storage dialog, the index sizes and the table name's menu.
-    QToolBar *TBColumns, *TBKeys, *TBChecks, *TBIndexes, *TBPrivileges, *TBPartitions, *TBSubpartitions, *TBTriggers, *TBExternalLoc;
+    QToolBar *TBColumns, *TBKeys, *TBChecks, *TBIndexes, *TBPrivileges, *TBTriggers;
     QAction *tbEditTableAddColumn, *tbEditTableDelColumn, *tbEditTableAddKey, *tbEditTableDelKey, *tbEditTableAddCheck,
         *tbEditTableDelCheck, *tbEditTableAddIndex, *tbEditTableDelIndex, *tbEditTableShowIndexSize, *tbEditTableAddPrivilege,
-        *tbEditTableDelPrivilege, *tbEditTableAddPartition, *tbEditTableDelPartition, *tbEditTableMergePartition,
-        *tbEditTableAddSubpartition, *tbEditTableDelSubpartition, *tbEditTableMergeSubpartition, *tbEditTableAddTrigger,
-        *tbEditTableDelTrigger, *tbEditTableOpenTrigger, *tbEditTableExternalLocationsAdd, *tbEditTableExternalLocationsDel;
+        *tbEditTableDelPrivilege, *tbEditTableAddTrigger, *tbEditTableDelTrigger, *tbEditTableOpenTrigger;
     QAction *tnLinks1, *tnQuery1, *tnRename1, *tnCreateSynonym1, *tnCopyObject1, *tnCopyWithData1, *tnDrop1, *tnDropWithPurge1;
     QMenu* PopupMenuColumnTypesList;
     // The lists take rows and edits while the form can be applied.
@@ -272,17 +283,19 @@ public:
     static QString IndexSizeText(const QString& Bytes);
 
     // ---- the Stats and Data pages, the grids' menus, rename (UFrmEditorTable_Tabs.cpp)
-    QWidget* PanelStatsFilter;
-    QCheckBox *CBStatsShowTableInfo, *CBStatsShowSizeExtents, *CBStatsIncludeLobs;
-    grid::TDBVertGridEh* DBVertGridStats;
+    // The Stats page, read when shown: made when first reached (MakeStatsPage).
+    TLatePage FStatsPage;
+    TOnLatePage<QWidget> PanelStatsFilter{FStatsPage};
+    TOnLatePage<QCheckBox> CBStatsShowTableInfo{FStatsPage}, CBStatsShowSizeExtents{FStatsPage}, CBStatsIncludeLobs{FStatsPage};
+    TOnLatePage<grid::TDBVertGridEh> DBVertGridStats{FStatsPage};
     // The Stats page's one row: the sizes, the row and block counts grouped, the dictionary row.
-    db::TMemTableEh* MTStats;
-    dac::TOraQuery *QStats, *QStatsLobs;
+    TOnLatePage<db::TMemTableEh> MTStats{FStatsPage};
+    TOnLatePage<dac::TOraQuery> QStats{FStatsPage}, QStatsLobs{FStatsPage};
     // The Data page's result page, made on its first visit.
     std::unique_ptr<TSelectResultView> FrmData;
     QStatusBar* StatusBarSQLWindow;
     QLabel *LStatusBarTimer, *LStatusBarStatus;
-    QMenu *PM_Columns, *PM_Keys, *PM_Checks, *PM_Privileges, *PM_Part, *PM_Subpart, *PM_Triggers;
+    QMenu *PM_Columns, *PM_Keys, *PM_Checks, *PM_Privileges, *PM_Triggers;
     QAction *mtableEditorRebuildIndex, *mtableEditorKeysOpen1, *mtableEditorKeysQuerydata1;
     void PCEditTableChange();
     // The table's rows, queried again at every visit, edited in a transaction the user ends.
@@ -326,6 +339,7 @@ private:
     static std::function<void()> RowDeleter(grid::TDBGridEh* Grid);
     void BuildEditing();
     void BuildTabs();
+    void MakeStatsPage();
     void BuildGridMenus();
     // The referenced table of the current key row: owner (the user's without one) and name.
     void ReferencedTable(QString& Owner, QString& Table) const;
@@ -337,8 +351,10 @@ private:
     bool FMakingTurn = false;
     vcl::TTabSheet* FLastPage = nullptr;
     void ApplyReadOnly(bool NewTable);
-    // Every page but the Columns page, made once in two parts (1: the pages' widgets, 2: their
-    // tool bars, menus and states): an existing table's window shows and its load reads before.
+    // Every page but the Columns, Partitions, External and Stats pages, made once in two parts (1:
+    // the pages' widgets, 2: their tool bars, menus and states): an existing table's window shows
+    // and its load reads before. The Partitions, External and Stats pages are made when first
+    // reached (a read-only window makes them with the others).
     void MakeOtherPages(int Upto);
     int FPagesMade = 0;
     // Makes what is not made yet and readies the pages for the load started: before its steps
@@ -346,6 +362,33 @@ private:
     void ReadyPages();
     std::function<void()> FReadyPages;
     void BuildAttributesPage();
+    // The External page's making when first reached: its widgets, then (once the other pages
+    // are) its bar, menu and signals, then the states the loads gave it while it was not made.
+    void MakeExternalPage();
+    void WireExternalPage();
+    // A page made while in sight shows its widgets at once.
+    void ShowMadePage(QWidget* Page);
+    // The same for the Partitions page, shown for a new or partitioned table.
+    void MakePartitionsPage();
+    void WirePartitionsPage();
+    // The partitioning boxes editable for a new table only (LoadTableInfo).
+    void ShowPartitioningEditable();
+    void SizePartitionGrids();
+    int FPartitioningEditable = -1;
+    bool FPartitionGridsLoading = false, FPartitionGridsSized = false, FPartitionRowsHidden = false;
+    bool FSubpartitionTablespacesSet = false;
+    QStringList FSubpartitionTablespaces;
+    // A grid's menu (BuildGridMenus): made, an item pressing a bar's action, one running a
+    // handler, Print and Export, and the grid's context menu.
+    QMenu* NewGridMenu(const char* Name);
+    static QAction* AddMenuButton(QMenu* Menu, const char* Name, const QString& Caption, QAction* Button);
+    QAction* AddMenuHandler(QMenu* Menu, const char* Name, const QString& Caption, std::function<void()> Run);
+    void AddPrintExport(QMenu* Menu);
+    void AddGridMenu(grid::TDBGridEh* Grid, QMenu* Menu);
+    // The last states ApplyReadOnly and ApplyListsEditing set (-1: not set yet).
+    int FReadOnlyNewTable = -1;
+    int FListsEditable = -1;
+    bool FExternalLocSized = false;
     void BuildPartitionsPage();
     // A block of the ALTER script: its header, the statements and an empty line, when any.
     void AppendBlock(const char* Header, const QStringList& Statements);

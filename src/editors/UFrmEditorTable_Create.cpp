@@ -111,12 +111,16 @@ void TFrmEditorTable::DisableFormControls()
 {
     ReadyPages();
     // Every row takes part in the script: a grid's search or filter row is given up first.
-    for (grid::TDBGridEh* g : {DBGridColumns, DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridPartitions,
-                               DBGridSubpartitions, DBGridTriggers}) {
+    // The Partitions page's grids are given up only when made: a grid made since has no search.
+    QList<grid::TDBGridEh*> grids{DBGridColumns, DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers};
+    if (FPartitionsPage.Made()) grids << DBGridPartitions << DBGridSubpartitions;
+    for (grid::TDBGridEh* g : grids) {
         if (!g->SearchPanel().SearchText().isEmpty()) g->SearchPanel().SetSearchText(QString());
         if (!g->STFilter().Empty()) g->STFilter().Clear();
         if (db::TDataSet* ds = g->DataSet(); ds && ds->Filtered()) ds->SetFiltered(false);
     }
+    for (db::TMemTableEh* t : {MT_Part, MT_Subpart})
+        if (!FPartitionsPage.Made() && t->Filtered()) t->SetFiltered(false);
     // The script walks the lists; the rows the user stood on come back after it.
     FGenerateRows.clear();
     for (db::TMemTableEh* t : {MT_Columns, MT_Keys, MT_Checks, MT_Indexes, MT_Privileges}) FGenerateRows << (t->Active() ? t->CurrentRow() : -1);

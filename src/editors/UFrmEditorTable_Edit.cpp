@@ -255,16 +255,6 @@ void TFrmEditorTable::BuildEditing()
     tbEditTableAddPrivilege = action(TBPrivileges, "tbEditTableAddPrivilege", QStringLiteral("Add"), QString(), adder(DBGridPrivileges));
     tbEditTableDelPrivilege = action(TBPrivileges, "tbEditTableDelPrivilege", QStringLiteral("Del"), QString(), deleter(DBGridPrivileges));
     for (QAction* a : {tbEditTableAddPrivilege, tbEditTableDelPrivilege}) a->setToolTip(QString());
-    TBPartitions = bar(DBGridPartitions, "TBPartitions");
-    tbEditTableAddPartition = action(TBPartitions, "tbEditTableAddPartition", QStringLiteral("Add"), QString(), adder(DBGridPartitions));
-    tbEditTableDelPartition = action(TBPartitions, "tbEditTableDelPartition", QStringLiteral("Del"), QString(), deleter(DBGridPartitions));
-    tbEditTableMergePartition = action(TBPartitions, "tbEditTableMergePartition", QStringLiteral("Merge"), QString(), [] {});
-    tbEditTableMergePartition->setVisible(false);
-    TBSubpartitions = bar(DBGridSubpartitions, "TBSubpartitions");
-    tbEditTableAddSubpartition = action(TBSubpartitions, "tbEditTableAddSubpartition", QStringLiteral("Add"), QString(), adder(DBGridSubpartitions));
-    tbEditTableDelSubpartition = action(TBSubpartitions, "tbEditTableDelSubpartition", QStringLiteral("Del"), QString(), deleter(DBGridSubpartitions));
-    tbEditTableMergeSubpartition = action(TBSubpartitions, "tbEditTableMergeSubpartition", QStringLiteral("Merge"), QString(), [] {});
-    tbEditTableMergeSubpartition->setVisible(false);
     TBTriggers = bar(DBGridTriggers, "TBTriggers");
     tbEditTableAddTrigger = action(TBTriggers, "tbEditTableAddTrigger", QStringLiteral("Add"), QStringLiteral("Add Trigger"), [this] {
         UObjectsOperations::OpenCreateTriggerWnd(CBOwner->currentText().trimmed(), ETableName->text().trimmed());
@@ -273,9 +263,6 @@ void TFrmEditorTable::BuildEditing()
                                    [this] { tbEditTableDelTriggerClick(); });
     tbEditTableOpenTrigger = action(TBTriggers, "tbEditTableOpenTrigger", QStringLiteral("Open"), QStringLiteral("Open Trigger"),
                                     [this] { tbEditTableOpenTriggerClick(); });
-    TBExternalLoc = bar(DBGridExternalLoc, "TBExternalLoc");
-    tbEditTableExternalLocationsAdd = action(TBExternalLoc, "tbEditTableExternalLocationsAdd", QStringLiteral("Add"), QString(), adder(DBGridExternalLoc));
-    tbEditTableExternalLocationsDel = action(TBExternalLoc, "tbEditTableExternalLocationsDel", QStringLiteral("Drop"), QString(), deleter(DBGridExternalLoc));
 
     // ---- new rows
     // The loaders give a loaded row's nulls the same defaults (see LoadColumns).
@@ -419,14 +406,6 @@ void TFrmEditorTable::BuildEditing()
     indexStorage->Title().SetCaption(QStringLiteral("Storage"));
     indexStorage->SetReadOnly(true);
 
-    grid::TColumnEh* partStorage = ellipsis(DBGridPartitions, "Storage", [this] { EditStorage(true); });
-    partStorage->SetReadOnly(true);
-    if (grid::TColumnEh* rows = DBGridPartitions->FindFieldColumn(QStringLiteral("NUM_ROWS"))) {
-        rows->Title().SetCaption(QStringLiteral("Stat num rows"));
-        rows->SetReadOnly(true);
-        rows->SetAlignment(Qt::AlignRight);
-    }
-    DBGridSubpartitions->installEventFilter(new TFocusInFilter(this, [this] { DBGridSubpartitionsEnter(); }));
     DBGridPrivileges->installEventFilter(new TFocusInFilter(this, [this] { DBGridPrivilegesEnter(); }));
     for (const char* f : {"Select", "Insert", "Update", "Delete", "References", "Alter", "Index"})
         column(DBGridPrivileges, f)->SetLookupList({QString(), QStringLiteral("YES"), QStringLiteral("GRANTABLE")},
@@ -435,19 +414,10 @@ void TFrmEditorTable::BuildEditing()
     for (const auto& c : DBGridTriggers->Columns())
         if (c->FieldName() != QLatin1String("STATUS")) c->SetReadOnly(true);
 
-    // ---- the partition key pickers and the header's buttons
-    connect(bPartitionsColumns, &QPushButton::clicked, this, [this] {
-        QString list = EPartitionsColumns->text();
-        if (UFrmSelectColumns::ShowFrmSelectColumns(MT_Columns, list, scPartitions)) EPartitionsColumns->setText(list);
-    });
-    connect(bSubpartitionsColumns, &QPushButton::clicked, this, [this] {
-        QString list = ESubpartitionsColumns->text();
-        if (UFrmSelectColumns::ShowFrmSelectColumns(MT_Columns, list, scSubpartitions)) ESubpartitionsColumns->setText(list);
-    });
+    // ---- the header's buttons (the partition key pickers come with their page)
     bTableComment->setEnabled(true);
     connect(bTableComment, &QPushButton::clicked, this, [this] { ETableCommentEditButtons0Click(); });
     connect(EMaxExtent, &QLineEdit::textChanged, this, [this] { EMaxExtentChange(); });
-    connect(EExternalRejectLimit, &QLineEdit::textChanged, this, [this] { EditExternalRejectLimitChange(); });
 
     const auto item = [this](const char* name, const QString& caption, std::function<void()> handler) {
         QAction* a = PM_TableName->addAction(caption);
@@ -494,10 +464,16 @@ void TFrmEditorTable::ApplyListsEditing()
     for (db::TMemTableEh* t : {MT_Columns, MT_Keys, MT_Checks, MT_Indexes, MT_Privileges, MT_Part, MT_Subpart, MT_ExternalLoc})
         t->SetReadOnly(!editable);
     for (QAction* a : {tbEditTableAddColumn, tbEditTableDelColumn, tbEditTableAddKey, tbEditTableDelKey, tbEditTableAddCheck,
-                       tbEditTableDelCheck, tbEditTableAddIndex, tbEditTableDelIndex, tbEditTableAddPrivilege, tbEditTableDelPrivilege,
-                       tbEditTableAddPartition, tbEditTableDelPartition, tbEditTableAddSubpartition, tbEditTableDelSubpartition,
-                       tbEditTableExternalLocationsAdd, tbEditTableExternalLocationsDel})
+                       tbEditTableDelCheck, tbEditTableAddIndex, tbEditTableDelIndex, tbEditTableAddPrivilege, tbEditTableDelPrivilege})
         a->setEnabled(editable);
+    // The External and Partitions pages take the state when they are made.
+    FListsEditable = editable;
+    if (FExternalPage.Made())
+        for (QAction* a : {tbEditTableExternalLocationsAdd.Get(), tbEditTableExternalLocationsDel.Get()}) a->setEnabled(editable);
+    if (FPartitionsPage.Made())
+        for (QAction* a : {tbEditTableAddPartition.Get(), tbEditTableDelPartition.Get(), tbEditTableAddSubpartition.Get(),
+                           tbEditTableDelSubpartition.Get()})
+            a->setEnabled(editable);
     // Triggers are made, dropped and switched by their own statements, on an existing table only;
     // a new one in a program window.
     tbEditTableAddTrigger->setEnabled(!bNewObject && UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::OpenNewUnitWithText));
@@ -711,6 +687,69 @@ void TFrmEditorTable::DBGridPrivilegesEnter()
     }
     names.sort();
     DBGridPrivileges->FindFieldColumn(QStringLiteral("GRANTEE"))->SetPickList(names);
+}
+
+void TFrmEditorTable::WirePartitionsPage()
+{
+    // What the other pages' second part gives the page (MakeOtherPages, BuildEditing, BuildGridMenus).
+    for (const auto& [g, f] : {std::pair{DBGridPartitions.Get(), "Storage"}, std::pair{DBGridPartitions.Get(), "NUM_ROWS"},
+                               std::pair{DBGridSubpartitions.Get(), "NUM_ROWS"}})
+        if (grid::TColumnEh* c = g->FindFieldColumn(QLatin1String(f))) c->SetReadOnly(true);
+    TBPartitions = AddGridBar(DBGridPartitions, "TBPartitions");
+    tbEditTableAddPartition = AddBarAction(TBPartitions, "tbEditTableAddPartition", QStringLiteral("Add"), QString(), RowAdder(DBGridPartitions));
+    tbEditTableDelPartition = AddBarAction(TBPartitions, "tbEditTableDelPartition", QStringLiteral("Del"), QString(), RowDeleter(DBGridPartitions));
+    tbEditTableMergePartition = AddBarAction(TBPartitions, "tbEditTableMergePartition", QStringLiteral("Merge"), QString(), [] {});
+    tbEditTableMergePartition->setVisible(false);
+    TBSubpartitions = AddGridBar(DBGridSubpartitions, "TBSubpartitions");
+    tbEditTableAddSubpartition =
+        AddBarAction(TBSubpartitions, "tbEditTableAddSubpartition", QStringLiteral("Add"), QString(), RowAdder(DBGridSubpartitions));
+    tbEditTableDelSubpartition =
+        AddBarAction(TBSubpartitions, "tbEditTableDelSubpartition", QStringLiteral("Del"), QString(), RowDeleter(DBGridSubpartitions));
+    tbEditTableMergeSubpartition = AddBarAction(TBSubpartitions, "tbEditTableMergeSubpartition", QStringLiteral("Merge"), QString(), [] {});
+    tbEditTableMergeSubpartition->setVisible(false);
+    grid::TColumnEh* storage = DBGridPartitions->FieldColumns(QStringLiteral("Storage"));
+    storage->SetButtonStyle(grid::cbsEllipsis);
+    storage->OnEditButtonClick = [this](grid::TColumnEh*) { EditStorage(true); };
+    storage->SetReadOnly(true);
+    if (grid::TColumnEh* rows = DBGridPartitions->FindFieldColumn(QStringLiteral("NUM_ROWS"))) {
+        rows->Title().SetCaption(QStringLiteral("Stat num rows"));
+        rows->SetReadOnly(true);
+        rows->SetAlignment(Qt::AlignRight);
+    }
+    DBGridSubpartitions->installEventFilter(new TFocusInFilter(this, [this] { DBGridSubpartitionsEnter(); }));
+    connect(bPartitionsColumns, &QPushButton::clicked, this, [this] {
+        QString list = EPartitionsColumns->text();
+        if (UFrmSelectColumns::ShowFrmSelectColumns(MT_Columns, list, scPartitions)) EPartitionsColumns->setText(list);
+    });
+    connect(bSubpartitionsColumns, &QPushButton::clicked, this, [this] {
+        QString list = ESubpartitionsColumns->text();
+        if (UFrmSelectColumns::ShowFrmSelectColumns(MT_Columns, list, scSubpartitions)) ESubpartitionsColumns->setText(list);
+    });
+    PM_Part = NewGridMenu("PM_Part");
+    AddMenuButton(PM_Part, "mtableEditorNewPartition", QStringLiteral("New Partition"), tbEditTableAddPartition);
+    AddMenuButton(PM_Part, "mtableEditorDropPartition", QStringLiteral("Drop Partition"), tbEditTableDelPartition);
+    AddPrintExport(PM_Part);
+    PM_Subpart = NewGridMenu("PM_Subpart");
+    AddMenuButton(PM_Subpart, "mtableEditorNewSubpartition", QStringLiteral("New Subpartition"), tbEditTableAddSubpartition);
+    AddMenuButton(PM_Subpart, "mtableEditorDropSubpartition", QStringLiteral("Drop Subpartition"), tbEditTableDelSubpartition);
+    AddPrintExport(PM_Subpart);
+    AddGridMenu(DBGridPartitions, PM_Part);
+    AddGridMenu(DBGridSubpartitions, PM_Subpart);
+    // The states the loads set while the page was not made.
+    if (FReadOnlyNewTable >= 0) CBPartitionInterval->setEnabled(FReadOnlyNewTable);
+    if (FListsEditable >= 0)
+        for (QAction* a : {tbEditTableAddPartition.Get(), tbEditTableDelPartition.Get(), tbEditTableAddSubpartition.Get(),
+                           tbEditTableDelSubpartition.Get()})
+            a->setEnabled(FListsEditable);
+    if (FPartitioningEditable >= 0) ShowPartitioningEditable();
+    if (FSubpartitionTablespacesSet)
+        if (grid::TColumnEh* c = DBGridSubpartitions->FindFieldColumn(QStringLiteral("TABLESPACE_NAME"))) c->SetPickList(FSubpartitionTablespaces);
+    if (FPartitionRowsHidden)
+        for (grid::TDBGridEh* g : {DBGridPartitions.Get(), DBGridSubpartitions.Get()})
+            if (grid::TColumnEh* c = g->FindFieldColumn(QStringLiteral("NUM_ROWS"))) c->SetVisible(false);
+    if (FPartitionGridsLoading)
+        for (grid::TDBGridEh* g : {DBGridPartitions.Get(), DBGridSubpartitions.Get()}) TDBGridEhHelper::StartLoadingEx(g, QString());
+    if (FPartitionGridsSized) SizePartitionGrids();
 }
 
 void TFrmEditorTable::DBGridSubpartitionsEnter()

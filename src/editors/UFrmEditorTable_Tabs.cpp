@@ -76,9 +76,8 @@ void SetQueryText(dac::TOraQuery* Query, const QString& Name, const QString& Val
 
 } // namespace
 
-void TFrmEditorTable::BuildTabs()
+void TFrmEditorTable::MakeStatsPage()
 {
-    // ---- Stats
     MTStats = new db::TMemTableEh(this);
     MTStats->setObjectName(QStringLiteral("MTStats"));
     for (const char* f : {"Size", "Number_Extents", "NUM_ROWS", "BLOCKS"}) MTStats->CreateField(QLatin1String(f), db::ftString, 50);
@@ -106,6 +105,8 @@ void TFrmEditorTable::BuildTabs()
     DBVertGridStats->setObjectName(QStringLiteral("DBVertGridStats"));
     DBVertGridStats->SetDataSource(source);
     DBVertGridStats->SetReadOnly(true);
+    // The rows laid out once, not at each row and field name.
+    DBVertGridStats->Rows().BeginUpdate();
     DBVertGridStats->Rows().Clear();
     DBVertGridStats->SetLabelColWidth(217);
     const auto row = [this](const QString& field, const QString& caption) {
@@ -120,6 +121,7 @@ void TFrmEditorTable::BuildTabs()
     row(QStringLiteral("BLOCKS"), QStringLiteral("BLOCKS"));
     row(QString(), QString());
     for (const char* f : kStatsInfoRows) row(QLatin1String(f), QLatin1String(f));
+    DBVertGridStats->Rows().EndUpdate();
     statsLayout->addWidget(PanelStatsFilter);
     statsLayout->addWidget(DBVertGridStats, 1);
     const auto query = [this](const char* name, const QString& sql) {
@@ -139,12 +141,17 @@ void TFrmEditorTable::BuildTabs()
                                                     "union all\nselect lob_subpartition_name, lob_indsubpart_name\n"
                                                     "from sys.ALL_LOB_SUBPARTITIONS&DBLink\nwhere table_owner = :o\nand table_name = :n) l\n"
                                                     "where\n(s.segment_name = l.segment_name or\ns.segment_name = l.index_name)\n&own"));
-    for (QCheckBox* c : {CBStatsShowTableInfo, CBStatsShowSizeExtents, CBStatsIncludeLobs})
+    for (QCheckBox* c : {CBStatsShowTableInfo.Get(), CBStatsShowSizeExtents.Get(), CBStatsIncludeLobs.Get()})
         connect(c, &QCheckBox::clicked, this, [this, c] {
             if (c == CBStatsShowSizeExtents) CBStatsIncludeLobs->setEnabled(CBStatsShowSizeExtents->isChecked());
             vcl::RunHandled(this, [this] { OpenStatsTab(); });
         });
+    ShowMadePage(TSStats);
+}
 
+void TFrmEditorTable::BuildTabs()
+{
+    // ---- Stats: made when first reached (MakeStatsPage).
     // ---- Data: the result page comes with the first visit; the bar below shows its run.
     StatusBarSQLWindow = new QStatusBar(TSData);
     StatusBarSQLWindow->setObjectName(QStringLiteral("StatusBarSQLWindow"));
@@ -183,6 +190,8 @@ void TFrmEditorTable::PCEditTableChange()
         return;
     }
     FLastPage = PCEditTable->ActivePage();
+    if (PCEditTable->ActivePage() == TSExternal) FExternalPage.Reach();
+    if (PCEditTable->ActivePage() == TSPartitions) FPartitionsPage.Reach();
     if (PCEditTable->ActivePage() == TSData) OpenDataTab();
     else PanelButtons->setVisible(true);
     if (PCEditTable->ActivePage() == TSStats) OpenStatsTab();
@@ -261,14 +270,14 @@ void TFrmEditorTable::OpenStatsTab()
     const QString owner = Text(MTTableInfo, "OWNER"), table = Text(MTTableInfo, "TABLE_NAME");
     const bool other = owner != DM->User;
     if (other)
-        for (dac::TOraQuery* q : {QStats, QStatsLobs})
+        for (dac::TOraQuery* q : {QStats.Get(), QStatsLobs.Get()})
             q->SetSQL(q->SQL().replace(QStringLiteral("sys.user_segments"), QStringLiteral("sys.dba_segments")));
     const QString own = other ? QStringLiteral("and owner = :o") : QString();
     const bool iot = !Text(MTTableInfo, "IOT_TYPE").isEmpty();
     const auto macro = [](dac::TOraQuery* q, const char* name, const QString& value) {
         if (dac::TMacro* m = q->FindMacro(QLatin1String(name))) m->SetAsString(value);
     };
-    for (dac::TOraQuery* q : {QStats, QStatsLobs}) {
+    for (dac::TOraQuery* q : {QStats.Get(), QStatsLobs.Get()}) {
         macro(q, "own", own);
         macro(q, "DBLink", ObjectDBLink);
     }
@@ -278,7 +287,7 @@ void TFrmEditorTable::OpenStatsTab()
               : QStringLiteral(":n"));
     macro(QStats, "st", iot ? QStringLiteral("'INDEX', 'INDEX PARTITION', 'INDEX SUBPARTITION', 'LOBINDEX'")
                             : QStringLiteral("'TABLE', 'TABLE PARTITION', 'TABLE SUBPARTITION'"));
-    for (dac::TOraQuery* q : {QStats, QStatsLobs}) {
+    for (dac::TOraQuery* q : {QStats.Get(), QStatsLobs.Get()}) {
         q->SetSession(EditorSession());
         SetQueryText(q, QStringLiteral("n"), table);
         SetQueryText(q, QStringLiteral("o"), owner);
@@ -287,7 +296,7 @@ void TFrmEditorTable::OpenStatsTab()
     auto sums = std::make_shared<std::pair<qint64, qint64>>(0, 0);
     // On a worker: this thread never waits on the session.
     const QString error = RunOnWorker([this, sums, lobs] {
-        for (dac::TOraQuery* q : {QStats, QStatsLobs}) {
+        for (dac::TOraQuery* q : {QStats.Get(), QStatsLobs.Get()}) {
             if (q == QStatsLobs && !lobs) break;
             q->Open();
             sums->first += q->Fields()[0]->AsLargeInt();
@@ -325,35 +334,55 @@ void TFrmEditorTable::mtableEditorPrintGridClick(grid::TDBGridEh* Grid)
     DM_Dlg->PrintDBGridEh1->Print();
 }
 
+QMenu* TFrmEditorTable::NewGridMenu(const char* Name)
+{
+    auto* m = new QMenu(this);
+    m->setObjectName(QLatin1String(Name));
+    return m;
+}
+
+QAction* TFrmEditorTable::AddMenuButton(QMenu* Menu, const char* Name, const QString& Caption, QAction* Button)
+{
+    QAction* a = Menu->addAction(Caption);
+    a->setObjectName(QLatin1String(Name));
+    connect(a, &QAction::triggered, Button, &QAction::trigger);
+    return a;
+}
+
+QAction* TFrmEditorTable::AddMenuHandler(QMenu* Menu, const char* Name, const QString& Caption, std::function<void()> Run)
+{
+    QAction* a = Menu->addAction(Caption);
+    a->setObjectName(QLatin1String(Name));
+    connect(a, &QAction::triggered, this, [this, Run] { vcl::RunHandled(this, Run); });
+    return a;
+}
+
+void TFrmEditorTable::AddPrintExport(QMenu* Menu)
+{
+    // Print and Export act on the grid the menu was opened on.
+    Menu->addSeparator();
+    AddMenuHandler(Menu, "mtableEditorPrintGrid", QStringLiteral("Print"), [this] { mtableEditorPrintGridClick(FPopupGrid); });
+    QMenu* e = Menu->addMenu(QStringLiteral("Export"));
+    e->setObjectName(QStringLiteral("mtableEditorExport"));
+    AddMenuHandler(e, "mtableEditorExportTXT", QStringLiteral("TXT file"), [this] { ExportGrid(FPopupGrid, QStringLiteral("txt")); });
+    AddMenuHandler(e, "mtableEditorExportCSV", QStringLiteral("CSV file"), [this] { ExportGrid(FPopupGrid, QStringLiteral("csv")); });
+    AddMenuHandler(e, "mtableEditorExportHTML", QStringLiteral("HTML file"), [this] { ExportGrid(FPopupGrid, QStringLiteral("html")); });
+}
+
+void TFrmEditorTable::AddGridMenu(grid::TDBGridEh* Grid, QMenu* Menu)
+{
+    Grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Grid, &QWidget::customContextMenuRequested, this, [this, Grid, Menu](const QPoint& at) { PopupGridMenu(Grid, Menu, at); });
+}
+
 void TFrmEditorTable::BuildGridMenus()
 {
-    const auto menu = [this](const char* name) {
-        auto* m = new QMenu(this);
-        m->setObjectName(QLatin1String(name));
-        return m;
-    };
-    const auto click = [](QMenu* m, const char* name, const QString& caption, QAction* button) {
-        QAction* a = m->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, button, &QAction::trigger);
-        return a;
-    };
+    const auto menu = [this](const char* name) { return NewGridMenu(name); };
+    const auto click = [](QMenu* m, const char* name, const QString& caption, QAction* button) { return AddMenuButton(m, name, caption, button); };
     const auto handler = [this](QMenu* m, const char* name, const QString& caption, std::function<void()> run) {
-        QAction* a = m->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, [this, run] { vcl::RunHandled(this, run); });
-        return a;
+        return AddMenuHandler(m, name, caption, std::move(run));
     };
-    // Print and Export act on the grid the menu was opened on.
-    const auto printExport = [this, handler](QMenu* m) {
-        m->addSeparator();
-        handler(m, "mtableEditorPrintGrid", QStringLiteral("Print"), [this] { mtableEditorPrintGridClick(FPopupGrid); });
-        QMenu* e = m->addMenu(QStringLiteral("Export"));
-        e->setObjectName(QStringLiteral("mtableEditorExport"));
-        handler(e, "mtableEditorExportTXT", QStringLiteral("TXT file"), [this] { ExportGrid(FPopupGrid, QStringLiteral("txt")); });
-        handler(e, "mtableEditorExportCSV", QStringLiteral("CSV file"), [this] { ExportGrid(FPopupGrid, QStringLiteral("csv")); });
-        handler(e, "mtableEditorExportHTML", QStringLiteral("HTML file"), [this] { ExportGrid(FPopupGrid, QStringLiteral("html")); });
-    };
+    const auto printExport = [this](QMenu* m) { AddPrintExport(m); };
     PM_Columns = menu("PM_Columns");
     click(PM_Columns, "mtableEditorNewColumn", QStringLiteral("New Column"), tbEditTableAddColumn);
     click(PM_Columns, "mtableEditorDelColumn", QStringLiteral("Drop Column"), tbEditTableDelColumn);
@@ -390,28 +419,17 @@ void TFrmEditorTable::BuildGridMenus()
     click(PM_Privileges, "mtableEditorDeletePrivileg", QStringLiteral("Delete"), tbEditTableDelPrivilege);
     printExport(PM_Privileges);
 
-    PM_Part = menu("PM_Part");
-    click(PM_Part, "mtableEditorNewPartition", QStringLiteral("New Partition"), tbEditTableAddPartition);
-    click(PM_Part, "mtableEditorDropPartition", QStringLiteral("Drop Partition"), tbEditTableDelPartition);
-    printExport(PM_Part);
-
-    PM_Subpart = menu("PM_Subpart");
-    click(PM_Subpart, "mtableEditorNewSubpartition", QStringLiteral("New Subpartition"), tbEditTableAddSubpartition);
-    click(PM_Subpart, "mtableEditorDropSubpartition", QStringLiteral("Drop Subpartition"), tbEditTableDelSubpartition);
-    printExport(PM_Subpart);
-
     PM_Triggers = menu("PM_Triggers");
     click(PM_Triggers, "mtableEditorNewTrigger", QStringLiteral("New Trigger"), tbEditTableAddTrigger);
     click(PM_Triggers, "mtableEditorOpenTrigger", QStringLiteral("Open Trigger"), tbEditTableOpenTrigger);
     click(PM_Triggers, "mtableEditorDropTrigger", QStringLiteral("Drop Trigger"), tbEditTableDelTrigger);
     printExport(PM_Triggers);
 
+    // The Partitions and External pages' menus come with their pages (WirePartitionsPage, WireExternalPage).
     for (const auto& [g, m] : std::initializer_list<std::pair<grid::TDBGridEh*, QMenu*>>{
-             {DBGridExternalLoc, PM_Columns}, {DBGridKeys, PM_Keys}, {DBGridChecks, PM_Checks}, {DBGridIndexes, PM_Indexes},
-             {DBGridPrivileges, PM_Privileges}, {DBGridPartitions, PM_Part}, {DBGridSubpartitions, PM_Subpart}, {DBGridTriggers, PM_Triggers}}) {
-        g->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(g, &QWidget::customContextMenuRequested, this, [this, grid = g, menu = m](const QPoint& at) { PopupGridMenu(grid, menu, at); });
-    }
+             {DBGridKeys, PM_Keys}, {DBGridChecks, PM_Checks}, {DBGridIndexes, PM_Indexes}, {DBGridPrivileges, PM_Privileges},
+             {DBGridTriggers, PM_Triggers}})
+        AddGridMenu(g, m);
 }
 
 void TFrmEditorTable::PopupGridMenu(grid::TDBGridEh* Grid, QMenu* Menu, const QPoint& At)

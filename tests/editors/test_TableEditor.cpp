@@ -925,7 +925,7 @@ TEST_F(TableEditorTest, PartitionedTablesShowTheirPartitionsFromTheDictionary)
         // The partitioning of an existing table only shows: boxes disabled, column edits grey and read-only.
         EXPECT_FALSE(e->CBPartitionsType->isEnabled());
         EXPECT_FALSE(e->CBSubpartitionsType->isEnabled());
-        for (QLineEdit* edit : {e->EPartitionsColumns, e->ESubpartitionsColumns}) {
+        for (QLineEdit* edit : std::initializer_list<QLineEdit*>{e->EPartitionsColumns, e->ESubpartitionsColumns}) {
             EXPECT_TRUE(edit->isReadOnly());
             EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(225, 225, 225));
         }

@@ -2,6 +2,7 @@
 // referenced table of a foreign key) and the name menu's rename and copies, on the stand-in.
 
 #include <algorithm>
+#include <functional>
 
 #include <QAction>
 #include <QCheckBox>
@@ -14,7 +15,9 @@
 #include <QRegularExpression>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -613,3 +616,150 @@ TEST_F(TableEditorTabsTest, AScriptTakesTheRowsAGridsSearchHidesAndLeavesTheUser
 }
 
 } // namespace
+
+// The External, Partitions and Stats pages are made when first reached (an external or partitioned
+// table's load reaches its page): a heap table's window never makes them unless something reaches
+// them, and then each is the page a window that made it with its other pages shows.
+TEST_F(TableEditorTabsTest, APageMadeWhenFirstReachedIsThePageMadeWithTheWindow)
+{
+    // A widget's name, class, state and what it holds.
+    const auto widget = [](QWidget* w, QWidget* page) {
+        QString s = w->objectName() + u' ' + QLatin1String(w->metaObject()->className()) + (w->isEnabled() ? L(" on") : L(" off"))
+                    + (w->isVisibleTo(page) ? L(" shown") : L(" hidden"));
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            s += u' ' + c->currentText() + u' ' + QString::number(c->count()) + (c->isEditable() ? L(" editable") : L(""));
+        if (auto* l = qobject_cast<QLineEdit*>(w))
+            s += u' ' + l->text() + (l->isReadOnly() ? L(" read-only ") : L(" ")) + l->palette().color(QPalette::Base).name();
+        if (auto* b = qobject_cast<QCheckBox*>(w)) s += b->isChecked() ? L(" checked") : L(" unchecked");
+        if (auto* m = qobject_cast<QPlainTextEdit*>(w)) s += u' ' + m->toPlainText() + (m->isReadOnly() ? L(" read-only") : L(""));
+        if (auto* g = qobject_cast<grid::TDBGridEh*>(w)) {
+            s += u' ' + QString::number(int(g->contextMenuPolicy()));
+            for (int i = 0; i < g->Columns().Count(); ++i) {
+                const grid::TColumnEh* c = g->Columns()[i];
+                s += u'\n' + c->FieldName() + u' ' + c->Title().Caption() + u' ' + QString::number(c->Width()) + (c->Visible() ? L(" shown") : L(" hidden"))
+                     + (c->ReadOnly() ? L(" read-only ") : L(" ")) + QString::number(int(c->ButtonStyle())) + u' ' + c->PickList().join(u',')
+                     + QString::number(int(c->Alignment()));
+            }
+        }
+        if (auto* v = qobject_cast<grid::TDBVertGridEh*>(w))
+            for (int i = 0; i < v->Rows().Count(); ++i) s += u'\n' + v->Rows()[i]->FieldName() + u' ' + v->Rows()[i]->Title().Caption();
+        if (auto* b = qobject_cast<QToolBar*>(w))
+            for (QAction* a : b->actions())
+                s += u'\n' + a->objectName() + u' ' + a->text() + (a->isEnabled() ? L(" on") : L(" off")) + (a->isVisible() ? L(" shown") : L(" hidden"));
+        return s;
+    };
+    // What a page shows, in sight, and does.
+    const auto shown = [widget](TFrmEditorTable* e, vcl::TTabSheet* page) {
+        ShowPage(e, page);
+        QCoreApplication::processEvents();
+        QStringList out;
+        for (QWidget* w : page->findChildren<QWidget*>()) out << widget(w, page);
+        return out;
+    };
+    const auto external = [shown](TFrmEditorTable* e) {
+        QStringList out = shown(e, e->TSExternal);
+        e->EExternalRejectLimit->setText(L("5"));
+        e->CBExternalRejectLimitUnlimited->click();
+        out << e->EExternalRejectLimit->text() + (e->CBExternalRejectLimitUnlimited->isChecked() ? L(" unlimited") : L(""));
+        e->EExternalRejectLimit->setText(L("7"));
+        out << e->EExternalRejectLimit->text() + (e->CBExternalRejectLimitUnlimited->isChecked() ? L(" unlimited") : L(""));
+        return out.join(u'\n').toStdString();
+    };
+    const auto partitions = [shown](TFrmEditorTable* e) {
+        QStringList out = shown(e, e->TSPartitions);
+        for (QMenu* m : {e->PM_Part.Get(), e->PM_Subpart.Get()}) out << m->objectName() + u' ' + Items(m).join(u',');
+        // The interval shows for the interval kind; the subpartitions panel for the range kind.
+        e->CBPartitionsType->setCurrentIndex(3);
+        out << (e->CBPartitionInterval->isHidden() ? L("interval hidden") : L("interval shown"))
+                   + (e->PanelSubpartitions->isHidden() ? L(", subpartitions hidden") : L(", subpartitions shown"));
+        return out.join(u'\n').toStdString();
+    };
+    const auto stats = [shown](TFrmEditorTable* e) {
+        QStringList out = shown(e, e->TSStats);
+        e->CBStatsShowSizeExtents->click();
+        out << (e->CBStatsIncludeLobs->isEnabled() ? L("lobs on") : L("lobs off"));
+        return out.join(u'\n').toStdString();
+    };
+    const struct {
+        const char* Page;
+        TLatePage TFrmEditorTable::*Late;
+        const char* Widget;
+        std::function<std::string(TFrmEditorTable*)> Shows;
+        std::function<void(TFrmEditorTable*)> Reach[4];
+    } pages[] = {
+        {"External", &TFrmEditorTable::FExternalPage, "CBExternalType", external,
+         {[](TFrmEditorTable* e) { EXPECT_EQ(e->CBExternalType->currentText(), L("ORACLE_LOADER")); },
+          [](TFrmEditorTable* e) { EXPECT_TRUE(e->tbEditTableExternalLocationsAdd->isEnabled()); },
+          [](TFrmEditorTable* e) { ShowPage(e, e->TSExternal); },
+          [](TFrmEditorTable* e) {
+              // The CREATE script of an external organisation.
+              e->RBOrganizationExternal->setChecked(true);
+              e->CreateTableScript();
+          }}},
+        {"Partitions", &TFrmEditorTable::FPartitionsPage, "CBPartitionsType", partitions,
+         {[](TFrmEditorTable* e) { EXPECT_FALSE(e->CBPartitionsType->isEnabled()); },
+          [](TFrmEditorTable* e) { EXPECT_FALSE(e->tbEditTableMergePartition->isVisible()); },
+          [](TFrmEditorTable* e) { ShowPage(e, e->TSPartitions); },
+          [](TFrmEditorTable* e) {
+              // The table's SQL, its CREATE script while it is unchanged.
+              e->GenerateSQL2();
+          }}},
+        {"Stats", &TFrmEditorTable::FStatsPage, "CBStatsIncludeLobs", stats,
+         {[](TFrmEditorTable* e) { EXPECT_TRUE(e->CBStatsIncludeLobs->isChecked()); },
+          [](TFrmEditorTable* e) { EXPECT_TRUE(e->QStats->SQL().contains(L("user_segments"))); },
+          [](TFrmEditorTable* e) { ShowPage(e, e->TSStats); },
+          [](TFrmEditorTable* e) { e->OpenStatsTab(); }}},
+    };
+    // A heap table each, not yet open.
+    int table = 0;
+    const auto heapTable = [&table] {
+        const QString name = L("LATE_") + QString::number(++table);
+        DM->OraSessionMain->ExecSQL(L("create table ") + name + L(" (id number, code varchar2(10))"));
+        return name;
+    };
+    for (const auto& p : pages) {
+        // The reference: a window whose page is reached as soon as it is made, before its other
+        // pages and its load.
+        UObjectEditors::RegisterEditorClass(igTable, [late = p.Late](QWidget* owner, const QString& caption) {
+            auto* e = new TFrmEditorTable(owner, caption);
+            (e->*late).Reach();
+            return e;
+        });
+        TFrmEditorTable* early = Open(L("SCOTT"), heapTable());
+        ASSERT_NE(early, nullptr) << p.Page;
+        const std::string made = p.Shows(early);
+        // The checks changed the form.
+        early->HasCloseQuery = false;
+        early->close();
+        TFrmEditorTable::Register();
+        int path = 0;
+        for (const auto& reach : p.Reach) {
+            ++path;
+            TFrmEditorTable* e = Open(L("SCOTT"), heapTable());
+            ASSERT_NE(e, nullptr) << p.Page << ' ' << path;
+            EXPECT_FALSE((e->*p.Late).Made()) << p.Page << ' ' << path;
+            EXPECT_EQ(e->findChild<QWidget*>(QLatin1String(p.Widget)), nullptr) << p.Page << ' ' << path;
+            reach(e);
+            EXPECT_TRUE((e->*p.Late).Made()) << p.Page << ' ' << path;
+            EXPECT_NE(e->findChild<QWidget*>(QLatin1String(p.Widget)), nullptr) << p.Page << ' ' << path;
+            EXPECT_EQ(p.Shows(e), made) << p.Page << ' ' << path;
+            e->HasCloseQuery = false;
+            e->close();
+        }
+    }
+    // A read-only window makes both pages with its others: it is made read-only whole then.
+    auto* readOnly = dynamic_cast<TFrmEditorTable*>(
+        UObjectEditors::OpenObjectEditor(igTable, L("SCOTT"), heapTable(), QString(), false, true, QString()));
+    ASSERT_NE(readOnly, nullptr);
+    EXPECT_TRUE(testsupport::WaitUntil([readOnly] { return readOnly->bLoadDataComplete; }));
+    EXPECT_TRUE(readOnly->FPartitionsPage.Made());
+    EXPECT_TRUE(readOnly->FExternalPage.Made());
+    EXPECT_TRUE(readOnly->FStatsPage.Made());
+    EXPECT_FALSE(readOnly->CBStatsIncludeLobs->isEnabled());
+    for (grid::TDBGridEh* g : {readOnly->DBGridPartitions.Get(), readOnly->DBGridSubpartitions.Get(), readOnly->DBGridExternalLoc.Get()})
+        EXPECT_TRUE(g->ReadOnly()) << g->objectName().toStdString();
+    EXPECT_TRUE(readOnly->ESubpartitionsColumns->isReadOnly());
+    EXPECT_TRUE(readOnly->EExternalRejectLimit->isReadOnly());
+    readOnly->HasCloseQuery = false;
+    readOnly->close();
+}

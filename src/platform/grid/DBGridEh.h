@@ -29,8 +29,8 @@
 // - DBGridEh_EditButton.cpp: a column's "..." cell button; a click or Ctrl+Enter
 //   makes its row current and fires OnEditButtonClick, also when read-only.
 // - DBGridEh_Columns.cpp: titles and the column list (the grid lays itself out
-//   once at the end, FGeometriesPending, not at every move; a grid hidden in a shown
-//   window when it shows);
+//   once at the end, FGeometriesPending, not at every move; a grid hidden, or in a window
+//   not shown yet, when it shows; the titles' sizes kept between layouts);
 //   DBGridEh_Selection.cpp: the bookmark list and the view's selection (a range
 //   of many rows is matched through a hash of the bookmarks).
 //   DBGridEhInternal.h holds what the core's files share.

@@ -2,6 +2,7 @@
 // What the units of the DB grid share (not for other units): its constants,
 // the view model between the dataset model and the view, and its headers.
 
+#include <QHash>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QMouseEvent>
@@ -180,6 +181,13 @@ public:
     }
 
 protected:
+    // A title's size follows from its text, font and the sort marker; the header measures its
+    // titles again after every change of a section's size or place (each resize of the grid), so
+    // the sizes are kept per title while those stay the same (DBGridEh_Columns.cpp).
+    QSize sectionSizeFromContents(int logicalIndex) const override;
+    void changeEvent(QEvent* e) override;
+    bool event(QEvent* e) override;
+
     void mousePressEvent(QMouseEvent* e) override
     {
         ClickModifiers = e->modifiers();
@@ -259,6 +267,15 @@ private:
     }
 
     TDBGridEh* FGrid;
+    struct TTitleSize {
+        QString Text;
+        bool TextNull = true;
+        QFont Font;
+        bool Sorted = false;
+        const QStyle* Style = nullptr;
+        QSize Size;
+    };
+    mutable QHash<int, TTitleSize> FTitleSizes;   // by logical section
 };
 
 } // namespace grid

@@ -237,4 +237,41 @@ void TDBGridColumnsEh::EndUpdate()
     if (FUpdateCount > 0 && --FUpdateCount == 0 && FGrid->FLayoutDirty) FGrid->ColumnChanged();
 }
 
+// --- titles' sizes -------------------------------------------------------------------------------
+
+QSize TGridHeaderEh::sectionSizeFromContents(int logicalIndex) const
+{
+    const QAbstractItemModel* m = model();
+    const Qt::Orientation o = orientation();
+    if (o != Qt::Horizontal || !m) return QHeaderView::sectionSizeFromContents(logicalIndex);
+    // What Qt's measure reads from the model; a size or picture given by the model is left to it.
+    if (m->headerData(logicalIndex, o, Qt::SizeHintRole).isValid() || m->headerData(logicalIndex, o, Qt::DecorationRole).isValid())
+        return QHeaderView::sectionSizeFromContents(logicalIndex);
+    const QVariant fontRole = m->headerData(logicalIndex, o, Qt::FontRole);
+    const QFont f = fontRole.isValid() && fontRole.userType() == QMetaType::QFont ? qvariant_cast<QFont>(fontRole) : font();
+    const QString text = m->headerData(logicalIndex, o, Qt::DisplayRole).toString();
+    const bool sorted = isSortIndicatorShown();
+    const auto kept = FTitleSizes.constFind(logicalIndex);
+    if (kept != FTitleSizes.cend() && kept->Text == text && kept->TextNull == text.isNull() && kept->Sorted == sorted
+        && kept->Style == style() && kept->Font == f)
+        return kept->Size;
+    const QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+    FTitleSizes.insert(logicalIndex, {text, text.isNull(), f, sorted, style(), size});
+    return size;
+}
+
+void TGridHeaderEh::changeEvent(QEvent* e)
+{
+    // A new style, font, state or direction may measure a title otherwise.
+    FTitleSizes.clear();
+    QHeaderView::changeEvent(e);
+}
+
+bool TGridHeaderEh::event(QEvent* e)
+{
+    // Another screen may measure the same font otherwise.
+    if (e->type() == QEvent::ScreenChangeInternal) FTitleSizes.clear();
+    return QHeaderView::event(e);
+}
+
 } // namespace grid

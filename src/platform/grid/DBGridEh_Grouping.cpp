@@ -363,7 +363,7 @@ void TDBGridEh::showEvent(QShowEvent* event)
 
 void TDBGridEh::updateGeometries()
 {
-    if (FApplying || (!isVisible() && window()->isVisible())) {
+    if (FApplying || (!isVisible() && !isWindow())) {
         FGeometriesPending = true;
         return;
     }

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QPixmap>
 #include <algorithm>
+#include <utility>
 
 #include "platform/data/DataSetModel.h"
 #include "platform/grid/GridLookEh.h"
@@ -217,6 +218,7 @@ void TFieldRowEh::SetReadOnly(bool readOnly)
 TFieldRowEh* TDBVertGridRowsEh::Add()
 {
     if (!FCustomized) {
+        FRowsRemoved = FRowsRemoved || !FItems.empty();
         FItems.clear();
         FCustomized = true;
     }
@@ -225,8 +227,15 @@ TFieldRowEh* TDBVertGridRowsEh::Add()
     return FItems.back().get();
 }
 
+void TDBVertGridRowsEh::EndUpdate()
+{
+    if (FUpdateCount == 0 || --FUpdateCount > 0 || !std::exchange(FChangedInUpdate, false)) return;
+    FGrid->RowsChanged();
+}
+
 void TDBVertGridRowsEh::Clear()
 {
+    FRowsRemoved = FRowsRemoved || !FItems.empty();
     FItems.clear();
     FCustomized = true;
     FGrid->RowsChanged();
@@ -235,6 +244,7 @@ void TDBVertGridRowsEh::Clear()
 void TDBVertGridRowsEh::RestoreDefault()
 {
     FCustomized = false;
+    FRowsRemoved = FRowsRemoved || !FItems.empty();
     FItems.clear();
     FGrid->DataSetStructureChanged();
 }
@@ -305,6 +315,7 @@ void TDBVertGridEh::DataSetStructureChanged()
         QStringList current;
         for (const auto& r : FRows.FItems) current << r->FFieldName;
         if (names != current) {
+            FRows.FRowsRemoved = FRows.FRowsRemoved || !FRows.FItems.empty();
             FRows.FItems.clear();
             for (const QString& name : names) {
                 FRows.FItems.push_back(std::make_unique<TFieldRowEh>(this));
@@ -317,6 +328,14 @@ void TDBVertGridEh::DataSetStructureChanged()
 
 void TDBVertGridEh::RowsChanged()
 {
+    // In an update the rows are laid out at its end; rows removed are dropped at once, so that
+    // the grid never holds a row gone.
+    if (FRows.FUpdateCount > 0 && !FRows.FRowsRemoved) {
+        FRows.FChangedInUpdate = true;
+        return;
+    }
+    FRows.FRowsRemoved = false;
+    FRows.FChangedInUpdate = false;
     const TFieldRowEh* selected = SelectedRow();
     FVisibleRows.clear();
     // Rows of a folded category are not shown.

@@ -167,6 +167,10 @@ public:
     // A category row with its caption (DBVertGridEh_Categories.cpp).
     TFieldRowEh* AddCategory(const QString& caption);
     void Clear();
+    // Rows added or changed between these are laid out once, at the last EndUpdate (the grid
+    // shows the rows it had until then).
+    void BeginUpdate() { ++FUpdateCount; }
+    void EndUpdate();
     bool Customized() const { return FCustomized; }
     // Back to one row per visible field of the dataset.
     void RestoreDefault();
@@ -179,6 +183,9 @@ private:
     TDBVertGridEh* FGrid;
     std::vector<std::unique_ptr<TFieldRowEh>> FItems;
     bool FCustomized = false;
+    int FUpdateCount = 0;
+    bool FChangedInUpdate = false;
+    bool FRowsRemoved = false;   // the grid drops rows gone at once, in an update too
 };
 
 class TDBVertGridEh : public QTableView {

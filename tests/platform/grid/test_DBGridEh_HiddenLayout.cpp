@@ -1,5 +1,5 @@
-// A grid on a page not shown is laid out when it shows: it must then be laid out as a grid
-// changed while shown.
+// A grid on a page not shown, or in a window not shown yet, is laid out when it shows: it must
+// then be laid out as a grid changed while shown.
 
 #include <QApplication>
 #include <QHeaderView>
@@ -20,16 +20,21 @@ using namespace grid;
 
 namespace {
 
+// Where the grid is while it changes.
+enum class TGridPlace { Shown, BehindAPage, InAWindowNotShownYet };
+
 // A window of two pages with a grid on the second, over its own table of 60 rows; the grid is
-// filled and laid out while shown, then hidden behind the first page when asked.
+// filled and laid out while shown, then hidden behind the first page when asked, or filled in
+// the window before it first shows.
 struct TPagedGrid {
     db::TMemTableEh Table;
     db::TDataSource Source;
     QTabWidget Tabs;
     TDBGridEh* Grid = nullptr;
 
-    explicit TPagedGrid(bool hide)
+    explicit TPagedGrid(TGridPlace place)
     {
+        const bool hide = place == TGridPlace::BehindAPage;
         Table.FieldDefs().Add(QStringLiteral("ID"), db::ftInteger);
         Table.FieldDefs().Add(QStringLiteral("NAME"), db::ftString, 40);
         Table.CreateDataSet();
@@ -39,7 +44,7 @@ struct TPagedGrid {
         Tabs.addTab(Grid, QStringLiteral("grid"));
         Tabs.resize(420, 300);
         Tabs.setCurrentIndex(1);
-        Tabs.show();
+        if (place != TGridPlace::InAWindowNotShownYet) Tabs.show();
         Grid->Columns().BeginUpdate();
         for (const char* name : {"ID", "NAME"}) {
             TColumnEh* c = Grid->Columns().Add();
@@ -90,15 +95,20 @@ TEST(GridHiddenLayout, AGridChangedOnAHiddenPageShowsLaidOutAsOneShownAllAlong)
         {"the group panel", [](TDBGridEh& g) { g.DataGrouping().SetGroupPanelVisible(true); }},
     };
     for (const auto& c : cases) {
-        TPagedGrid shown(false), hidden(true);
+        TPagedGrid shown(TGridPlace::Shown), hidden(TGridPlace::BehindAPage), notYet(TGridPlace::InAWindowNotShownYet);
         ASSERT_FALSE(hidden.Grid->isVisible()) << c.What;
-        for (TPagedGrid* g : {&shown, &hidden}) {
+        ASSERT_FALSE(notYet.Grid->isVisible()) << c.What;
+        for (TPagedGrid* g : {&shown, &hidden, &notYet}) {
             c.Change(*g->Grid);
             QCoreApplication::processEvents();
         }
         hidden.Tabs.setCurrentIndex(1);
+        notYet.Tabs.show();
         QCoreApplication::processEvents();
-        ASSERT_TRUE(hidden.Grid->isVisible()) << c.What;
-        EXPECT_EQ(hidden.Layout().join(u'\n').toStdString(), shown.Layout().join(u'\n').toStdString()) << c.What;
+        for (TPagedGrid* g : {&hidden, &notYet}) {
+            ASSERT_TRUE(g->Grid->isVisible()) << c.What;
+            EXPECT_EQ(g->Layout().join(u'\n').toStdString(), shown.Layout().join(u'\n').toStdString())
+                << c.What << (g == &notYet ? ", in a window shown after" : ", behind a page");
+        }
     }
 }

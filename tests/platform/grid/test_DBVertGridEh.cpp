@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 #include "platform/data/MemTableEh.h"
@@ -240,3 +241,50 @@ TEST(VertGridPictures, ShowsPicturesAndNoTextForThem)
 }
 
 } // namespace
+
+TEST_F(VertGridTest, RowsMadeBetweenBeginAndEndUpdateAreTheRowsMadeOneByOne)
+{
+    const struct {
+        const char* What;
+        std::function<void(TDBVertGridRowsEh&)> Make;
+    } cases[] = {
+        {"rows in code with captions and a missing field", [](TDBVertGridRowsEh& rows) {
+             rows.Clear();
+             for (const char* f : {"NOTE", "NOPE", "ID"}) {
+                 TFieldRowEh* r = rows.Add();
+                 r->SetFieldName(QLatin1String(f));
+                 r->Title().SetCaption(QStringLiteral("Row ") + QLatin1String(f));
+             }
+         }},
+        {"a hidden row and an empty one", [](TDBVertGridRowsEh& rows) {
+             rows.Clear();
+             rows.Add()->SetFieldName(QStringLiteral("NAME"));
+             rows.Add();
+             TFieldRowEh* hidden = rows.Add();
+             hidden->SetFieldName(QStringLiteral("ACTIVE"));
+             hidden->SetVisible(false);
+         }},
+        {"the default rows, one hidden", [](TDBVertGridRowsEh& rows) { rows.FindFieldRow(QStringLiteral("ID"))->SetVisible(false); }},
+        {"the default rows again", [](TDBVertGridRowsEh& rows) { rows.RestoreDefault(); }},
+    };
+    const auto shown = [this] {
+        const TFieldRowEh* selected = Vert->SelectedRow();
+        return (QStringList() << Labels() << Values() << QString::number(Vert->model()->rowCount())
+                              << (selected ? selected->FieldName() : QStringLiteral("none")))
+            .join(u'|');
+    };
+    for (const auto& c : cases) {
+        for (const int depth : {1, 2}) {
+            Vert->Rows().RestoreDefault();
+            Vert->SetSelectedRow(Vert->Rows().FindFieldRow(QStringLiteral("NAME")));
+            c.Make(Vert->Rows());
+            const QString oneByOne = shown();
+            Vert->Rows().RestoreDefault();
+            Vert->SetSelectedRow(Vert->Rows().FindFieldRow(QStringLiteral("NAME")));
+            for (int i = 0; i < depth; ++i) Vert->Rows().BeginUpdate();
+            c.Make(Vert->Rows());
+            for (int i = 0; i < depth; ++i) Vert->Rows().EndUpdate();
+            EXPECT_EQ(shown().toStdString(), oneByOne.toStdString()) << c.What << ", depth " << depth;
+        }
+    }
+}
