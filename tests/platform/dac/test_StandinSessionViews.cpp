@@ -112,6 +112,44 @@ TEST_F(StandinSessionViews, OpenCursorsAreTheSessionsCachedStatements)
     EXPECT_EQ(Query(*Conn, QStringLiteral("select sql_text from v$open_cursor where sid = :sid"), b).At(0, 0).toString(), longText.left(60));
 }
 
+// Texts alike (one length, one character apart at the start, the end, across the places read
+// together, or in its high byte only) are each their own cursor and their own v$sql row; a text
+// run again moves to the front of v$open_cursor and adds to its row's executions.
+TEST_F(StandinSessionViews, TextsAlikeAreEachTheirOwnCursorAndStatement)
+{
+    auto other = Logon(QStringLiteral("hr"), QStringLiteral("hr"));
+    const int sid = Sid(*other);
+    const QStringList values = {QString(), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("abcd"), QStringLiteral("abce"),
+                                QStringLiteral("bbcd"), QStringLiteral("abcdefgh"), QStringLiteral("abcdefgi"), QStringLiteral("abcdefghi"),
+                                QStringLiteral("abcd\u0165fgh") /* 'e' in its low byte */, QStringLiteral("abcdefghijklmnopq")};
+    const auto text = [](const QString& v) { return QStringLiteral("select '%1' from dual").arg(v); };
+    // Each once, then again backwards, then every other one.
+    QStringList runs;
+    for (const QString& v : values) runs << text(v);
+    for (auto v = values.crbegin(); v != values.crend(); ++v) runs << text(*v);
+    for (int i = 0; i < values.size(); i += 2) runs << text(values[i]);
+    QStringList expected;   // the latest first
+    QHash<QString, qint64> executions;
+    for (const QString& sql : runs) {
+        Query(*other, sql);
+        expected.removeAll(sql);
+        expected.prepend(sql);
+        ++executions[sql];
+    }
+    TOraBinds b{In("sid", sid, OraType::NUMBER)};
+    QStringList cursors;
+    for (const QVariantList& row : Query(*Conn, QStringLiteral("select sql_text from v$open_cursor where sid = :sid"), b).Rows)
+        if (executions.contains(row.value(0).toString())) cursors << row.value(0).toString();
+    EXPECT_EQ(cursors, expected);
+    QHash<QString, qint64> counted;
+    for (const TStandinStatementFigures& f : Server->Workload().Statements())
+        if (executions.contains(f.Text)) {
+            EXPECT_FALSE(counted.contains(f.Text)) << "listed twice: " << f.Text.toStdString();
+            counted[f.Text] += f.Executions;
+        }
+    EXPECT_EQ(counted, executions);
+}
+
 // DBMS_SYSTEM.SET_EV of event 10046 sets another session's trace columns; only a user SYS granted
 // EXECUTE on it may call it (PLS-00201 otherwise, as the package is not there for the others).
 TEST_F(StandinSessionViews, TraceLevelsShowInTheSessionsTraceColumns)

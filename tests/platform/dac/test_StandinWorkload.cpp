@@ -181,6 +181,26 @@ TEST_F(StandinWorkload, StatisticsOfEndedSessionsStayInTheTotals)
 
 namespace {
 
+// The statement cache's key of a text: the same text gives the same key wherever it lies (what
+// follows it in memory is not read), and texts of one length that differ in one character,
+// whatever its place or its byte, get different keys.
+TEST_F(StandinWorkload, StatementTextKeysTellEveryOneCharacterDifference)
+{
+    for (int n = 0; n <= 21; ++n) {
+        const QString a = QString(n, u'x') + QStringLiteral("tail one");
+        const QString b = QString(n, u'x') + QStringLiteral("TAIL TWO");
+        const QString text = QString::fromRawData(a.constData(), n);
+        EXPECT_EQ(StatementTextHash(text), StatementTextHash(QString::fromRawData(b.constData(), n))) << n;
+        EXPECT_EQ(StatementTextHash(text), StatementTextHash(QString(n, u'x'))) << n;
+        for (int at = 0; at < n; ++at)
+            for (const char16_t c : {u'y', u'\u0178' /* 'x' in its low byte */, u'\0'}) {
+                QString other = text;
+                other[at] = QChar(c);
+                EXPECT_NE(StatementTextHash(text), StatementTextHash(other)) << n << " at " << at << " " << int(c);
+            }
+    }
+}
+
 TEST_F(StandinWorkload, TheStatementCacheKeepsTheMostRecentlyUsed)
 {
     Server->Workload().SetStatementCapacity(2);

@@ -4,7 +4,6 @@
 #include "platform/dac/standin/StandinSession.h"
 #include "platform/rtl/SysUtils.h"
 
-#include <deque>
 #include <mutex>
 
 namespace dac::standin {
@@ -30,6 +29,8 @@ public:
 
     ~TStandinStatement() override
     {
+        // Most statements (a script's INSERTs) leave nothing open to close.
+        if (!FRows && FImplicit.empty()) return;
         auto s = FSession.lock();
         if (!s) return;   // the session closed its cursors as it ended
         // Closing the cursor is the session's work: when another thread's call holds the
@@ -92,7 +93,7 @@ public:
             FProcessed = r.RowsProcessed;
             FRows = r.Rows;
             FWarning = r.Warning;
-            FImplicit.assign(r.ImplicitResults.begin(), r.ImplicitResults.end());
+            FImplicit.assign(r.ImplicitResults.rbegin(), r.ImplicitResults.rend());
             if (FOptions.CommitOnSuccess) {
                 s->Commit();
                 s->SetLogonWarning(FWarning);   // the call's warning outlives its commit
@@ -131,8 +132,8 @@ public:
     TOraCursorRef NextImplicitResult() override
     {
         if (FImplicit.empty()) return nullptr;
-        auto rows = std::move(FImplicit.front());
-        FImplicit.pop_front();
+        auto rows = std::move(FImplicit.back());
+        FImplicit.pop_back();
         return MakeCursorStatement(FSession, std::move(rows));
     }
 
@@ -218,7 +219,8 @@ private:
     TOraExecOptions FOptions;
     TOraWarning FWarning;
     std::vector<TOraBatchError> FBatchErrors;
-    std::deque<std::shared_ptr<TRowSource>> FImplicit;
+    // The implicit results not taken yet, the next last (a deque would allocate for every statement).
+    std::vector<std::shared_ptr<TRowSource>> FImplicit;
 };
 
 class TStandinConnection : public IOraConnection {

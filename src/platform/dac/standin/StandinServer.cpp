@@ -1059,6 +1059,7 @@ bool SameText(const QString& a, const QString& b)
 
 void TStandinServer::NoteStatement(int sessionId, const QString& text)
 {
+    const size_t hash = StatementTextHash(text);
     {
         std::lock_guard<std::mutex> lock(FLock);
         if (auto it = FSessionInfo.find(sessionId); it != FSessionInfo.end()) {
@@ -1067,15 +1068,24 @@ void TStandinServer::NoteStatement(int sessionId, const QString& text)
             info.SqlText = text;
             // The session's cursor cache: the latest first, as many as Oracle's default keeps.
             constexpr int kCachedCursors = 50;
-            if (info.Cursors.isEmpty() || !SameText(info.Cursors.first(), text)) {
-                const auto held = std::find_if(info.Cursors.cbegin(), info.Cursors.cend(), [&](const QString& c) { return SameText(c, text); });
-                if (held != info.Cursors.cend()) info.Cursors.erase(held);
+            const auto same = [&](size_t i) { return info.CursorHashes[i] == hash && SameText(info.Cursors.at(qsizetype(i)), text); };
+            if (info.Cursors.isEmpty() || !same(0)) {
+                for (size_t i = 1; i < info.CursorHashes.size(); ++i)
+                    if (same(i)) {
+                        info.Cursors.removeAt(qsizetype(i));
+                        info.CursorHashes.erase(info.CursorHashes.begin() + std::ptrdiff_t(i));
+                        break;
+                    }
                 info.Cursors.prepend(text);
-                if (info.Cursors.size() > kCachedCursors) info.Cursors.removeLast();
+                info.CursorHashes.insert(info.CursorHashes.begin(), hash);
+                if (info.Cursors.size() > kCachedCursors) {
+                    info.Cursors.removeLast();
+                    info.CursorHashes.pop_back();
+                }
             }
         }
     }
-    FWorkload.CountStatement(text, false, 0, 0, 0);
+    FWorkload.CountStatement(text, hash, false, 0, 0, 0);
 }
 
 void TStandinServer::NoteTransaction(int sessionId, const QString& txnKey)

@@ -206,6 +206,7 @@ struct TStandinSessionInfo {
     QString SqlText, PrevSqlText;
     // The statements it parsed, the latest first, as its cursor cache keeps them (v$open_cursor).
     QStringList Cursors;
+    std::vector<size_t> CursorHashes;   // their StatementTextHash, in that order
     // Its open transaction (v$lock): the key, when it began (seconds since the epoch), the tables
     // it changed (physical names); the transaction whose row it waits for, and since when.
     QString TxnKey;

@@ -338,9 +338,10 @@ void TStandinSession::Log(const QString& kind, const QString& text, const TOraBi
         FServer->SessionStats().AddCpu(FId, spent);
         FCallCpuStart = -1;
         // The statement cache's figures (v$sql, the workload repository).
-        if (!text.isEmpty() && (kind == QLatin1String("execute") || kind == QLatin1String("fetch"))) {
+        const bool execute = kind == QLatin1String("execute");
+        if (!text.isEmpty() && (execute || kind == QLatin1String("fetch"))) {
             const qint64 elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - FCallStart).count();
-            FServer->Workload().CountStatement(text, kind == QLatin1String("execute"), elapsed, spent, rows);
+            FServer->Workload().CountStatement(text, execute, elapsed, spent, rows);
         }
     }
     TStandinLogEntry e;

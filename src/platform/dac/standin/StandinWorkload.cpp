@@ -9,12 +9,12 @@
 #include "platform/dac/standin/StandinValues.h"
 
 #include <QCryptographicHash>
-#include <QHashFunctions>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace dac::standin {
@@ -62,15 +62,49 @@ void TStandinWorkload::SetStartupTime(const db::TCalendarValue& time)
     FStartup = time.WithKind(db::TCalendarValue::ckTimestamp, 3);
 }
 
+size_t StatementTextHash(const QString& text)
+{
+    // A script's statements are long and nearly all new: their UTF-16 units are taken eight bytes
+    // at a time (a rotate, an xor and a multiply each), then the bits are spread.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.constData());
+    const size_t n = size_t(text.size()) * sizeof(QChar);
+    quint64 h = 0x9E3779B97F4A7C15ull ^ n;
+    constexpr quint64 k = 0x517CC1B727220A95ull;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, bytes + i, 8);
+        h = (std::rotl(h, 5) ^ w) * k;
+    }
+    quint64 w = 0;
+    std::memcpy(&w, bytes + i, n - i);
+    h = (std::rotl(h, 5) ^ w) * k;
+    h ^= h >> 32;
+    h *= 0x94D049BB133111EBull;
+    h ^= h >> 29;
+    return size_t(h);
+}
+
 void TStandinWorkload::CountStatement(const QString& text, bool execute, qint64 elapsedNs, qint64 cpuNs, qint64 rows)
 {
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        // A statement is counted as it starts and again as it ends: the latest is looked up first.
+        if (!FCache.empty() && FCache.front().Text == text) {
+            Add(FCache.front(), execute, elapsedNs, cpuNs, rows);
+            return;
+        }
+    }
+    CountStatement(text, StatementTextHash(text), execute, elapsedNs, cpuNs, rows);
+}
+
+void TStandinWorkload::CountStatement(const QString& text, size_t hash, bool execute, qint64 elapsedNs, qint64 cpuNs, qint64 rows)
+{
     std::lock_guard<std::mutex> lock(FLock);
-    // A statement is counted as it starts and again as it ends: the latest is looked up first.
-    if (!FCache.empty() && FCache.front().Text == text) {
+    if (!FCache.empty() && FCache.front().TextHash == hash && FCache.front().Text == text) {
         Add(FCache.front(), execute, elapsedNs, cpuNs, rows);
         return;
     }
-    const size_t hash = qHash(text);
     const auto range = FCacheIndex.equal_range(hash);
     auto it = std::find_if(range.first, range.second, [&](const auto& e) { return e.second->Text == text; });
     if (it == range.second) {

@@ -41,6 +41,9 @@ struct TStandinSqlIds {
     QString Address;
 };
 TStandinSqlIds SqlIdsOf(const QString& text);
+// The statement cache's key of a text (and the cursor cache's): made once a statement, by the
+// server as it notes it. Texts are compared where keys meet.
+size_t StatementTextHash(const QString& text);
 
 // One statement of the cache, as v$sql counts it.
 struct TStandinStatementFigures {
@@ -74,6 +77,8 @@ public:
 
     // ---- the statement cache (the sessions count each execute and fetch)
     void CountStatement(const QString& text, bool execute, qint64 elapsedNs, qint64 cpuNs, qint64 rows);
+    // The same with the text's StatementTextHash made already.
+    void CountStatement(const QString& text, size_t hash, bool execute, qint64 elapsedNs, qint64 cpuNs, qint64 rows);
     // The most statements it keeps; the least recently used goes first.
     void SetStatementCapacity(int statements);
     std::vector<TStandinStatementFigures> Statements() const;
@@ -104,7 +109,7 @@ private:
     // The cache, most recently used first, and its index by text.
     // A statement's SQL_ID is worked out as the cache is read, not as each statement runs.
     mutable std::list<TStandinStatementFigures> FCache;
-    // By the hash of the text, hashed once a statement (the texts are compared where hashes meet).
+    // By the text's StatementTextHash.
     struct TSame {
         size_t operator()(size_t h) const { return h; }
     };
