@@ -172,8 +172,8 @@ private:
     TValue* Slot(const TRef& r, TFrame& f, bool create);
     // A plain local variable (no element, no method), read or written where it lies.
     static bool PlainLocal(const TRef& r) { return r.Kind == TRef::K::Local && r.Path.empty() && !r.Index && r.Method.isEmpty(); }
-    // (Inline: every statement reads its locals through these.)
-    TValue& LocalSlot(const TRef& r, TFrame& f)
+    // (Inline, forced: every statement reads its locals through these.)
+    Q_ALWAYS_INLINE TValue& LocalSlot(const TRef& r, TFrame& f)
     {
         TFrame& fr = FrameUp(f, r.Up);
         if (r.Slot < 0 || r.Slot >= static_cast<int>(fr.Slots.size())) Raise(6501);
