@@ -276,6 +276,28 @@ TValue* TRun::Slot(const TRef& r, TFrame& f, bool create)
     return ElementSlot(*v, r, k, create);
 }
 
+void TRun::ReadBind(size_t s)
+{
+    BindRead[s] = 1;
+    const QString& name = Unit->Binds[qsizetype(s)];
+    for (const TOraBind& b : *Binds)
+        if (b.Name.compare(name, Qt::CaseInsensitive) == 0 || (b.Name.startsWith(u':') && b.Name.mid(1).compare(name, Qt::CaseInsensitive) == 0)) {
+            if (dac::CarriesElements(b.Value)) {
+                BindValues[s].Coll = TCollection::FromCarried(b.Value);
+            } else if (b.Direction != TOraBindDirection::Output) {
+                BindValues[s].V = E.Host().NaturalOf(b);
+            }
+            break;
+        }
+}
+
+void TRun::ElementsOfBind(TValue& v)
+{
+    if (!dac::CarriesElements(v.V)) return;
+    v.Coll = TCollection::FromCarried(v.V);
+    v.V = QVariant();
+}
+
 TValue* TRun::Holder(const TRef& r, TFrame& f, bool create)
 {
     TValue* v = nullptr;
@@ -292,32 +314,7 @@ TValue* TRun::Holder(const TRef& r, TFrame& f, bool create)
         v = &p[size_t(r.Slot)];
         break;
     }
-    case TRef::K::Bind: {
-        const size_t s = size_t(r.Slot);
-        if (!BindRead[s]) {
-            BindRead[s] = 1;
-            const QString& name = Unit->Binds[r.Slot];
-            for (const TOraBind& b : *Binds)
-                if (b.Name.compare(name, Qt::CaseInsensitive) == 0 || (b.Name.startsWith(u':') && b.Name.mid(1).compare(name, Qt::CaseInsensitive) == 0)) {
-                    if (dac::CarriesElements(b.Value)) {
-                        BindValues[s].Coll = TCollection::FromCarried(b.Value);
-                    } else if (b.Direction != TOraBindDirection::Output) {
-                        BindValues[s].V = E.Host().NaturalOf(b);
-                    }
-                    break;
-                }
-        }
-        v = &BindValues[s];
-        // A collection assigned to it waits as the client's list (Assign); read, it is one again.
-        // (The scalars a bind holds are told apart first, without the call.)
-        const int type = TypeOf(v->V);
-        const bool scalar = type == QMetaType::UnknownType || type == QMetaType::LongLong || type == QMetaType::QString || type == QMetaType::Double;
-        if (!scalar && dac::CarriesElements(v->V)) {
-            v->Coll = TCollection::FromCarried(v->V);
-            v->V = QVariant();
-        }
-        break;
-    }
+    case TRef::K::Bind: v = &BindHolder(size_t(r.Slot)); break;
     case TRef::K::TriggerNew:
     case TRef::K::TriggerOld: {
         static thread_local TValue scratch;
@@ -520,7 +517,8 @@ bool TRun::AssignSubstrText(const TRef& r, const TExpr& e, TFrame& f)
 {
     // The text read where it lies, as TextCall reads a local or a host bind.
     const TRef& source = e.TextArgs[0]->Params[0];
-    const TValue* held = PlainLocal(source) ? &LocalSlot(source, f)
+    const TValue* held = PlainLocal(source)  ? &LocalSlot(source, f)
+                         : PlainBind(source) ? &BindHolder(size_t(source.Slot))
                          : source.Kind == TRef::K::Bind && !source.Index && source.Method.isEmpty() ? Slot(source, f, false)
                                                                                                     : nullptr;
     if (!held || held->Coll || held->Fields) return false;
@@ -1169,6 +1167,7 @@ TRun::TTextAnswer TRun::TextCall(const TExpr& e, TFrame& f, QVariant& out, qint6
     std::optional<TValue> copied;
     const TValue* held = nullptr;
     if (PlainLocal(text)) held = &LocalSlot(text, f);
+    else if (PlainBind(text)) held = &BindHolder(size_t(text.Slot));
     else if ((text.Kind == TRef::K::Local || text.Kind == TRef::K::Bind) && text.Method.isEmpty()) held = Slot(text, f, false);
     else held = &copied.emplace(Read(text, f));
     if (!held) held = &copied.emplace();
