@@ -599,6 +599,13 @@ bool BuildNative(const TToks& toks, const std::vector<TRef>& params, TExpr& e)
         e.NativeRefs.clear();
         return false;
     }
+    for (TExpr::TNode& n : e.Native) {
+        if (n.Ref < 0) continue;
+        const TRef& r = e.NativeRefs[size_t(n.Ref)];
+        n.Plain = r.Kind == TRef::K::Local && r.Path.empty();
+        n.Up = r.Up;
+        n.Slot = r.Slot;
+    }
     return true;
 }
 

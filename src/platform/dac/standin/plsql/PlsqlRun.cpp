@@ -184,7 +184,8 @@ TFlow TRun::ExecOne(const TStmt& s, TFrame& f)
         case TStmt::K::If:
             for (size_t i = 0; i < s.Conds.size(); ++i)
                 if (Cond(*s.Conds[i], f)) return Exec(s.Branches[i], f);
-            return Exec(s.Else, f);
+            // (Most IFs have no ELSE: nothing to run, no stack to look at.)
+            return s.Else.empty() ? TFlow{} : Exec(s.Else, f);
         case TStmt::K::Case: {
             TValue sel;
             if (s.Value) sel = Eval(*s.Value, f);

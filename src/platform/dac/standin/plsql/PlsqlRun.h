@@ -172,13 +172,29 @@ private:
     TValue* Slot(const TRef& r, TFrame& f, bool create);
     // A plain local variable (no element, no method), read or written where it lies.
     static bool PlainLocal(const TRef& r) { return r.Kind == TRef::K::Local && r.Path.empty() && !r.Index && r.Method.isEmpty(); }
-    // (Inline: every statement reads its locals through these.)
-    TValue& LocalSlot(const TRef& r, TFrame& f)
+    // (Inline, forced: every statement reads its locals through these.)
+    Q_ALWAYS_INLINE TValue& LocalSlot(const TRef& r, TFrame& f)
     {
         TFrame& fr = FrameUp(f, r.Up);
         if (r.Slot < 0 || r.Slot >= static_cast<int>(fr.Slots.size())) Raise(6501);
         return fr.Slots[size_t(r.Slot)];
     }
+    // A host bind whole (no element, field or method), and its value as Holder finds it: read
+    // from the client at its first use; a collection waiting as the client's list (Assign) is
+    // one again. (Inline: the batch's text calls read the names' list each time.)
+    static bool PlainBind(const TRef& r) { return r.Kind == TRef::K::Bind && r.Path.empty() && !r.Index && r.Method.isEmpty(); }
+    Q_ALWAYS_INLINE TValue& BindHolder(size_t s)
+    {
+        if (!BindRead[s]) ReadBind(s);
+        TValue& v = BindValues[s];
+        // (The scalars a bind holds are told apart first, without the call.)
+        const int type = TypeOf(v.V);
+        const bool scalar = type == QMetaType::UnknownType || type == QMetaType::LongLong || type == QMetaType::QString || type == QMetaType::Double;
+        if (!scalar) ElementsOfBind(v);
+        return v;
+    }
+    void ReadBind(size_t s);
+    void ElementsOfBind(TValue& v);   // (a bind's value of another kind: a list made a collection)
     // Slot in steps for a collection element: the variable or field holding the collection, the
     // element's key, and the element at that key.
     TValue* Holder(const TRef& r, TFrame& f, bool create);

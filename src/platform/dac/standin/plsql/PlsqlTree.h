@@ -315,6 +315,10 @@ struct TExpr {
         int A = -1, B = -1;     // operands (nodes)
         qint64 Value = 0;       // Literal; Int*: 1 checked (ORA-01426 beyond 32 bits), 0 wraps
         int Ref = -1;           // Ref, IsNull, Length: an index into NativeRefs
+        // ... and when that is a plain local (no record field), its place, told once when built:
+        // the walk reads it without looking at the reference.
+        bool Plain = false;
+        int Up = 0, Slot = -1;
     };
     std::vector<TNode> Native;
     std::vector<TRef> NativeRefs;

@@ -276,6 +276,28 @@ TValue* TRun::Slot(const TRef& r, TFrame& f, bool create)
     return ElementSlot(*v, r, k, create);
 }
 
+void TRun::ReadBind(size_t s)
+{
+    BindRead[s] = 1;
+    const QString& name = Unit->Binds[qsizetype(s)];
+    for (const TOraBind& b : *Binds)
+        if (b.Name.compare(name, Qt::CaseInsensitive) == 0 || (b.Name.startsWith(u':') && b.Name.mid(1).compare(name, Qt::CaseInsensitive) == 0)) {
+            if (dac::CarriesElements(b.Value)) {
+                BindValues[s].Coll = TCollection::FromCarried(b.Value);
+            } else if (b.Direction != TOraBindDirection::Output) {
+                BindValues[s].V = E.Host().NaturalOf(b);
+            }
+            break;
+        }
+}
+
+void TRun::ElementsOfBind(TValue& v)
+{
+    if (!dac::CarriesElements(v.V)) return;
+    v.Coll = TCollection::FromCarried(v.V);
+    v.V = QVariant();
+}
+
 TValue* TRun::Holder(const TRef& r, TFrame& f, bool create)
 {
     TValue* v = nullptr;
@@ -292,32 +314,7 @@ TValue* TRun::Holder(const TRef& r, TFrame& f, bool create)
         v = &p[size_t(r.Slot)];
         break;
     }
-    case TRef::K::Bind: {
-        const size_t s = size_t(r.Slot);
-        if (!BindRead[s]) {
-            BindRead[s] = 1;
-            const QString& name = Unit->Binds[r.Slot];
-            for (const TOraBind& b : *Binds)
-                if (b.Name.compare(name, Qt::CaseInsensitive) == 0 || (b.Name.startsWith(u':') && b.Name.mid(1).compare(name, Qt::CaseInsensitive) == 0)) {
-                    if (dac::CarriesElements(b.Value)) {
-                        BindValues[s].Coll = TCollection::FromCarried(b.Value);
-                    } else if (b.Direction != TOraBindDirection::Output) {
-                        BindValues[s].V = E.Host().NaturalOf(b);
-                    }
-                    break;
-                }
-        }
-        v = &BindValues[s];
-        // A collection assigned to it waits as the client's list (Assign); read, it is one again.
-        // (The scalars a bind holds are told apart first, without the call.)
-        const int type = TypeOf(v->V);
-        const bool scalar = type == QMetaType::UnknownType || type == QMetaType::LongLong || type == QMetaType::QString || type == QMetaType::Double;
-        if (!scalar && dac::CarriesElements(v->V)) {
-            v->Coll = TCollection::FromCarried(v->V);
-            v->V = QVariant();
-        }
-        break;
-    }
+    case TRef::K::Bind: v = &BindHolder(size_t(r.Slot)); break;
     case TRef::K::TriggerNew:
     case TRef::K::TriggerOld: {
         static thread_local TValue scratch;
@@ -520,7 +517,8 @@ bool TRun::AssignSubstrText(const TRef& r, const TExpr& e, TFrame& f)
 {
     // The text read where it lies, as TextCall reads a local or a host bind.
     const TRef& source = e.TextArgs[0]->Params[0];
-    const TValue* held = PlainLocal(source) ? &LocalSlot(source, f)
+    const TValue* held = PlainLocal(source)  ? &LocalSlot(source, f)
+                         : PlainBind(source) ? &BindHolder(size_t(source.Slot))
                          : source.Kind == TRef::K::Bind && !source.Index && source.Method.isEmpty() ? Slot(source, f, false)
                                                                                                     : nullptr;
     if (!held || held->Coll || held->Fields) return false;
@@ -1016,60 +1014,74 @@ bool TRun::Native(const TExpr& e, TFrame& f, qint64& out)
     // root (the last) reaches them: taken in turn, each once (an IN list's left side is read
     // once for all its values), they answer and fail at the node the walk would.
     using K = TExpr::TNode::K;
-    const size_t count = e.Native.size();
-    QVarLengthArray<qint64, 32> values(static_cast<qsizetype>(count));
-    for (size_t n = 0; n < count; ++n) {
-        const TExpr::TNode& node = e.Native[n];
-        qint64& result = values[qsizetype(n)];
-        switch (node.Kind) {
-        case K::Literal: result = node.Value; continue;
-        case K::Ref: case K::IsNull: case K::Length: {
-            const TRef& r = e.NativeRefs[size_t(node.Ref)];
-            // A plain local variable (a loop's index) read where it lies.
-            TFrame* fr = PlainLocal(r) ? &FrameUp(f, r.Up) : nullptr;
-            const TValue* v = fr && r.Slot >= 0 && size_t(r.Slot) < fr->Slots.size() ? &fr->Slots[size_t(r.Slot)] : Slot(r, f, false);
-            const QVariant* x = v && !v->Fields && !v->Coll ? &v->V : nullptr;
-            if (node.Kind == K::Ref) {
-                if (!x || TypeOf(*x) != QMetaType::LongLong) return false;
-                result = *static_cast<const qint64*>(x->constData());
-                continue;
-            }
-            const bool none = !v || (!v->Fields && !v->Coll && IsNullValue(*x));
-            if (node.Kind == K::IsNull) {
-                // NULL as SQLite has it bound (BindNatural): '' and NaN too; a record or collection is not.
-                bool null = none;
-                if (!none && x) {
-                    switch (TypeOf(*x)) {
-                    case QMetaType::QString: null = static_cast<const QString*>(x->constData())->isEmpty(); break;
-                    case QMetaType::LongLong: case QMetaType::Int: break;
-                    case QMetaType::Double: null = std::isnan(*static_cast<const double*>(x->constData())); break;
-                    default: return false;
-                    }
-                }
-                result = null != (node.Value != 0);
-                continue;
-            }
-            // LENGTH of a text as FnLength counts it (UTF-16 units); NULL, dates and the rest are SQLite's.
-            if (none || !x || TypeOf(*x) != QMetaType::QString) return false;
-            const QString& s = *static_cast<const QString*>(x->constData());
-            if (s.isEmpty() || StoredCalendarText(s) || HasLoneSurrogate(s)) return false;
-            result = s.size();
-            continue;
+    // A node that reads no other: a literal, or a reference's value, NULL-ness or length.
+    const auto anyLeaf = [&](const TExpr::TNode& node, qint64& result) {
+        if (node.Kind == K::Literal) {
+            result = node.Value;
+            return true;
         }
-        case K::Not: result = values[qsizetype(node.A)] == 0; continue;
-        case K::Neg: {
-            const qint64 a = values[qsizetype(node.A)];
+        // A plain local variable (a loop's index) read where it lies, by the place the node keeps.
+        const TValue* v = nullptr;
+        if (node.Plain) {
+            TFrame& fr = FrameUp(f, node.Up);
+            if (node.Slot >= 0 && size_t(node.Slot) < fr.Slots.size()) v = &fr.Slots[size_t(node.Slot)];
+        }
+        if (!v) v = Slot(e.NativeRefs[size_t(node.Ref)], f, false);
+        const QVariant* x = v && !v->Fields && !v->Coll ? &v->V : nullptr;
+        if (node.Kind == K::Ref) {
+            if (!x || TypeOf(*x) != QMetaType::LongLong) return false;
+            result = *static_cast<const qint64*>(x->constData());
+            return true;
+        }
+        const bool none = !v || (!v->Fields && !v->Coll && IsNullValue(*x));
+        if (node.Kind == K::IsNull) {
+            // NULL as SQLite has it bound (BindNatural): '' and NaN too; a record or collection is not.
+            bool null = none;
+            if (!none && x) {
+                switch (TypeOf(*x)) {
+                case QMetaType::QString: null = static_cast<const QString*>(x->constData())->isEmpty(); break;
+                case QMetaType::LongLong: case QMetaType::Int: break;
+                case QMetaType::Double: null = std::isnan(*static_cast<const double*>(x->constData())); break;
+                default: return false;
+                }
+            }
+            result = null != (node.Value != 0);
+            return true;
+        }
+        // LENGTH of a text as FnLength counts it (UTF-16 units); NULL, dates and the rest are SQLite's.
+        if (none || !x || TypeOf(*x) != QMetaType::QString) return false;
+        const QString& s = *static_cast<const QString*>(x->constData());
+        if (s.isEmpty() || StoredCalendarText(s) || HasLoneSurrogate(s)) return false;
+        result = s.size();
+        return true;
+    };
+    // The same, a literal and a whole number in a plain local of this frame taken inline (most
+    // of the leaves a condition reads); the rest as above.
+    const auto leaf = [&](const TExpr::TNode& node, qint64& result) __attribute__((always_inline)) {
+        if (node.Kind == K::Literal) {
+            result = node.Value;
+            return true;
+        }
+        if (node.Kind == K::Ref && node.Plain && node.Up == 0 && node.Slot >= 0 && size_t(node.Slot) < f.Slots.size()) {
+            const TValue& v = f.Slots[size_t(node.Slot)];
+            if (TypeOf(v.V) == QMetaType::LongLong && !v.Fields && !v.Coll) {
+                result = *static_cast<const qint64*>(v.V.constData());
+                return true;
+            }
+        }
+        return anyLeaf(node, result);
+    };
+    // A node that reads others, on their values a (and b).
+    const auto apply = [&](const TExpr::TNode& node, qint64 a, qint64 b, qint64& result) __attribute__((always_inline)) {
+        switch (node.Kind) {
+        case K::Not: result = a == 0; return true;
+        case K::Neg:
             if (a == std::numeric_limits<qint64>::min()) return false;
             result = -a;
-            continue;
-        }
-        default: break;
-        }
-        const qint64 a = values[qsizetype(node.A)], b = values[qsizetype(node.B)];
-        switch (node.Kind) {
-        case K::Add: if (__builtin_add_overflow(a, b, &result)) return false; continue;
-        case K::Sub: if (__builtin_sub_overflow(a, b, &result)) return false; continue;
-        case K::Mul: if (__builtin_mul_overflow(a, b, &result)) return false; continue;
+            return true;
+        case K::Add: return !__builtin_add_overflow(a, b, &result);
+        case K::Sub: return !__builtin_sub_overflow(a, b, &result);
+        case K::Mul: return !__builtin_mul_overflow(a, b, &result);
         case K::IntAdd: case K::IntSub: case K::IntMul: {
             if (a < std::numeric_limits<qint32>::min() || a > std::numeric_limits<qint32>::max() || b < std::numeric_limits<qint32>::min()
                 || b > std::numeric_limits<qint32>::max())
@@ -1078,27 +1090,47 @@ bool TRun::Native(const TExpr& e, TFrame& f, qint64& out)
             if (node.Value == 0) result = qint64(qint32(quint32(quint64(r))));   // SIMPLE_INTEGER wraps
             else if (r < std::numeric_limits<qint32>::min() || r > std::numeric_limits<qint32>::max()) Raise(1426);
             else result = r;
-            continue;
+            return true;
         }
         case K::Mod:
             // Oracle's MOD: the dividend's sign; MOD(a, 0) is a.
             if (b == 0) result = a;
             else if (b == -1) result = 0;
             else result = a % b;
-            continue;
-        case K::Eq: result = a == b; continue;
-        case K::Ne: result = a != b; continue;
-        case K::Lt: result = a < b; continue;
-        case K::Le: result = a <= b; continue;
-        case K::Gt: result = a > b; continue;
-        case K::Ge: result = a >= b; continue;
-        case K::And: result = a != 0 && b != 0; continue;
-        case K::Or: result = a != 0 || b != 0; continue;
+            return true;
+        case K::Eq: result = a == b; return true;
+        case K::Ne: result = a != b; return true;
+        case K::Lt: result = a < b; return true;
+        case K::Le: result = a <= b; return true;
+        case K::Gt: result = a > b; return true;
+        case K::Ge: result = a >= b; return true;
+        case K::And: result = a != 0 && b != 0; return true;
+        case K::Or: result = a != 0 || b != 0; return true;
         default: return false;
         }
+    };
+    const auto isLeaf = [](K k) { return k == K::Literal || k == K::Ref || k == K::IsNull || k == K::Length; };
+    const size_t count = e.Native.size();
+    const TExpr::TNode* const nodes = e.Native.data();
+    // The commonest shapes, one reference or two values and an operation on them (`k = 0`,
+    // `x IS NULL`, `k2 - k1`, `LENGTH(v) > 0`), taken in the same order without the walk's steps.
+    if (count == 1 && isLeaf(nodes[0].Kind)) return leaf(nodes[0], out);
+    if (count == 3 && isLeaf(nodes[0].Kind) && isLeaf(nodes[1].Kind) && nodes[2].A == 0 && nodes[2].B == 1) {
+        qint64 a = 0, b = 0;
+        return leaf(nodes[0], a) && leaf(nodes[1], b) && apply(nodes[2], a, b, out);
     }
     if (count == 0) return false;
-    out = values[qsizetype(count - 1)];
+    QVarLengthArray<qint64, 32> held(static_cast<qsizetype>(count));
+    qint64* const values = held.data();
+    for (size_t n = 0; n < count; ++n) {
+        const TExpr::TNode& node = nodes[n];
+        if (isLeaf(node.Kind)) {
+            if (!leaf(node, values[n])) return false;
+        } else if (!apply(node, node.A >= 0 ? values[node.A] : 0, node.B >= 0 ? values[node.B] : 0, values[n])) {
+            return false;
+        }
+    }
+    out = values[count - 1];
     return true;
 }
 
@@ -1135,6 +1167,7 @@ TRun::TTextAnswer TRun::TextCall(const TExpr& e, TFrame& f, QVariant& out, qint6
     std::optional<TValue> copied;
     const TValue* held = nullptr;
     if (PlainLocal(text)) held = &LocalSlot(text, f);
+    else if (PlainBind(text)) held = &BindHolder(size_t(text.Slot));
     else if ((text.Kind == TRef::K::Local || text.Kind == TRef::K::Bind) && text.Method.isEmpty()) held = Slot(text, f, false);
     else held = &copied.emplace(Read(text, f));
     if (!held) held = &copied.emplace();
