@@ -138,9 +138,13 @@ bool LoadPacked(TMemTableEh* table, TDataSet* source, const TNewRowDefaults* def
     // packing each value again.
     bool share = source->Fields().Count() == int(from.size());
     for (size_t i = 0; share && i < from.size(); ++i) share = from[i] == source->Fields()[int(i)];
+    // Only the fields with a default are read to find whether a row takes one.
+    std::vector<size_t> defaulted;
+    for (size_t i = 0; i < from.size(); ++i)
+        if (!nullAs[i].isNull()) defaulted.push_back(i);
     const auto takesDefault = [&](int row) {
-        for (size_t i = 0; i < from.size(); ++i)
-            if (!nullAs[i].isNull() && source->RowValue(row, from[i]).isNull()) return true;
+        for (const size_t i : defaulted)
+            if (source->RowValue(row, from[i]).isNull()) return true;
         return false;
     };
     int added = 0;
