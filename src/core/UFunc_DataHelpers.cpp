@@ -1,6 +1,7 @@
 #include "core/UFunc_DataHelpers.h"
 
 #include <QWidget>
+#include <algorithm>
 #include <vector>
 
 #include "core/UFunc_DataEvents.h"
@@ -138,9 +139,27 @@ bool LoadPacked(TMemTableEh* table, TDataSet* source, const TNewRowDefaults* def
     // packing each value again.
     bool share = source->Fields().Count() == int(from.size());
     for (size_t i = 0; share && i < from.size(); ++i) share = from[i] == source->Fields()[int(i)];
+    // Only the fields with a default are read to find whether a row takes one, from their stored
+    // cells: a null is a null cell; a boxed value (a deferred one among them) is read as RowValue
+    // reads it. No text is made for the question.
+    std::vector<size_t> defaulted;
+    int cellCount = 0;
+    for (size_t i = 0; i < from.size(); ++i)
+        if (!nullAs[i].isNull()) {
+            defaulted.push_back(i);
+            if (from[i]) cellCount = std::max(cellCount, from[i]->Index() + 1);
+        }
+    std::vector<TCellView> cells(static_cast<size_t>(cellCount));
     const auto takesDefault = [&](int row) {
-        for (size_t i = 0; i < from.size(); ++i)
-            if (!nullAs[i].isNull() && source->RowValue(row, from[i]).isNull()) return true;
+        if (defaulted.empty()) return false;
+        source->RowCells(row, cells.data(), cellCount);
+        for (const size_t i : defaulted) {
+            const TField* f = from[i];
+            if (!f || f->Index() < 0) return true;   // RowValue's null
+            const TCellView& c = cells[size_t(f->Index())];
+            if (c.Form == TCellView::Null) return true;
+            if (c.Form == TCellView::Other && source->RowValue(row, f).isNull()) return true;
+        }
         return false;
     };
     int added = 0;

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
+#include <array>
 #include <memory>
 
 #include "core/UDM.h"
@@ -518,6 +519,66 @@ TEST_F(TableEditorTest, KeyRowsPackedAreThoseAppendedThroughTheFields)
         EXPECT_EQ(keys->RecordCount(), c.Rows.size());
     }
     // The list was loaded here, not by the window: nothing to save.
+    e->HasCloseQuery = false;
+    e->close();
+}
+
+// The Columns list loaded packed with the new-row defaults holds what appending each row through
+// the fields (with the new-row event) holds: a null of a defaulted field, whatever the other
+// cells hold, takes the default; an empty or null text, a text of any letters, does not. The
+// source has the list's own fields, so that the rows without a default are taken where they lie.
+TEST_F(TableEditorTest, ColumnRowsPackedWithDefaultsAreThoseAppendedThroughTheFields)
+{
+    TFrmEditorTable* e = Open(QStringLiteral("ORDERS"));
+    ASSERT_NE(e, nullptr);
+    db::TMemTableEh* columns = e->MT_Columns;
+    const QVariant none;
+    struct TCase {
+        const char* What;
+        QList<std::array<QVariant, 3>> Rows;   // NULLABLE, HIDDEN_COLUMN, VIRTUAL_COLUMN
+    };
+    const std::vector<TCase> cases{
+        {"as the dictionary gives them", {{"N", "NO", "NO"}, {"Y", "YES", "NO"}, {"N", "NO", "YES"}}},
+        {"all null", {{none, none, none}, {"N", "NO", "NO"}, {none, none, none}}},
+        {"one null among texts, in each place",
+         {{none, "YES", "YES"}, {"N", none, "YES"}, {"N", "YES", none}, {"N", "YES", "YES"}}},
+        {"empty and null texts are no nulls", {{QString(""), QString(""), QString("")}, {QString(), QString(), QString()}}},
+        {"letters of two bytes", {{QString::fromUtf8("\xce\xa9"), QString::fromUtf8("\xc3\xbc"), none}, {none, QString::fromUtf8("\xe4\xb8\xad"), "NO"}}},
+        {"none", {}},
+    };
+    const auto rowsOf = [](db::TMemTableEh* t) {
+        QStringList rows;
+        for (int row = 0; row < t->RecordCount(); ++row) {
+            QStringList r;
+            for (const db::TField* f : t->Fields()) {
+                const QVariant v = t->RowValue(row, f);
+                r << (v.isNull() ? QStringLiteral("(null)") : v.toString() + u'/' + QLatin1String(v.typeName()));
+            }
+            rows << r.join(u'|');
+        }
+        return J(rows);
+    };
+    const char* defaulted[] = {"NULLABLE", "HIDDEN_COLUMN", "VIRTUAL_COLUMN"};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        db::TMemTableEh source;
+        for (const db::TField* f : columns->Fields()) source.FieldDefs().Add(f->FieldName(), f->DataType(), f->Size());
+        source.CreateDataSet();
+        int n = 0;
+        for (const auto& r : c.Rows) {
+            source.Append();
+            source.FieldByName(QStringLiteral("COLUMN_NAME"))->SetAsString(QStringLiteral("C%1").arg(++n));
+            source.FieldByName(QStringLiteral("Type"))->SetAsString(QStringLiteral("NUMBER"));
+            for (int k = 0; k < 3; ++k) source.FieldByName(QLatin1String(defaulted[k]))->SetValue(r[size_t(k)]);
+            source.Post();
+        }
+        columns->SetReadOnly(false);
+        TMemTableEhHelper::LoadFromDS(columns, &source);
+        const std::string fielded = rowsOf(columns);
+        TMemTableEhHelper::LoadFromDS(columns, &source, UTableParts::ColumnDefaults());
+        EXPECT_EQ(rowsOf(columns), fielded);
+        EXPECT_EQ(columns->RecordCount(), c.Rows.size());
+    }
     e->HasCloseQuery = false;
     e->close();
 }
