@@ -606,9 +606,11 @@ void TFrmTestWindow::RefreshVariablesValues()
     for (const db::TField* f : {fName, fValue, fChecked, fFormat, fID, fParent, fSettings}) cellCount = qMax(cellCount, f->Index() + 1);
     std::vector<db::TCellView> cells(static_cast<size_t>(cellCount));
     const auto cell = [&cells](const db::TField* f) -> const db::TCellView& { return cells[size_t(f->Index())]; };
-    const auto readRow = [t, &cells, cellCount](int row, const db::TBookmark& at) {
+    // Up to the cell of `upTo` only (all without): the cells lie one after the other and each
+    // read walks them from the first.
+    const auto readRow = [t, &cells, cellCount](int row, const db::TBookmark& at, const db::TField* upTo = nullptr) {
         if (at.IsValid() && t->RowBookmark(row) != at) row = t->RowOfBookmark(at);
-        t->RowCells(row, cells.data(), cellCount);
+        t->RowCells(row, cells.data(), upTo ? upTo->Index() + 1 : cellCount);
         return row;
     };
     const auto text = [t, &cell](int row, const db::TField* f) {
@@ -869,7 +871,7 @@ void TFrmTestWindow::RefreshVariablesValues()
         for (qsizetype i = 0; same && i < count; ++i) {
             const TRow& e = elements[before.at(i)];
             const TChild& c = w->at(i);
-            const int row = readRow(e.Row, e.At);
+            const int row = readRow(e.Row, e.At, fName);
             same = e.Settings == (c.Count ? kCount : kPlain) && holds(row, fName, childName(c));
         }
         if (!same) replaced << id;
@@ -956,7 +958,7 @@ void TFrmTestWindow::RefreshVariablesValues()
             continue;
         }
         // A row of no collection now: by its name.
-        const int row = readRow(e.Row, e.At);
+        const int row = readRow(e.Row, e.At, fName);
         key = RightTrimmed(text(row, fName));
         key += u';';
         if (found(key, value)) setValue(e, value);
@@ -988,7 +990,7 @@ void TFrmTestWindow::RefreshVariablesValues()
     for (TRow& e : elements) {
         if (!e.Set) continue;
         const QStringView value = e.Batched ? e.Letters : QStringView(e.NewValue);
-        if (holds(readRow(e.Row, e.At), fValue, value)) continue;
+        if (holds(readRow(e.Row, e.At, fValue), fValue, value)) continue;
         if (e.Batched) e.NewValue = value.toString();
         write(e);
     }
