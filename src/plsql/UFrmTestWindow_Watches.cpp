@@ -111,6 +111,31 @@ struct TAnswers {
     }
 };
 
+// A batch's entries written one after another, each ended by ";", as the block reads them (an
+// entry is a name, or a name, ";" and its format): the request's text itself, each entry a view.
+struct TEntries {
+    QString Text;
+    std::vector<qsizetype> Ends;   // where each entry's ";" lies
+
+    qsizetype Size() const { return qsizetype(Ends.size()); }
+    QStringView At(qsizetype i) const
+    {
+        const qsizetype from = i == 0 ? 0 : Ends[size_t(i - 1)] + 1;
+        return QStringView(Text).sliced(from, Ends[size_t(i)] - from);
+    }
+    void Add(QStringView entry)
+    {
+        Text += entry;
+        End();
+    }
+    // Ends the entry written into Text since the last one.
+    void End()
+    {
+        Ends.push_back(Text.size());
+        Text += u';';
+    }
+};
+
 QStringView RightTrimmed(QStringView s)
 {
     qsizetype n = s.size();
@@ -182,7 +207,9 @@ struct TReader {
     // Each entry's text, in the order asked.
     QStringList Texts(const QStringList& Request) const
     {
-        const TAnswers answers = Answers(Request);
+        TEntries entries;
+        for (const QString& r : Request) entries.Add(r);
+        const TAnswers answers = Answers(entries);
         QStringList out;
         out.reserve(Request.size());
         for (size_t i = 0; i < answers.At.size(); ++i) out << answers.Shown(i).toString();
@@ -190,39 +217,32 @@ struct TReader {
     }
 
     // Each entry's answer, in the order asked.
-    TAnswers Answers(const QStringList& Request) const
+    TAnswers Answers(const TEntries& Request) const
     {
         TAnswers out;
-        if (Request.isEmpty()) return out;
+        if (Request.Size() == 0) return out;
         std::vector<TAnswers::TEntry>& results = out.At;
-        QList<int> ask;
-        for (int i = 0; i < Request.size(); ++i) ask << i;
-        const auto text = [&Request](const QList<int>& which) {
-            qsizetype size = 0;
-            for (int i : which) size += Request.at(i).size() + 1;
-            QString t;
-            t.reserve(size);
-            for (int i : which) {
-                t += Request.at(i);
-                t += u';';
-            }
-            return t;
-        };
-        results.resize(size_t(Request.size()));
+        results.resize(size_t(Request.Size()));
         if (Namespace > 0) {
-            const std::vector<TAnswers::TEntry> got = Batch(S->GetValues2, text(ask), out.Kept);
-            QList<int> missing;
-            for (int i = 0; i < ask.size(); ++i) {
-                if (size_t(i) < got.size()) results[size_t(ask.at(i))] = got[size_t(i)];
-                if (size_t(i) >= got.size() || !Found(got[size_t(i)].Code)) missing << ask.at(i);
+            const std::vector<TAnswers::TEntry> got = Batch(S->GetValues2, Request.Text, out.Kept);
+            TEntries missing;
+            std::vector<qsizetype> which;
+            for (qsizetype i = 0; i < Request.Size(); ++i) {
+                if (size_t(i) < got.size()) results[size_t(i)] = got[size_t(i)];
+                if (size_t(i) >= got.size() || !Found(got[size_t(i)].Code)) {
+                    missing.Add(Request.At(i));
+                    which.push_back(i);
+                }
             }
             // A unit's own variables come from its package; what is not there, from the frames.
-            ask = missing;
+            if (!which.empty()) {
+                const std::vector<TAnswers::TEntry> again = Batch(S->GetValues, missing.Text, out.Kept);
+                for (size_t k = 0; k < which.size() && k < again.size(); ++k) results[size_t(which[k])] = again[k];
+            }
+            return out;
         }
-        if (!ask.isEmpty()) {
-            const std::vector<TAnswers::TEntry> got = Batch(S->GetValues, text(ask), out.Kept);
-            for (int i = 0; i < ask.size() && size_t(i) < got.size(); ++i) results[size_t(ask.at(i))] = got[size_t(i)];
-        }
+        const std::vector<TAnswers::TEntry> got = Batch(S->GetValues, Request.Text, out.Kept);
+        for (size_t i = 0; i < results.size() && i < got.size(); ++i) results[i] = got[i];
         return out;
     }
 
@@ -680,7 +700,7 @@ void TFrmTestWindow::RefreshVariablesValues()
         r.Batched = true;
     };
     // The batch's entries in the order made (an element's, its name and ";"), asked once each.
-    QStringList main;
+    TEntries main;
     QStringList idents, exprs;
     TMyDictionary identValues;
     QSet<qint64> collections;
@@ -724,7 +744,12 @@ void TFrmTestWindow::RefreshVariablesValues()
         }
         // An index without names is asked as written.
         const qsizetype known = idents.size();
-        if (!IsCollectionVariableWithExpr2(name, idents, exprs) || idents.size() == known) main << name + u';' + format;
+        if (!IsCollectionVariableWithExpr2(name, idents, exprs) || idents.size() == known) {
+            main.Text += name;
+            main.Text += u';';
+            main.Text += format;
+            main.End();
+        }
     }
     // 5.
     if (!idents.isEmpty()) {
@@ -732,7 +757,11 @@ void TFrmTestWindow::RefreshVariablesValues()
         _GetVariablesValuesFromDB(idents, identValues);
         if (identValues.Count() > 0)
             for (const QString& e : exprs)
-                if (const QString resolved = UFunc::UnWrapVariablesToExpr(e, identValues); !resolved.isEmpty()) main << resolved + u';';
+                if (const QString resolved = UFunc::UnWrapVariablesToExpr(e, identValues); !resolved.isEmpty()) {
+                    main.Text += resolved;
+                    main.Text += u';';
+                    main.End();
+                }
     }
     // 6. The elements of each collection.
     TReader reader;
@@ -742,12 +771,12 @@ void TFrmTestWindow::RefreshVariablesValues()
     // The rows each collection shows now: a count row, or an element's batch entry (its name
     // and ";") or, read alone, its name.
     struct TChild {
-        int Entry = -1;          // in main
+        int Entry = -1;          // in main, once it is whole
         QString Alone;           // the name of an element read alone
         bool Count = false;
     };
     const auto childName = [&main](const TChild& c) {
-        return c.Entry >= 0 ? QStringView(main.at(c.Entry)).chopped(1) : QStringView(c.Alone);
+        return c.Entry >= 0 ? main.At(c.Entry).chopped(1) : QStringView(c.Alone);
     };
     QHash<qint64, QList<TChild>> wanted;
     QStringList aloneElements;
@@ -772,24 +801,26 @@ void TFrmTestWindow::RefreshVariablesValues()
             counts.insert(c.Id, QString::number(qsizetype(indexes.size())));
         }
         if (indexes.empty()) continue;
-        // Each element's batch entry made in one piece; a key holding the batch's separator is
-        // read alone, as such a name is.
+        // Each element's batch entry written into the request where it ends; a name or key
+        // holding the batch's separator is read alone, as such a name is.
+        const bool nameAlone = c.Name.contains(u';');
         const auto add = [&](QStringView index) {
             if (rows.size() - (c.Settings.ACount ? 1 : 0) >= kMaxElementRows) return;
-            QString entry;
-            entry.reserve(c.Name.size() + index.size() + 3);
-            entry += c.Name;
-            entry += u'(';
-            entry += index;
-            entry += u')';
             TChild child;
-            if (entry.contains(u';')) {
-                child.Alone = entry;
-                aloneElements << entry;
+            if (nameAlone || index.contains(u';')) {
+                child.Alone.reserve(c.Name.size() + index.size() + 2);
+                child.Alone += c.Name;
+                child.Alone += u'(';
+                child.Alone += index;
+                child.Alone += u')';
+                aloneElements << child.Alone;
             } else {
-                entry += u';';
-                child.Entry = int(main.size());
-                main << entry;
+                child.Entry = int(main.Size());
+                main.Text += c.Name;
+                main.Text += u'(';
+                main.Text += index;
+                main.Text += QLatin1String(");");
+                main.End();
             }
             rows << child;
         };
@@ -909,19 +940,23 @@ void TFrmTestWindow::RefreshVariablesValues()
     }
     // 7. By the whole entry, as written: one name watched in several formats keeps each, and
     // string keys that differ only in case are other elements. Each entry is asked once.
-    QHash<QString, int> asked;
-    asked.reserve(main.size());
-    QStringList ask;
-    std::vector<int> answer(size_t(main.size()));
-    for (qsizetype i = 0; i < main.size(); ++i) {
-        auto at = asked.constFind(main.at(i));
-        if (at == asked.constEnd()) {
-            at = asked.insert(main.at(i), int(ask.size()));
-            ask << main.at(i);
-        }
+    // The request is the entries as written unless one repeats.
+    QHash<QStringView, int> asked;
+    asked.reserve(main.Size());
+    std::vector<int> answer(size_t(main.Size()));
+    bool repeats = false;
+    for (qsizetype i = 0; i < main.Size(); ++i) {
+        const QStringView entry = main.At(i);
+        auto at = asked.constFind(entry);
+        if (at == asked.constEnd()) at = asked.insert(entry, int(asked.size()));
+        else repeats = true;
         answer[size_t(i)] = *at;
     }
-    const TAnswers answers = reader.Answers(ask);
+    TEntries once;
+    if (repeats)
+        for (qsizetype i = 0; i < main.Size(); ++i)
+            if (answer[size_t(i)] == once.Size()) once.Add(main.At(i));
+    const TAnswers answers = reader.Answers(repeats ? once : main);
     QHash<QString, QString> aloneTexts;
     for (const QString& e : aloneElements) {
         QString value;
@@ -930,7 +965,7 @@ void TFrmTestWindow::RefreshVariablesValues()
     }
     // An entry's text by its key: asked in the batch or alone.
     const auto found = [&asked, &answers, &aloneTexts](const QString& key, QString& out) {
-        if (const auto a = asked.constFind(key); a != asked.constEnd()) {
+        if (const auto a = asked.constFind(QStringView(key)); a != asked.constEnd()) {
             out = answers.Shown(size_t(*a)).toString();
             return true;
         }
