@@ -25,6 +25,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <limits>
 
 #include "core/UDM.h"
 #include "core/UFrmTextEditor.h"
@@ -134,6 +135,20 @@ struct TEntries {
         Ends.push_back(Text.size());
         Text += u';';
     }
+    // An element's entry, "name(index);", written in place.
+    void AddElement(QStringView name, QStringView index)
+    {
+        const qsizetype at = Text.size();
+        Text.resize(at + name.size() + index.size() + 4);
+        QChar* d = Text.data() + at;
+        d = std::copy(name.begin(), name.end(), d);
+        *d++ = u'(';
+        d = std::copy(index.begin(), index.end(), d);
+        *d++ = u')';
+        *d++ = u';';
+        Ends.push_back(d - Text.constData());
+        *d = u';';
+    }
 };
 
 QStringView RightTrimmed(QStringView s)
@@ -184,14 +199,14 @@ struct TReader {
         qsizetype at = 0;
         QStringView code, size;
         while (part(code) && part(size)) {
-            bool ok = false;
-            const int length = size.toInt(&ok);
+            int length = 0, number = 0;
             QStringView value;
-            if (ok && length > 0) {
+            if (TFrmTestWindow::WholeNumberOf(size, length) && length > 0) {
                 value = clob.mid(at, length);
                 at += length;
             }
-            out.push_back({code.toInt(), value});
+            TFrmTestWindow::WholeNumberOf(code, number);
+            out.push_back({number, value});
         }
         return out;
     }
@@ -372,6 +387,20 @@ bool IsCollectionRow(const QString& Settings, TCollectionSettings& Out)
 
 // ---------------------------------------------------------------------------------------------
 // Texts and tests of names
+
+bool TFrmTestWindow::WholeNumberOf(QStringView Text, int& Out)
+{
+    // A number's canonical letters (all the server writes) are read without Qt's general parser.
+    qint64 mantissa = 0;
+    int scale = 0;
+    if (db::PackDecimal(Text, mantissa, scale) && scale == 0 && mantissa >= std::numeric_limits<int>::min() && mantissa <= std::numeric_limits<int>::max()) {
+        Out = int(mantissa);
+        return true;
+    }
+    bool ok = false;
+    Out = Text.toInt(&ok);
+    return ok;
+}
 
 QString TFrmTestWindow::GetValueOrMsgForVariable(int Code, const QString& Value)
 {
@@ -807,7 +836,7 @@ void TFrmTestWindow::RefreshVariablesValues()
         const auto add = [&](QStringView index) {
             if (rows.size() - (c.Settings.ACount ? 1 : 0) >= kMaxElementRows) return;
             TChild child;
-            if (nameAlone || index.contains(u';')) {
+            if (nameAlone || index.contains(QChar(u';'))) {
                 child.Alone.reserve(c.Name.size() + index.size() + 2);
                 child.Alone += c.Name;
                 child.Alone += u'(';
@@ -816,11 +845,7 @@ void TFrmTestWindow::RefreshVariablesValues()
                 aloneElements << child.Alone;
             } else {
                 child.Entry = int(main.Size());
-                main.Text += c.Name;
-                main.Text += u'(';
-                main.Text += index;
-                main.Text += QLatin1String(");");
-                main.End();
+                main.AddElement(c.Name, index);
             }
             rows << child;
         };
@@ -829,9 +854,8 @@ void TFrmTestWindow::RefreshVariablesValues()
         std::vector<int> numbers;
         numbers.reserve(indexes.size());
         for (const QStringView i : indexes) {
-            bool ok = false;
-            const int v = i.toInt(&ok);
-            if (!ok) break;
+            int v = 0;
+            if (!WholeNumberOf(i, v)) break;
             numbers.push_back(v);
         }
         if (numbers.size() != indexes.size()) {

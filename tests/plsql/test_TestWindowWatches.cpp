@@ -295,6 +295,23 @@ TEST(TestWindowWatchTexts, ACellHoldsATextExactlyWhenItsTextIsThatText)
     EXPECT_GE(decimals, 7);
 }
 
+// The batch's codes and lengths and a collection's keys are read as whole numbers: as
+// QString::toInt reads them, whatever their letters.
+TEST(TestWindowWatchTexts, WholeNumbersReadAsToIntReadsThem)
+{
+    const char16_t* const texts[] = {u"0", u"7", u"-7", u"12", u"32767", u"2147483647", u"-2147483648", u"2147483648", u"-2147483649",
+                                     u"123456789012345678", u"1234567890123456789", u"99999999999999999999", u"007", u"+7", u"-0",
+                                     u"", u"-", u"+", u" 7", u"7 ", u"1.5", u"1.0", u"1e3", u"0x10", u"a", u"7a", u"\u0663"};
+    for (const char16_t* t : texts) {
+        const QStringView text(t);
+        bool ok = false;
+        const int expected = text.toInt(&ok);
+        int got = -1;
+        EXPECT_EQ(TFrmTestWindow::WholeNumberOf(text, got), ok) << text.toString().toStdString();
+        EXPECT_EQ(got, expected) << text.toString().toStdString();
+    }
+}
+
 TEST_F(TestWindowWatchesTest, EachKindOfValueShowsAsTheDebuggerReadsIt)
 {
     const struct {

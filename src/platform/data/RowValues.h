@@ -17,6 +17,9 @@ namespace db {
 
 class TRowArena;
 
+// A canonical decimal text ("-12.5", "0.001", "42") of at most 18 digits as digits and scale;
+// false for any other text (which a row keeps as text).
+bool PackDecimal(QStringView t, qint64& mantissa, int& scale);
 // The canonical text of an exact decimal mantissa * 10^-scale ("-12.5", "0.001", "42").
 QString DecimalText(qint64 mantissa, int scale);
 // The same in ASCII letters into out (room for kDecimalChars), returning their count.
