@@ -836,7 +836,7 @@ void TFrmTestWindow::RefreshVariablesValues()
         const auto add = [&](QStringView index) {
             if (rows.size() - (c.Settings.ACount ? 1 : 0) >= kMaxElementRows) return;
             TChild child;
-            if (nameAlone || index.contains(QChar(u';'))) {
+            if (nameAlone || std::find(index.begin(), index.end(), u';') != index.end()) {
                 child.Alone.reserve(c.Name.size() + index.size() + 2);
                 child.Alone += c.Name;
                 child.Alone += u'(';
