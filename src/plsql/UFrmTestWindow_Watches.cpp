@@ -251,6 +251,7 @@ struct TReader {
             }
             // A unit's own variables come from its package; what is not there, from the frames.
             if (!which.empty()) {
+                missing.Text.squeeze();
                 const std::vector<TAnswers::TEntry> again = Batch(S->GetValues, missing.Text, out.Kept);
                 for (size_t k = 0; k < which.size() && k < again.size(); ++k) results[size_t(which[k])] = again[k];
             }
@@ -916,6 +917,9 @@ void TFrmTestWindow::RefreshVariablesValues()
                 if (!only || existing.contains(int(i))) add(letters(i));
         }
     }
+    // The request is whole: without its spare room, which the session's statement log would
+    // keep with it. Views into it are taken from here on.
+    main.Text.squeeze();
     // Collections whose rows differ (or that show none now) lose theirs and take the new ones.
     QSet<qint64> replaced;
     for (const qint64 id : collections) {
@@ -977,9 +981,11 @@ void TFrmTestWindow::RefreshVariablesValues()
         answer[size_t(i)] = *at;
     }
     TEntries once;
-    if (repeats)
+    if (repeats) {
         for (qsizetype i = 0; i < main.Size(); ++i)
             if (answer[size_t(i)] == once.Size()) once.Add(main.At(i));
+        once.Text.squeeze();
+    }
     const TAnswers answers = reader.Answers(repeats ? once : main);
     QHash<QString, QString> aloneTexts;
     for (const QString& e : aloneElements) {
