@@ -453,6 +453,8 @@ public:
     QLabel* LNewValue;
     // The text of a GET_VALUE code (any other code: Value itself).
     static QString GetValueOrMsgForVariable(int Code, const QString& Value);
+    // A whole number's text read as QString::toInt reads it (0 and false when it is none).
+    static bool WholeNumberOf(QStringView Text, int& Out);
     // No code of a batch's result text is 0, 1 or 32.
     static bool AllResultsIsBad(const QString& Results);
     // The name's first parentheses hold something other than a whole number.

@@ -25,6 +25,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <limits>
 
 #include "core/UDM.h"
 #include "core/UFrmTextEditor.h"
@@ -111,6 +112,45 @@ struct TAnswers {
     }
 };
 
+// A batch's entries written one after another, each ended by ";", as the block reads them (an
+// entry is a name, or a name, ";" and its format): the request's text itself, each entry a view.
+struct TEntries {
+    QString Text;
+    std::vector<qsizetype> Ends;   // where each entry's ";" lies
+
+    qsizetype Size() const { return qsizetype(Ends.size()); }
+    QStringView At(qsizetype i) const
+    {
+        const qsizetype from = i == 0 ? 0 : Ends[size_t(i - 1)] + 1;
+        return QStringView(Text).sliced(from, Ends[size_t(i)] - from);
+    }
+    void Add(QStringView entry)
+    {
+        Text += entry;
+        End();
+    }
+    // Ends the entry written into Text since the last one.
+    void End()
+    {
+        Ends.push_back(Text.size());
+        Text += u';';
+    }
+    // An element's entry, "name(index);", written in place.
+    void AddElement(QStringView name, QStringView index)
+    {
+        const qsizetype at = Text.size();
+        Text.resize(at + name.size() + index.size() + 4);
+        QChar* d = Text.data() + at;
+        d = std::copy(name.begin(), name.end(), d);
+        *d++ = u'(';
+        d = std::copy(index.begin(), index.end(), d);
+        *d++ = u')';
+        *d++ = u';';
+        Ends.push_back(d - Text.constData());
+        *d = u';';
+    }
+};
+
 QStringView RightTrimmed(QStringView s)
 {
     qsizetype n = s.size();
@@ -159,14 +199,14 @@ struct TReader {
         qsizetype at = 0;
         QStringView code, size;
         while (part(code) && part(size)) {
-            bool ok = false;
-            const int length = size.toInt(&ok);
+            int length = 0, number = 0;
             QStringView value;
-            if (ok && length > 0) {
+            if (TFrmTestWindow::WholeNumberOf(size, length) && length > 0) {
                 value = clob.mid(at, length);
                 at += length;
             }
-            out.push_back({code.toInt(), value});
+            TFrmTestWindow::WholeNumberOf(code, number);
+            out.push_back({number, value});
         }
         return out;
     }
@@ -182,7 +222,9 @@ struct TReader {
     // Each entry's text, in the order asked.
     QStringList Texts(const QStringList& Request) const
     {
-        const TAnswers answers = Answers(Request);
+        TEntries entries;
+        for (const QString& r : Request) entries.Add(r);
+        const TAnswers answers = Answers(entries);
         QStringList out;
         out.reserve(Request.size());
         for (size_t i = 0; i < answers.At.size(); ++i) out << answers.Shown(i).toString();
@@ -190,39 +232,33 @@ struct TReader {
     }
 
     // Each entry's answer, in the order asked.
-    TAnswers Answers(const QStringList& Request) const
+    TAnswers Answers(const TEntries& Request) const
     {
         TAnswers out;
-        if (Request.isEmpty()) return out;
+        if (Request.Size() == 0) return out;
         std::vector<TAnswers::TEntry>& results = out.At;
-        QList<int> ask;
-        for (int i = 0; i < Request.size(); ++i) ask << i;
-        const auto text = [&Request](const QList<int>& which) {
-            qsizetype size = 0;
-            for (int i : which) size += Request.at(i).size() + 1;
-            QString t;
-            t.reserve(size);
-            for (int i : which) {
-                t += Request.at(i);
-                t += u';';
-            }
-            return t;
-        };
-        results.resize(size_t(Request.size()));
+        results.resize(size_t(Request.Size()));
         if (Namespace > 0) {
-            const std::vector<TAnswers::TEntry> got = Batch(S->GetValues2, text(ask), out.Kept);
-            QList<int> missing;
-            for (int i = 0; i < ask.size(); ++i) {
-                if (size_t(i) < got.size()) results[size_t(ask.at(i))] = got[size_t(i)];
-                if (size_t(i) >= got.size() || !Found(got[size_t(i)].Code)) missing << ask.at(i);
+            const std::vector<TAnswers::TEntry> got = Batch(S->GetValues2, Request.Text, out.Kept);
+            TEntries missing;
+            std::vector<qsizetype> which;
+            for (qsizetype i = 0; i < Request.Size(); ++i) {
+                if (size_t(i) < got.size()) results[size_t(i)] = got[size_t(i)];
+                if (size_t(i) >= got.size() || !Found(got[size_t(i)].Code)) {
+                    missing.Add(Request.At(i));
+                    which.push_back(i);
+                }
             }
             // A unit's own variables come from its package; what is not there, from the frames.
-            ask = missing;
+            if (!which.empty()) {
+                missing.Text.squeeze();
+                const std::vector<TAnswers::TEntry> again = Batch(S->GetValues, missing.Text, out.Kept);
+                for (size_t k = 0; k < which.size() && k < again.size(); ++k) results[size_t(which[k])] = again[k];
+            }
+            return out;
         }
-        if (!ask.isEmpty()) {
-            const std::vector<TAnswers::TEntry> got = Batch(S->GetValues, text(ask), out.Kept);
-            for (int i = 0; i < ask.size() && size_t(i) < got.size(); ++i) results[size_t(ask.at(i))] = got[size_t(i)];
-        }
+        const std::vector<TAnswers::TEntry> got = Batch(S->GetValues, Request.Text, out.Kept);
+        for (size_t i = 0; i < results.size() && i < got.size(); ++i) results[i] = got[i];
         return out;
     }
 
@@ -352,6 +388,20 @@ bool IsCollectionRow(const QString& Settings, TCollectionSettings& Out)
 
 // ---------------------------------------------------------------------------------------------
 // Texts and tests of names
+
+bool TFrmTestWindow::WholeNumberOf(QStringView Text, int& Out)
+{
+    // A number's canonical letters (all the server writes) are read without Qt's general parser.
+    qint64 mantissa = 0;
+    int scale = 0;
+    if (db::PackDecimal(Text, mantissa, scale) && scale == 0 && mantissa >= std::numeric_limits<int>::min() && mantissa <= std::numeric_limits<int>::max()) {
+        Out = int(mantissa);
+        return true;
+    }
+    bool ok = false;
+    Out = Text.toInt(&ok);
+    return ok;
+}
 
 QString TFrmTestWindow::GetValueOrMsgForVariable(int Code, const QString& Value)
 {
@@ -606,9 +656,11 @@ void TFrmTestWindow::RefreshVariablesValues()
     for (const db::TField* f : {fName, fValue, fChecked, fFormat, fID, fParent, fSettings}) cellCount = qMax(cellCount, f->Index() + 1);
     std::vector<db::TCellView> cells(static_cast<size_t>(cellCount));
     const auto cell = [&cells](const db::TField* f) -> const db::TCellView& { return cells[size_t(f->Index())]; };
-    const auto readRow = [t, &cells, cellCount](int row, const db::TBookmark& at) {
+    // Up to the cell of `upTo` only (all without): the cells lie one after the other and each
+    // read walks them from the first.
+    const auto readRow = [t, &cells, cellCount](int row, const db::TBookmark& at, const db::TField* upTo = nullptr) {
         if (at.IsValid() && t->RowBookmark(row) != at) row = t->RowOfBookmark(at);
-        t->RowCells(row, cells.data(), cellCount);
+        t->RowCells(row, cells.data(), upTo ? upTo->Index() + 1 : cellCount);
         return row;
     };
     const auto text = [t, &cell](int row, const db::TField* f) {
@@ -678,7 +730,7 @@ void TFrmTestWindow::RefreshVariablesValues()
         r.Batched = true;
     };
     // The batch's entries in the order made (an element's, its name and ";"), asked once each.
-    QStringList main;
+    TEntries main;
     QStringList idents, exprs;
     TMyDictionary identValues;
     QSet<qint64> collections;
@@ -722,7 +774,12 @@ void TFrmTestWindow::RefreshVariablesValues()
         }
         // An index without names is asked as written.
         const qsizetype known = idents.size();
-        if (!IsCollectionVariableWithExpr2(name, idents, exprs) || idents.size() == known) main << name + u';' + format;
+        if (!IsCollectionVariableWithExpr2(name, idents, exprs) || idents.size() == known) {
+            main.Text += name;
+            main.Text += u';';
+            main.Text += format;
+            main.End();
+        }
     }
     // 5.
     if (!idents.isEmpty()) {
@@ -730,7 +787,11 @@ void TFrmTestWindow::RefreshVariablesValues()
         _GetVariablesValuesFromDB(idents, identValues);
         if (identValues.Count() > 0)
             for (const QString& e : exprs)
-                if (const QString resolved = UFunc::UnWrapVariablesToExpr(e, identValues); !resolved.isEmpty()) main << resolved + u';';
+                if (const QString resolved = UFunc::UnWrapVariablesToExpr(e, identValues); !resolved.isEmpty()) {
+                    main.Text += resolved;
+                    main.Text += u';';
+                    main.End();
+                }
     }
     // 6. The elements of each collection.
     TReader reader;
@@ -740,12 +801,12 @@ void TFrmTestWindow::RefreshVariablesValues()
     // The rows each collection shows now: a count row, or an element's batch entry (its name
     // and ";") or, read alone, its name.
     struct TChild {
-        int Entry = -1;          // in main
+        int Entry = -1;          // in main, once it is whole
         QString Alone;           // the name of an element read alone
         bool Count = false;
     };
     const auto childName = [&main](const TChild& c) {
-        return c.Entry >= 0 ? QStringView(main.at(c.Entry)).chopped(1) : QStringView(c.Alone);
+        return c.Entry >= 0 ? main.At(c.Entry).chopped(1) : QStringView(c.Alone);
     };
     QHash<qint64, QList<TChild>> wanted;
     QStringList aloneElements;
@@ -770,24 +831,22 @@ void TFrmTestWindow::RefreshVariablesValues()
             counts.insert(c.Id, QString::number(qsizetype(indexes.size())));
         }
         if (indexes.empty()) continue;
-        // Each element's batch entry made in one piece; a key holding the batch's separator is
-        // read alone, as such a name is.
+        // Each element's batch entry written into the request where it ends; a name or key
+        // holding the batch's separator is read alone, as such a name is.
+        const bool nameAlone = c.Name.contains(u';');
         const auto add = [&](QStringView index) {
             if (rows.size() - (c.Settings.ACount ? 1 : 0) >= kMaxElementRows) return;
-            QString entry;
-            entry.reserve(c.Name.size() + index.size() + 3);
-            entry += c.Name;
-            entry += u'(';
-            entry += index;
-            entry += u')';
             TChild child;
-            if (entry.contains(u';')) {
-                child.Alone = entry;
-                aloneElements << entry;
+            if (nameAlone || std::find(index.begin(), index.end(), u';') != index.end()) {
+                child.Alone.reserve(c.Name.size() + index.size() + 2);
+                child.Alone += c.Name;
+                child.Alone += u'(';
+                child.Alone += index;
+                child.Alone += u')';
+                aloneElements << child.Alone;
             } else {
-                entry += u';';
-                child.Entry = int(main.size());
-                main << entry;
+                child.Entry = int(main.Size());
+                main.AddElement(c.Name, index);
             }
             rows << child;
         };
@@ -796,9 +855,8 @@ void TFrmTestWindow::RefreshVariablesValues()
         std::vector<int> numbers;
         numbers.reserve(indexes.size());
         for (const QStringView i : indexes) {
-            bool ok = false;
-            const int v = i.toInt(&ok);
-            if (!ok) break;
+            int v = 0;
+            if (!WholeNumberOf(i, v)) break;
             numbers.push_back(v);
         }
         if (numbers.size() != indexes.size()) {
@@ -859,6 +917,9 @@ void TFrmTestWindow::RefreshVariablesValues()
                 if (!only || existing.contains(int(i))) add(letters(i));
         }
     }
+    // The request is whole: without its spare room, which the session's statement log would
+    // keep with it. Views into it are taken from here on.
+    main.Text.squeeze();
     // Collections whose rows differ (or that show none now) lose theirs and take the new ones.
     QSet<qint64> replaced;
     for (const qint64 id : collections) {
@@ -869,7 +930,7 @@ void TFrmTestWindow::RefreshVariablesValues()
         for (qsizetype i = 0; same && i < count; ++i) {
             const TRow& e = elements[before.at(i)];
             const TChild& c = w->at(i);
-            const int row = readRow(e.Row, e.At);
+            const int row = readRow(e.Row, e.At, fName);
             same = e.Settings == (c.Count ? kCount : kPlain) && holds(row, fName, childName(c));
         }
         if (!same) replaced << id;
@@ -907,19 +968,25 @@ void TFrmTestWindow::RefreshVariablesValues()
     }
     // 7. By the whole entry, as written: one name watched in several formats keeps each, and
     // string keys that differ only in case are other elements. Each entry is asked once.
-    QHash<QString, int> asked;
-    asked.reserve(main.size());
-    QStringList ask;
-    std::vector<int> answer(size_t(main.size()));
-    for (qsizetype i = 0; i < main.size(); ++i) {
-        auto at = asked.constFind(main.at(i));
-        if (at == asked.constEnd()) {
-            at = asked.insert(main.at(i), int(ask.size()));
-            ask << main.at(i);
-        }
+    // The request is the entries as written unless one repeats.
+    QHash<QStringView, int> asked;
+    asked.reserve(main.Size());
+    std::vector<int> answer(size_t(main.Size()));
+    bool repeats = false;
+    for (qsizetype i = 0; i < main.Size(); ++i) {
+        const QStringView entry = main.At(i);
+        auto at = asked.constFind(entry);
+        if (at == asked.constEnd()) at = asked.insert(entry, int(asked.size()));
+        else repeats = true;
         answer[size_t(i)] = *at;
     }
-    const TAnswers answers = reader.Answers(ask);
+    TEntries once;
+    if (repeats) {
+        for (qsizetype i = 0; i < main.Size(); ++i)
+            if (answer[size_t(i)] == once.Size()) once.Add(main.At(i));
+        once.Text.squeeze();
+    }
+    const TAnswers answers = reader.Answers(repeats ? once : main);
     QHash<QString, QString> aloneTexts;
     for (const QString& e : aloneElements) {
         QString value;
@@ -928,7 +995,7 @@ void TFrmTestWindow::RefreshVariablesValues()
     }
     // An entry's text by its key: asked in the batch or alone.
     const auto found = [&asked, &answers, &aloneTexts](const QString& key, QString& out) {
-        if (const auto a = asked.constFind(key); a != asked.constEnd()) {
+        if (const auto a = asked.constFind(QStringView(key)); a != asked.constEnd()) {
             out = answers.Shown(size_t(*a)).toString();
             return true;
         }
@@ -956,7 +1023,7 @@ void TFrmTestWindow::RefreshVariablesValues()
             continue;
         }
         // A row of no collection now: by its name.
-        const int row = readRow(e.Row, e.At);
+        const int row = readRow(e.Row, e.At, fName);
         key = RightTrimmed(text(row, fName));
         key += u';';
         if (found(key, value)) setValue(e, value);
@@ -988,7 +1055,7 @@ void TFrmTestWindow::RefreshVariablesValues()
     for (TRow& e : elements) {
         if (!e.Set) continue;
         const QStringView value = e.Batched ? e.Letters : QStringView(e.NewValue);
-        if (holds(readRow(e.Row, e.At), fValue, value)) continue;
+        if (holds(readRow(e.Row, e.At, fValue), fValue, value)) continue;
         if (e.Batched) e.NewValue = value.toString();
         write(e);
     }

@@ -32,6 +32,7 @@
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "platform/data/MemTableEh.h"
+#include "platform/data/RowValues.h"
 #include "platform/editor/SyntAnalyzer.h"
 #include "platform/editor/SyntResults.h"
 #include "platform/editor/SyntaxMemo.h"
@@ -257,6 +258,58 @@ TEST(TestWindowWatchTexts, CodesNamesAndResultTexts)
     EXPECT_TRUE(TFrmTestWindow::IsCollectionVariableWithExpr2(QStringLiteral("a(i+j)"), idents, exprs));
     EXPECT_EQ(idents, QStringList({QStringLiteral("i;"), QStringLiteral("j;")}));
     EXPECT_EQ(exprs, QStringList({QStringLiteral("a(i+j)")}));
+}
+
+// The watch grid compares the value it is to show with a row's cell where it lies; that must
+// answer as comparing with the cell's text does, whichever form the text is kept in (a
+// number's canonical letters are kept as the number).
+TEST(TestWindowWatchTexts, ACellHoldsATextExactlyWhenItsTextIsThatText)
+{
+    const QString longText(600, u'7');
+    const QVariant stored[] = {QVariant(), QVariant(QString()), QStringLiteral(""), QStringLiteral("0"), QStringLiteral("7"),
+                               QStringLiteral("-7"), QStringLiteral("12.5"), QStringLiteral("-0.001"), QStringLiteral("0.5"),
+                               QStringLiteral("123456789012345678"), QStringLiteral("-123456789012345678"),
+                               QStringLiteral("1234567890123456789"), QStringLiteral("007"), QStringLiteral("1.50"),
+                               QStringLiteral("abc"), QStringLiteral("\u00e912"), QStringLiteral("\u01c5"), longText};
+    const QString others[] = {QString(), QStringLiteral("7.0"), QStringLiteral("07"), QStringLiteral("+7"), QStringLiteral("-0"),
+                              QStringLiteral("12.50"), QStringLiteral("125"), QStringLiteral("1.25"), QStringLiteral("-12.5"),
+                              QStringLiteral("12.5 "), QStringLiteral("1e1"), QStringLiteral(".5"), QStringLiteral("0.50"),
+                              QStringLiteral("-0.0010"), QStringLiteral("12345678901234567"), longText + u'7'};
+    const int n = int(std::size(stored));
+    db::TRowValues row(n);
+    for (int i = 0; i < n; ++i) row.set(i, stored[i]);
+    std::vector<db::TCellView> cells(static_cast<size_t>(n));
+    row.cells(cells.data(), n);
+    int decimals = 0;
+    for (int i = 0; i < n; ++i) {
+        const db::TCellView& c = cells[size_t(i)];
+        const QString text = row.value(i).toString();
+        decimals += c.Form == db::TCellView::Decimal;
+        ASSERT_TRUE(db::CellViewIsText(c)) << i;
+        for (const QVariant& v : stored) {
+            const QString t = v.toString();
+            EXPECT_EQ(db::CellViewHoldsText(c, t), text == t) << i << " " << t.toStdString();
+        }
+        for (const QString& t : others) EXPECT_EQ(db::CellViewHoldsText(c, t), text == t) << i << " " << t.toStdString();
+    }
+    EXPECT_GE(decimals, 7);
+}
+
+// The batch's codes and lengths and a collection's keys are read as whole numbers: as
+// QString::toInt reads them, whatever their letters.
+TEST(TestWindowWatchTexts, WholeNumbersReadAsToIntReadsThem)
+{
+    const char16_t* const texts[] = {u"0", u"7", u"-7", u"12", u"32767", u"2147483647", u"-2147483648", u"2147483648", u"-2147483649",
+                                     u"123456789012345678", u"1234567890123456789", u"99999999999999999999", u"007", u"+7", u"-0",
+                                     u"", u"-", u"+", u" 7", u"7 ", u"1.5", u"1.0", u"1e3", u"0x10", u"a", u"7a", u"\u0663"};
+    for (const char16_t* t : texts) {
+        const QStringView text(t);
+        bool ok = false;
+        const int expected = text.toInt(&ok);
+        int got = -1;
+        EXPECT_EQ(TFrmTestWindow::WholeNumberOf(text, got), ok) << text.toString().toStdString();
+        EXPECT_EQ(got, expected) << text.toString().toStdString();
+    }
 }
 
 TEST_F(TestWindowWatchesTest, EachKindOfValueShowsAsTheDebuggerReadsIt)

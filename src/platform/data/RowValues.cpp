@@ -129,8 +129,8 @@ T GetRaw(const unsigned char*& p)
     return v;
 }
 
-// A canonical decimal text ("-12.5", "0.001", "42") of at most 18 digits as
-// digits and scale; false for any other text, which is then kept as text.
+} // namespace
+
 bool PackDecimal(QStringView t, qint64& mantissa, int& scale)
 {
     const qsizetype n = t.size();
@@ -165,6 +165,8 @@ bool PackDecimal(QStringView t, qint64& mantissa, int& scale)
     mantissa = negative ? -qint64(m) : qint64(m);
     return true;
 }
+
+namespace {
 
 // The canonical text of mantissa * 10^-scale in letters of any width; returns its length.
 template <typename TChar>

@@ -17,6 +17,16 @@ namespace db {
 
 class TRowArena;
 
+// A canonical decimal text ("-12.5", "0.001", "42") of at most 18 digits as digits and scale;
+// false for any other text (which a row keeps as text).
+bool PackDecimal(QStringView t, qint64& mantissa, int& scale);
+// The canonical text of an exact decimal mantissa * 10^-scale ("-12.5", "0.001", "42").
+QString DecimalText(qint64 mantissa, int scale);
+// The same in ASCII letters into out (room for kDecimalChars), returning their count.
+constexpr int kDecimalChars = 160;
+int DecimalLetters(qint64 mantissa, int scale, char16_t* out);
+int DecimalChars(qint64 mantissa, int scale, char* out);
+
 // One stored value as it lies in its block, for readers that order or format values without
 // making a QVariant each (the sort's keys, the memory-table file's writer). Valid while the
 // block is unchanged.
@@ -64,14 +74,16 @@ inline bool CellViewText(const TCellView& c, QString& out)
     }
 }
 
-// Whether the cell holds a text or a null: the letters a long text keeps in its own QString too.
+// Whether the cell holds a text or a null: the letters a long text keeps in its own QString too,
+// and a text of a number's canonical letters kept as the number (Decimal).
 inline bool CellViewIsText(const TCellView& c)
 {
     switch (c.Form) {
     case TCellView::Null:
     case TCellView::NullText:
     case TCellView::Latin1:
-    case TCellView::Utf16: return true;
+    case TCellView::Utf16:
+    case TCellView::Decimal: return true;
     case TCellView::Other: return c.Boxed && c.Boxed->metaType() == QMetaType::fromType<QString>();
     default: return false;
     }
@@ -89,6 +101,10 @@ inline bool CellViewHoldsText(const TCellView& c, QStringView text)
             if (text[k].unicode() != c.Data[k]) return false;
         return true;
     case TCellView::Utf16: return c.Size == text.size() && std::memcmp(c.Data, text.data(), size_t(c.Size) * 2) == 0;
+    case TCellView::Decimal: {
+        char16_t letters[kDecimalChars];
+        return QStringView(letters, DecimalLetters(c.Int, c.Scale, letters)) == text;
+    }
     default: return text.isEmpty();
     }
 }
@@ -208,11 +224,5 @@ private:
     bool FBoxed = false;
 };
 
-// The canonical text of an exact decimal mantissa * 10^-scale ("-12.5", "0.001", "42").
-QString DecimalText(qint64 mantissa, int scale);
-// The same in ASCII letters into out (room for kDecimalChars), returning their count.
-constexpr int kDecimalChars = 160;
-int DecimalLetters(qint64 mantissa, int scale, char16_t* out);
-int DecimalChars(qint64 mantissa, int scale, char* out);
 
 } // namespace db
