@@ -624,6 +624,7 @@ const TLockCase kLockCases[] = {
       {'B', "insert into audit_log values (9, 'b')", "ok"},   // takes the writer: A's rows go to the file
       {'C', "select id from acc_v order by id", "1;2"},
       {'C', "select id from acc_vv order by id", "1;2"},
+      {'C', "select acc_v.id from scott.acc_v where acc_v.amount > 0 order by acc_v.id", "1;2"},
       {'C', "select v.id, a.amount from acc_v v left join acc a on a.id = v.id order by v.id", "1,10;2,20"},
       {'C', "select count(*) from dual where 3 in (select id from acc_vv)", "0"},
       {'C', "select (select max(id) from acc_v) from dual", "2"},
