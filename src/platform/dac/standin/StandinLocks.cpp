@@ -1774,7 +1774,12 @@ QString TStandinSession::CommittedView(const QString& physical)
         " UNION SELECT D.REFERENCED_OWNER, D.REFERENCED_NAME FROM \"KS$DEPENDENCIES\" D JOIN R ON D.OWNER = R.O AND D.NAME = R.N"
         " AND D.TYPE = 'VIEW') SELECT O, N FROM R"), {owner, name});
     bool held = false;
-    for (const QVariantList& row : under) held = held || FDirty.contains(PhysicalName(row[0].toString(), row[1].toString()));
+    for (const QVariantList& row : under) {
+        const QString p = PhysicalName(row[0].toString(), row[1].toString());
+        // A view that reads itself (made with FORCE) is left to SQLite, which refuses it.
+        if (p == physical) return {};
+        held = held || FDirty.contains(p);
+    }
     if (!held) return {};
     const auto v = QueryP(QStringLiteral("SELECT TEXT, COLUMN_ALIASES FROM \"KS$VIEWS\" WHERE OWNER = ?1 AND VIEW_NAME = ?2"), {owner, name});
     if (v.isEmpty()) return {};
