@@ -615,6 +615,56 @@ const TLockCase kLockCases[] = {
       {'A', "select id from acc_v order by id", "1;2;3"},
       {'A', "COMMIT", "ok"},
       {'C', "select id from acc_v order by id", "1;2;3"}}},
+    // Views made before another transaction's change show others only what was committed, as
+    // the table does, however the statement names them; the holder sees its own rows through them.
+    {"ViewsShowOthersAnInsertOnlyOnceCommitted",
+     {{'C', "create view acc_v as select id, amount from acc", "ok"},
+      {'C', "create view acc_vv as select id from acc_v where amount > 0", "ok"},
+      {'A', "insert into acc values (3, 30)", "ok"},
+      {'B', "insert into audit_log values (9, 'b')", "ok"},   // takes the writer: A's rows go to the file
+      {'C', "select id from acc_v order by id", "1;2"},
+      {'C', "select id from acc_vv order by id", "1;2"},
+      {'C', "select acc_v.id from scott.acc_v where acc_v.amount > 0 order by acc_v.id", "1;2"},
+      {'C', "select v.id, a.amount from acc_v v left join acc a on a.id = v.id order by v.id", "1,10;2,20"},
+      {'C', "select count(*) from dual where 3 in (select id from acc_vv)", "0"},
+      {'C', "select (select max(id) from acc_v) from dual", "2"},
+      {'C', "with w as (select id from acc_vv) select count(*) from w", "2"},
+      {'A', "select id from acc_vv order by id", "1;2;3"},
+      {'A', "COMMIT", "ok"},
+      {'C', "select id from acc_vv order by id", "1;2;3"}}},
+    // Another schema's view reads its owner's tables as committed, not the reader's of the same name.
+    {"AnotherSchemasViewReadsItsOwnersTablesAsCommitted",
+     {{'C', "create table hr.pay (id number)", "ok"},
+      {'C', "insert into hr.pay values (1)", "ok"},
+      {'C', "COMMIT", "ok"},
+      {'C', "create table pay (id number)", "ok"},
+      {'C', "create view hr.pay_v as select id from pay", "ok"},
+      {'A', "insert into hr.pay values (2)", "ok"},
+      {'B', "insert into audit_log values (9, 'b')", "ok"},   // takes the writer: A's rows go to the file
+      {'C', "select id from hr.pay_v order by id", "1"},
+      {'A', "select id from hr.pay_v order by id", "1;2"},
+      {'A', "COMMIT", "ok"},
+      {'C', "select id from hr.pay_v order by id", "1;2"}}},
+    {"ViewsShowOthersTheOldValuesOfAnUpdate",
+     {{'C', "create view acc_v (ident, amt) as select id, amount from acc", "ok"},
+      {'A', "update acc set amount = 11 where id = 1", "ok"},
+      {'B', "insert into audit_log values (9, 'b')", "ok"},   // takes the writer: A's rows go to the file
+      {'C', "select ident, amt from acc_v order by ident", "1,10;2,20"},
+      {'C', "select a.id, v.amt from acc a, acc_v v where v.ident = a.id order by a.id", "1,10;2,20"},
+      {'A', "select ident, amt from acc_v order by ident", "1,11;2,20"},
+      {'A', "ROLLBACK", "ok"},
+      {'C', "select ident, amt from acc_v order by ident", "1,10;2,20"},
+      {'A', "select ident, amt from acc_v order by ident", "1,10;2,20"}}},
+    {"ViewsShowOthersADeletedRowUntilCommitted",
+     {{'C', "create view acc_v as select id, amount from acc", "ok"},
+      {'C', "create view acc_vv as select id from acc_v", "ok"},
+      {'A', "delete from acc where id = 2", "ok"},
+      {'B', "insert into audit_log values (9, 'b')", "ok"},   // takes the writer: A's rows go to the file
+      {'C', "select id from acc_vv order by id", "1;2"},
+      {'C', "select id from acc where id not in (select id from acc_vv) order by id", ""},
+      {'A', "select id from acc_vv order by id", "1"},
+      {'A', "COMMIT", "ok"},
+      {'C', "select id from acc_vv order by id", "1"}}},
 };
 
 class StandinRowLocks : public TStandinFixture, public ::testing::WithParamInterface<TLockCase> {};

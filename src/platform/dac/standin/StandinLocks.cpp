@@ -34,6 +34,7 @@
 
 #include "platform/dac/standin/StandinLocks.h"
 
+#include "platform/dac/standin/StandinDdlParse.h"
 #include "platform/dac/standin/StandinRowids.h"
 #include "platform/dac/standin/StandinSessionParts.h"
 #include "platform/dac/standin/StandinSqlite.h"
@@ -1726,7 +1727,8 @@ void TStandinSession::ProbeOthersRows()
 
 QString TStandinSession::CommittedRows(const QString& physical, bool rowid)
 {
-    if (!FDirty.contains(physical)) return {};
+    if (FDirty.isEmpty()) return {};
+    if (!FDirty.contains(physical)) return CommittedView(physical);
     const QStringList cols = PhysicalColumns(FDb, physical);
     if (cols.isEmpty()) return {};
     QStringList mine, names, images;
@@ -1758,6 +1760,48 @@ QString TStandinSession::CommittedRows(const QString& physical, bool rowid)
                           " UNION ALL SELECT %1 FROM %2 WHERE _ROWID_ > %4"
                           " UNION ALL SELECT %6 FROM (SELECT %1 FROM %2 WHERE 0 UNION ALL SELECT %7 %5 AND IMG IS NOT NULL))")
         .arg(columns, table, first, last, others, names.join(QStringLiteral(", ")), images.join(QStringLiteral(", ")));
+}
+
+QString TStandinSession::CommittedView(const QString& physical)
+{
+    // SQLite's view names its tables as they are (DefinitionResolver): when one under it, at any
+    // depth, has others' rows, the view's query is translated again as this statement reads.
+    if (DataObjectId(physical) != -1) return {};   // a table (kept between DDL): not a view
+    const QString owner = physical.section(u'.', 0, 0), name = physical.section(u'.', 1);
+    const auto under = QueryP(QStringLiteral(
+        "WITH RECURSIVE R(O, N) AS (SELECT REFERENCED_OWNER, REFERENCED_NAME FROM \"KS$DEPENDENCIES\""
+        " WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = 'VIEW'"
+        " UNION SELECT D.REFERENCED_OWNER, D.REFERENCED_NAME FROM \"KS$DEPENDENCIES\" D JOIN R ON D.OWNER = R.O AND D.NAME = R.N"
+        " AND D.TYPE = 'VIEW') SELECT O, N FROM R"), {owner, name});
+    bool held = false;
+    for (const QVariantList& row : under) {
+        const QString p = PhysicalName(row[0].toString(), row[1].toString());
+        // A view that reads itself (made with FORCE) is left to SQLite, which refuses it.
+        if (p == physical) return {};
+        held = held || FDirty.contains(p);
+    }
+    if (!held) return {};
+    const auto v = QueryP(QStringLiteral("SELECT TEXT, COLUMN_ALIASES FROM \"KS$VIEWS\" WHERE OWNER = ?1 AND VIEW_NAME = ?2"), {owner, name});
+    if (v.isEmpty()) return {};
+    TToks query = Tokenize(v[0][0].toString());
+    query.resize(size_t(ddl::ViewRestrictionAt(query, 0)));
+    TTranslated tr;
+    {
+        // Names in the query are the owner's, as when the view was compiled.
+        struct TSchemaAs {
+            QString& Schema;
+            const QString Saved;
+            ~TSchemaAs() { Schema = Saved; }
+        } schemaAs{FSchema, FSchema};
+        FSchema = owner;
+        // The snapshot probed for the statement stands: no second probe.
+        TNameResolver r = DefinitionResolver();
+        r.Visible = [this](const QString& p, bool rowid) { return CommittedRows(p, rowid); };
+        tr = TranslateDml(query, r);
+    }
+    const QString aliases = v[0][1].toString();
+    if (aliases.isEmpty()) return QStringLiteral("(SELECT * FROM (%1))").arg(tr.Sql);
+    return QStringLiteral("(WITH \"KS$VIEW\"(%1) AS (%2) SELECT * FROM \"KS$VIEW\")").arg(aliases, tr.Sql);
 }
 
 } // namespace dac::standin

@@ -308,6 +308,9 @@ private:
     void ResetProbe();
     void ProbeOthersRows();
     QString CommittedRows(const QString& physical, bool rowid);
+    // A view over a table other transactions hold rows in: its query read as the statement reads
+    // (committed rows, through nested views too); empty to read the view itself.
+    QString CommittedView(const QString& physical);
     // Runs the handler of the client's commit or rollback call, if any; its error fails the call.
     void FailEndByHandler(const QString& text);
     // A handler's call on this session, and the error its answer gives.
