@@ -375,12 +375,7 @@ bool TStandinSession::CompileView(const QString& owner, const QString& name, boo
     const QString phys = PhysicalName(owner, name);
     Exec(QStringLiteral("DROP VIEW IF EXISTS %1").arg(Quote(phys)));
     // Names in the query are the owner's, whoever compiles it.
-    struct TSchemaAs {
-        QString& Schema;
-        const QString Saved;
-        ~TSchemaAs() { Schema = Saved; }
-    } schemaAs{FSchema, FSchema};
-    FSchema = owner;
+    const TSchemaAs schemaAs(FSchema, owner);
     QSet<QString> reads;
     bool valid = true;
     QString error;

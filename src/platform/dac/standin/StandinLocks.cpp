@@ -1788,12 +1788,7 @@ QString TStandinSession::CommittedView(const QString& physical)
     TTranslated tr;
     {
         // Names in the query are the owner's, as when the view was compiled.
-        struct TSchemaAs {
-            QString& Schema;
-            const QString Saved;
-            ~TSchemaAs() { Schema = Saved; }
-        } schemaAs{FSchema, FSchema};
-        FSchema = owner;
+        const TSchemaAs schemaAs(FSchema, owner);
         // The snapshot probed for the statement stands: no second probe.
         TNameResolver r = DefinitionResolver();
         r.Visible = [this](const QString& p, bool rowid) { return CommittedRows(p, rowid); };

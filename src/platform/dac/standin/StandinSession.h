@@ -151,6 +151,20 @@ struct TMergeParts {
     TToks InsertWhere;
 };
 
+// The session's current schema set to another while it lives, and put back however the scope
+// ends: a view's query is read in its owner's names, whoever reads or compiles it.
+class TSchemaAs {
+public:
+    TSchemaAs(QString& schema, const QString& as) : FSchema(schema), FSaved(schema) { FSchema = as; }
+    ~TSchemaAs() { FSchema = FSaved; }
+    TSchemaAs(const TSchemaAs&) = delete;
+    TSchemaAs& operator=(const TSchemaAs&) = delete;
+
+private:
+    QString& FSchema;
+    const QString FSaved;
+};
+
 class TStandinSession : public std::enable_shared_from_this<TStandinSession> {
 public:
     TStandinSession(std::shared_ptr<TStandinServer> server, int id, QString user);
