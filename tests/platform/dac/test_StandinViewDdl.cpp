@@ -319,9 +319,46 @@ TEST_F(StandinViewDdl, AViewIsCompiledInItsOwnersSchemaAndKnowsWhatItReads)
                             .arg(QLatin1String(c.Owner), QLatin1String(c.View))).toString(), QStringLiteral("VALID"));
     }
     QString message;
-    EXPECT_NE(CodeOf(QStringLiteral("create or replace view v2 as select ename from v2"), &message), 0);
+    EXPECT_EQ(CodeOf(QStringLiteral("create or replace view v2 as select ename from v2"), &message), 1731) << message.toStdString();
     EXPECT_EQ(Rows(QStringLiteral("select text from user_views where view_name = 'V2'")).toStdString(), "select ename from emp");
     EXPECT_EQ(Value(QStringLiteral("select count(*) from v2")).toInt(), 0);
+}
+
+// A view whose query comes back to the view, itself or through other views or a synonym, is
+// refused with ORA-01731 and the view before it stays; with FORCE it is made INVALID with that
+// error, and the views that read it fail until it is mended.
+TEST_F(StandinViewDdl, ACircularViewIsRefusedOrMadeInvalidWithForce)
+{
+    Run({"create view c1 as select empno from emp", "create view c2 as select empno from c1", "create view c3 as select empno from c2",
+         "create synonym c1_syn for c1"});
+    const char* const queries[] = {"select empno from c1", "select empno from c1_syn", "select empno from c2", "select empno from c3",
+                                   "select a.empno from emp a join c3 b on b.empno = a.empno"};
+    for (const char* q : queries) {
+        SCOPED_TRACE(q);
+        QString message;
+        EXPECT_EQ(CodeOf(QStringLiteral("create or replace view c1 as %1").arg(QLatin1String(q)), &message), 1731) << message.toStdString();
+        EXPECT_EQ(message.toStdString(), "ORA-01731: circular view definition encountered");
+        EXPECT_EQ(Value(QStringLiteral("select text from user_views where view_name = 'C1'")).toString(), QStringLiteral("select empno from emp"));
+        EXPECT_EQ(Value(QStringLiteral("select status from user_objects where object_name = 'C1'")).toString(), QStringLiteral("VALID"));
+        Run({"insert into emp values (7, 'A', null)"});
+        EXPECT_EQ(Value(QStringLiteral("select count(*) from c3")).toInt(), 1);
+        Run({"rollback"});
+    }
+    for (const char* q : queries) {
+        SCOPED_TRACE(q);
+        Exec(*Conn, QStringLiteral("create or replace force view c1 as %1").arg(QLatin1String(q)));
+        EXPECT_EQ(Conn->LastWarning().Code, 24344);
+        EXPECT_EQ(Value(QStringLiteral("select status from user_objects where object_name = 'C1'")).toString(), QStringLiteral("INVALID"));
+        EXPECT_EQ(Rows(QStringLiteral("select text, message_number from user_errors where name = 'C1'")).toStdString(),
+                  "ORA-01731: circular view definition encountered|1731");
+        QString message;
+        EXPECT_EQ(CodeOf(QStringLiteral("select * from c1"), &message), 4063) << message.toStdString();
+        EXPECT_NE(CodeOf(QStringLiteral("select * from c3"), &message), 0);
+        EXPECT_FALSE(message.startsWith(QLatin1String("ORA-00600"))) << message.toStdString();
+        // Mended, it compiles again and so do the views over it.
+        Run({"create or replace view c1 as select empno from emp", "alter view c2 compile", "alter view c3 compile"});
+        EXPECT_EQ(Value(QStringLiteral("select count(*) from c3")).toInt(), 0);
+    }
 }
 
 } // namespace

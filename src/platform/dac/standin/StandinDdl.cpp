@@ -321,7 +321,7 @@ void TStandinSession::CreateView(const QString& text, const TToks& toks)
     if (ClassifyStatement(query).Kind != TStmtKind::Select) Ora(QStringLiteral("ORA-00928: missing SELECT keyword"));
     // FORCE makes the view whatever its query names: one that does not compile is kept INVALID
     // with its error, and the statement succeeds with ORA-24344. Syntax errors fail it still.
-    static const QSet<int> unresolved = {904, 942, 980, 1031, 4043, 4063};
+    static const QSet<int> unresolved = {904, 942, 980, 1031, 1731, 4043, 4063};
     std::optional<TTranslated> checked;
     QSet<QString> reads;
     try {
@@ -386,6 +386,24 @@ bool TStandinSession::CompileView(const QString& owner, const QString& name, boo
         if (!translated) {
             TToks query = Tokenize(v[0][0].toString());
             query.resize(size_t(ViewRestrictionAt(query, 0)));
+            // The view itself has no SQLite view while it compiles: reading it is reading itself.
+            r.Table = [this, table = r.Table, &owner, &name](const QString& o, const QString& n) {
+                try {
+                    return table(o, n);
+                } catch (const rtl::EOraError& e) {
+                    if (e.Code() != 4063) throw;
+                    // Named directly or through synonyms, as the name was resolved.
+                    QString so = o.isEmpty() ? FSchema : o, sn = n;
+                    for (int depth = 0; depth < 8; ++depth) {
+                        if (so == owner && sn == name) Ora(QStringLiteral("ORA-01731: circular view definition encountered"));
+                        QString to, tn;
+                        if (!LookupSynonym(so, sn, to, tn) || tn.isEmpty()) break;
+                        so = to;
+                        sn = tn;
+                    }
+                    throw;
+                }
+            };
             own = TranslateDml(query, r);
         } else {
             reads = *translatedReads;

@@ -201,6 +201,9 @@ void TStandinSession::RaiseSqlite(int rc, const QString& sql, TStmtKind kind, sq
     // views take no DML.
     static const QRegularExpression viewDml(QStringLiteral("^cannot modify (.+) because it is a view$"));
     if ((m = viewDml.match(msg)).hasMatch()) NotSupported(QStringLiteral("DML through the view %1").arg(m.captured(1)));
+    // A view whose query reads, through other views, the view itself.
+    if (msg.startsWith(QLatin1String("view ")) && msg.endsWith(QLatin1String(" is circularly defined")))
+        Ora(QStringLiteral("ORA-01731: circular view definition encountered"));
     if (msg.startsWith(QLatin1String("wrong number of arguments to function"))) Ora(QStringLiteral("ORA-00909: invalid number of arguments"));
     if (msg.startsWith(QLatin1String("ambiguous column name"))) Ora(QStringLiteral("ORA-00918: column ambiguously defined"));
     // Equal names are refused before SQLite sees them; these differ in case only, which Oracle
