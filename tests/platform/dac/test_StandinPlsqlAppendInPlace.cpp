@@ -47,6 +47,15 @@ TEST_F(StandinPlsqlAppendInPlace, AnswersAndErrorsAsSqliteGivesThem)
         {"clob", "'x'", "bc || ';'", ""},
         {"varchar2(32767)", "'a'", "bc", ""},
         {"clob", "null", "null", ""},
+        // Whole numbers of the integer form among the operands (written as letters), NULL and
+        // values past 64 bits left to SQLite beside them, and the same where the target's stored
+        // form sends the whole concatenation to SQLite.
+        {"varchar2(200)", "'#'", "length(@) || ';' || (i + 1) || instr(@, '#') || length(fe) || (j * 3)", ""},
+        {"varchar2(200)", "'ab'", "(i * 219604096) || ';' || (i * 9223372036854775807) || ';' || -(i - 50)", ""},
+        {"varchar2(200)", "'2024-03-05 06:07:08'", "';' || length(@) || (i - 50)", ""},
+        {"varchar2(200)", "'#'", "length(@) || e", "ORA-03001"},
+        {"varchar2(5)", "'abc'", "length(@) || (i + 1)", "ORA-06502"},
+        {"clob", "'x'", "length(bc) || ';' || (j * 3)", ""},
     };
     const QString block = QStringLiteral(
         "declare\n"
