@@ -47,15 +47,20 @@ TEST_F(StandinPlsqlAppendInPlace, AnswersAndErrorsAsSqliteGivesThem)
         {"clob", "'x'", "bc || ';'", ""},
         {"varchar2(32767)", "'a'", "bc", ""},
         {"clob", "null", "null", ""},
-        // Whole numbers of the integer form among the operands (written as letters), NULL and
-        // values past 64 bits left to SQLite beside them, and the same where the target's stored
-        // form sends the whole concatenation to SQLite.
-        {"varchar2(200)", "'#'", "length(@) || ';' || (i + 1) || instr(@, '#') || length(fe) || (j * 3)", ""},
-        {"varchar2(200)", "'ab'", "(i * 219604096) || ';' || (i * 9223372036854775807) || ';' || -(i - 50)", ""},
-        {"varchar2(200)", "'2024-03-05 06:07:08'", "';' || length(@) || (i - 50)", ""},
-        {"varchar2(200)", "'#'", "length(@) || e", "ORA-03001"},
-        {"varchar2(5)", "'abc'", "length(@) || (i + 1)", "ORA-06502"},
-        {"clob", "'x'", "length(bc) || ';' || (j * 3)", ""},
+        // A whole number of the integer form among the operands (written as letters; one
+        // operand at most is computed), NULL and values past 64 bits left to SQLite, and the
+        // same beside a RAW, which sends the whole concatenation to SQLite.
+        {"varchar2(200)", "'#'", "n || ';' || length(@) || ';' || i", ""},
+        {"varchar2(200)", "'a#b'", "instr(@, '#') || ';' || instr(@, 'z')", ""},
+        {"varchar2(200)", "'#'", "';' || (i + 1)", ""},
+        {"varchar2(200)", "'ab'", "(i * 219604096) || ';' || j", ""},
+        {"varchar2(200)", "'ab'", "(i * 9223372036854775807) || ';'", ""},
+        {"varchar2(200)", "'ab'", "-(i - 50)", ""},
+        {"varchar2(200)", "'ab'", "';' || length(fe)", ""},
+        {"varchar2(200)", "'#'", "rw || ';' || (i + 1)", ""},
+        {"varchar2(200)", "'#'", "e || length(@)", "ORA-03001"},
+        {"varchar2(5)", "'abc'", "length(@) || i", "ORA-06502"},
+        {"clob", "'x'", "length(bc) || ';' || j", ""},
     };
     const QString block = QStringLiteral(
         "declare\n"
@@ -66,7 +71,7 @@ TEST_F(StandinPlsqlAppendInPlace, AnswersAndErrorsAsSqliteGivesThem)
         "  ts timestamp := to_timestamp('2024-03-05 06:07:08.125', 'YYYY-MM-DD HH24:MI:SS.FF');\n"
         "  type tl is table of varchar2(10) index by pls_integer; t tl;\n"
         "  type tr is record (a varchar2(10)); rec tr;\n"
-        "  fe varchar2(4000); se varchar2(4000); bc clob;\n"
+        "  fe varchar2(4000); se varchar2(4000); bc clob; rw raw(10) := hextoraw('4142');\n"
         "begin\n"
         "  for k in 1 .. 3 loop bc := bc || rpad('é', 8000, 'é'); end loop;\n"
         "  t(1) := 'ť'; rec.a := 'ŕ';\n"
