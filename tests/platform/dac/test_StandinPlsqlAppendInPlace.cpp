@@ -194,8 +194,8 @@ TEST_F(StandinPlsqlAppendInPlace, ConditionsAnswerAsSqliteDoes)
     }
 }
 
-// REPLACE of a variable's or element's text or whole number by texts, answered in place, against
-// the same call through SQLite (`x || null`).
+// REPLACE of a variable's or element's text or whole number by texts, answered in place (an
+// appended whole number's as its letters), against the same call through SQLite (`x || null`).
 TEST_F(StandinPlsqlAppendInPlace, ReplaceAnswersAsSqliteDoes)
 {
     const struct {
@@ -235,6 +235,9 @@ TEST_F(StandinPlsqlAppendInPlace, ReplaceAnswersAsSqliteDoes)
         "  a(6) := replace(ni(1), w, '1'); b(6) := replace(ni(1) || null, w, '1');\n"
         "  for i in 1 .. 6 loop fast := fast || length(a(i)) || ':' || substr(a(i), 1, 20) || ','; "
         "slow := slow || length(b(i)) || ':' || substr(b(i), 1, 20) || ','; end loop;\n"
+        // Whole-number elements appended through REPLACE, as the debugger's index lists are.
+        "  ni(3) := -9223372036854775807 - 1; ni(4) := 0; ni(5) := 9223372036854775807;\n"
+        "  for i in 1 .. 5 loop fast := fast || replace(ni(i), w, t2) || ';'; slow := slow || replace(ni(i) || null, w, t2) || ';'; end loop;\n"
         "  :r := fast || '|' || slow;\n"
         "end;");
     for (const auto& c : cases) {

@@ -756,7 +756,7 @@ void TRun::AppendInPlace(const TStmt& s, TFrame& f)
             // (Computed's answer: the whole number, or any other value in place.)
             QVariant& computed = values.emplace_back();
             TPart& p = parts[qsizetype(i)];
-            if (ComputedInteger(e, f, p.Whole, computed)) {
+            if (ComputedInteger(e, f, p.Whole, computed, true)) {
                 p.Text = QStringView(p.Letters, db::DecimalLetters(p.Whole, 0, p.Letters));
                 p.Bytes = p.Text.size();   // ASCII
                 operands[qsizetype(i)] = nullptr;
@@ -1175,7 +1175,7 @@ bool TRun::IntegerArg(const TExpr& a, TFrame& f, qint64& out)
 // INSTR, SUBSTR and REPLACE on the text in place, answering what StandinFunctions answers; None
 // where SQLite must (an integer that is not a 64-bit one or NULL, a negative start, INSTR's start
 // below 1, a value that is not a text, a blob, a cut through a surrogate pair).
-TRun::TTextAnswer TRun::TextCall(const TExpr& e, TFrame& f, QVariant& out, qint64& at)
+TRun::TTextAnswer TRun::TextCall(const TExpr& e, TFrame& f, QVariant& out, qint64& at, bool letters)
 {
     // A local or a host bind, or an element of one, is read where it lies (the batch's text is
     // long and read each iteration; an index list's elements are read one by one): the other
@@ -1200,7 +1200,7 @@ TRun::TTextAnswer TRun::TextCall(const TExpr& e, TFrame& f, QVariant& out, qint6
         out = SubstrValue(whole.V, storage, letters, part);
         return TTextAnswer::Value;
     }
-    if (e.TextFn == TExpr::TTextFn::Replace) return ReplaceCall(e, whole.V, f, out) ? TTextAnswer::Value : TTextAnswer::None;
+    if (e.TextFn == TExpr::TTextFn::Replace) return ReplaceCall(e, whole.V, f, out, at, letters);
     const TExpr& needleArg = *e.TextArgs[1];
     std::optional<TValue> needle;
     if (needleArg.Fast != TExpr::TFast::Literal) needle.emplace(Read(needleArg.Params[0], f));
@@ -1242,7 +1242,7 @@ bool TRun::SubstrPart(const TExpr& e, TFrame& f, const QVariant& whole, QString&
 // REPLACE of a text with texts as FnReplace answers it, while every value is a text (no date's
 // stored form, no half surrogate pair) or a whole number and the result is short of any limit;
 // false otherwise.
-bool TRun::ReplaceCall(const TExpr& e, const QVariant& whole, TFrame& f, QVariant& out)
+TRun::TTextAnswer TRun::ReplaceCall(const TExpr& e, const QVariant& whole, TFrame& f, QVariant& out, qint64& at, bool letters)
 {
     // The largest text whose UTF-8 cannot pass PL/SQL's 32767 bytes.
     constexpr qsizetype kSafe = 32767 / 3;
@@ -1269,20 +1269,34 @@ bool TRun::ReplaceCall(const TExpr& e, const QVariant& whole, TFrame& f, QVarian
         return !v.Coll && !v.Fields && text(v.V, s);
     };
     QString s, what, to;
-    if (!text(whole, s) || !arg(1, what) || !arg(2, to) || s.size() > kSafe) return false;
-    if (s.isEmpty()) {
+    // A whole number whose letters alone are wanted (an index list's element appended) is read
+    // in the letters ConcatSource writes for it, no text made: left as it was, it answers as
+    // that number.
+    const int type = TypeOf(whole);
+    const bool number = letters && (type == QMetaType::LongLong || type == QMetaType::Int) && !IsNullValue(whole);
+    TNumberLetters digits;
+    QStringView subject;
+    if (number) subject = QStringView(digits, db::DecimalLetters(whole.toLongLong(), 0, digits));
+    else if (text(whole, s)) subject = s;
+    else return TTextAnswer::None;
+    if (!arg(1, what) || !arg(2, to) || subject.size() > kSafe) return TTextAnswer::None;
+    if (subject.isEmpty()) {
         out = QVariant();
-        return true;
+        return TTextAnswer::Value;
     }
-    if (what.isEmpty() || !s.contains(what)) {
+    if (what.isEmpty() || !subject.contains(what)) {
+        if (number) {
+            at = whole.toLongLong();
+            return TTextAnswer::Integer;
+        }
         out = s;
-        return true;
+        return TTextAnswer::Value;
     }
-    QString replaced = s;
+    QString replaced = number ? subject.toString() : s;
     replaced.replace(what, to);
-    if (replaced.size() > kSafe) return false;
+    if (replaced.size() > kSafe) return TTextAnswer::None;
     out = replaced.isEmpty() ? QVariant() : QVariant(replaced);
-    return true;
+    return TTextAnswer::Value;
 }
 
 TValue TRun::Eval(const TExpr& e, TFrame& f)
@@ -1321,11 +1335,11 @@ QVariant TRun::Computed(const TExpr& e, TFrame& f)
     return out;
 }
 
-bool TRun::ComputedInteger(const TExpr& e, TFrame& f, qint64& n, QVariant& out)
+bool TRun::ComputedInteger(const TExpr& e, TFrame& f, qint64& n, QVariant& out, bool letters)
 {
     if (e.Substr && SubstrOf(Read(e.Params[0], f).V, e.SubstrPos, e.SubstrLen, E.Host().Functions(), out)) return false;
     if (e.TextFn != TExpr::TTextFn::None) {
-        switch (TextCall(e, f, out, n)) {
+        switch (TextCall(e, f, out, n, letters)) {
         case TTextAnswer::Integer: return true;
         case TTextAnswer::Value: return false;
         case TTextAnswer::None: break;
