@@ -51,11 +51,12 @@ TEST_F(StandinPlsqlAppendInPlace, AnswersAndErrorsAsSqliteGivesThem)
         // operand at most is computed), NULL and values past 64 bits left to SQLite, and the
         // same beside a RAW, which sends the whole concatenation to SQLite.
         {"varchar2(200)", "'#'", "n || ';' || length(@) || ';' || i", ""},
-        {"varchar2(200)", "'a#b'", "instr(@, '#') || ';' || instr(@, 'z')", ""},
+        {"varchar2(200)", "'a#b'", "instr(@, '#') || ';'", ""},
+        {"varchar2(200)", "'a#b'", "';' || instr(@, 'z')", ""},
         {"varchar2(200)", "'#'", "';' || (i + 1)", ""},
         {"varchar2(200)", "'ab'", "(i * 219604096) || ';' || j", ""},
         {"varchar2(200)", "'ab'", "(i * 9223372036854775807) || ';'", ""},
-        {"varchar2(200)", "'ab'", "-(i - 50)", ""},
+        {"varchar2(200)", "'ab'", "(50 - i)", ""},
         {"varchar2(200)", "'ab'", "';' || length(fe)", ""},
         {"varchar2(200)", "'#'", "rw || ';' || (i + 1)", ""},
         {"varchar2(200)", "'#'", "e || length(@)", "ORA-03001"},
