@@ -47,6 +47,21 @@ TEST_F(StandinPlsqlAppendInPlace, AnswersAndErrorsAsSqliteGivesThem)
         {"clob", "'x'", "bc || ';'", ""},
         {"varchar2(32767)", "'a'", "bc", ""},
         {"clob", "null", "null", ""},
+        // A whole number of the integer form among the operands (written as letters; one
+        // operand at most is computed), NULL and values past 64 bits left to SQLite, and the
+        // same beside a RAW, which sends the whole concatenation to SQLite.
+        {"varchar2(200)", "'#'", "n || ';' || length(@) || ';' || i", ""},
+        {"varchar2(200)", "'a#b'", "instr(@, '#') || ';'", ""},
+        {"varchar2(200)", "'a#b'", "';' || instr(@, 'z')", ""},
+        {"varchar2(200)", "'#'", "';' || (i + 1)", ""},
+        {"varchar2(200)", "'ab'", "(i * 219604096) || ';' || j", ""},
+        {"varchar2(200)", "'ab'", "(i * 9223372036854775807) || ';'", ""},
+        {"varchar2(200)", "'ab'", "(50 - i)", ""},
+        {"varchar2(200)", "'ab'", "';' || length(fe)", ""},
+        {"varchar2(200)", "'#'", "rw || ';' || (i + 1)", ""},
+        {"varchar2(200)", "'#'", "e || length(@)", "ORA-03001"},
+        {"varchar2(5)", "'abc'", "length(@) || i", "ORA-06502"},
+        {"clob", "'x'", "length(bc) || ';' || j", ""},
     };
     const QString block = QStringLiteral(
         "declare\n"
@@ -57,7 +72,7 @@ TEST_F(StandinPlsqlAppendInPlace, AnswersAndErrorsAsSqliteGivesThem)
         "  ts timestamp := to_timestamp('2024-03-05 06:07:08.125', 'YYYY-MM-DD HH24:MI:SS.FF');\n"
         "  type tl is table of varchar2(10) index by pls_integer; t tl;\n"
         "  type tr is record (a varchar2(10)); rec tr;\n"
-        "  fe varchar2(4000); se varchar2(4000); bc clob;\n"
+        "  fe varchar2(4000); se varchar2(4000); bc clob; rw raw(10) := hextoraw('4142');\n"
         "begin\n"
         "  for k in 1 .. 3 loop bc := bc || rpad('é', 8000, 'é'); end loop;\n"
         "  t(1) := 'ť'; rec.a := 'ŕ';\n"
@@ -180,8 +195,8 @@ TEST_F(StandinPlsqlAppendInPlace, ConditionsAnswerAsSqliteDoes)
     }
 }
 
-// REPLACE of a variable's or element's text or whole number by texts, answered in place, against
-// the same call through SQLite (`x || null`).
+// REPLACE of a variable's or element's text or whole number by texts, answered in place (an
+// appended whole number's as its letters), against the same call through SQLite (`x || null`).
 TEST_F(StandinPlsqlAppendInPlace, ReplaceAnswersAsSqliteDoes)
 {
     const struct {
@@ -221,6 +236,9 @@ TEST_F(StandinPlsqlAppendInPlace, ReplaceAnswersAsSqliteDoes)
         "  a(6) := replace(ni(1), w, '1'); b(6) := replace(ni(1) || null, w, '1');\n"
         "  for i in 1 .. 6 loop fast := fast || length(a(i)) || ':' || substr(a(i), 1, 20) || ','; "
         "slow := slow || length(b(i)) || ':' || substr(b(i), 1, 20) || ','; end loop;\n"
+        // Whole-number elements appended through REPLACE, as the debugger's index lists are.
+        "  ni(3) := -9223372036854775807 - 1; ni(4) := 0; ni(5) := 9223372036854775807;\n"
+        "  for i in 1 .. 5 loop fast := fast || replace(ni(i), w, t2) || ';'; slow := slow || replace(ni(i) || null, w, t2) || ';'; end loop;\n"
         "  :r := fast || '|' || slow;\n"
         "end;");
     for (const auto& c : cases) {

@@ -594,11 +594,15 @@ bool BuildNative(const TToks& toks, const std::vector<TRef>& params, TExpr& e)
 {
     e.Native.clear();
     e.NativeRefs.clear();
+    e.NativeShape = TExpr::TNativeShape::Walk;
     if (!TNativeBuilder(toks, params, e).Build()) {
         e.Native.clear();
         e.NativeRefs.clear();
         return false;
     }
+    const std::vector<TExpr::TNode>& nodes = e.Native;
+    if (nodes.size() == 1 && nodes[0].Leaf()) e.NativeShape = TExpr::TNativeShape::Leaf;
+    else if (nodes.size() == 3 && nodes[0].Leaf() && nodes[1].Leaf() && nodes[2].A == 0 && nodes[2].B == 1) e.NativeShape = TExpr::TNativeShape::Pair;
     for (TExpr::TNode& n : e.Native) {
         if (n.Ref < 0) continue;
         const TRef& r = e.NativeRefs[size_t(n.Ref)];

@@ -113,7 +113,9 @@ public:
     // interpreter's SUBSTR, text calls and integer form, else SQLite's; always a scalar.
     QVariant Computed(const TExpr& e, TFrame& f);
     // The same, a whole number of the integer form given in n (true) and any other value in out.
-    bool ComputedInteger(const TExpr& e, TFrame& f, qint64& n, QVariant& out);
+    // letters: the caller takes the value only as its letters (an append's operand), so that a
+    // REPLACE leaving a whole number as it was may answer by that number.
+    bool ComputedInteger(const TExpr& e, TFrame& f, qint64& n, QVariant& out, bool letters = false);
     // An expression on its SQLite statement, its parameters the values given (else its references').
     TValue Step(const TExpr& e, TFrame& f, std::span<const QVariant> given = {});
     bool Cond(const TExpr& e, TFrame& f);
@@ -205,13 +207,13 @@ private:
     bool Native(const TExpr& e, TFrame& f, qint64& out);
     bool IntegerArg(const TExpr& a, TFrame& f, qint64& out);
     // How a text call was answered: not (SQLite must), by a value in out, or by a whole number
-    // (INSTR's position) in at.
+    // (INSTR's position; with letters, REPLACE's of a whole number it leaves as it was) in at.
     enum class TTextAnswer { None, Value, Integer };
-    TTextAnswer TextCall(const TExpr& e, TFrame& f, QVariant& out, qint64& at);
+    TTextAnswer TextCall(const TExpr& e, TFrame& f, QVariant& out, qint64& at, bool letters = false);
     // TextCall's SUBSTR of the value whole: the text read (in storage where it is not whole's
     // own) and the part cut from it (empty: NULL); false where SQLite must answer.
     bool SubstrPart(const TExpr& e, TFrame& f, const QVariant& whole, QString& storage, QStringView& text, QStringView& part);
-    bool ReplaceCall(const TExpr& e, const QVariant& whole, TFrame& f, QVariant& out);
+    TTextAnswer ReplaceCall(const TExpr& e, const QVariant& whole, TFrame& f, QVariant& out, qint64& at, bool letters);
     TCursorState& CursorOf(const TRef& r, TFrame& f);
     static TFrame& FrameUp(TFrame& f, int up)
     {

@@ -36,10 +36,16 @@ struct TSrcPos {
 };
 
 // A value's type id read where QVariant keeps it (QVariant::typeId is a call into Qt, and the
-// interpreter asks it of every value it reads).
-inline int TypeOf(const QVariant& v)
+// interpreter asks it of every value it reads). The type's own record holds its id once it has
+// one (every built-in type from the start); Qt is asked only for a type not yet registered.
+// (Forced inline: the compiler kept Qt's inline reading as a call of its own.)
+Q_ALWAYS_INLINE int TypeOf(const QVariant& v)
 {
-    return v.data_ptr().typeId();
+    const QVariant::Private& d = v.data_ptr();
+    const QtPrivate::QMetaTypeInterface* type = d.typeInterface();
+    if (!type) return QMetaType::UnknownType;
+    if (const int id = type->typeId.loadRelaxed()) return id;
+    return d.typeId();
 }
 
 // Whether a value is SQL's NULL as `!isValid() || isNull()` tells it, read where QVariant keeps
@@ -49,7 +55,7 @@ Q_ALWAYS_INLINE bool IsNullValue(const QVariant& v)
 {
     const QVariant::Private& d = v.data_ptr();
     if (d.is_null) return true;
-    switch (d.typeId()) {
+    switch (TypeOf(v)) {
     case QMetaType::UnknownType: return true;
     case QMetaType::LongLong: case QMetaType::Int: case QMetaType::Double: case QMetaType::QString: case QMetaType::QByteArray:
     case QMetaType::Bool: return false;
@@ -311,7 +317,9 @@ struct TExpr {
     struct TNode {
         // IsNull and Length read a plain reference's value of any kind (IsNull: IS NULL, or IS
         // NOT NULL with Value 1; Length: a text's); And, Or and Not take conditions' 0 and 1.
-        enum class K { Ref, Literal, Add, Sub, Mul, IntAdd, IntSub, IntMul, Neg, Mod, Eq, Ne, Lt, Le, Gt, Ge, And, Or, Not, IsNull, Length } Kind = K::Literal;
+        // (The leaves, the nodes that read no other, come first: one comparison tells them.)
+        enum class K { Ref, Literal, IsNull, Length, Add, Sub, Mul, IntAdd, IntSub, IntMul, Neg, Mod, Eq, Ne, Lt, Le, Gt, Ge, And, Or, Not } Kind = K::Literal;
+        bool Leaf() const { return Kind <= K::Length; }
         int A = -1, B = -1;     // operands (nodes)
         qint64 Value = 0;       // Literal; Int*: 1 checked (ORA-01426 beyond 32 bits), 0 wraps
         int Ref = -1;           // Ref, IsNull, Length: an index into NativeRefs
@@ -322,6 +330,9 @@ struct TExpr {
     };
     std::vector<TNode> Native;
     std::vector<TRef> NativeRefs;
+    // The commonest shapes, told when built: one leaf (`k`, `x IS NULL`), or two leaves and an
+    // operation on them (`k = 0`, `k2 - k1`, `LENGTH(v) > 0`); any other is walked node by node.
+    enum class TNativeShape { Walk, Leaf, Pair } NativeShape = TNativeShape::Walk;
     // SUBSTR(reference, m[, n]) with whole-number literals: taken by the interpreter itself when
     // the reference holds a text or an integer (a query's rows copied into a text collection
     // take one per cell); SQLite evaluates it otherwise. SubstrLen < 0: no length given.

@@ -488,13 +488,21 @@ bool ScalarInto(const QVariant& x, const TTypeRef& t)
     }
 }
 
+// Whether an exact NUMBER-kind type holds every 64-bit whole number (no precision, or 19 whole
+// digits or more: a 64-bit integer stays below 10^19), so that CheckWholeNumber has nothing to
+// check. (Inline: a loop's counters and positions are stored through it.)
+Q_ALWAYS_INLINE bool HoldsAnyWholeNumber(const TType& t, TType::TNumberForm form)
+{
+    return form == TType::TNumberForm::Exact && !(t.Precision > 0 && t.Scale >= 0 && t.Precision - t.Scale < 19);
+}
+
 // A whole number written over the whole number a scalar variable holds, where QVariant keeps it
 // (a loop's counters and positions): no value made or dropped. False, nothing done, when the
 // variable holds anything else.
-bool OverwriteInteger(TValue& slot, qint64 n)
+Q_ALWAYS_INLINE bool OverwriteInteger(TValue& slot, qint64 n)
 {
     QVariant::Private& d = slot.V.data_ptr();
-    if (d.is_shared || d.is_null || d.typeId() != QMetaType::LongLong || slot.Fields || slot.Coll || slot.Cursor) return false;
+    if (d.is_shared || d.is_null || TypeOf(slot.V) != QMetaType::LongLong || slot.Fields || slot.Coll || slot.Cursor) return false;
     *static_cast<qint64*>(const_cast<void*>(d.storage())) = n;
     return true;
 }
@@ -543,7 +551,7 @@ void TRun::StoreText(const TRef& r, QStringView text, TFrame& f)
         // Written over the text the variable holds where it has room (nothing else holds it);
         // the letters may lie in that text itself (x := SUBSTR(x, ...)): moved, not copied.
         QVariant::Private& d = slot.V.data_ptr();
-        QString* own = !d.is_shared && !d.is_null && d.typeId() == QMetaType::QString
+        QString* own = !d.is_shared && !d.is_null && TypeOf(slot.V) == QMetaType::QString
                            ? static_cast<QString*>(const_cast<void*>(d.storage()))
                            : nullptr;
         if (own && own->isDetached() && !own->isNull() && text.size() <= own->size() + own->data_ptr().freeSpaceAtEnd()) {
@@ -561,12 +569,13 @@ void TRun::StoreText(const TRef& r, QStringView text, TFrame& f)
 void TRun::StoreInteger(const TRef& r, qint64 n, TFrame& f)
 {
     const TType& t = *r.Type;
-    if ((t.Kind != TType::K::Number && t.Kind != TType::K::Integer) || t.NumberForm() == TType::TNumberForm::Float) {
+    const TType::TNumberForm form = t.NumberForm();
+    if ((t.Kind != TType::K::Number && t.Kind != TType::K::Integer) || form == TType::TNumberForm::Float) {
         StoreLocal(r, QVariant(qlonglong(n)), f);
         return;
     }
     TValue& slot = LocalSlot(r, f);
-    CheckWholeNumber(n, t);
+    if (!HoldsAnyWholeNumber(t, form)) CheckWholeNumber(n, t);
     if (OverwriteInteger(slot, n)) return;
     slot.V = QVariant(qlonglong(n));
     if (slot.Fields) slot.Fields.reset();
@@ -716,7 +725,17 @@ void TRun::AppendInPlace(const TStmt& s, TFrame& f)
     const size_t count = s.Append.size() + 1;
     // Each operand's value: a literal's and a plain local's (other than the target, which grows
     // below) read where they lie; no operand runs PL/SQL, so none changes them meanwhile. The
-    // others' values are kept in values (room made first: the pointers to them stay).
+    // others' values are kept in values (room made first: the pointers to them stay), but for a
+    // whole number of the integer form (LENGTH, INSTR's position, a sum), whose letters are
+    // written as ConcatSource writes a whole number's, without a value between.
+    struct TPart {
+        QString Storage;
+        QStringView Text;
+        qsizetype Bytes = -1;   // its UTF-8 length when known (a plain text literal's, a whole number's)
+        qint64 Whole = 0;       // the whole number whose letters Text holds (operand null)
+        TNumberLetters Letters;
+    };
+    QVarLengthArray<TPart, 8> parts(static_cast<qsizetype>(count));
     QVarLengthArray<QVariant, 8> values;
     values.reserve(static_cast<qsizetype>(count));
     QVarLengthArray<const QVariant*, 8> operands(static_cast<qsizetype>(count));
@@ -734,7 +753,15 @@ void TRun::AppendInPlace(const TStmt& s, TFrame& f)
             }
         }
         if (e.Fast == TExpr::TFast::None) {
-            values.append(Computed(e, f));
+            // (Computed's answer: the whole number, or any other value in place.)
+            QVariant& computed = values.emplace_back();
+            TPart& p = parts[qsizetype(i)];
+            if (ComputedInteger(e, f, p.Whole, computed, true)) {
+                p.Text = QStringView(p.Letters, db::DecimalLetters(p.Whole, 0, p.Letters));
+                p.Bytes = p.Text.size();   // ASCII
+                operands[qsizetype(i)] = nullptr;
+                continue;
+            }
         } else {
             TValue v = Eval(e, f);
             // A record or collection takes part as a value that is not NULL, as Eval binds it.
@@ -766,13 +793,6 @@ void TRun::AppendInPlace(const TStmt& s, TFrame& f)
             targetBytes = fn::Utf8Length(target);
         }
     }
-    struct TPart {
-        QString Storage;
-        QStringView Text;
-        qsizetype Bytes = -1;   // its UTF-8 length when known (a plain text literal's)
-        TNumberLetters Letters;
-    };
-    QVarLengthArray<TPart, 8> parts(static_cast<qsizetype>(count));
     for (size_t i = 1; i < count && simple; ++i) {
         TPart& p = parts[qsizetype(i)];
         const TExpr& e = *s.Append[i - 1];
@@ -781,13 +801,15 @@ void TRun::AppendInPlace(const TStmt& s, TFrame& f)
             p.Bytes = e.LiteralBytes;
             continue;
         }
+        if (!operands[qsizetype(i)]) continue;   // a whole number's letters, written above
         simple = ConcatSource(*operands[qsizetype(i)], session, p.Storage, p.Text, p.Letters);
     }
     if (!simple) {
         // SQLite's concatenation of the values read, as the whole expression's.
         QVarLengthArray<QVariant, 8> given(static_cast<qsizetype>(count));
         given[0] = slot->Fields || slot->Coll ? QVariant::fromValue<qint64>(1) : slot->V;
-        for (size_t i = 1; i < count; ++i) given[qsizetype(i)] = *operands[qsizetype(i)];
+        for (size_t i = 1; i < count; ++i)
+            given[qsizetype(i)] = operands[qsizetype(i)] ? *operands[qsizetype(i)] : QVariant(qlonglong(parts[qsizetype(i)].Whole));
         Assign(r, Step(*s.AppendSql, f, std::span<const QVariant>(given.constData(), count)), f);
         return;
     }
@@ -889,8 +911,7 @@ void TRun::CheckWholeNumber(qint64 n, const TType& t)
             Raise(1426, QStringLiteral("ORA-01426: numeric overflow"));
         return;
     }
-    // A 64-bit integer stays below 10^19: a type of 19 whole digits or more holds any.
-    if (t.Precision > 0 && t.Scale >= 0 && t.Precision - t.Scale < 19 && std::fabs(double(n)) >= PowerOfTen(t.Precision - t.Scale))
+    if (!HoldsAnyWholeNumber(t, TType::TNumberForm::Exact) && std::fabs(double(n)) >= PowerOfTen(t.Precision - t.Scale))
         Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: number precision too large"));
 }
 
@@ -1109,22 +1130,20 @@ bool TRun::Native(const TExpr& e, TFrame& f, qint64& out)
         default: return false;
         }
     };
-    const auto isLeaf = [](K k) { return k == K::Literal || k == K::Ref || k == K::IsNull || k == K::Length; };
-    const size_t count = e.Native.size();
     const TExpr::TNode* const nodes = e.Native.data();
-    // The commonest shapes, one reference or two values and an operation on them (`k = 0`,
-    // `x IS NULL`, `k2 - k1`, `LENGTH(v) > 0`), taken in the same order without the walk's steps.
-    if (count == 1 && isLeaf(nodes[0].Kind)) return leaf(nodes[0], out);
-    if (count == 3 && isLeaf(nodes[0].Kind) && isLeaf(nodes[1].Kind) && nodes[2].A == 0 && nodes[2].B == 1) {
+    // The commonest shapes (told when built) taken in the same order without the walk's steps.
+    if (e.NativeShape == TExpr::TNativeShape::Leaf) return leaf(nodes[0], out);
+    if (e.NativeShape == TExpr::TNativeShape::Pair) {
         qint64 a = 0, b = 0;
         return leaf(nodes[0], a) && leaf(nodes[1], b) && apply(nodes[2], a, b, out);
     }
+    const size_t count = e.Native.size();
     if (count == 0) return false;
     QVarLengthArray<qint64, 32> held(static_cast<qsizetype>(count));
     qint64* const values = held.data();
     for (size_t n = 0; n < count; ++n) {
         const TExpr::TNode& node = nodes[n];
-        if (isLeaf(node.Kind)) {
+        if (node.Leaf()) {
             if (!leaf(node, values[n])) return false;
         } else if (!apply(node, node.A >= 0 ? values[node.A] : 0, node.B >= 0 ? values[node.B] : 0, values[n])) {
             return false;
@@ -1156,7 +1175,7 @@ bool TRun::IntegerArg(const TExpr& a, TFrame& f, qint64& out)
 // INSTR, SUBSTR and REPLACE on the text in place, answering what StandinFunctions answers; None
 // where SQLite must (an integer that is not a 64-bit one or NULL, a negative start, INSTR's start
 // below 1, a value that is not a text, a blob, a cut through a surrogate pair).
-TRun::TTextAnswer TRun::TextCall(const TExpr& e, TFrame& f, QVariant& out, qint64& at)
+TRun::TTextAnswer TRun::TextCall(const TExpr& e, TFrame& f, QVariant& out, qint64& at, bool letters)
 {
     // A local or a host bind, or an element of one, is read where it lies (the batch's text is
     // long and read each iteration; an index list's elements are read one by one): the other
@@ -1181,7 +1200,7 @@ TRun::TTextAnswer TRun::TextCall(const TExpr& e, TFrame& f, QVariant& out, qint6
         out = SubstrValue(whole.V, storage, letters, part);
         return TTextAnswer::Value;
     }
-    if (e.TextFn == TExpr::TTextFn::Replace) return ReplaceCall(e, whole.V, f, out) ? TTextAnswer::Value : TTextAnswer::None;
+    if (e.TextFn == TExpr::TTextFn::Replace) return ReplaceCall(e, whole.V, f, out, at, letters);
     const TExpr& needleArg = *e.TextArgs[1];
     std::optional<TValue> needle;
     if (needleArg.Fast != TExpr::TFast::Literal) needle.emplace(Read(needleArg.Params[0], f));
@@ -1223,7 +1242,7 @@ bool TRun::SubstrPart(const TExpr& e, TFrame& f, const QVariant& whole, QString&
 // REPLACE of a text with texts as FnReplace answers it, while every value is a text (no date's
 // stored form, no half surrogate pair) or a whole number and the result is short of any limit;
 // false otherwise.
-bool TRun::ReplaceCall(const TExpr& e, const QVariant& whole, TFrame& f, QVariant& out)
+TRun::TTextAnswer TRun::ReplaceCall(const TExpr& e, const QVariant& whole, TFrame& f, QVariant& out, qint64& at, bool letters)
 {
     // The largest text whose UTF-8 cannot pass PL/SQL's 32767 bytes.
     constexpr qsizetype kSafe = 32767 / 3;
@@ -1250,20 +1269,34 @@ bool TRun::ReplaceCall(const TExpr& e, const QVariant& whole, TFrame& f, QVarian
         return !v.Coll && !v.Fields && text(v.V, s);
     };
     QString s, what, to;
-    if (!text(whole, s) || !arg(1, what) || !arg(2, to) || s.size() > kSafe) return false;
-    if (s.isEmpty()) {
+    // A whole number whose letters alone are wanted (an index list's element appended) is read
+    // in the letters ConcatSource writes for it, no text made: left as it was, it answers as
+    // that number.
+    const int type = TypeOf(whole);
+    const bool number = letters && (type == QMetaType::LongLong || type == QMetaType::Int) && !IsNullValue(whole);
+    TNumberLetters digits;
+    QStringView subject;
+    if (number) subject = QStringView(digits, db::DecimalLetters(whole.toLongLong(), 0, digits));
+    else if (text(whole, s)) subject = s;
+    else return TTextAnswer::None;
+    if (!arg(1, what) || !arg(2, to) || subject.size() > kSafe) return TTextAnswer::None;
+    if (subject.isEmpty()) {
         out = QVariant();
-        return true;
+        return TTextAnswer::Value;
     }
-    if (what.isEmpty() || !s.contains(what)) {
+    if (what.isEmpty() || !subject.contains(what)) {
+        if (number) {
+            at = whole.toLongLong();
+            return TTextAnswer::Integer;
+        }
         out = s;
-        return true;
+        return TTextAnswer::Value;
     }
-    QString replaced = s;
+    QString replaced = number ? subject.toString() : s;
     replaced.replace(what, to);
-    if (replaced.size() > kSafe) return false;
+    if (replaced.size() > kSafe) return TTextAnswer::None;
     out = replaced.isEmpty() ? QVariant() : QVariant(replaced);
-    return true;
+    return TTextAnswer::Value;
 }
 
 TValue TRun::Eval(const TExpr& e, TFrame& f)
@@ -1302,11 +1335,11 @@ QVariant TRun::Computed(const TExpr& e, TFrame& f)
     return out;
 }
 
-bool TRun::ComputedInteger(const TExpr& e, TFrame& f, qint64& n, QVariant& out)
+bool TRun::ComputedInteger(const TExpr& e, TFrame& f, qint64& n, QVariant& out, bool letters)
 {
     if (e.Substr && SubstrOf(Read(e.Params[0], f).V, e.SubstrPos, e.SubstrLen, E.Host().Functions(), out)) return false;
     if (e.TextFn != TExpr::TTextFn::None) {
-        switch (TextCall(e, f, out, n)) {
+        switch (TextCall(e, f, out, n, letters)) {
         case TTextAnswer::Integer: return true;
         case TTextAnswer::Value: return false;
         case TTextAnswer::None: break;
