@@ -668,6 +668,48 @@ bool IntegerLiteralValue(const TTok& t, qint64& value)
     return true;
 }
 
+bool DecimalLiteralValue(const TTok& t, double& value)
+{
+    // [digits][.digits] of at most 15 significant digits and 21 after the point: the significand
+    // and the power of ten are exact, and SQLite divides them in long double (its quotient rounded
+    // twice, to the long double and then to the double), after taking the trailing zeros off.
+    if (t.Kind != TTokKind::Number) return false;
+    quint64 s = 0;
+    int fraction = 0, significant = 0;
+    bool point = false, digit = false;
+    for (const QChar c : t.Text) {
+        const char16_t u = c.unicode();
+        if (u == u'.') {
+            if (point) return false;
+            point = true;
+            continue;
+        }
+        if (u < u'0' || u > u'9') return false;
+        digit = true;
+        if (s != 0 || u != u'0') ++significant;
+        if (significant > 15) return false;
+        s = s * 10 + (u - u'0');
+        fraction += point ? 1 : 0;
+    }
+    if (!digit || fraction > 21) return false;
+    if (s == 0) {
+        value = 0.0;
+        return true;
+    }
+    while (fraction > 0 && s % 10 == 0) {
+        s /= 10;
+        --fraction;
+    }
+    if (fraction == 0) {
+        value = static_cast<double>(s);
+        return true;
+    }
+    long double scale = 1.0L;
+    for (int k = 0; k < fraction; ++k) scale *= 10.0L;
+    value = static_cast<double>(static_cast<long double>(static_cast<qint64>(s)) / scale);
+    return true;
+}
+
 bool IsIntegerLiteral(const TTok& t)
 {
     qint64 value = 0;
