@@ -190,6 +190,41 @@ TEST_F(StandinRepeatedInserts, LiteralsBesideBindsStoreAsTheLongWayDoes)
     }
 }
 
+// Several DATE and TIMESTAMP literals in one statement, beside signed numbers and NULL: each is
+// held apart as its stored text, and the second statement of the shape stores what the first,
+// run the long way, stored (or fails alike).
+TEST_F(StandinRepeatedInserts, TypedLiteralsOfOneStatementStoreAsTheLongWayDoes)
+{
+    Run({"create table t2 (id number primary key, d date, tms timestamp, n number)"});
+    const char* const cases[] = {
+        "date '2020-02-29', timestamp '2018-03-13 10:13:00.5', 7",
+        "date '2020-02-29', timestamp '2018-03-13 10:13:00.5', - 2.5",
+        "timestamp '2020-02-29 10:00:00', date '2021-03-01', null",
+        "date '2020-02-29', date '2021-03-01', -1",
+        "null, timestamp '2018-03-13 10:13:00', 15.73",
+        "date '2020-02-30', timestamp '2018-03-13 10:13:00', 1",
+    };
+    int k = 0;
+    for (const char* values : cases) {
+        SCOPED_TRACE(values);
+        auto session = Logon();
+        int codes[2];
+        QString messages[2];
+        for (int run = 0; run < 2; ++run)
+            codes[run] = Code([&] { Exec(*session, QStringLiteral("insert into t2 (id, d, tms, n) values (%1, %2)").arg(k + run).arg(QLatin1String(values))); },
+                              &messages[run]);
+        Exec(*session, QStringLiteral("commit"));
+        EXPECT_EQ(codes[1], codes[0]);
+        EXPECT_EQ(messages[1], messages[0]);
+        if (codes[0] == 0)
+            for (const char* column : {"D", "TMS", "N"}) {
+                EXPECT_EQ(Stored(column, k + 1, "T2"), Stored(column, k, "T2")) << column;
+                EXPECT_NE(Stored(column, k, "T2"), QStringLiteral("<no row>"));
+            }
+        k += 2;
+    }
+}
+
 // A PL/SQL block's INSERTs of one table, each with its own literals beside the block's
 // variables, are checked and run by their shape: each row as the client's own INSERT of the
 // same values stores it, and a literal the column refuses fails with the client's error.
