@@ -661,7 +661,8 @@ bool IntegerLiteralValue(const TTok& t, qint64& value)
         const char16_t u = c.unicode();
         if (u < u'0' || u > u'9') return false;
         const quint64 digit = u - u'0';
-        if (v > (kMax - digit) / 10) return false;
+        // Eighteen digits never pass the largest value.
+        if (t.Text.size() > 18 && v > (kMax - digit) / 10) return false;
         v = v * 10 + digit;
     }
     value = qint64(v);
@@ -868,9 +869,18 @@ bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape, bool marked, QS
             if (l < static_cast<int>(lifted.size()) && lifted[size_t(l)] == k) {
                 same = p != e && *p++ == QLatin1Char(kinds[size_t(l++)]);
             } else {
+                // Four characters at a time in place, the rest one by one: most texts are short.
                 const QString& text = t.Kind == TTokKind::Word ? t.Upper : t.Text;
-                same = e - p >= text.size() && std::memcmp(text.constData(), p, size_t(text.size()) * sizeof(QChar)) == 0;
-                p += same ? text.size() : 0;
+                const QChar* q = text.constData();
+                qsizetype left = text.size();
+                same = e - p >= left;
+                for (; same && left >= 4; q += 4, p += 4, left -= 4) {
+                    quint64 a, b;
+                    std::memcpy(&a, q, sizeof a);
+                    std::memcpy(&b, p, sizeof b);
+                    same = a == b;
+                }
+                for (; same && left > 0; --left) same = *q++ == *p++;
             }
             same = same && p != e && *p++ == QChar(0x1F);
         }
