@@ -4,10 +4,12 @@
 // first left behind; both must store the same value (as SQLite holds it) or fail alike.
 
 #include <QFile>
+#include <algorithm>
 #include <cstring>
 
 #include "test_StandinFixture.h"
 
+#include "platform/dac/standin/StandinSql.h"
 #include "platform/dac/standin/StandinSqlite.h"
 
 namespace standintest {
@@ -72,6 +74,16 @@ TEST_F(StandinRepeatedInserts, LiteralsStoreAsTheirFirstStatementDoes)
         {"n", "'abc'", 1722},
         {"n", "null", 0},
         {"n", "''", 0},
+        // Decimals whose quotient rounds otherwise in long double than in double: SQLite's reading.
+        {"n", ".872863", 0},
+        {"n", "17.473025582", 0},
+        {"n", "803254859.184138", 0},
+        {"n", "0.00000000000000000001", 0},
+        {"n", "123456789012345", 0},
+        {"n", "1234567890.12345", 0},
+        {"n", "1234567890.123456", 0},   // sixteen digits: read by SQLite
+        {"f", "9.445272793", 0},
+        {"f", "4385497.513454", 0},
         {"n2", "15.735", 0},
         {"n2", "123456789012", 1438},
         {"i", "7", 0},
@@ -173,6 +185,41 @@ TEST_F(StandinRepeatedInserts, LiteralsBesideBindsStoreAsTheLongWayDoes)
             for (const char* column : {c.Column, "B1", "B2"}) {
                 EXPECT_EQ(Stored(column, k + 1), Stored(column, k)) << column;
                 EXPECT_NE(Stored(column, k), QStringLiteral("<no row>"));
+            }
+        k += 2;
+    }
+}
+
+// Several DATE and TIMESTAMP literals in one statement, beside signed numbers and NULL: each is
+// held apart as its stored text, and the second statement of the shape stores what the first,
+// run the long way, stored (or fails alike).
+TEST_F(StandinRepeatedInserts, TypedLiteralsOfOneStatementStoreAsTheLongWayDoes)
+{
+    Run({"create table t2 (id number primary key, d date, tms timestamp, n number)"});
+    const char* const cases[] = {
+        "date '2020-02-29', timestamp '2018-03-13 10:13:00.5', 7",
+        "date '2020-02-29', timestamp '2018-03-13 10:13:00.5', - 2.5",
+        "timestamp '2020-02-29 10:00:00', date '2021-03-01', null",
+        "date '2020-02-29', date '2021-03-01', -1",
+        "null, timestamp '2018-03-13 10:13:00', 15.73",
+        "date '2020-02-30', timestamp '2018-03-13 10:13:00', 1",
+    };
+    int k = 0;
+    for (const char* values : cases) {
+        SCOPED_TRACE(values);
+        auto session = Logon();
+        int codes[2];
+        QString messages[2];
+        for (int run = 0; run < 2; ++run)
+            codes[run] = Code([&] { Exec(*session, QStringLiteral("insert into t2 (id, d, tms, n) values (%1, %2)").arg(k + run).arg(QLatin1String(values))); },
+                              &messages[run]);
+        Exec(*session, QStringLiteral("commit"));
+        EXPECT_EQ(codes[1], codes[0]);
+        EXPECT_EQ(messages[1], messages[0]);
+        if (codes[0] == 0)
+            for (const char* column : {"D", "TMS", "N"}) {
+                EXPECT_EQ(Stored(column, k + 1, "T2"), Stored(column, k, "T2")) << column;
+                EXPECT_NE(Stored(column, k, "T2"), QStringLiteral("<no row>"));
             }
         k += 2;
     }
@@ -303,6 +350,77 @@ TEST_F(StandinRepeatedInserts, EachStatementOfAShapeMeetsItsTargetsChecks)
         EXPECT_EQ(Value(QString::fromLatin1(c.Count)).toInt(), c.Rows);
         Run({"commit"});
     }
+}
+
+// A plain decimal literal is read to a double without asking SQLite; the double must be the one
+// SQLite's parser makes of the literal, bit for bit, for every such literal: random ones of 1 to
+// 15 digits with the point at every place, leading and trailing zeros, and ones whose quotient
+// rounds otherwise in long double than in double. Others are left to SQLite.
+TEST(StandinDecimalLiterals, ReadAsSqlitesParserReadsThem)
+{
+    using namespace dac::standin;
+    std::vector<QString> literals = {QStringLiteral("0.0"), QStringLiteral(".0"), QStringLiteral("0."), QStringLiteral("15."),
+                                     QStringLiteral(".5"), QStringLiteral("007.50"), QStringLiteral("1.000000000000000"),
+                                     QStringLiteral("0.000000000000000000001"), QStringLiteral("999999999999999."),
+                                     QStringLiteral(".999999999999999"), QStringLiteral("0.872863"), QStringLiteral("55.342333"),
+                                     QStringLiteral("43.129965594982"), QStringLiteral("77.9659052441339"),
+                                     QStringLiteral("1731.7300027"), QStringLiteral("09.609779187"), QStringLiteral(".705126058")};
+    quint64 seed = 88172645463325252ull;
+    auto next = [&] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    for (int n = 0; n < 30000; ++n) {
+        const int digits = 1 + int(next() % 15);
+        QString text;
+        for (int d = 0; d < digits; ++d) text += QChar(u'0' + int(next() % 10));
+        if (n % 7 == 0) text = QStringLiteral("000") + text;
+        if (n % 5 == 0) text += QStringLiteral("00");
+        text.insert(int(next() % quint64(text.size() + 1)), u'.');
+        literals.push_back(text);
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+    sqlite3_stmt* cast = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT CAST(?1 AS REAL)", -1, &cast, nullptr), SQLITE_OK);
+    int read = 0;
+    // The parser reads each literal of a select list of 500.
+    for (size_t from = 0; from < literals.size(); from += 500) {
+        const size_t to = std::min(literals.size(), from + 500);
+        QString sql = QStringLiteral("SELECT ");
+        for (size_t k = from; k < to; ++k) sql += (k > from ? QStringLiteral(", ") : QString()) + literals[k];
+        const QByteArray u = sql.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, u.constData(), u.size(), &st, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        for (size_t k = from; k < to; ++k) {
+            SCOPED_TRACE(literals[k].toStdString());
+            const double parsed = sqlite3_column_double(st, int(k - from));
+            const QByteArray text = literals[k].toLatin1();
+            sqlite3_bind_text(cast, 1, text.constData(), text.size(), SQLITE_TRANSIENT);
+            ASSERT_EQ(sqlite3_step(cast), SQLITE_ROW);
+            const double cast_ = sqlite3_column_double(cast, 0);
+            sqlite3_reset(cast);
+            EXPECT_EQ(std::memcmp(&parsed, &cast_, sizeof parsed), 0);
+            double mine = -1;
+            if (!DecimalLiteralValue(NumTok(literals[k]), mine)) continue;
+            ++read;
+            EXPECT_EQ(std::memcmp(&mine, &parsed, sizeof mine), 0) << mine << " against " << parsed;
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_finalize(cast);
+    sqlite3_close_v2(db);
+    // Most are read here: the zeros before the first digit do not count as digits.
+    EXPECT_GT(read, 25000);
+
+    // Anything else is not read here.
+    double value = 0;
+    for (const char* other : {"1e5", "1.5E-3", "1.2.3", ".", "1234567890123456", "1234567890.123456", "0.0000000000000000000001", "12a"})
+        EXPECT_FALSE(DecimalLiteralValue(NumTok(QString::fromLatin1(other)), value)) << other;
+    EXPECT_FALSE(DecimalLiteralValue(StrTok(QStringLiteral("1.5")), value));
 }
 
 } // namespace

@@ -266,6 +266,15 @@ TEST(StandinTokens, InsertShapeReadAgainstTheLastKeyIsAsAlone)
     } cases[] = {
         {"insert into t (a, b) values (1, 'x')", "insert into t (a, b) values (2, 'yy')", "SCOTT", "SCOTT", true},
         {"insert into t (a, b) values (1, 'x')", "INSERT INTO T (A, B) VALUES (2, 'yy')", "SCOTT", "SCOTT", true},
+        // Names read four characters at a time: one character apart in a block, in the rest after
+        // the blocks, or one name the other's start.
+        {"insert into orders (order_id) values (1)", "insert into orders (order_ix) values (1)", "SCOTT", "SCOTT", false},
+        {"insert into orders (order_id) values (1)", "insert into orders (ordxr_id) values (1)", "SCOTT", "SCOTT", false},
+        {"insert into orders (abcd) values (1)", "insert into ordexs (abcd) values (1)", "SCOTT", "SCOTT", false},
+        {"insert into orders (abcd) values (1)", "insert into orders (abce) values (1)", "SCOTT", "SCOTT", false},
+        {"insert into orders (abcd) values (1)", "insert into orders (abcde) values (1)", "SCOTT", "SCOTT", false},
+        {"insert into orders (abcde) values (1)", "insert into orders (abcd) values (1)", "SCOTT", "SCOTT", false},
+        {"insert into orders (order_items) values ('a, b')", "insert into orders (order_items) values ('cd')", "SCOTT", "SCOTT", true},
         {"insert into t (a, b) values (1, 2)", "insert into t (a, b) values (1.5, 2)", "SCOTT", "SCOTT", false},
         {"insert into t (a, b) values (1, 2)", "insert into t (a, b) values ('1', 2)", "SCOTT", "SCOTT", false},
         {"insert into t (a, b) values (1, 2)", "insert into t (a, b) values (null, 2)", "SCOTT", "SCOTT", false},

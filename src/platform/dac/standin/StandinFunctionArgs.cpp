@@ -7,6 +7,7 @@
 #include "platform/rtl/TextEncoding.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace dac::standin::fn {
@@ -88,8 +89,23 @@ int Int32(sqlite3_value* v)
 
 qsizetype Utf8Length(QStringView s)
 {
+    // Four ASCII letters at a time, as most texts are; a block holding any other letter one by one.
+    const char16_t* p = s.utf16();
+    const char16_t* const e = p + s.size();
     qsizetype n = 0;
-    for (const QChar ch : s) n += ch.unicode() < 0x80 ? 1 : ch.unicode() < 0x800 || ch.isSurrogate() ? 2 : 3;
+    while (p != e) {
+        if (e - p >= 4) {
+            quint64 block;
+            std::memcpy(&block, p, sizeof block);
+            if ((block & 0xFF80FF80FF80FF80ull) == 0) {
+                n += 4;
+                p += 4;
+                continue;
+            }
+        }
+        const char16_t u = *p++;
+        n += u < 0x80 ? 1 : u < 0x800 || QChar::isSurrogate(u) ? 2 : 3;
+    }
     return n;
 }
 

@@ -23,7 +23,9 @@
 #include <QFileInfo>
 #include <QSysInfo>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <unistd.h>
 
 namespace dac::standin {
@@ -1506,19 +1508,45 @@ void TStandinSession::BindLifted(sqlite3_stmt* st, const TLiteralShape& shape)
         } else if (shape.Kinds[k] == 'i') {   // read as the shape was: a 64-bit integer
             rc = sqlite3_bind_int64(st, idx, shape.Integers[k]);
         } else {
-            // SQLite's own reading of the digits (CAST reads a text as the parser reads a literal).
-            if (!FRealOfText && sqlite3_prepare_v2(FDb, "SELECT CAST(?1 AS REAL)", -1, &FRealOfText, nullptr) != SQLITE_OK)
-                RaiseSqlite(SQLITE_ERROR, QString(), TStmtKind::Select);
-            const QByteArray u = t.Text.toLatin1();
-            sqlite3_bind_text(FRealOfText, 1, u.constData(), u.size(), SQLITE_TRANSIENT);
-            const int step = sqlite3_step(FRealOfText);
-            const double value = sqlite3_column_double(FRealOfText, 0);
-            sqlite3_reset(FRealOfText);
-            if (step != SQLITE_ROW) RaiseSqlite(step, QString(), TStmtKind::Select);
+            // A plain decimal read here as SQLite's parser reads it; any other number by SQLite.
+            double value = 0;
+            if (!DecimalLiteralValue(t, value) || !ReadsDecimalsAsSqlite()) value = SqliteRealOfText(t.Text);
             rc = sqlite3_bind_double(st, idx, value);
         }
         if (rc != SQLITE_OK) RaiseSqlite(rc, QString(), TStmtKind::Insert);
     }
+}
+
+double TStandinSession::SqliteRealOfText(const QString& text)
+{
+    if (!FRealOfText && sqlite3_prepare_v2(FDb, "SELECT CAST(?1 AS REAL)", -1, &FRealOfText, nullptr) != SQLITE_OK)
+        RaiseSqlite(SQLITE_ERROR, QString(), TStmtKind::Select);
+    const QByteArray u = text.toLatin1();
+    sqlite3_bind_text(FRealOfText, 1, u.constData(), u.size(), SQLITE_TRANSIENT);
+    const int step = sqlite3_step(FRealOfText);
+    const double value = sqlite3_column_double(FRealOfText, 0);
+    sqlite3_reset(FRealOfText);
+    if (step != SQLITE_ROW) RaiseSqlite(step, QString(), TStmtKind::Select);
+    return value;
+}
+
+bool TStandinSession::ReadsDecimalsAsSqlite()
+{
+    // The library is the process's: the first session to ask reads a few literals both ways, among
+    // them ones whose quotient rounds otherwise in long double than in double (a SQLite reading
+    // them another way is then caught). 0 not asked yet, 1 alike, -1 not.
+    static std::atomic<int> alike{0};
+    if (const int known = alike.load(std::memory_order_relaxed)) return known > 0;
+    bool same = true;
+    for (const char* literal : {"15.73", "0.1", ".5", "15.", "1.000", "0.001", ".872863", "17.473025582", "803254859.184138",
+                                "9.445272793", "655.077337", "4385497.513454", "123456789012.345"}) {
+        const TTok t = NumTok(QString::fromLatin1(literal));
+        double mine = 0;
+        const double theirs = SqliteRealOfText(t.Text);
+        same = same && DecimalLiteralValue(t, mine) && std::memcmp(&mine, &theirs, sizeof mine) == 0;
+    }
+    alike.store(same ? 1 : -1, std::memory_order_relaxed);
+    return same;
 }
 
 void TStandinSession::ClearShapedInserts()

@@ -402,6 +402,10 @@ private:
     // now): such a statement needs no preparing of its own to be checked, and runs from the shape.
     bool KeepsInsertShape(const TToks& toks);
     void BindLifted(sqlite3_stmt* st, const TLiteralShape& shape);
+    // A number's text read by SQLite's CAST, which reads it as the parser reads the literal.
+    double SqliteRealOfText(const QString& text);
+    // Whether the loaded SQLite reads plain decimals as DecimalLiteralValue does (asked once a process).
+    bool ReadsDecimalsAsSqlite();
     void ClearShapedInserts();
 
     // SQLite statements with Oracle binds.

@@ -661,10 +661,53 @@ bool IntegerLiteralValue(const TTok& t, qint64& value)
         const char16_t u = c.unicode();
         if (u < u'0' || u > u'9') return false;
         const quint64 digit = u - u'0';
-        if (v > (kMax - digit) / 10) return false;
+        // Eighteen digits never pass the largest value.
+        if (t.Text.size() > 18 && v > (kMax - digit) / 10) return false;
         v = v * 10 + digit;
     }
     value = qint64(v);
+    return true;
+}
+
+bool DecimalLiteralValue(const TTok& t, double& value)
+{
+    // [digits][.digits] of at most 15 significant digits and 21 after the point: the significand
+    // and the power of ten are exact, and SQLite divides them in long double (its quotient rounded
+    // twice, to the long double and then to the double), after taking the trailing zeros off.
+    if (t.Kind != TTokKind::Number) return false;
+    quint64 s = 0;
+    int fraction = 0, significant = 0;
+    bool point = false, digit = false;
+    for (const QChar c : t.Text) {
+        const char16_t u = c.unicode();
+        if (u == u'.') {
+            if (point) return false;
+            point = true;
+            continue;
+        }
+        if (u < u'0' || u > u'9') return false;
+        digit = true;
+        if (s != 0 || u != u'0') ++significant;
+        if (significant > 15) return false;
+        s = s * 10 + (u - u'0');
+        fraction += point ? 1 : 0;
+    }
+    if (!digit || fraction > 21) return false;
+    if (s == 0) {
+        value = 0.0;
+        return true;
+    }
+    while (fraction > 0 && s % 10 == 0) {
+        s /= 10;
+        --fraction;
+    }
+    if (fraction == 0) {
+        value = static_cast<double>(s);
+        return true;
+    }
+    long double scale = 1.0L;
+    for (int k = 0; k < fraction; ++k) scale *= 10.0L;
+    value = static_cast<double>(static_cast<long double>(static_cast<qint64>(s)) / scale);
     return true;
 }
 
@@ -742,63 +785,73 @@ bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape, bool marked, QS
     integers.reserve(size_t(n) / 2);
     bool binds = false;
     // A DATE or TIMESTAMP literal is held apart as the text it is stored as, which its
-    // translation writes in its place.
+    // translation writes in its place: the statement is read as if each were that text alone
+    // (its word left out), through the places of those tokens (`at`) rather than a copy of them.
     auto typedAt = [&](int c) {
         if (c < i + 2 || c + 1 >= n || toks[c].Kind != TTokKind::Word || toks[c + 1].Kind != TTokKind::String) return false;
         const QString& w = toks[c].Upper;
         return w == QLatin1String("DATE") || w == QLatin1String("TIMESTAMP");
     };
-    TToks work;
-    std::vector<bool> typed;
-    for (int k = i + 2; k + 1 < n && work.empty(); ++k)
-        if (typedAt(k)) {
-            work.reserve(toks.size());
-            for (int c = 0; c < n; ++c) {
-                const bool literal = typedAt(c);
-                typed.push_back(literal);
-                if (!literal) {
-                    work.push_back(toks[c]);
-                    continue;
-                }
-                const QString stored = TypedLiteralStorageText(toks[c].Upper == QLatin1String("DATE"), toks[c + 1].Text);
-                if (stored.isEmpty()) return false;
-                work.push_back(toks[++c]);
-                work.back().Text = work.back().Upper = stored;
-            }
-        }
-    const TToks& src = work.empty() ? toks : work;
-    const int m = static_cast<int>(src.size());
+    std::vector<int> at;            // the statement's token at each place read, when a word is left out
+    std::vector<int> typedPlaces;   // the places read of the typed literals, in order
+    std::vector<QString> stored;    // and their stored texts
+    for (int c = i + 2; c + 1 < n; ++c) {
+        if (!typedAt(c)) continue;
+        QString text = TypedLiteralStorageText(toks[c].Upper == QLatin1String("DATE"), toks[c + 1].Text);
+        if (text.isEmpty()) return false;
+        if (at.empty()) at.reserve(toks.size());
+        for (int k = at.empty() ? 0 : at.back() + 1; k < c; ++k) at.push_back(k);
+        typedPlaces.push_back(static_cast<int>(at.size()));
+        stored.push_back(std::move(text));
+        at.push_back(++c);
+    }
+    if (!at.empty())
+        for (int k = at.back() + 1; k < n; ++k) at.push_back(k);
+    const int m = at.empty() ? n : static_cast<int>(at.size());
+    auto src = [&](int k) -> const TTok& { return toks[size_t(at.empty() ? k : at[size_t(k)])]; };
+    auto symAt = [&](int k, const char* s) { return k >= 0 && k < m && src(k).Kind == TTokKind::Symbol && SameLatin1(src(k).Text, s); };
+    auto typedIndex = [&](int k) {
+        return static_cast<int>(std::find(typedPlaces.cbegin(), typedPlaces.cend(), k) - typedPlaces.cbegin());
+    };
     for (i += 2;; i += 2) {
-        if ((IsSym(src, i, "-") || IsSym(src, i, "+")) && i + 1 < m && src[i + 1].Kind == TTokKind::Number) ++i;
+        if ((symAt(i, "-") || symAt(i, "+")) && i + 1 < m && src(i + 1).Kind == TTokKind::Number) ++i;
         if (i >= m) return false;
-        const TTok& t = src[i];
+        const TTok& t = src(i);
         qint64 integer = 0;
-        const char kind = !typed.empty() && typed[size_t(i)] ? 'd' : LiteralKind(t, integer);
+        const char kind = !typedPlaces.empty() && typedIndex(i) < static_cast<int>(typedPlaces.size()) ? 'd' : LiteralKind(t, integer);
         if (kind) {
             lifted.push_back(i);
             kinds.push_back(kind);
             integers.push_back(integer);
         } else if (t.Kind == TTokKind::Bind) {
             binds = true;
-        } else if (!(t.Kind == TTokKind::String && t.Text.isEmpty()) && !IsWordAt(src, i, "NULL") && !IsWordAt(src, i, "DEFAULT")) {
+        } else if (!(t.Kind == TTokKind::String && t.Text.isEmpty())
+                   && !(t.Kind == TTokKind::Word && (SameLatin1(t.Upper, "NULL") || SameLatin1(t.Upper, "DEFAULT")))) {
             return false;
         }
-        if (IsSym(src, i + 1, ")") && i + 2 == m) break;
-        if (!IsSym(src, i + 1, ",")) return false;
+        if (symAt(i + 1, ")") && i + 2 == m) break;
+        if (!symAt(i + 1, ",")) return false;
     }
     // Bind variables take SQLite's first parameters, one a name in the order the names come;
-    // the held-apart literals are numbered after them.
+    // the held-apart literals are numbered after them (a typed literal's word is no bind).
     QStringList names;
     if (binds)
-        for (const TTok& t : src)
+        for (const TTok& t : toks)
             if (t.Kind == TTokKind::Bind && !names.contains(t.Upper)) names << t.Upper;
     shape.Binds = static_cast<int>(names.size());
     shape.Literals.clear();
     shape.Literals.reserve(lifted.size());
-    for (const int k : lifted) shape.Literals.push_back(src[size_t(k)]);
+    for (const int k : lifted) {
+        shape.Literals.push_back(src(k));
+        if (const int d = typedPlaces.empty() ? 0 : typedIndex(k); d < static_cast<int>(typedPlaces.size()))
+            shape.Literals.back().Text = shape.Literals.back().Upper = stored[size_t(d)];
+    }
     shape.Toks.clear();
     if (marked) {
-        shape.Toks = src;
+        shape.Toks.reserve(size_t(m));
+        for (int k = 0; k < m; ++k) shape.Toks.push_back(src(k));
+        for (size_t d = 0; d < typedPlaces.size(); ++d)
+            shape.Toks[size_t(typedPlaces[d])].Text = shape.Toks[size_t(typedPlaces[d])].Upper = stored[d];
         for (size_t k = 0; k < lifted.size(); ++k) shape.Toks[size_t(lifted[k])].Lift = shape.Binds + static_cast<int>(k) + 1;
     }
     // The key: each token its kind and its text (a held-apart literal its kind only), ended by a
@@ -810,15 +863,24 @@ bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape, bool marked, QS
         const QChar* const e = p + sameAs->size();
         bool same = true;
         for (int k = 0, l = 0; k < m && same; ++k) {
-            const TTok& t = src[size_t(k)];
+            const TTok& t = src(k);
             same = p != e && *p++ == QChar(u'0' + static_cast<int>(t.Kind));
             if (!same) break;
             if (l < static_cast<int>(lifted.size()) && lifted[size_t(l)] == k) {
                 same = p != e && *p++ == QLatin1Char(kinds[size_t(l++)]);
             } else {
+                // Four characters at a time in place, the rest one by one: most texts are short.
                 const QString& text = t.Kind == TTokKind::Word ? t.Upper : t.Text;
-                same = e - p >= text.size() && std::memcmp(text.constData(), p, size_t(text.size()) * sizeof(QChar)) == 0;
-                p += same ? text.size() : 0;
+                const QChar* q = text.constData();
+                qsizetype left = text.size();
+                same = e - p >= left;
+                for (; same && left >= 4; q += 4, p += 4, left -= 4) {
+                    quint64 a, b;
+                    std::memcpy(&a, q, sizeof a);
+                    std::memcpy(&b, p, sizeof b);
+                    same = a == b;
+                }
+                for (; same && left > 0; --left) same = *q++ == *p++;
             }
             same = same && p != e && *p++ == QChar(0x1F);
         }
@@ -832,14 +894,14 @@ bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape, bool marked, QS
     }
     qsizetype length = 0;
     for (int k = 0, l = 0; k < m; ++k) {
-        const TTok& t = src[size_t(k)];
+        const TTok& t = src(k);
         if (l < static_cast<int>(lifted.size()) && lifted[size_t(l)] == k) ++l, length += 3;
         else length += 2 + (t.Kind == TTokKind::Word ? t.Upper : t.Text).size();
     }
     shape.Key = QString(length + keyEnd.size(), Qt::Uninitialized);
     QChar* out = shape.Key.data();
     for (int k = 0, l = 0; k < m; ++k) {
-        const TTok& t = src[size_t(k)];
+        const TTok& t = src(k);
         *out++ = QChar(u'0' + static_cast<int>(t.Kind));
         if (l < static_cast<int>(lifted.size()) && lifted[size_t(l)] == k) {
             *out++ = QLatin1Char(kinds[size_t(l++)]);

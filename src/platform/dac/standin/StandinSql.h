@@ -219,6 +219,9 @@ TToks LiteralShapeProbe(const TLiteralShape& shape);
 bool IsIntegerLiteral(const TTok& t);
 // The same, with the integer's value.
 bool IntegerLiteralValue(const TTok& t, qint64& value);
+// A plain decimal literal ("15.73", ".5", "15.") of at most 15 significant digits read to the
+// double SQLite's parser makes of it; false for any other token (SQLite's CAST reads those).
+bool DecimalLiteralValue(const TTok& t, double& value);
 
 // The Oracle types the select items of a query's outer block say (see TTranslated::ItemTypes).
 QStringList QueryItemTypes(const TToks& toks, const TNameResolver& resolver, QStringList* fromTables);

@@ -190,9 +190,21 @@ bool SubstrOf(const QVariant& v, qint64 pos, qint64 len, const TFunctionContext&
 // Whether a text holds half a surrogate pair (SQLite's UTF-8 has no such letter).
 bool HasLoneSurrogate(QStringView s)
 {
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) ++i;
-        else if (s[i].isSurrogate()) return true;
+    // Blocks of four ASCII letters passed at once (Utf8Length's way).
+    const char16_t* p = s.utf16();
+    const char16_t* const e = p + s.size();
+    while (p != e) {
+        if (e - p >= 4) {
+            quint64 block;
+            std::memcpy(&block, p, sizeof block);
+            if ((block & 0xFF80FF80FF80FF80ull) == 0) {
+                p += 4;
+                continue;
+            }
+        }
+        if (QChar::isHighSurrogate(*p) && e - p > 1 && QChar::isLowSurrogate(p[1])) p += 2;
+        else if (QChar::isSurrogate(*p)) return true;
+        else ++p;
     }
     return false;
 }
