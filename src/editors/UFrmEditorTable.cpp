@@ -280,7 +280,7 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     ETableName->setObjectName(QStringLiteral("ETableName"));
     ETableComment = new QLineEdit(PanelTable);
     ETableComment->setObjectName(QStringLiteral("ETableComment"));
-    // The name's object menu and the comment's text editor (BuildEditing enables them).
+    // The name's object menu and the comment's text editor (BuildHeaderButtons).
     PM_TableName = new QMenu(this);
     PM_TableName->setObjectName(QStringLiteral("PM_TableName"));
     const auto withButton = [this](QLineEdit* edit, const char* name) {
@@ -288,7 +288,6 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
         auto* b = new QPushButton(QStringLiteral("..."), PanelTable);
         b->setObjectName(QLatin1String(name));
         b->setFixedWidth(28);
-        b->setEnabled(false);
         row->addWidget(edit, 1);
         row->addWidget(b);
         return std::pair{row, b};
@@ -298,6 +297,7 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     bTableName = nameButton;
     bTableComment = commentButton;
     bTableName->setMenu(PM_TableName);
+    BuildHeaderButtons();
     header->addRow(QStringLiteral("Owner"), CBOwner);
     header->addRow(QStringLiteral("Name"), nameRow);
     header->addRow(QStringLiteral("Comment"), commentRow);
@@ -491,10 +491,8 @@ void TFrmEditorTable::ApplyReadOnly(bool NewTable)
     // tablespace, initial and minimum extents, temporary duration, row dependencies, interval and
     // external type.
     bApply->setEnabled(true);
-    CBOwner->setEnabled(NewTable);
+    ApplyHeaderReadOnly(NewTable);
     TSAttributes->setEnabled(true);
-    ETableName->setReadOnly(!NewTable);
-    ETableComment->setReadOnly(false);
     if (FPartitionsPage.Made()) CBPartitionInterval->setEnabled(NewTable);
     for (QWidget* w : std::initializer_list<QWidget*>{RBOrganizationHeap->parentWidget(), CBTablespace, EInitialExtent, CBInitialExtentSize,
                                                       EMinExtent, CBTemporary, CBPreserveRowsOnCommit, CBRowDependencies})
@@ -510,6 +508,13 @@ void TFrmEditorTable::ApplyReadOnly(bool NewTable)
     }
     for (db::TMemTableEh* t : {MT_Columns, MT_Keys, MT_Checks, MT_Indexes, MT_Privileges, MT_Triggers, MT_Part, MT_Subpart, MT_ExternalLoc})
         t->SetReadOnly(false);
+}
+
+void TFrmEditorTable::ApplyHeaderReadOnly(bool NewTable)
+{
+    CBOwner->setEnabled(NewTable);
+    ETableName->setReadOnly(!NewTable);
+    ETableComment->setReadOnly(false);
 }
 
 TCreateFormTypeConnect TFrmEditorTable::ConnectOnCreateForm() const
@@ -562,18 +567,25 @@ void TFrmEditorTable::LoadData(bool bFirst)
         MT_Columns->SetReadOnly(true);
         TDBGridEhHelper::StartLoadingEx(DBGridColumns, QString());
     };
-    const auto ready = [this, partitionsShown, isNew, ownerShown, columnsLoading] {
+    // What the header and the tab bar show for the load.
+    const auto header = [this, partitionsShown, isNew, ownerShown] {
         TSStats->SetTabVisible(!isNew);
         TSPartitions->SetTabVisible(partitionsShown);
+        LoadUsers();
+        CBOwner->setEditText(ownerShown);
+        ETableName->setText(ObjectName);
+    };
+    const bool makingTurn = std::exchange(FMakingTurn, false);
+    const bool pagesLater = !(FPagesMade == 2 || isNew || bReanOnly);
+    const auto ready = [this, isNew, columnsLoading, header, pagesLater] {
+        // A window shown before its other pages are made has its header set already.
+        if (!pagesLater) header();
         for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers})
             TDBGridEhHelper::StartLoadingEx(g, QString());
         // The Partitions page's grids when it is made (else when it is, see WirePartitionsPage).
         FPartitionGridsLoading = true;
         if (FPartitionsPage.Made())
             for (grid::TDBGridEh* g : {DBGridPartitions.Get(), DBGridSubpartitions.Get()}) TDBGridEhHelper::StartLoadingEx(g, QString());
-        LoadUsers();
-        CBOwner->setEditText(ownerShown);
-        ETableName->setText(ObjectName);
         if (isNew) {
             // A new table reads nothing: its form is ready at once. The columns query stays the
             // load's, which closes it.
@@ -589,8 +601,6 @@ void TFrmEditorTable::LoadData(bool bFirst)
         }
     };
     FReadyPages = ready;
-    const bool makingTurn = std::exchange(FMakingTurn, false);
-    const bool pagesLater = !(FPagesMade == 2 || isNew || bReanOnly);
     if (!pagesLater) {
         // What the window's making leaves runs before the load, which may end at once.
         if (makingTurn) QCoreApplication::processEvents();
@@ -939,9 +949,12 @@ void TFrmEditorTable::LoadData(bool bFirst)
         },
         true);
     if (pagesLater) {
-        // From the window's first paint: set when the other pages are ready, it would paint the
-        // grid once more.
+        // From the window's first paint: set when the other pages are ready, the grid, the header
+        // and the tab bar would be painted once more. The header takes the existing table's
+        // read-only state the pages' making gives it.
         columnsLoading();
+        header();
+        ApplyHeaderReadOnly(false);
     }
     PlaceInMainWindow();
     if (pagesLater) {

@@ -338,6 +338,8 @@ private:
     static std::function<void()> RowAdder(grid::TDBGridEh* Grid);
     static std::function<void()> RowDeleter(grid::TDBGridEh* Grid);
     void BuildEditing();
+    // The name's object menu and the comment's text editor, made and enabled with the window.
+    void BuildHeaderButtons();
     void BuildTabs();
     void MakeStatsPage();
     void BuildGridMenus();
@@ -351,6 +353,8 @@ private:
     bool FMakingTurn = false;
     vcl::TTabSheet* FLastPage = nullptr;
     void ApplyReadOnly(bool NewTable);
+    // Of it, the owner, name and comment: what an existing table's header shows from its first paint.
+    void ApplyHeaderReadOnly(bool NewTable);
     // Every page but the Columns, Partitions, External and Stats pages, made once in two parts (1:
     // the pages' widgets, 2: their tool bars, menus and states): an existing table's window shows
     // and its load reads before. The Partitions, External and Stats pages are made when first

@@ -414,10 +414,15 @@ void TFrmEditorTable::BuildEditing()
     for (const auto& c : DBGridTriggers->Columns())
         if (c->FieldName() != QLatin1String("STATUS")) c->SetReadOnly(true);
 
-    // ---- the header's buttons (the partition key pickers come with their page)
+    connect(EMaxExtent, &QLineEdit::textChanged, this, [this] { EMaxExtentChange(); });
+}
+
+void TFrmEditorTable::BuildHeaderButtons()
+{
+    // Made with the window, not with the other pages: the header shows from the first paint, so
+    // the buttons are painted once, in their final state.
     bTableComment->setEnabled(true);
     connect(bTableComment, &QPushButton::clicked, this, [this] { ETableCommentEditButtons0Click(); });
-    connect(EMaxExtent, &QLineEdit::textChanged, this, [this] { EMaxExtentChange(); });
 
     const auto item = [this](const char* name, const QString& caption, std::function<void()> handler) {
         QAction* a = PM_TableName->addAction(caption);

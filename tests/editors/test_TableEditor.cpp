@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTabBar>
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -193,6 +194,71 @@ TEST_F(TableEditorTest, TheFirstPaintShowsTheColumnsPageLoading)
     }
     EXPECT_TRUE(e->DBGridColumns->isEnabled());
     EXPECT_TRUE(e->DBGridColumns->LoadingCaption().isEmpty());
+    e->close();
+}
+
+// The header (owner, name and their buttons) and the tab bar show only as the load leaves them,
+// from the moment the window shows: no paint, whenever it comes, shows an empty name, an editable
+// owner, disabled buttons or a tab the table does not have (each such paint is followed by
+// another). The comment comes with the load's rows.
+TEST_F(TableEditorTest, TheHeaderAndTabsShowOnlyAsTheLoadLeavesThem)
+{
+    struct TPaintedStates : QObject {
+        QStringList States;   // at the window's show and at each paint: what the widget showed
+        static QString State(QObject* o, TFrmEditorTable* e)
+        {
+            if (o == e->CBOwner) return QStringLiteral("owner %1 %2").arg(e->CBOwner->currentText()).arg(e->CBOwner->isEnabled());
+            if (o == e->ETableName) return QStringLiteral("name %1 %2").arg(e->ETableName->text()).arg(e->ETableName->isReadOnly());
+            if (o == e->bTableName || o == e->bTableComment)
+                return o->objectName() + QStringLiteral(" %1").arg(static_cast<QWidget*>(o)->isEnabled());
+            if (o == e->PCEditTable->tabBar()) {
+                QStringList tabs;
+                for (int i = 0; i < e->PCEditTable->count(); ++i)
+                    if (e->PCEditTable->isTabVisible(i)) tabs << e->PCEditTable->tabText(i);
+                return QStringLiteral("tabs ") + tabs.join(u',');
+            }
+            return QString();
+        }
+        static QList<QObject*> Shown(TFrmEditorTable* e)
+        {
+            return {e->CBOwner, e->ETableName, e->bTableName, e->bTableComment, e->PCEditTable->tabBar()};
+        }
+        static TFrmEditorTable* Window(QObject* o)
+        {
+            while (o && !qobject_cast<TFrmEditorTable*>(o)) o = o->parent();
+            return qobject_cast<TFrmEditorTable*>(o);
+        }
+        bool eventFilter(QObject* o, QEvent* ev) override
+        {
+            // The window's show stands for a paint at once, which the platform may give.
+            if (ev->type() == QEvent::Show)
+                if (auto* e = qobject_cast<TFrmEditorTable*>(o))
+                    for (QObject* w : Shown(e)) States << State(w, e);
+            if (ev->type() != QEvent::Paint) return false;
+            if (TFrmEditorTable* e = Window(o)) {
+                const QString state = State(o, e);
+                if (!state.isEmpty()) States << state;
+            }
+            return false;
+        }
+    } painted;
+    qApp->installEventFilter(&painted);
+    auto removed = qScopeGuard([&painted] { qApp->removeEventFilter(&painted); });
+    TFrmEditorTable* e = Open(QStringLiteral("ORDERS"));
+    ASSERT_NE(e, nullptr);
+    // What the window shows once loaded and painted.
+    QApplication::processEvents();
+    qApp->removeEventFilter(&painted);
+    QStringList final;
+    for (QObject* o : TPaintedStates::Shown(e)) final << TPaintedStates::State(o, e);
+    EXPECT_EQ(J(final), J({QStringLiteral("owner SCOTT 0"), QStringLiteral("name ORDERS 1"), QStringLiteral("bTableName 1"),
+                           QStringLiteral("bTableComment 1"), QStringLiteral("tabs Attributes,Columns,Keys,Checks,Indexes,Privileges,Triggers,Stats,Data")}));
+    // The show and every paint showed those.
+    QStringList seen = painted.States;
+    seen.removeDuplicates();
+    seen.sort();
+    final.sort();
+    EXPECT_EQ(J(seen), J(final));
     e->close();
 }
 

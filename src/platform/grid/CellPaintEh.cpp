@@ -1,12 +1,18 @@
 #include "platform/grid/CellPaintEh.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTextLayout>
 #include <QTextOption>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/vcl/StyleIcons.h"
 
@@ -28,6 +34,141 @@ bool HasLineBreak(const QString& text)
     return false;
 }
 
+// A check box cell's indicator as the style draws it, kept as a picture: Fusion's indicator is a
+// gradient, an antialiased outline and mark, about 40,000 instructions a cell, the same for every
+// cell of one size, state, colours and background. Its outline's edges blend with what lies
+// below, so a picture is made over the one colour found below the indicator and put in place
+// only over that colour: it then holds the pixels the style draws there.
+struct TCheckKey {
+    QSize Size;
+    int State = 0;
+    int Direction = 0;
+    int Dpi = 0;
+    QImage::Format Format = QImage::Format_Invalid;
+    QRgb Below = 0;
+    QRgb Colors[5] = {};
+    bool operator==(const TCheckKey& o) const
+    {
+        return Size == o.Size && State == o.State && Direction == o.Direction && Dpi == o.Dpi && Format == o.Format && Below == o.Below
+               && std::equal(std::begin(Colors), std::end(Colors), std::begin(o.Colors));
+    }
+};
+
+struct TCheckPicture {
+    TCheckKey Key;
+    QImage Picture;
+};
+
+const QPalette::ColorRole kCheckRoles[5] = {QPalette::Base, QPalette::Window, QPalette::WindowText, QPalette::Text, QPalette::Highlight};
+
+// The indicator's option as the style makes it from the cell's.
+QStyleOptionViewItem CheckOption(const QStyleOptionViewItem& cell, const QRect& rect)
+{
+    QStyleOptionViewItem o(cell);
+    o.rect = rect;
+    o.state = o.state & ~QStyle::State_HasFocus;
+    switch (cell.checkState) {
+    case Qt::Unchecked: o.state |= QStyle::State_Off; break;
+    case Qt::PartiallyChecked: o.state |= QStyle::State_NoChange; break;
+    case Qt::Checked: o.state |= QStyle::State_On; break;
+    }
+    return o;
+}
+
+// The picture the painter paints into when it is an image (a widget's backing store, a picture
+// drawn into) and puts what is drawn at a whole pixel as drawn: no scaling, a translation by
+// whole pixels, full opacity, source over.
+const QImage* ImageAsDrawn(QPainter* painter)
+{
+    QPaintEngine* engine = painter->paintEngine();
+    QPaintDevice* target = engine ? engine->paintDevice() : nullptr;
+    if (!target || target->devType() != QInternal::Image) return nullptr;
+    const auto* image = static_cast<const QImage*>(target);
+    const QImage::Format f = image->format();
+    if (image->devicePixelRatio() != 1.0
+        || (f != QImage::Format_ARGB32_Premultiplied && f != QImage::Format_RGB32 && f != QImage::Format_ARGB32))
+        return nullptr;
+    if (painter->opacity() != 1.0 || painter->compositionMode() != QPainter::CompositionMode_SourceOver) return nullptr;
+    const QTransform t = painter->deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return nullptr;
+    return image;
+}
+
+// The one opaque colour of every pixel of the image in Device, if any.
+bool UniformBelow(const QImage& image, const QRect& device, QRgb& color)
+{
+    if (!image.rect().contains(device)) return false;
+    color = reinterpret_cast<const QRgb*>(image.constScanLine(device.top()))[device.left()];
+    if (qAlpha(color) != 255) return false;
+    for (int y = device.top(); y <= device.bottom(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = device.left(); x <= device.right(); ++x)
+            if (line[x] != color) return false;
+    }
+    return true;
+}
+
+const QImage& KeptCheckPicture(const QStyle* style, const QStyleOptionViewItem& check, const QWidget* widget, QImage::Format format, QRgb below)
+{
+    static std::vector<TCheckPicture> kept;
+    TCheckKey key;
+    key.Size = check.rect.size();
+    key.State = int(check.state);
+    key.Direction = int(check.direction);
+    key.Dpi = check.fontMetrics.fontDpi();
+    key.Format = format;
+    key.Below = below;
+    for (int i = 0; i < 5; ++i) key.Colors[i] = check.palette.color(kCheckRoles[i]).rgba();
+    for (const TCheckPicture& k : kept)
+        if (k.Key == key) return k.Picture;
+    // Few sizes, states, palettes and backgrounds meet in a session; a theme change or a zoom
+    // makes others.
+    if (kept.size() >= 64) kept.clear();
+    QStyleOptionViewItem atCorner(check);
+    atCorner.rect.moveTopLeft(QPoint(0, 0));
+    QImage picture(atCorner.rect.size(), format);
+    picture.fill(QColor::fromRgba(below));
+    {
+        QPainter p(&picture);
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &atCorner, &p, widget);
+    }
+    kept.push_back({key, picture});
+    return kept.back().Picture;
+}
+
+// Solid brushes only: a pattern or gradient brush in the palette draws by position.
+bool SolidColors(const QPalette& pal)
+{
+    for (const QPalette::ColorRole r : kCheckRoles)
+        if (pal.brush(r).style() != Qt::SolidPattern) return false;
+    return true;
+}
+
+// A check box cell without text or icon, drawn as the style draws it: its panel, then its
+// indicator, put in place as a picture over one colour.
+bool PaintCheckCellOnce(QPainter* painter, const QStyleOptionViewItem& option, const QStyle* style)
+{
+    if ((option.features & ~QStyleOptionViewItem::Alternate) != QStyleOptionViewItem::HasCheckIndicator || !option.text.isEmpty()
+        || !option.icon.isNull())
+        return false;
+    const QWidget* widget = option.widget;
+    const QStyleOptionViewItem check =
+        CheckOption(option, style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, widget));
+    painter->save();
+    // As the style: clipped to the cell within any clip already set.
+    const QRegion clip = painter->hasClipping() ? (painter->clipRegion() & option.rect) : QRegion(option.rect);
+    painter->setClipRegion(clip);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
+    const QImage* image = SolidColors(option.palette) && !check.rect.isEmpty() ? ImageAsDrawn(painter) : nullptr;
+    QRgb below = 0;
+    if (image && UniformBelow(*image, painter->deviceTransform().mapRect(check.rect), below))
+        painter->drawImage(check.rect.topLeft(), KeptCheckPicture(style, check, widget, image->format(), below));
+    else
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, widget);
+    painter->restore();
+    return true;
+}
+
 } // namespace
 
 bool PaintsCellTextOnce(const QStyle* style)
@@ -41,11 +182,14 @@ bool PaintsCellTextOnce(const QStyle* style)
 
 bool PaintCellOnce(QPainter* painter, const QStyleOptionViewItem& option)
 {
-    // The parts the style places around the text, the focus frame drawn over it, an editor's
-    // frame and wrapped text are the style's to draw.
-    if (option.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::WrapText))
-        return false;
+    // The focus frame drawn over the cell and an editor's frame are the style's to draw.
     if (option.state & (QStyle::State_HasFocus | QStyle::State_Editing)) return false;
+    if (option.features & QStyleOptionViewItem::HasCheckIndicator) {
+        const QStyle* style = StyleOf(option);
+        return PaintsCellTextOnce(style) && PaintCheckCellOnce(painter, option, style);
+    }
+    // The parts the style places around the text and wrapped text are the style's to draw.
+    if (option.features & (QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::WrapText)) return false;
     // Without the decoration shown as selected the style sizes the text's rectangle to the
     // text (another layout); tables show it selected, so the text takes the whole cell.
     if (!option.showDecorationSelected) return false;

@@ -6,8 +6,10 @@
 // rectangle, to find whether it must be elided, and to draw it. For the cells most grids show
 // (one line of text that fits, no check box or icon, not the focused or edited cell) and the
 // style the application runs with, the rectangle is the cell's and the text is drawn as laid
-// out, so one layout gives the same pixels. Any other cell, or another style, is drawn by the
-// style itself.
+// out, so one layout gives the same pixels. A check box cell without text is drawn as the style
+// draws it without the layout of its text, its indicator put in place as a picture kept per size,
+// state, colours and the colour below. Any other cell, or another style, is drawn by the style
+// itself.
 
 class QPainter;
 class QStyle;

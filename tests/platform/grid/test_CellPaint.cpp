@@ -11,6 +11,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/CellPaintEh.h"
@@ -249,6 +250,208 @@ TEST(CellPaint, AGridPaintedByItsPathEqualsTheStylesPaint)
         ASSERT_FALSE(PaintsCellTextOnce(t.Grid->style()));
         QApplication::processEvents();
         const QImage byStyle = t.Grid->grab().toImage();
+        EXPECT_EQ(FirstDifference(once, byStyle), QString());
+    }
+}
+
+namespace {
+
+// The backgrounds a check box cell is drawn on: one colour (its indicator put in place as a
+// picture made over that colour) or a different colour at every pixel (drawn by the style).
+enum class TBelow { White, Dark, Mottled };
+
+void FillBelow(QImage& image, TBelow below)
+{
+    if (below == TBelow::White) image.fill(Qt::white);
+    if (below == TBelow::Dark) image.fill(QColor(30, 40, 50));
+    if (below != TBelow::Mottled) return;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * 13 + y * 29) % 256, (x * 7 + y * 53) % 256));
+}
+
+struct TCheckCase {
+    std::string Name;
+    Qt::CheckState Check;
+    QStyle::State State = QStyle::State_Enabled | QStyle::State_Active;
+    QSize Size{60, 22};
+    std::function<void(QStyleOptionViewItem&, QPainter&)> Change = nullptr;
+    bool ByPath = true;   // drawn by the path (else left to the style)
+};
+
+} // namespace
+
+// Each check box cell is drawn by the style and by the path at 32 places in a picture, on one
+// colour and on a mottled background; the pictures are the same pixel for pixel, and the path
+// takes the cells it should.
+TEST(CellPaint, ACheckBoxCellPutInPlaceHasTheStylesPixels)
+{
+    struct TOptionsOfGrid : TDBGridEh {
+        using TDBGridEh::initViewItemOption;
+    } grid;
+    ASSERT_TRUE(PaintsCellTextOnce(grid.style()));
+    const QStyle::State on = QStyle::State_Enabled | QStyle::State_Active;
+    const QSize size{60, 22};
+    std::vector<TCheckCase> cases;
+    for (const auto& [check, name] : std::initializer_list<std::pair<Qt::CheckState, const char*>>{
+             {Qt::Checked, "checked"}, {Qt::Unchecked, "unchecked"}, {Qt::PartiallyChecked, "partially"}}) {
+        const std::string n(name);
+        const auto label = [n](const char* what) { return n + ", " + what; };
+        cases.push_back({label("enabled"), check});
+        cases.push_back({label("disabled"), check, QStyle::State_Active});
+        cases.push_back({label("selected"), check, on | QStyle::State_Selected});
+        cases.push_back({label("selected, window inactive"), check, QStyle::State_Enabled | QStyle::State_Selected});
+        cases.push_back({label("disabled and selected"), check, QStyle::State_Active | QStyle::State_Selected});
+        cases.push_back({label("the current row's tint"), check, on, size, [](QStyleOptionViewItem& o, QPainter&) {
+                             QColor c = o.palette.color(QPalette::Highlight);
+                             c.setAlpha(60);
+                             o.backgroundBrush = c;
+                         }});
+        cases.push_back({label("a cell colour"), check, on, size,
+                         [](QStyleOptionViewItem& o, QPainter&) { o.backgroundBrush = QColor(200, 230, 255); }});
+        cases.push_back({label("alternate row"), check, on, size,
+                         [](QStyleOptionViewItem& o, QPainter&) { o.features |= QStyleOptionViewItem::Alternate; }});
+        cases.push_back({label("right to left"), check, on, size, [](QStyleOptionViewItem& o, QPainter&) { o.direction = Qt::RightToLeft; }});
+        cases.push_back({label("narrower than the box"), check, on, {9, 22}});
+        cases.push_back({label("lower than the box"), check, on, {60, 7}});
+        cases.push_back({label("the focused cell: the style's frame"), check, on | QStyle::State_HasFocus, size, nullptr, false});
+        cases.push_back({label("with a text"), check, on, size,
+                         [](QStyleOptionViewItem& o, QPainter&) {
+                             o.features |= QStyleOptionViewItem::HasDisplay;
+                             o.text = QStringLiteral("Yes");
+                         },
+                         false});
+        cases.push_back({label("a patterned base"), check, on, size,
+                         [](QStyleOptionViewItem& o, QPainter&) { o.palette.setBrush(QPalette::Base, QBrush(Qt::white, Qt::Dense4Pattern)); }});
+        cases.push_back({label("half opaque painter"), check, on, size, [](QStyleOptionViewItem&, QPainter& p) { p.setOpacity(0.5); }});
+        cases.push_back({label("scaled painter"), check, on, size, [](QStyleOptionViewItem&, QPainter& p) { p.scale(1.5, 1.5); }});
+    }
+    const QStyle* style = grid.style();
+    int byPath = 0;
+    for (const TCheckCase& c : cases)
+        for (const TBelow below : {TBelow::White, TBelow::Dark, TBelow::Mottled}) {
+        SCOPED_TRACE(c.Name + (below == TBelow::White ? ", on white" : below == TBelow::Dark ? ", on a dark colour" : ", mottled"));
+        for (int at = 0; at < 32; ++at) {
+            QStyleOptionViewItem option;
+            grid.initViewItemOption(&option);
+            option.state = c.State;
+            option.features = QStyleOptionViewItem::HasCheckIndicator;
+            option.checkState = c.Check;
+            option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+            option.font = grid.font();
+            option.fontMetrics = QFontMetrics(option.font);
+            // Every offset within a few pixels across and a row's height down.
+            option.rect = QRect(QPoint(3 + at % 4, 2 + at / 4 * 3), c.Size);
+            QImage byStyle(c.Size + QSize(12, 20), QImage::Format_ARGB32_Premultiplied);
+            FillBelow(byStyle, below);
+            QImage once = byStyle;
+            bool drewOnce = false;
+            for (QImage* image : {&byStyle, &once}) {
+                QPainter painter(image);
+                QStyleOptionViewItem o(option);
+                if (c.Change) c.Change(o, painter);
+                if (image == &byStyle)
+                    style->drawControl(QStyle::CE_ItemViewItem, &o, &painter, &grid);
+                else if (!(drewOnce = PaintCellOnce(&painter, o)))
+                    PaintCell(&painter, o);
+            }
+            EXPECT_EQ(drewOnce, c.ByPath) << "at " << at;
+            byPath += drewOnce;
+            EXPECT_EQ(FirstDifference(once, byStyle), QString()) << "at " << at;
+            if (::testing::Test::HasFailure()) return;
+        }
+        }
+    EXPECT_GT(byPath, 0);
+}
+
+namespace {
+
+// A shown grid with check box columns (a boolean field and a text field with check keys).
+struct TGridOfChecks {
+    TGridOfChecks()
+    {
+        Table.FieldDefs().Add(QStringLiteral("NAME"), db::ftString, 40);
+        Table.FieldDefs().Add(QStringLiteral("FLAG"), db::ftBoolean);
+        Table.FieldDefs().Add(QStringLiteral("NULLABLE"), db::ftString, 1);
+        Table.CreateDataSet();
+        for (int i = 0; i < 12; ++i)
+            Table.AppendRecord({QStringLiteral("row %1").arg(i), i % 3 == 0 ? QVariant() : QVariant(i % 2 == 0),
+                                i % 2 ? QStringLiteral("Y") : QStringLiteral("N")});
+        Table.First();
+        Source.SetDataSet(&Table);
+        Grid = std::make_unique<TDBGridEh>();
+        Grid->resize(360, 300);
+        Grid->SetDataSource(&Source);
+        Grid->FindFieldColumn(QStringLiteral("NULLABLE"))->SetCheckboxKeys(QStringLiteral("Y"), QStringLiteral("N"));
+        Grid->show();
+        Shown = QTest::qWaitForWindowExposed(Grid.get());
+    }
+
+    db::TMemTableEh Table;
+    db::TDataSource Source;
+    std::unique_ptr<QProxyStyle> Other = StyleDrawnCells();
+    std::unique_ptr<TDBGridEh> Grid;   // goes first: it may be using the style
+    bool Shown = false;
+};
+
+} // namespace
+
+// A grid of check box columns drawn by its path and, under the other style, by the style: the same
+// pixels in every state the grid gives its cells.
+TEST(CellPaint, AGridOfCheckBoxesPaintedByItsPathEqualsTheStylesPaint)
+{
+    struct TGridCase {
+        const char* Name;
+        std::function<void(TDBGridEh*)> Change;
+    };
+    const std::vector<TGridCase> cases = {
+        {"as made", [](TDBGridEh*) {}},
+        {"read-only", [](TDBGridEh* g) { g->SetReadOnly(true); }},
+        {"a read-only column", [](TDBGridEh* g) { g->FindFieldColumn(QStringLiteral("FLAG"))->SetReadOnly(true); }},
+        {"disabled", [](TDBGridEh* g) { g->setEnabled(false); }},
+        {"right to left", [](TDBGridEh* g) { g->setLayoutDirection(Qt::RightToLeft); }},
+        {"rows selected, the current row marked",
+         [](TDBGridEh* g) {
+             g->SetOptions(g->Options() | dgRowSelect | dgMultiSelect);
+             g->selectRow(1);
+             g->selectRow(4);
+             g->setCurrentIndex(g->model()->index(3, 1));
+         }},
+        {"the focused current check cell", [](TDBGridEh* g) {
+             g->setFocus();
+             g->setCurrentIndex(g->model()->index(2, 1));
+         }},
+        {"alternating rows", [](TDBGridEh* g) { g->setAlternatingRowColors(true); }},
+        {"cells' own colours", [](TDBGridEh* g) {
+             g->OnGetCellParams = [](TDBGridEh*, TGridCellParamsEh& p) {
+                 if (p.Row == 2) p.Background = QColor(200, 230, 255);
+                 if (p.Row == 5) p.Background = QColor(40, 40, 40);
+             };
+         }},
+        {"narrow check columns", [](TDBGridEh* g) {
+             for (const char* f : {"FLAG", "NULLABLE"}) g->FindFieldColumn(QLatin1String(f))->SetWidth(10);
+         }},
+    };
+    for (const TGridCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGridOfChecks t;
+        ASSERT_TRUE(t.Shown);
+        ASSERT_TRUE(PaintsCellTextOnce(t.Grid->style()));
+        c.Change(t.Grid.get());
+        QApplication::processEvents();
+        // Rendered into pictures, as into the window's backing store (the indicators are put in
+        // place over the colour they find there).
+        const auto rendered = [&t] {
+            QImage image(t.Grid->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            t.Grid->render(&image);
+            return image;
+        };
+        const QImage once = rendered();
+        t.Grid->setStyle(t.Other.get());
+        ASSERT_FALSE(PaintsCellTextOnce(t.Grid->style()));
+        QApplication::processEvents();
+        const QImage byStyle = rendered();
         EXPECT_EQ(FirstDifference(once, byStyle), QString());
     }
 }

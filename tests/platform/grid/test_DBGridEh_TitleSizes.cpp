@@ -57,7 +57,7 @@ struct TTitledGrid {
     }
 
     // The titles' size as the header gives it after a section's resize (which drops Qt's own
-    // kept size), and as Qt measures the same titles afresh.
+    // kept size), and as Qt measures the same titles afresh; with each title's width.
     std::pair<QSize, QSize> Sizes()
     {
         QHeaderView* hh = Grid.horizontalHeader();
@@ -68,11 +68,21 @@ struct TTitledGrid {
         qt.setFont(hh->font());
         qt.setStyle(hh->style());
         qt.setSortIndicatorShown(hh->isSortIndicatorShown());
+        // The widths are bounded by the sections' least and greatest sizes.
+        qt.setMinimumSectionSize(hh->minimumSectionSize());
+        qt.setMaximumSectionSize(hh->maximumSectionSize());
         QSize measured(0, 0);
+        Widths.clear();
+        QtWidths.clear();
         for (int i = 0; i < hh->count(); ++i)
-            if (!hh->isSectionHidden(i)) measured = measured.expandedTo(qt.Measure(i));
+            if (!hh->isSectionHidden(i)) {
+                measured = measured.expandedTo(qt.Measure(i));
+                Widths << hh->sectionSizeHint(i);
+                QtWidths << qt.sectionSizeHint(i);
+            }
         return {given, measured};
     }
+    QList<int> Widths, QtWidths;   // of the shown titles, by the header and by Qt
 };
 
 } // namespace
@@ -95,6 +105,17 @@ TEST(GridTitleSizes, TheTitlesMeasureAsQtMeasuresThemAfterEachChange)
              f.setPointSize(f.pointSize() + 7);
              g.SetTitleFont(f);
          }},
+        {"a bold title font", [](TDBGridEh& g) {
+             QFont f = g.TitleFont();
+             f.setBold(true);
+             g.SetTitleFont(f);
+         }},
+        {"another title font family", [](TDBGridEh& g) {
+             QFont f = g.TitleFont();
+             f.setFamily(QStringLiteral("Monospace"));
+             f.setStyleHint(QFont::TypeWriter);
+             g.SetTitleFont(f);
+         }},
         {"an italic title font", [](TDBGridEh& g) {
              QFont f = g.TitleFont();
              f.setItalic(true);
@@ -113,8 +134,10 @@ TEST(GridTitleSizes, TheTitlesMeasureAsQtMeasuresThemAfterEachChange)
         QCoreApplication::processEvents();
         const auto [after, measuredAfter] = t.Sizes();
         EXPECT_EQ(after, measuredAfter) << c.What;
+        EXPECT_EQ(t.Widths, t.QtWidths) << c.What;
         // The same again, from the kept sizes.
         const auto [again, measuredAgain] = t.Sizes();
         EXPECT_EQ(again, measuredAgain) << c.What;
+        EXPECT_EQ(t.Widths, t.QtWidths) << c.What;
     }
 }
