@@ -993,7 +993,7 @@ void TFrmTestWindow::Show_CallStack()
     db::TField* const fLine = t->FieldByName(QStringLiteral("Line"));
     // A stop in the same frames at the same lines (a step in a loop) keeps the rows: filled
     // again, the grid was laid out and repainted whole at every step. The current row goes
-    // to the first as after a fill.
+    // to the first as after a fill (set again, the grid repaints its row and indicator).
     bool same = t->State() == db::dsBrowse && t->RecordCount() == int(rows.size()) && t->ViewRowCount() == int(rows.size());
     for (int i = 0; same && i < int(rows.size()); ++i) {
         const TFrameRow& r = rows[size_t(i)];
@@ -1002,7 +1002,7 @@ void TFrmTestWindow::Show_CallStack()
                && t->RowText(i, fName, false) == r.Name && !line.isNull() && line.toInt() == r.Line;
     }
     if (same) {
-        t->First();
+        if (t->CurrentRow() != 0) t->First();
         return;
     }
     t->DisableControls();
