@@ -587,7 +587,7 @@ TEST_F(TestWindowDebuggerTest, EachStopShowsWhatAWholeRepaintShows)
     QAbstractItemModel* stackModel = w->DBGridCallStack->model();
     int resets = 0;
     QObject::connect(stackModel, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
-    int keptStacks = 0, unscrolled = 0, scrolled = 0, stops = 0, sameLine = 0;
+    int keptStacks = 0, unscrolled = 0, scrolled = 0, stops = 0, sameLine = 0, otherPage = 0;
     QStringList before = CallStack(w);
     const auto check = [&](const std::string& at) {
         editor::TSyntaxMemo* memo = w->GetActiveSynMemo();
@@ -630,6 +630,8 @@ TEST_F(TestWindowDebuggerTest, EachStopShowsWhatAWholeRepaintShows)
         if (w->GetActiveSynMemo() == was) {
             (was->firstVisibleLine() == lastTop ? unscrolled : scrolled)++;
             if (w->CurrDebugLine == line) ++sameLine;
+        } else {
+            ++otherPage;
         }
         check(at);
         if (HasFatalFailure()) return;
@@ -640,6 +642,7 @@ TEST_F(TestWindowDebuggerTest, EachStopShowsWhatAWholeRepaintShows)
     EXPECT_GT(keptStacks, 2);
     EXPECT_GT(unscrolled, 10);
     EXPECT_GT(scrolled, 0);
+    EXPECT_GT(otherPage, 1);
     EXPECT_GT(stops, 45);
     if (w->Debugging()) w->tbRun->trigger();
     ExpectIdle(w);
