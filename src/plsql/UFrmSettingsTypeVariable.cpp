@@ -43,7 +43,9 @@ QString Flag(const QCheckBox* Box)
 template <class F>
 void ForEachSetting(const QString& Text, F&& Take)
 {
-    for (const QString& line : Text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
+    // Compiled once: the debugger reads each collection's settings at every stop.
+    static const QRegularExpression lineEnds(QStringLiteral("\r\n|\r|\n"));
+    for (const QString& line : Text.split(lineEnds)) {
         const qsizetype eq = line.indexOf(u'=');
         Take(eq < 0 ? line : line.left(eq), eq < 0 ? QString() : line.mid(eq + 1));
     }

@@ -538,6 +538,8 @@ public:
     QString GetObjText(int Namespace, const QString& Owner, const QString& Name, QString& TypeText, int& LineOffset);
     void GotoCursor(int Line);
     void ScrollToCursor(int Line, bool Focus);
+    // The caret at Line's start and the line shown unscrolled: ScrollToCursor leaves the editor be.
+    static bool CaretRestsOnShownLine(editor::TSyntaxMemo* Memo, int Line, int First, int Shown);
     void Show_CallStack();
     void DBGridCallStackDblClick();
     void PCDebugContextPopup(const QPoint& At);

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <vector>
 
 #include "core/TextsStore.h"
 #include "core/UDM.h"
@@ -905,11 +906,28 @@ void TFrmTestWindow::ScrollToCursor(int Line, bool Focus)
     if (!memo || Line < 0) return;
     const int first = memo->firstVisibleLine();
     const int shown = memo->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
-    memo->SetCaretPos({0, Line});
-    if (Line < first || Line >= first + qMax(1, shown - 1)) memo->CenterCaretLine();
-    memo->ensureLineVisible(Line);
-    memo->viewport()->update();
+    if (!CaretRestsOnShownLine(memo, Line, first, shown)) {
+        memo->SetCaretPos({0, Line});
+        if (Line < first || Line >= first + qMax(1, shown - 1)) memo->CenterCaretLine();
+        memo->ensureLineVisible(Line);
+        memo->viewport()->update();
+    }
     if (Focus && memo->isVisible() && memo->isEnabled()) memo->setFocus();
+}
+
+bool TFrmTestWindow::CaretRestsOnShownLine(editor::TSyntaxMemo* Memo, int Line, int First, int Shown)
+{
+    // The caret already at the line's start without a selection, the line unfolded and shown
+    // where it would not be centred (a step in a loop): placing it again changes nothing, and
+    // the whole repaint that went with it was most of such a step's paint. A caret that moves
+    // changes the block highlights while Scintilla paints, so that case repaints whole as ever.
+    using QSB = QsciScintillaBase;
+    const editor::TPoint caret = Memo->CaretPos();
+    if (caret.Y != Line || caret.X != 0 || Memo->SendScintilla(QSB::SCI_GETANCHOR) != Memo->SendScintilla(QSB::SCI_GETCURRENTPOS))
+        return false;
+    if (Line < First || Line >= First + qMax(1, Shown - 1) || Memo->SendScintilla(QSB::SCI_GETLINEVISIBLE, long(Line)) == 0) return false;
+    const long display = Memo->SendScintilla(QSB::SCI_VISIBLEFROMDOCLINE, long(Line));
+    return display >= First && display < First + qMax(1, Shown - 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -919,21 +937,30 @@ void TFrmTestWindow::Show_CallStack()
 {
     if (DBGridCallStack->isHidden()) return;
     db::TMemTableEh* t = MT_CallStack;
-    t->DisableControls();
-    const auto enable = qScopeGuard([t] {
-        t->First();
+    // A failed read leaves the stack empty.
+    const auto clear = [t] {
+        t->DisableControls();
+        t->EmptyTable();
         t->EnableControls();
-    });
-    // 1.
-    t->EmptyTable();
+    };
     dac::TOraSQL* s = OraSQL_CallStack;
     // Read already when the continue's job found the stop.
     if (!std::exchange(FCallStackRead, false)) {
         Set(s, "l", QVariant());
-        DebugCall([s] { s->Execute(); });
+        try {
+            DebugCall([s] { s->Execute(); });
+        } catch (...) {
+            clear();
+            throw;
+        }
     }
-    // 2. The units (the innermost 100 frames, outermost first) pair with the listing's lines
+    // The units (the innermost 100 frames, outermost first) pair with the listing's lines
     // (innermost first) in reverse order, so a stack deeper than the units keeps its top rows.
+    struct TFrameRow {
+        QString Lines, Owner, Name;
+        int Line = 0;
+    };
+    std::vector<TFrameRow> rows;
     QStringList listing = Text(s, "l").split(u'\n');
     QStringList units = Text(s, "o").split(u'\n');
     if (!listing.isEmpty() && listing.last().isEmpty()) listing.removeLast();
@@ -941,31 +968,55 @@ void TFrmTestWindow::Show_CallStack()
     const int count = int(listing.size());
     const int unitCount = int(units.size());
     for (int i = 0; i < qMin(count, 99); ++i) {
-        // a.
         if (i >= unitCount) break;
-        // b.
         QString unit = units.at(unitCount - i - 1);
         const int semicolon = int(unit.indexOf(u';'));
-        const QString owner = semicolon < 0 ? unit : unit.left(semicolon);
-        const QString name = semicolon < 0 ? QString() : unit.mid(semicolon + 1);
-        if (!owner.isEmpty() && !name.isEmpty()) unit = owner + u'.' + name;
+        TFrameRow r;
+        r.Owner = semicolon < 0 ? unit : unit.left(semicolon);
+        r.Name = semicolon < 0 ? QString() : unit.mid(semicolon + 1);
+        if (!r.Owner.isEmpty() && !r.Name.isEmpty()) unit = r.Owner + u'.' + r.Name;
         if (unit == QLatin1String(";")) unit.clear();
-        // c.
         const QString& text = listing.at(i);
-        int line = 0;
         const int at = int(text.indexOf(QLatin1String("Line")));
         const int close = int(text.indexOf(u']', at));
         if (text.contains(u'[') && at >= 0 && close > at) {
             bool ok = false;
             const int n = text.mid(at + 5, close - at - 5).trimmed().toInt(&ok);
-            if (ok) line = n;
+            if (ok) r.Line = n;
         }
-        // d.
+        r.Lines = unit + text;
+        rows.push_back(std::move(r));
+    }
+    db::TField* const fLines = t->FieldByName(QStringLiteral("Lines"));
+    db::TField* const fOwner = t->FieldByName(QStringLiteral("Owner"));
+    db::TField* const fName = t->FieldByName(QStringLiteral("Name"));
+    db::TField* const fLine = t->FieldByName(QStringLiteral("Line"));
+    // A stop in the same frames at the same lines (a step in a loop) keeps the rows: filled
+    // again, the grid was laid out and repainted whole at every step. The current row goes
+    // to the first as after a fill (set again, the grid repaints its row and indicator).
+    bool same = t->State() == db::dsBrowse && t->RecordCount() == int(rows.size()) && t->ViewRowCount() == int(rows.size());
+    for (int i = 0; same && i < int(rows.size()); ++i) {
+        const TFrameRow& r = rows[size_t(i)];
+        const QVariant line = t->RowValue(i, fLine);
+        same = t->RowText(i, fLines, false) == r.Lines && t->RowText(i, fOwner, false) == r.Owner
+               && t->RowText(i, fName, false) == r.Name && !line.isNull() && line.toInt() == r.Line;
+    }
+    if (same) {
+        if (t->CurrentRow() != 0) t->First();
+        return;
+    }
+    t->DisableControls();
+    const auto enable = qScopeGuard([t] {
+        t->First();
+        t->EnableControls();
+    });
+    t->EmptyTable();
+    for (const TFrameRow& r : rows) {
         t->Append();
-        t->FieldByName(QStringLiteral("Lines"))->SetAsString(unit + text);
-        t->FieldByName(QStringLiteral("Owner"))->SetAsString(owner);
-        t->FieldByName(QStringLiteral("Name"))->SetAsString(name);
-        t->FieldByName(QStringLiteral("Line"))->SetAsInteger(line);
+        fLines->SetAsString(r.Lines);
+        fOwner->SetAsString(r.Owner);
+        fName->SetAsString(r.Name);
+        fLine->SetAsInteger(r.Line);
         t->Post();
     }
 }

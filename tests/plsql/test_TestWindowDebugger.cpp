@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -559,6 +560,92 @@ TEST_F(TestWindowDebuggerTest, AStepOverALongCallMovesNothingUntilItStopsAndBrea
             EXPECT_EQ(Value(w, QStringLiteral("res")), QStringLiteral("1"));
         }
     }
+    NoErrors();
+}
+
+// What a stop leaves on screen is what a whole repaint draws: the editor and the call stack
+// are repainted only where a stop changed them (a step in a loop changes nothing there), so a
+// change that forgot to ask for its repaint would leave old pixels. Each stop's rows of the call
+// stack are those a fresh fill gives.
+TEST_F(TestWindowDebuggerTest, EachStopShowsWhatAWholeRepaintShows)
+{
+    TFrmTestWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    QString script = QStringLiteral("declare\n  s number := 0;\nbegin\n  for i in 1 .. 3 loop\n    s := s + i;\n  end loop;\n");
+    // More lines than the editor shows: later stops scroll it.
+    for (int i = 0; i < 40; ++i) script += QStringLiteral("  s := s + 1;\n");
+    script += QStringLiteral("  s := twice(s);\n  for i in 1 .. 2 loop\n    s := s + 1;\n  end loop;\n  :res := s;\nend;");
+    Start(w, script);
+    ExpectPaused(w);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QWidget* top = w->window();
+    // The pixels of a widget as the window holds them now.
+    const auto shown = [screen, top](QWidget* part) {
+        const QRect r(part->mapTo(top, QPoint(0, 0)), part->size());
+        return screen->grabWindow(top->winId(), r.x(), r.y(), r.width(), r.height()).toImage();
+    };
+    QAbstractItemModel* stackModel = w->DBGridCallStack->model();
+    int resets = 0;
+    QObject::connect(stackModel, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    int keptStacks = 0, unscrolled = 0, scrolled = 0, stops = 0, sameLine = 0, otherPage = 0;
+    QStringList before = CallStack(w);
+    const auto check = [&](const std::string& at) {
+        editor::TSyntaxMemo* memo = w->GetActiveSynMemo();
+        ASSERT_NE(memo, nullptr) << at;
+        // No blinking: the caret's phase would differ between two pictures.
+        memo->SendScintilla(QsciScintillaBase::SCI_SETCARETPERIOD, 0L);
+        QCoreApplication::processEvents();
+        const QImage editorNow = shown(memo->viewport());
+        const QImage stackNow = shown(w->DBGridCallStack);
+        ASSERT_FALSE(editorNow.isNull()) << at;
+        top->update();
+        for (QWidget* c : top->findChildren<QWidget*>()) c->update();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(editorNow == shown(memo->viewport())) << at << ": the editor";
+        EXPECT_TRUE(stackNow == shown(w->DBGridCallStack)) << at << ": the call stack";
+        // The rows kept or filled are those of a fill.
+        const QStringList rows = CallStack(w);
+        w->MT_CallStack->EmptyTable();
+        w->Show_CallStack();
+        EXPECT_EQ(CallStack(w).join(u'|'), rows.join(u'|')) << at;
+        EXPECT_FALSE(rows.isEmpty()) << at;
+    };
+    check("the first stop");
+    for (int step = 0; step < 80 && w->Debugging(); ++step) {
+        QAction* command = w->CurrDebugLine == 47 ? w->actStepInto : w->actStepOver;
+        const int resetsBefore = resets;
+        editor::TSyntaxMemo* was = w->GetActiveSynMemo();
+        const int lastTop = was->firstVisibleLine();
+        const int line = w->CurrDebugLine;
+        command->trigger();
+        if (!w->Debugging()) break;
+        ++stops;
+        const std::string at = "stop " + std::to_string(stops) + " at line " + std::to_string(w->CurrDebugLine);
+        const QStringList now = CallStack(w);
+        if (now == before) {
+            ++keptStacks;
+            EXPECT_EQ(resets, resetsBefore) << at << ": the same stack is kept";
+        }
+        before = now;
+        if (w->GetActiveSynMemo() == was) {
+            (was->firstVisibleLine() == lastTop ? unscrolled : scrolled)++;
+            if (w->CurrDebugLine == line) ++sameLine;
+        } else {
+            ++otherPage;
+        }
+        check(at);
+        if (HasFatalFailure()) return;
+    }
+    // Every kind of stop came: in view, scrolled to, on the line of the stop before, the same
+    // stack again, another page.
+    EXPECT_GT(sameLine, 1);
+    EXPECT_GT(keptStacks, 2);
+    EXPECT_GT(unscrolled, 10);
+    EXPECT_GT(scrolled, 0);
+    EXPECT_GT(otherPage, 1);
+    EXPECT_GT(stops, 45);
+    if (w->Debugging()) w->tbRun->trigger();
+    ExpectIdle(w);
     NoErrors();
 }
 
