@@ -57,9 +57,6 @@ public:
     QLineEdit* ETableComment;
     QPushButton *bTableName, *bTableComment;
     QMenu* PM_TableName;
-    // The index grid's menu: "Analyze Index".
-    QMenu* PM_Indexes;
-    QAction* mtableEditorAnalyzeIndex;
     vcl::TPageControl* PCEditTable;
     vcl::TTabSheet *TSAttributes, *TSExternal, *TSColumns, *TSKeys, *TSChecks, *TSIndexes, *TSPrivileges,
         *TSPartitions, *TSTriggers, *TSStats, *TSData;
@@ -76,12 +73,11 @@ public:
     QComboBox *CBoxCompress, *CBResultCache, *CBBufferPool, *CBFlashCache, *CBCellFlashCache;
     QLineEdit *EDegree, *EInstances;
     grid::TDBGridEh* DBGridColumns;
-    // The other pages' widgets are made by the first load, while its worker reads.
-    grid::TDBGridEh* DBGridKeys;
-    grid::TDBGridEh* DBGridChecks;
-    grid::TDBGridEh* DBGridIndexes;
-    grid::TDBGridEh* DBGridPrivileges;
-    grid::TDBGridEh* DBGridTriggers;
+    // The Keys, Checks, Indexes, Privileges and Triggers pages: made when one of them is first
+    // reached (see MakeListPages), with their bars, actions and menus; the loads fill their tables.
+    TLatePage FListPages;
+    TOnLatePage<grid::TDBGridEh> DBGridKeys{FListPages}, DBGridChecks{FListPages}, DBGridIndexes{FListPages},
+        DBGridPrivileges{FListPages}, DBGridTriggers{FListPages};
     // The Partitions page: the partitions above, the subpartitions panel below (range only); made
     // when first reached (see MakePartitionsPage), with its bars, actions and menus.
     TLatePage FPartitionsPage;
@@ -245,10 +241,14 @@ public:
     // ---- editing the lists (UFrmEditorTable_Edit.cpp): each page's tool bar, the new rows'
     // defaults, the deferrable rule, the cells' pick lists and check boxes, the column picker,
     // the text editors, the storage dialog, the index sizes and the table name's menu.
-    QToolBar *TBColumns, *TBKeys, *TBChecks, *TBIndexes, *TBPrivileges, *TBTriggers;
-    QAction *tbEditTableAddColumn, *tbEditTableDelColumn, *tbEditTableAddKey, *tbEditTableDelKey, *tbEditTableAddCheck,
-        *tbEditTableDelCheck, *tbEditTableAddIndex, *tbEditTableDelIndex, *tbEditTableShowIndexSize, *tbEditTableAddPrivilege,
-        *tbEditTableDelPrivilege, *tbEditTableAddTrigger, *tbEditTableDelTrigger, *tbEditTableOpenTrigger;
+    QToolBar* TBColumns;
+    QAction *tbEditTableAddColumn, *tbEditTableDelColumn;
+    // The list pages' bars and actions come with those pages (WireListPages).
+    TOnLatePage<QToolBar> TBKeys{FListPages}, TBChecks{FListPages}, TBIndexes{FListPages}, TBPrivileges{FListPages}, TBTriggers{FListPages};
+    TOnLatePage<QAction> tbEditTableAddKey{FListPages}, tbEditTableDelKey{FListPages}, tbEditTableAddCheck{FListPages},
+        tbEditTableDelCheck{FListPages}, tbEditTableAddIndex{FListPages}, tbEditTableDelIndex{FListPages},
+        tbEditTableShowIndexSize{FListPages}, tbEditTableAddPrivilege{FListPages}, tbEditTableDelPrivilege{FListPages},
+        tbEditTableAddTrigger{FListPages}, tbEditTableDelTrigger{FListPages}, tbEditTableOpenTrigger{FListPages};
     QAction *tnLinks1, *tnQuery1, *tnRename1, *tnCreateSynonym1, *tnCopyObject1, *tnCopyWithData1, *tnDrop1, *tnDropWithPurge1;
     QMenu* PopupMenuColumnTypesList;
     // The lists take rows and edits while the form can be applied.
@@ -295,8 +295,12 @@ public:
     std::unique_ptr<TSelectResultView> FrmData;
     QStatusBar* StatusBarSQLWindow;
     QLabel *LStatusBarTimer, *LStatusBarStatus;
-    QMenu *PM_Columns, *PM_Keys, *PM_Checks, *PM_Privileges, *PM_Triggers;
-    QAction *mtableEditorRebuildIndex, *mtableEditorKeysOpen1, *mtableEditorKeysQuerydata1;
+    QMenu* PM_Columns;
+    // The list grids' menus come with their pages (BuildListMenus); the index grid's offers
+    // "Analyze Index" and "Rebuild Index".
+    TOnLatePage<QMenu> PM_Keys{FListPages}, PM_Checks{FListPages}, PM_Indexes{FListPages}, PM_Privileges{FListPages}, PM_Triggers{FListPages};
+    TOnLatePage<QAction> mtableEditorAnalyzeIndex{FListPages}, mtableEditorRebuildIndex{FListPages}, mtableEditorKeysOpen1{FListPages},
+        mtableEditorKeysQuerydata1{FListPages};
     void PCEditTableChange();
     // The table's rows, queried again at every visit, edited in a transaction the user ends.
     void OpenDataTab();
@@ -341,6 +345,7 @@ private:
     void BuildTabs();
     void MakeStatsPage();
     void BuildGridMenus();
+    void BuildListMenus();
     // The referenced table of the current key row: owner (the user's without one) and name.
     void ReferencedTable(QString& Owner, QString& Table) const;
     grid::TDBGridEh* FPopupGrid = nullptr;
@@ -351,10 +356,10 @@ private:
     bool FMakingTurn = false;
     vcl::TTabSheet* FLastPage = nullptr;
     void ApplyReadOnly(bool NewTable);
-    // Every page but the Columns, Partitions, External and Stats pages, made once in two parts (1:
-    // the pages' widgets, 2: their tool bars, menus and states): an existing table's window shows
-    // and its load reads before. The Partitions, External and Stats pages are made when first
-    // reached (a read-only window makes them with the others).
+    // The Attributes page and what the pages share, made once in two parts (1: the widgets, 2:
+    // the tool bars, menus and states): an existing table's window shows and its load reads
+    // before. The Partitions, External, Stats and list pages are made when first reached (a
+    // read-only window makes them with the others, a new table's window its list pages).
     void MakeOtherPages(int Upto);
     int FPagesMade = 0;
     // Makes what is not made yet and readies the pages for the load started: before its steps
@@ -362,6 +367,24 @@ private:
     void ReadyPages();
     std::function<void()> FReadyPages;
     void BuildAttributesPage();
+    // The list pages' making when first reached: their grids, then (once the other pages are) their
+    // bars, cells' aids, menus and signals, then the states the loads gave them while they were
+    // not made: each grid's loading state, its columns' sizing and the editing state. Each grid
+    // takes its table, and the table's current row, when made.
+    void MakeListPages();
+    void WireListPages();
+    bool ListPagesWired() const { return FListPages.Made() && FPagesMade >= 2; }
+    enum TListGrid { lgKeys, lgChecks, lgIndexes, lgPrivileges, lgTriggers, lgCount };
+    grid::TDBGridEh* ListGrid(TListGrid Grid) const;
+    // A list grid's loading state (-1: no load has touched it) and its last sizing not applied.
+    int FListLoading[lgCount] = {-1, -1, -1, -1, -1};
+    std::function<void(grid::TDBGridEh*)> FListSizing[lgCount];
+    void SetListLoading(std::initializer_list<TListGrid> Grids, bool Loading);
+    void ShowListLoading(TListGrid Grid);
+    void SizeListGrid(TListGrid Grid, std::function<void(grid::TDBGridEh*)> Size);
+    // What ApplyListsEditing gave the list pages' actions and columns.
+    bool FListsNewTable = false, FTriggersAddable = false, FIndexesPartitionedShown = false;
+    void ShowListsEditing();
     // The External page's making when first reached: its widgets, then (once the other pages
     // are) its bar, menu and signals, then the states the loads gave it while it was not made.
     void MakeExternalPage();

@@ -111,8 +111,10 @@ void TFrmEditorTable::DisableFormControls()
 {
     ReadyPages();
     // Every row takes part in the script: a grid's search or filter row is given up first.
-    // The Partitions page's grids are given up only when made: a grid made since has no search.
-    QList<grid::TDBGridEh*> grids{DBGridColumns, DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers};
+    // The Partitions and list pages' grids are given up only when made: a grid made since has no
+    // search.
+    QList<grid::TDBGridEh*> grids{DBGridColumns};
+    if (FListPages.Made()) grids << DBGridKeys << DBGridChecks << DBGridIndexes << DBGridPrivileges << DBGridTriggers;
     if (FPartitionsPage.Made()) grids << DBGridPartitions << DBGridSubpartitions;
     for (grid::TDBGridEh* g : grids) {
         if (!g->SearchPanel().SearchText().isEmpty()) g->SearchPanel().SetSearchText(QString());
@@ -121,6 +123,8 @@ void TFrmEditorTable::DisableFormControls()
     }
     for (db::TMemTableEh* t : {MT_Part, MT_Subpart})
         if (!FPartitionsPage.Made() && t->Filtered()) t->SetFiltered(false);
+    for (db::TMemTableEh* t : {MT_Keys, MT_Checks, MT_Indexes, MT_Privileges, MT_Triggers})
+        if (!FListPages.Made() && t->Filtered()) t->SetFiltered(false);
     // The script walks the lists; the rows the user stood on come back after it.
     FGenerateRows.clear();
     for (db::TMemTableEh* t : {MT_Columns, MT_Keys, MT_Checks, MT_Indexes, MT_Privileges}) FGenerateRows << (t->Active() ? t->CurrentRow() : -1);

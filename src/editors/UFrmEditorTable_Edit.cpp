@@ -76,6 +76,34 @@ private:
     std::function<void()> FHandler;
 };
 
+// The grid's column of the field, added (80 wide) when the grid has none; captioned when given.
+grid::TColumnEh* AidColumn(grid::TDBGridEh* g, const char* field, const char* caption = nullptr)
+{
+    grid::TColumnEh* c = g->FindFieldColumn(QLatin1String(field));
+    if (!c) {
+        c = g->Columns().Add();
+        c->SetFieldName(QLatin1String(field));
+        c->SetWidth(80);
+    }
+    if (caption) c->Title().SetCaption(QString::fromUtf8(caption));
+    return c;
+}
+
+// The field's column as a check box of the two values.
+void CheckColumn(grid::TDBGridEh* g, const char* field, const char* on, const char* off, const char* caption = nullptr)
+{
+    AidColumn(g, field, caption)->SetCheckboxKeys(QLatin1String(on), QLatin1String(off));
+}
+
+// The field's column with an ellipsis button running the handler.
+grid::TColumnEh* EllipsisColumn(grid::TDBGridEh* g, const char* field, std::function<void()> handler)
+{
+    grid::TColumnEh* c = AidColumn(g, field);
+    c->SetButtonStyle(grid::cbsEllipsis);
+    c->OnEditButtonClick = [handler](grid::TColumnEh*) { handler(); };
+    return c;
+}
+
 const QStringList kDefaultColumnTypes{
     "binary_double", "binary_float", "blob", "clob", "char()", "date", "integer", "interval day to second", "interval year to month",
     "long", "long raw", "nclob", "number", "nvarchar2()", "raw()", "timestamp", "timestamp with local time zone",
@@ -231,9 +259,19 @@ void TFrmEditorTable::BuildColumnsBar()
     tbEditTableDelColumn = AddBarAction(TBColumns, "tbEditTableDelColumn", QStringLiteral("Del"), QStringLiteral("Drop Column"), RowDeleter(DBGridColumns));
 }
 
-void TFrmEditorTable::BuildEditing()
+void TFrmEditorTable::WireListPages()
 {
-    // ---- tool bars, each above its page's grid (the Columns page's is made with its grid)
+    // The grids' columns are given their editors, lists and states below: laid out once at the end.
+    const QList<grid::TDBGridEh*> grids{DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers};
+    for (grid::TDBGridEh* g : grids) g->Columns().BeginUpdate();
+    auto laidOut = qScopeGuard([&grids] {
+        for (grid::TDBGridEh* g : grids) g->Columns().EndUpdate();
+    });
+    // What no statement writes is not edited in the grids: a trigger's name, owner, type and event
+    // (only its state is altered), storage texts and row counts.
+    for (const QString& f : {QStringLiteral("OWNER"), QStringLiteral("TRIGGER_NAME"), QStringLiteral("TRIGGER_TYPE"), QStringLiteral("TRIGGERING_EVENT")})
+        if (grid::TColumnEh* c = DBGridTriggers->FindFieldColumn(f)) c->SetReadOnly(true);
+    // ---- tool bars, each above its page's grid
     const auto bar = [this](grid::TDBGridEh* grid, const char* name) { return AddGridBar(grid, name); };
     const auto action = [this](QToolBar* tb, const char* name, const QString& caption, const QString& hint, std::function<void()> handler) {
         return AddBarAction(tb, name, caption, hint, std::move(handler));
@@ -254,7 +292,7 @@ void TFrmEditorTable::BuildEditing()
     TBPrivileges = bar(DBGridPrivileges, "TBPrivileges");
     tbEditTableAddPrivilege = action(TBPrivileges, "tbEditTableAddPrivilege", QStringLiteral("Add"), QString(), adder(DBGridPrivileges));
     tbEditTableDelPrivilege = action(TBPrivileges, "tbEditTableDelPrivilege", QStringLiteral("Del"), QString(), deleter(DBGridPrivileges));
-    for (QAction* a : {tbEditTableAddPrivilege, tbEditTableDelPrivilege}) a->setToolTip(QString());
+    for (QAction* a : {tbEditTableAddPrivilege.Get(), tbEditTableDelPrivilege.Get()}) a->setToolTip(QString());
     TBTriggers = bar(DBGridTriggers, "TBTriggers");
     tbEditTableAddTrigger = action(TBTriggers, "tbEditTableAddTrigger", QStringLiteral("Add"), QStringLiteral("Add Trigger"), [this] {
         UObjectsOperations::OpenCreateTriggerWnd(CBOwner->currentText().trimmed(), ETableName->text().trimmed());
@@ -264,65 +302,13 @@ void TFrmEditorTable::BuildEditing()
     tbEditTableOpenTrigger = action(TBTriggers, "tbEditTableOpenTrigger", QStringLiteral("Open"), QStringLiteral("Open Trigger"),
                                     [this] { tbEditTableOpenTriggerClick(); });
 
-    // ---- new rows
-    // The loaders give a loaded row's nulls the same defaults (see LoadColumns).
-    MT_Columns->OnNewRecord = [](db::TDataSet* t) { TMemTableEhHelper::SetNewRowDefaults(t, UTableParts::ColumnDefaults()); };
-    MT_Keys->OnNewRecord = [](db::TDataSet* t) {
-        SetText(t, "STATUS", QStringLiteral("ENABLED"));
-        SetText(t, "DEFERRABLE", QStringLiteral("NOT DEFERRABLE"));
-        SetText(t, "DEFERRED", QStringLiteral("IMMEDIATE"));
-        // The first key of a table is its primary key, the next ones refer to others.
-        SetText(t, "CONSTRAINT_TYPE", t->RecordCount() == 0 ? QStringLiteral("P") : QStringLiteral("R"));
-    };
-    MT_Checks->OnNewRecord = [](db::TDataSet* t) {
-        SetText(t, "STATUS", QStringLiteral("ENABLED"));
-        SetText(t, "DEFERRABLE", QStringLiteral("NOT DEFERRABLE"));
-        SetText(t, "DEFERRED", QStringLiteral("IMMEDIATE"));
-    };
-    MT_Indexes->OnNewRecord = [this](db::TDataSet* t) {
-        TMemTableEhHelper::SetNewRowDefaults(t, UTableParts::IndexDefaults(CBOwner->currentText().trimmed()));
-    };
-    for (db::TMemTableEh* t : {MT_Keys, MT_Checks})
-        for (const char* f : {"DEFERRABLE", "DEFERRED"}) t->FieldByName(QLatin1String(f))->OnChange = [](db::TField* s) { SetDEFERRABLE_DEFERRED(s); };
-    MT_Keys->FieldByName(QStringLiteral("R_TABLE"))->OnChange = [](db::TField* s) {
-        s->DataSet()->FieldByName(QStringLiteral("RefColumnsMemory"))->Clear();
-    };
-    MT_Keys->AfterScroll = [this](db::TDataSet*) { MT_KeysAfterScroll(); };
-    MT_Indexes->FieldByName(QStringLiteral("INDEX_SIZE_ALT"))->OnGetText = [](db::TField*, QString& text, bool display) {
-        if (display) text = IndexSizeText(text);
-    };
-
     // ---- the cells' aids
-    const auto column = [](grid::TDBGridEh* g, const char* field, const char* caption = nullptr) {
-        grid::TColumnEh* c = g->FindFieldColumn(QLatin1String(field));
-        if (!c) {
-            c = g->Columns().Add();
-            c->SetFieldName(QLatin1String(field));
-            c->SetWidth(80);
-        }
-        if (caption) c->Title().SetCaption(QString::fromUtf8(caption));
-        return c;
+    const auto column = [](grid::TDBGridEh* g, const char* field, const char* caption = nullptr) { return AidColumn(g, field, caption); };
+    const auto checks = [](grid::TDBGridEh* g, const char* field, const char* on, const char* off, const char* caption = nullptr) {
+        CheckColumn(g, field, on, off, caption);
     };
-    const auto checks = [&](grid::TDBGridEh* g, const char* field, const char* on, const char* off, const char* caption = nullptr) {
-        column(g, field, caption)->SetCheckboxKeys(QLatin1String(on), QLatin1String(off));
-    };
-    const auto ellipsis = [&](grid::TDBGridEh* g, const char* field, std::function<void()> handler) {
-        grid::TColumnEh* c = column(g, field);
-        c->SetButtonStyle(grid::cbsEllipsis);
-        c->OnEditButtonClick = [handler](grid::TColumnEh*) { handler(); };
-        return c;
-    };
-    const auto textEditor = [this](grid::TDBGridEh* g, const char* field) {
-        return [this, g, field] {
-            db::TDataSet* t = g->DataSet();
-            if (t->IsEmpty() && t->State() != db::dsInsert) return;
-            QString text = Text(t, field);
-            if (!UFrmTextEditor::ShowTextEditor(text, 430, t->ReadOnly())) return;
-            if (t->ReadOnly()) return;
-            if (!Editing(t)) t->Edit();
-            SetText(t, field, text);
-            t->Post();
-        };
+    const auto ellipsis = [](grid::TDBGridEh* g, const char* field, std::function<void()> handler) {
+        return EllipsisColumn(g, field, std::move(handler));
     };
     const auto picker = [this](grid::TDBGridEh* g, TFrmSelectColumnsType kind) {
         return [this, g, kind] {
@@ -336,32 +322,6 @@ void TFrmEditorTable::BuildEditing()
             t->Post();
         };
     };
-    LoadColumnTypes();
-    checks(DBGridColumns, "NULLABLE", "Y", "N", "Nullable");
-    checks(DBGridColumns, "DEFAULT_ON_NULL", "YES", "NO", "On Null");
-    checks(DBGridColumns, "VIRTUAL_COLUMN", "YES", "NO", "Virtual");
-    checks(DBGridColumns, "HIDDEN_COLUMN", "YES", "NO", "Hidden");
-    for (const char* f : {"VIRTUAL_COLUMN", "HIDDEN_COLUMN"}) column(DBGridColumns, f)->SetVisible(false);
-    column(DBGridColumns, "DATA_DEFAULT", "Default / Expr.");
-    ellipsis(DBGridColumns, "DATA_DEFAULT", textEditor(DBGridColumns, "DATA_DEFAULT"));
-    ellipsis(DBGridColumns, "COMMENTS", textEditor(DBGridColumns, "COMMENTS"));
-    PopupMenuColumnTypesList = new QMenu(this);
-    PopupMenuColumnTypesList->setObjectName(QStringLiteral("PopupMenuColumnTypesList"));
-    QAction* setup = PopupMenuColumnTypesList->addAction(QStringLiteral("Setup"));
-    setup->setObjectName(QStringLiteral("miColumnTypesSetup"));
-    connect(setup, &QAction::triggered, this, [] {
-        if (!UFrmVisibleDataTypesList::ShowVisibleDataTypesList()) return;
-        // Every open table editor offers the new list.
-        for (QWidget* w : QApplication::allWidgets())
-            if (auto* e = qobject_cast<TFrmEditorTable*>(w)) e->LoadColumnTypes();
-    });
-    DBGridColumns->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGridColumns, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        grid::TColumnEh* c = DBGridColumns->ColumnOfModelColumn(DBGridColumns->indexAt(at).column());
-        if (c && c->FieldName() == QLatin1String("Type")) PopupMenuColumnTypesList->popup(DBGridColumns->viewport()->mapToGlobal(at));
-        else PopupGridMenu(DBGridColumns, PM_Columns, at);
-    });
-
     column(DBGridKeys, "CONSTRAINT_TYPE", "Type")
         ->SetLookupList({QStringLiteral("P"), QStringLiteral("R"), QStringLiteral("U")},
                         {QStringLiteral("Primary"), QStringLiteral("Foreign"), QStringLiteral("Unique")});
@@ -414,6 +374,93 @@ void TFrmEditorTable::BuildEditing()
     for (const auto& c : DBGridTriggers->Columns())
         if (c->FieldName() != QLatin1String("STATUS")) c->SetReadOnly(true);
 
+    BuildListMenus();
+    laidOut.dismiss();
+    for (grid::TDBGridEh* g : grids) g->Columns().EndUpdate();
+    // The states the loads gave the pages while they were not made.
+    if (FListsEditable >= 0) ShowListsEditing();
+    for (int g = 0; g < lgCount; ++g) {
+        if (FListLoading[g] >= 0) ShowListLoading(TListGrid(g));
+        if (FListSizing[g]) std::exchange(FListSizing[g], nullptr)(ListGrid(TListGrid(g)));
+    }
+}
+
+void TFrmEditorTable::BuildEditing()
+{
+    // ---- new rows
+    // The loaders give a loaded row's nulls the same defaults (see LoadColumns).
+    MT_Columns->OnNewRecord = [](db::TDataSet* t) { TMemTableEhHelper::SetNewRowDefaults(t, UTableParts::ColumnDefaults()); };
+    MT_Keys->OnNewRecord = [](db::TDataSet* t) {
+        SetText(t, "STATUS", QStringLiteral("ENABLED"));
+        SetText(t, "DEFERRABLE", QStringLiteral("NOT DEFERRABLE"));
+        SetText(t, "DEFERRED", QStringLiteral("IMMEDIATE"));
+        // The first key of a table is its primary key, the next ones refer to others.
+        SetText(t, "CONSTRAINT_TYPE", t->RecordCount() == 0 ? QStringLiteral("P") : QStringLiteral("R"));
+    };
+    MT_Checks->OnNewRecord = [](db::TDataSet* t) {
+        SetText(t, "STATUS", QStringLiteral("ENABLED"));
+        SetText(t, "DEFERRABLE", QStringLiteral("NOT DEFERRABLE"));
+        SetText(t, "DEFERRED", QStringLiteral("IMMEDIATE"));
+    };
+    MT_Indexes->OnNewRecord = [this](db::TDataSet* t) {
+        TMemTableEhHelper::SetNewRowDefaults(t, UTableParts::IndexDefaults(CBOwner->currentText().trimmed()));
+    };
+    for (db::TMemTableEh* t : {MT_Keys, MT_Checks})
+        for (const char* f : {"DEFERRABLE", "DEFERRED"}) t->FieldByName(QLatin1String(f))->OnChange = [](db::TField* s) { SetDEFERRABLE_DEFERRED(s); };
+    MT_Keys->FieldByName(QStringLiteral("R_TABLE"))->OnChange = [](db::TField* s) {
+        s->DataSet()->FieldByName(QStringLiteral("RefColumnsMemory"))->Clear();
+    };
+    MT_Keys->AfterScroll = [this](db::TDataSet*) { MT_KeysAfterScroll(); };
+    MT_Indexes->FieldByName(QStringLiteral("INDEX_SIZE_ALT"))->OnGetText = [](db::TField*, QString& text, bool display) {
+        if (display) text = IndexSizeText(text);
+    };
+
+    // ---- the Columns grid's cells' aids (the other lists' come with their pages)
+    const auto column = [](grid::TDBGridEh* g, const char* field, const char* caption = nullptr) { return AidColumn(g, field, caption); };
+    const auto checks = [](grid::TDBGridEh* g, const char* field, const char* on, const char* off, const char* caption = nullptr) {
+        CheckColumn(g, field, on, off, caption);
+    };
+    const auto ellipsis = [](grid::TDBGridEh* g, const char* field, std::function<void()> handler) {
+        return EllipsisColumn(g, field, std::move(handler));
+    };
+    const auto textEditor = [this](grid::TDBGridEh* g, const char* field) {
+        return [this, g, field] {
+            db::TDataSet* t = g->DataSet();
+            if (t->IsEmpty() && t->State() != db::dsInsert) return;
+            QString text = Text(t, field);
+            if (!UFrmTextEditor::ShowTextEditor(text, 430, t->ReadOnly())) return;
+            if (t->ReadOnly()) return;
+            if (!Editing(t)) t->Edit();
+            SetText(t, field, text);
+            t->Post();
+        };
+    };
+    LoadColumnTypes();
+    checks(DBGridColumns, "NULLABLE", "Y", "N", "Nullable");
+    checks(DBGridColumns, "DEFAULT_ON_NULL", "YES", "NO", "On Null");
+    checks(DBGridColumns, "VIRTUAL_COLUMN", "YES", "NO", "Virtual");
+    checks(DBGridColumns, "HIDDEN_COLUMN", "YES", "NO", "Hidden");
+    for (const char* f : {"VIRTUAL_COLUMN", "HIDDEN_COLUMN"}) column(DBGridColumns, f)->SetVisible(false);
+    column(DBGridColumns, "DATA_DEFAULT", "Default / Expr.");
+    ellipsis(DBGridColumns, "DATA_DEFAULT", textEditor(DBGridColumns, "DATA_DEFAULT"));
+    ellipsis(DBGridColumns, "COMMENTS", textEditor(DBGridColumns, "COMMENTS"));
+    PopupMenuColumnTypesList = new QMenu(this);
+    PopupMenuColumnTypesList->setObjectName(QStringLiteral("PopupMenuColumnTypesList"));
+    QAction* setup = PopupMenuColumnTypesList->addAction(QStringLiteral("Setup"));
+    setup->setObjectName(QStringLiteral("miColumnTypesSetup"));
+    connect(setup, &QAction::triggered, this, [] {
+        if (!UFrmVisibleDataTypesList::ShowVisibleDataTypesList()) return;
+        // Every open table editor offers the new list.
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* e = qobject_cast<TFrmEditorTable*>(w)) e->LoadColumnTypes();
+    });
+    DBGridColumns->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridColumns, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        grid::TColumnEh* c = DBGridColumns->ColumnOfModelColumn(DBGridColumns->indexAt(at).column());
+        if (c && c->FieldName() == QLatin1String("Type")) PopupMenuColumnTypesList->popup(DBGridColumns->viewport()->mapToGlobal(at));
+        else PopupGridMenu(DBGridColumns, PM_Columns, at);
+    });
+
     // ---- the header's buttons (the partition key pickers come with their page)
     bTableComment->setEnabled(true);
     connect(bTableComment, &QPushButton::clicked, this, [this] { ETableCommentEditButtons0Click(); });
@@ -463,25 +510,34 @@ void TFrmEditorTable::ApplyListsEditing()
     const bool editable = ListsEditable();
     for (db::TMemTableEh* t : {MT_Columns, MT_Keys, MT_Checks, MT_Indexes, MT_Privileges, MT_Part, MT_Subpart, MT_ExternalLoc})
         t->SetReadOnly(!editable);
-    for (QAction* a : {tbEditTableAddColumn, tbEditTableDelColumn, tbEditTableAddKey, tbEditTableDelKey, tbEditTableAddCheck,
-                       tbEditTableDelCheck, tbEditTableAddIndex, tbEditTableDelIndex, tbEditTableAddPrivilege, tbEditTableDelPrivilege})
-        a->setEnabled(editable);
-    // The External and Partitions pages take the state when they are made.
+    for (QAction* a : {tbEditTableAddColumn, tbEditTableDelColumn}) a->setEnabled(editable);
+    // The External, Partitions and list pages take the state when they are made.
     FListsEditable = editable;
+    FListsNewTable = bNewObject;
+    // Triggers are made, dropped and switched by their own statements, on an existing table only;
+    // a new one in a program window.
+    FTriggersAddable = !bNewObject && UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::OpenNewUnitWithText);
+    // Partitioned indexes go with the partitioning the table has or may have.
+    FIndexesPartitionedShown = TSPartitions->TabVisible();
+    if (ListPagesWired()) ShowListsEditing();
     if (FExternalPage.Made())
         for (QAction* a : {tbEditTableExternalLocationsAdd.Get(), tbEditTableExternalLocationsDel.Get()}) a->setEnabled(editable);
     if (FPartitionsPage.Made())
         for (QAction* a : {tbEditTableAddPartition.Get(), tbEditTableDelPartition.Get(), tbEditTableAddSubpartition.Get(),
                            tbEditTableDelSubpartition.Get()})
             a->setEnabled(editable);
-    // Triggers are made, dropped and switched by their own statements, on an existing table only;
-    // a new one in a program window.
-    tbEditTableAddTrigger->setEnabled(!bNewObject && UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::OpenNewUnitWithText));
-    tbEditTableDelTrigger->setEnabled(editable && !bNewObject);
-    tbEditTableOpenTrigger->setEnabled(!bNewObject);
-    tbEditTableShowIndexSize->setEnabled(!bNewObject);
-    // Partitioned indexes go with the partitioning the table has or may have.
-    DBGridIndexes->FindFieldColumn(QStringLiteral("PARTITIONED"))->SetVisible(TSPartitions->TabVisible());
+}
+
+void TFrmEditorTable::ShowListsEditing()
+{
+    for (QAction* a : {tbEditTableAddKey.Get(), tbEditTableDelKey.Get(), tbEditTableAddCheck.Get(), tbEditTableDelCheck.Get(),
+                       tbEditTableAddIndex.Get(), tbEditTableDelIndex.Get(), tbEditTableAddPrivilege.Get(), tbEditTableDelPrivilege.Get()})
+        a->setEnabled(FListsEditable);
+    tbEditTableAddTrigger->setEnabled(FTriggersAddable);
+    tbEditTableDelTrigger->setEnabled(FListsEditable && !FListsNewTable);
+    tbEditTableOpenTrigger->setEnabled(!FListsNewTable);
+    tbEditTableShowIndexSize->setEnabled(!FListsNewTable);
+    DBGridIndexes->FindFieldColumn(QStringLiteral("PARTITIONED"))->SetVisible(FIndexesPartitionedShown);
 }
 
 void TFrmEditorTable::tbEditTableDelTriggerClick()

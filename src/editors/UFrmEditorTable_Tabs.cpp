@@ -379,15 +379,23 @@ void TFrmEditorTable::BuildGridMenus()
 {
     const auto menu = [this](const char* name) { return NewGridMenu(name); };
     const auto click = [](QMenu* m, const char* name, const QString& caption, QAction* button) { return AddMenuButton(m, name, caption, button); };
-    const auto handler = [this](QMenu* m, const char* name, const QString& caption, std::function<void()> run) {
-        return AddMenuHandler(m, name, caption, std::move(run));
-    };
     const auto printExport = [this](QMenu* m) { AddPrintExport(m); };
     PM_Columns = menu("PM_Columns");
     click(PM_Columns, "mtableEditorNewColumn", QStringLiteral("New Column"), tbEditTableAddColumn);
     click(PM_Columns, "mtableEditorDelColumn", QStringLiteral("Drop Column"), tbEditTableDelColumn);
     printExport(PM_Columns);
+    // The Partitions, External and list pages' menus come with their pages (WirePartitionsPage,
+    // WireExternalPage, BuildListMenus).
+}
 
+void TFrmEditorTable::BuildListMenus()
+{
+    const auto menu = [this](const char* name) { return NewGridMenu(name); };
+    const auto click = [](QMenu* m, const char* name, const QString& caption, QAction* button) { return AddMenuButton(m, name, caption, button); };
+    const auto handler = [this](QMenu* m, const char* name, const QString& caption, std::function<void()> run) {
+        return AddMenuHandler(m, name, caption, std::move(run));
+    };
+    const auto printExport = [this](QMenu* m) { AddPrintExport(m); };
     PM_Keys = menu("PM_Keys");
     click(PM_Keys, "mtableEditorNewKey", QStringLiteral("New Key"), tbEditTableAddKey);
     click(PM_Keys, "mtableEditorDelKey", QStringLiteral("Drop Key"), tbEditTableDelKey);
@@ -425,7 +433,6 @@ void TFrmEditorTable::BuildGridMenus()
     click(PM_Triggers, "mtableEditorDropTrigger", QStringLiteral("Drop Trigger"), tbEditTableDelTrigger);
     printExport(PM_Triggers);
 
-    // The Partitions and External pages' menus come with their pages (WirePartitionsPage, WireExternalPage).
     for (const auto& [g, m] : std::initializer_list<std::pair<grid::TDBGridEh*, QMenu*>>{
              {DBGridKeys, PM_Keys}, {DBGridChecks, PM_Checks}, {DBGridIndexes, PM_Indexes}, {DBGridPrivileges, PM_Privileges},
              {DBGridTriggers, PM_Triggers}})
