@@ -523,7 +523,12 @@ void TFrmEditorTable::SizeListGrid(TListGrid Grid, std::function<void(grid::TDBG
     if (ListPagesWired()) std::exchange(FListSizing[Grid], nullptr)(ListGrid(Grid));
 }
 
-TFrmEditorTable::~TFrmEditorTable() = default;
+TFrmEditorTable::~TFrmEditorTable()
+{
+    // The page control reports page changes while its pages go with the window: the list pages
+    // are not made then.
+    disconnect(PCEditTable, nullptr, this, nullptr);
+}
 
 void TFrmEditorTable::ApplyReadOnly(bool NewTable)
 {
