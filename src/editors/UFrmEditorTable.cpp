@@ -502,7 +502,7 @@ void TFrmEditorTable::SetListLoading(std::initializer_list<TListGrid> Grids, boo
 {
     for (TListGrid g : Grids) {
         FListLoading[g] = Loading;
-        if (!ListPagesWired()) continue;
+        if (!FListPagesWired) continue;
         if (Loading) TDBGridEhHelper::StartLoadingEx(ListGrid(g), QString());
         else TDBGridEhHelper::EndLoadingEx(ListGrid(g));
     }
@@ -520,7 +520,7 @@ void TFrmEditorTable::SizeListGrid(TListGrid Grid, std::function<void(grid::TDBG
 {
     // A later load's sizing takes the place of one still waiting, as a grid's own does.
     FListSizing[Grid] = std::move(Size);
-    if (ListPagesWired()) std::exchange(FListSizing[Grid], nullptr)(ListGrid(Grid));
+    if (FListPagesWired) std::exchange(FListSizing[Grid], nullptr)(ListGrid(Grid));
 }
 
 TFrmEditorTable::~TFrmEditorTable()

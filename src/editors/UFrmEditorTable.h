@@ -373,7 +373,8 @@ private:
     // takes its table, and the table's current row, when made.
     void MakeListPages();
     void WireListPages();
-    bool ListPagesWired() const { return FListPages.Made() && FPagesMade >= 2; }
+    // The list pages have their bars, aids, menus and states (once, whichever part comes last).
+    bool FListPagesWired = false;
     enum TListGrid { lgKeys, lgChecks, lgIndexes, lgPrivileges, lgTriggers, lgCount };
     grid::TDBGridEh* ListGrid(TListGrid Grid) const;
     // A list grid's loading state (-1: no load has touched it) and its last sizing not applied.

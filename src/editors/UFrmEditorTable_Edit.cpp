@@ -261,6 +261,7 @@ void TFrmEditorTable::BuildColumnsBar()
 
 void TFrmEditorTable::WireListPages()
 {
+    if (std::exchange(FListPagesWired, true)) return;
     // The grids' columns are given their editors, lists and states below: laid out once at the end.
     const QList<grid::TDBGridEh*> grids{DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers};
     for (grid::TDBGridEh* g : grids) g->Columns().BeginUpdate();
@@ -519,7 +520,7 @@ void TFrmEditorTable::ApplyListsEditing()
     FTriggersAddable = !bNewObject && UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::OpenNewUnitWithText);
     // Partitioned indexes go with the partitioning the table has or may have.
     FIndexesPartitionedShown = TSPartitions->TabVisible();
-    if (ListPagesWired()) ShowListsEditing();
+    if (FListPagesWired) ShowListsEditing();
     if (FExternalPage.Made())
         for (QAction* a : {tbEditTableExternalLocationsAdd.Get(), tbEditTableExternalLocationsDel.Get()}) a->setEnabled(editable);
     if (FPartitionsPage.Made())
