@@ -357,7 +357,7 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     FExternalPage.SetMaker([this] { MakeExternalPage(); });
     FPartitionsPage.SetMaker([this] { MakePartitionsPage(); });
     FStatsPage.SetMaker([this] { MakeStatsPage(); });
-    FListPages.SetMaker([this] { MakeListPages(); });
+    for (int g = 0; g < lgCount; ++g) FListPage[g].SetMaker([this, g] { MakeListPage(TListGrid(g)); });
 
     QColumns = new dac::TOraQuery(this);
     QColumns->setObjectName(QStringLiteral("QColumns"));
@@ -408,7 +408,9 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     // A list page is made when it shows, on whichever path shows it.
     connect(PCEditTable, &QTabWidget::currentChanged, this, [this] {
         const QWidget* page = PCEditTable->currentWidget();
-        if (page == TSKeys || page == TSChecks || page == TSIndexes || page == TSPrivileges || page == TSTriggers) FListPages.Reach();
+        const vcl::TTabSheet* const pages[lgCount] = {TSKeys, TSChecks, TSIndexes, TSPrivileges, TSTriggers};
+        for (int g = 0; g < lgCount; ++g)
+            if (page == pages[g]) FListPage[g].Reach();
     });
     // The window goes into the main window once the first load's worker has started (LoadData):
     // its placing and first layout need not hold up the reading.
@@ -444,7 +446,8 @@ void TFrmEditorTable::MakeOtherPages(int Upto)
             FExternalPage.Reach();
             FStatsPage.Reach();
         }
-        if (bReanOnly || bNewObject) FListPages.Reach();
+        if (bReanOnly || bNewObject)
+            for (TLatePage& page : FListPage) page.Reach();
     }
     if (FPagesMade >= 2 || Upto < 2) return;
     FPagesMade = 2;
@@ -466,30 +469,51 @@ void TFrmEditorTable::MakeOtherPages(int Upto)
     if (FPartitionsPage.Made()) WirePartitionsPage();
     laidOut.dismiss();
     layOut();
-    if (FListPages.Made()) WireListPages();
+    for (int g = 0; g < lgCount; ++g)
+        if (FListPage[g].Made()) WireListPage(TListGrid(g));
     ApplyReadOnly(false);
 }
 
-void TFrmEditorTable::MakeListPages()
+void TFrmEditorTable::MakeListPage(TListGrid Page)
 {
-    DBGridKeys = MakeGrid(TSKeys, "DBGridKeys", MT_Keys,
-                          {{"CONSTRAINT_NAME", "Name", 150}, {"CONSTRAINT_TYPE", "Type", 50}, {"COLUMNS", "Columns", 150},
-                           {"R_TABLE", "Referenced table", 150}, {"RefColumns", "Referenced columns", 150},
-                           {"DELETE_RULE", "Delete rule", 80}, {"STATUS", "Status", 70}});
-    DBGridChecks = MakeGrid(TSChecks, "DBGridChecks", MT_Checks,
-                            {{"CONSTRAINT_NAME", "Name", 150}, {"SEARCH_CONDITION", "Condition", 300}, {"STATUS", "Status", 70}});
-    DBGridIndexes = MakeGrid(TSIndexes, "DBGridIndexes", MT_Indexes,
-                             {{"OWNER", "Owner", 100}, {"INDEX_NAME", "Name", 150}, {"Type", "Type", 80},
-                              {"COLUMNS", "Columns", 200}, {"TABLESPACE_NAME", "Tablespace", 100}});
-    DBGridPrivileges = MakeGrid(TSPrivileges, "DBGridPrivileges", MT_Privileges,
-                                {{"GRANTEE", "Grantee", 150}, {"Select", "Select", 70}, {"Insert", "Insert", 70},
-                                 {"Update", "Update", 70}, {"Delete", "Delete", 70}, {"References", "References", 70},
-                                 {"Alter", "Alter", 70}, {"Index", "Index", 70}});
-    DBGridTriggers = MakeGrid(TSTriggers, "DBGridTriggers", MT_Triggers,
-                              {{"OWNER", "Owner", 100}, {"TRIGGER_NAME", "Name", 150}, {"TRIGGER_TYPE", "Type", 120},
-                               {"TRIGGERING_EVENT", "Event", 150}, {"STATUS", "Status", 70}});
-    for (QWidget* page : {TSKeys, TSChecks, TSIndexes, TSPrivileges, TSTriggers}) ShowMadePage(page);
-    if (FPagesMade >= 2) WireListPages();
+    vcl::TTabSheet* sheet = nullptr;
+    switch (Page) {
+    case lgKeys:
+        sheet = TSKeys;
+        DBGridKeys = MakeGrid(TSKeys, "DBGridKeys", MT_Keys,
+                              {{"CONSTRAINT_NAME", "Name", 150}, {"CONSTRAINT_TYPE", "Type", 50}, {"COLUMNS", "Columns", 150},
+                               {"R_TABLE", "Referenced table", 150}, {"RefColumns", "Referenced columns", 150},
+                               {"DELETE_RULE", "Delete rule", 80}, {"STATUS", "Status", 70}});
+        break;
+    case lgChecks:
+        sheet = TSChecks;
+        DBGridChecks = MakeGrid(TSChecks, "DBGridChecks", MT_Checks,
+                                {{"CONSTRAINT_NAME", "Name", 150}, {"SEARCH_CONDITION", "Condition", 300}, {"STATUS", "Status", 70}});
+        break;
+    case lgIndexes:
+        sheet = TSIndexes;
+        DBGridIndexes = MakeGrid(TSIndexes, "DBGridIndexes", MT_Indexes,
+                                 {{"OWNER", "Owner", 100}, {"INDEX_NAME", "Name", 150}, {"Type", "Type", 80},
+                                  {"COLUMNS", "Columns", 200}, {"TABLESPACE_NAME", "Tablespace", 100}});
+        break;
+    case lgPrivileges:
+        sheet = TSPrivileges;
+        DBGridPrivileges = MakeGrid(TSPrivileges, "DBGridPrivileges", MT_Privileges,
+                                    {{"GRANTEE", "Grantee", 150}, {"Select", "Select", 70}, {"Insert", "Insert", 70},
+                                     {"Update", "Update", 70}, {"Delete", "Delete", 70}, {"References", "References", 70},
+                                     {"Alter", "Alter", 70}, {"Index", "Index", 70}});
+        break;
+    case lgTriggers:
+        sheet = TSTriggers;
+        DBGridTriggers = MakeGrid(TSTriggers, "DBGridTriggers", MT_Triggers,
+                                  {{"OWNER", "Owner", 100}, {"TRIGGER_NAME", "Name", 150}, {"TRIGGER_TYPE", "Type", 120},
+                                   {"TRIGGERING_EVENT", "Event", 150}, {"STATUS", "Status", 70}});
+        break;
+    case lgCount:
+        return;
+    }
+    ShowMadePage(sheet);
+    if (FPagesMade >= 2) WireListPage(Page);
 }
 
 grid::TDBGridEh* TFrmEditorTable::ListGrid(TListGrid Grid) const
@@ -502,7 +526,7 @@ void TFrmEditorTable::SetListLoading(std::initializer_list<TListGrid> Grids, boo
 {
     for (TListGrid g : Grids) {
         FListLoading[g] = Loading;
-        if (!FListPagesWired) continue;
+        if (!FListPageWired[g]) continue;
         if (Loading) TDBGridEhHelper::StartLoadingEx(ListGrid(g), QString());
         else TDBGridEhHelper::EndLoadingEx(ListGrid(g));
     }
@@ -520,7 +544,7 @@ void TFrmEditorTable::SizeListGrid(TListGrid Grid, std::function<void(grid::TDBG
 {
     // A later load's sizing takes the place of one still waiting, as a grid's own does.
     FListSizing[Grid] = std::move(Size);
-    if (FListPagesWired) std::exchange(FListSizing[Grid], nullptr)(ListGrid(Grid));
+    if (FListPageWired[Grid]) std::exchange(FListSizing[Grid], nullptr)(ListGrid(Grid));
 }
 
 TFrmEditorTable::~TFrmEditorTable()

@@ -73,11 +73,12 @@ public:
     QComboBox *CBoxCompress, *CBResultCache, *CBBufferPool, *CBFlashCache, *CBCellFlashCache;
     QLineEdit *EDegree, *EInstances;
     grid::TDBGridEh* DBGridColumns;
-    // The Keys, Checks, Indexes, Privileges and Triggers pages: made when one of them is first
-    // reached (see MakeListPages), with their bars, actions and menus; the loads fill their tables.
-    TLatePage FListPages;
-    TOnLatePage<grid::TDBGridEh> DBGridKeys{FListPages}, DBGridChecks{FListPages}, DBGridIndexes{FListPages},
-        DBGridPrivileges{FListPages}, DBGridTriggers{FListPages};
+    // The Keys, Checks, Indexes, Privileges and Triggers pages: each made when first reached (see
+    // MakeListPage), with its bar, actions and menu; the loads fill their tables.
+    enum TListGrid { lgKeys, lgChecks, lgIndexes, lgPrivileges, lgTriggers, lgCount };
+    TLatePage FListPage[lgCount];
+    TOnLatePage<grid::TDBGridEh> DBGridKeys{FListPage[lgKeys]}, DBGridChecks{FListPage[lgChecks]}, DBGridIndexes{FListPage[lgIndexes]},
+        DBGridPrivileges{FListPage[lgPrivileges]}, DBGridTriggers{FListPage[lgTriggers]};
     // The Partitions page: the partitions above, the subpartitions panel below (range only); made
     // when first reached (see MakePartitionsPage), with its bars, actions and menus.
     TLatePage FPartitionsPage;
@@ -243,12 +244,15 @@ public:
     // the text editors, the storage dialog, the index sizes and the table name's menu.
     QToolBar* TBColumns;
     QAction *tbEditTableAddColumn, *tbEditTableDelColumn;
-    // The list pages' bars and actions come with those pages (WireListPages).
-    TOnLatePage<QToolBar> TBKeys{FListPages}, TBChecks{FListPages}, TBIndexes{FListPages}, TBPrivileges{FListPages}, TBTriggers{FListPages};
-    TOnLatePage<QAction> tbEditTableAddKey{FListPages}, tbEditTableDelKey{FListPages}, tbEditTableAddCheck{FListPages},
-        tbEditTableDelCheck{FListPages}, tbEditTableAddIndex{FListPages}, tbEditTableDelIndex{FListPages},
-        tbEditTableShowIndexSize{FListPages}, tbEditTableAddPrivilege{FListPages}, tbEditTableDelPrivilege{FListPages},
-        tbEditTableAddTrigger{FListPages}, tbEditTableDelTrigger{FListPages}, tbEditTableOpenTrigger{FListPages};
+    // The list pages' bars and actions come with their pages (WireListPage).
+    TOnLatePage<QToolBar> TBKeys{FListPage[lgKeys]}, TBChecks{FListPage[lgChecks]}, TBIndexes{FListPage[lgIndexes]},
+        TBPrivileges{FListPage[lgPrivileges]}, TBTriggers{FListPage[lgTriggers]};
+    TOnLatePage<QAction> tbEditTableAddKey{FListPage[lgKeys]}, tbEditTableDelKey{FListPage[lgKeys]},
+        tbEditTableAddCheck{FListPage[lgChecks]}, tbEditTableDelCheck{FListPage[lgChecks]}, tbEditTableAddIndex{FListPage[lgIndexes]},
+        tbEditTableDelIndex{FListPage[lgIndexes]}, tbEditTableShowIndexSize{FListPage[lgIndexes]},
+        tbEditTableAddPrivilege{FListPage[lgPrivileges]}, tbEditTableDelPrivilege{FListPage[lgPrivileges]},
+        tbEditTableAddTrigger{FListPage[lgTriggers]}, tbEditTableDelTrigger{FListPage[lgTriggers]},
+        tbEditTableOpenTrigger{FListPage[lgTriggers]};
     QAction *tnLinks1, *tnQuery1, *tnRename1, *tnCreateSynonym1, *tnCopyObject1, *tnCopyWithData1, *tnDrop1, *tnDropWithPurge1;
     QMenu* PopupMenuColumnTypesList;
     // The lists take rows and edits while the form can be applied.
@@ -296,11 +300,12 @@ public:
     QStatusBar* StatusBarSQLWindow;
     QLabel *LStatusBarTimer, *LStatusBarStatus;
     QMenu* PM_Columns;
-    // The list grids' menus come with their pages (BuildListMenus); the index grid's offers
+    // The list grids' menus come with their pages (BuildListMenu); the index grid's offers
     // "Analyze Index" and "Rebuild Index".
-    TOnLatePage<QMenu> PM_Keys{FListPages}, PM_Checks{FListPages}, PM_Indexes{FListPages}, PM_Privileges{FListPages}, PM_Triggers{FListPages};
-    TOnLatePage<QAction> mtableEditorAnalyzeIndex{FListPages}, mtableEditorRebuildIndex{FListPages}, mtableEditorKeysOpen1{FListPages},
-        mtableEditorKeysQuerydata1{FListPages};
+    TOnLatePage<QMenu> PM_Keys{FListPage[lgKeys]}, PM_Checks{FListPage[lgChecks]}, PM_Indexes{FListPage[lgIndexes]},
+        PM_Privileges{FListPage[lgPrivileges]}, PM_Triggers{FListPage[lgTriggers]};
+    TOnLatePage<QAction> mtableEditorAnalyzeIndex{FListPage[lgIndexes]}, mtableEditorRebuildIndex{FListPage[lgIndexes]},
+        mtableEditorKeysOpen1{FListPage[lgKeys]}, mtableEditorKeysQuerydata1{FListPage[lgKeys]};
     void PCEditTableChange();
     // The table's rows, queried again at every visit, edited in a transaction the user ends.
     void OpenDataTab();
@@ -345,7 +350,7 @@ private:
     void BuildTabs();
     void MakeStatsPage();
     void BuildGridMenus();
-    void BuildListMenus();
+    void BuildListMenu(TListGrid Page);
     // The referenced table of the current key row: owner (the user's without one) and name.
     void ReferencedTable(QString& Owner, QString& Table) const;
     grid::TDBGridEh* FPopupGrid = nullptr;
@@ -367,15 +372,14 @@ private:
     void ReadyPages();
     std::function<void()> FReadyPages;
     void BuildAttributesPage();
-    // The list pages' making when first reached: their grids, then (once the other pages are) their
-    // bars, cells' aids, menus and signals, then the states the loads gave them while they were
-    // not made: each grid's loading state, its columns' sizing and the editing state. Each grid
-    // takes its table, and the table's current row, when made.
-    void MakeListPages();
-    void WireListPages();
-    // The list pages have their bars, aids, menus and states (once, whichever part comes last).
-    bool FListPagesWired = false;
-    enum TListGrid { lgKeys, lgChecks, lgIndexes, lgPrivileges, lgTriggers, lgCount };
+    // A list page's making when first reached: its grid, then (once the other pages are) its bar,
+    // cells' aids, menu and signals, then the states the loads gave it while it was not made: the
+    // grid's loading state, its columns' sizing and the editing state. The grid takes its table,
+    // and the table's current row, when made.
+    void MakeListPage(TListGrid Page);
+    void WireListPage(TListGrid Page);
+    // Which list pages have their bar, aids, menu and states (once, whichever part comes last).
+    bool FListPageWired[lgCount] = {};
     grid::TDBGridEh* ListGrid(TListGrid Grid) const;
     // A list grid's loading state (-1: no load has touched it) and its last sizing not applied.
     int FListLoading[lgCount] = {-1, -1, -1, -1, -1};
@@ -385,7 +389,7 @@ private:
     void SizeListGrid(TListGrid Grid, std::function<void(grid::TDBGridEh*)> Size);
     // What ApplyListsEditing gave the list pages' actions and columns.
     bool FListsNewTable = false, FTriggersAddable = false, FIndexesPartitionedShown = false;
-    void ShowListsEditing();
+    void ShowListEditing(TListGrid Page);
     // The External page's making when first reached: its widgets, then (once the other pages
     // are) its bar, menu and signals, then the states the loads gave it while it was not made.
     void MakeExternalPage();

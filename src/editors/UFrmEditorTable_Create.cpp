@@ -114,7 +114,11 @@ void TFrmEditorTable::DisableFormControls()
     // The Partitions and list pages' grids are given up only when made: a grid made since has no
     // search.
     QList<grid::TDBGridEh*> grids{DBGridColumns};
-    if (FListPages.Made()) grids << DBGridKeys << DBGridChecks << DBGridIndexes << DBGridPrivileges << DBGridTriggers;
+    db::TMemTableEh* const lists[lgCount] = {MT_Keys, MT_Checks, MT_Indexes, MT_Privileges, MT_Triggers};
+    for (int g = 0; g < lgCount; ++g) {
+        if (FListPage[g].Made()) grids << ListGrid(TListGrid(g));
+        else if (lists[g]->Filtered()) lists[g]->SetFiltered(false);
+    }
     if (FPartitionsPage.Made()) grids << DBGridPartitions << DBGridSubpartitions;
     for (grid::TDBGridEh* g : grids) {
         if (!g->SearchPanel().SearchText().isEmpty()) g->SearchPanel().SetSearchText(QString());
@@ -123,8 +127,6 @@ void TFrmEditorTable::DisableFormControls()
     }
     for (db::TMemTableEh* t : {MT_Part, MT_Subpart})
         if (!FPartitionsPage.Made() && t->Filtered()) t->SetFiltered(false);
-    for (db::TMemTableEh* t : {MT_Keys, MT_Checks, MT_Indexes, MT_Privileges, MT_Triggers})
-        if (!FListPages.Made() && t->Filtered()) t->SetFiltered(false);
     // The script walks the lists; the rows the user stood on come back after it.
     FGenerateRows.clear();
     for (db::TMemTableEh* t : {MT_Columns, MT_Keys, MT_Checks, MT_Indexes, MT_Privileges}) FGenerateRows << (t->Active() ? t->CurrentRow() : -1);

@@ -259,51 +259,20 @@ void TFrmEditorTable::BuildColumnsBar()
     tbEditTableDelColumn = AddBarAction(TBColumns, "tbEditTableDelColumn", QStringLiteral("Del"), QStringLiteral("Drop Column"), RowDeleter(DBGridColumns));
 }
 
-void TFrmEditorTable::WireListPages()
+void TFrmEditorTable::WireListPage(TListGrid Page)
 {
-    if (std::exchange(FListPagesWired, true)) return;
-    // The grids' columns are given their editors, lists and states below: laid out once at the end.
-    const QList<grid::TDBGridEh*> grids{DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers};
-    for (grid::TDBGridEh* g : grids) g->Columns().BeginUpdate();
-    auto laidOut = qScopeGuard([&grids] {
-        for (grid::TDBGridEh* g : grids) g->Columns().EndUpdate();
-    });
-    // What no statement writes is not edited in the grids: a trigger's name, owner, type and event
-    // (only its state is altered), storage texts and row counts.
-    for (const QString& f : {QStringLiteral("OWNER"), QStringLiteral("TRIGGER_NAME"), QStringLiteral("TRIGGER_TYPE"), QStringLiteral("TRIGGERING_EVENT")})
-        if (grid::TColumnEh* c = DBGridTriggers->FindFieldColumn(f)) c->SetReadOnly(true);
-    // ---- tool bars, each above its page's grid
-    const auto bar = [this](grid::TDBGridEh* grid, const char* name) { return AddGridBar(grid, name); };
+    if (std::exchange(FListPageWired[Page], true)) return;
+    grid::TDBGridEh* const grid = ListGrid(Page);
+    // The grid's columns are given their editors, lists and states below: laid out once at the end.
+    grid->Columns().BeginUpdate();
+    auto laidOut = qScopeGuard([grid] { grid->Columns().EndUpdate(); });
+    // The tool bar above the grid, its actions; the cells' aids.
+    const auto bar = [this](grid::TDBGridEh* g, const char* name) { return AddGridBar(g, name); };
     const auto action = [this](QToolBar* tb, const char* name, const QString& caption, const QString& hint, std::function<void()> handler) {
         return AddBarAction(tb, name, caption, hint, std::move(handler));
     };
-    const auto adder = [](grid::TDBGridEh* grid) { return RowAdder(grid); };
-    const auto deleter = [](grid::TDBGridEh* grid) { return RowDeleter(grid); };
-    TBKeys = bar(DBGridKeys, "TBKeys");
-    tbEditTableAddKey = action(TBKeys, "tbEditTableAddKey", QStringLiteral("Add"), QStringLiteral("Add Key"), adder(DBGridKeys));
-    tbEditTableDelKey = action(TBKeys, "tbEditTableDelKey", QStringLiteral("Del"), QStringLiteral("Drop Key"), deleter(DBGridKeys));
-    TBChecks = bar(DBGridChecks, "TBChecks");
-    tbEditTableAddCheck = action(TBChecks, "tbEditTableAddCheck", QStringLiteral("Add"), QStringLiteral("Add Check"), adder(DBGridChecks));
-    tbEditTableDelCheck = action(TBChecks, "tbEditTableDelCheck", QStringLiteral("Del"), QStringLiteral("Drop Check"), deleter(DBGridChecks));
-    TBIndexes = bar(DBGridIndexes, "TBIndexes");
-    tbEditTableAddIndex = action(TBIndexes, "tbEditTableAddIndex", QStringLiteral("Add"), QStringLiteral("Add Index"), adder(DBGridIndexes));
-    tbEditTableDelIndex = action(TBIndexes, "tbEditTableDelIndex", QStringLiteral("Del"), QStringLiteral("Drop Index"), deleter(DBGridIndexes));
-    tbEditTableShowIndexSize = action(TBIndexes, "tbEditTableShowIndexSize", QStringLiteral("Size"), QStringLiteral("Show indexes size"),
-                                      [this] { tbEditTableShowIndexSizeClick(); });
-    TBPrivileges = bar(DBGridPrivileges, "TBPrivileges");
-    tbEditTableAddPrivilege = action(TBPrivileges, "tbEditTableAddPrivilege", QStringLiteral("Add"), QString(), adder(DBGridPrivileges));
-    tbEditTableDelPrivilege = action(TBPrivileges, "tbEditTableDelPrivilege", QStringLiteral("Del"), QString(), deleter(DBGridPrivileges));
-    for (QAction* a : {tbEditTableAddPrivilege.Get(), tbEditTableDelPrivilege.Get()}) a->setToolTip(QString());
-    TBTriggers = bar(DBGridTriggers, "TBTriggers");
-    tbEditTableAddTrigger = action(TBTriggers, "tbEditTableAddTrigger", QStringLiteral("Add"), QStringLiteral("Add Trigger"), [this] {
-        UObjectsOperations::OpenCreateTriggerWnd(CBOwner->currentText().trimmed(), ETableName->text().trimmed());
-    });
-    tbEditTableDelTrigger = action(TBTriggers, "tbEditTableDelTrigger", QStringLiteral("Del"), QStringLiteral("Drop Trigger"),
-                                   [this] { tbEditTableDelTriggerClick(); });
-    tbEditTableOpenTrigger = action(TBTriggers, "tbEditTableOpenTrigger", QStringLiteral("Open"), QStringLiteral("Open Trigger"),
-                                    [this] { tbEditTableOpenTriggerClick(); });
-
-    // ---- the cells' aids
+    const auto adder = [](grid::TDBGridEh* g) { return RowAdder(g); };
+    const auto deleter = [](grid::TDBGridEh* g) { return RowDeleter(g); };
     const auto column = [](grid::TDBGridEh* g, const char* field, const char* caption = nullptr) { return AidColumn(g, field, caption); };
     const auto checks = [](grid::TDBGridEh* g, const char* field, const char* on, const char* off, const char* caption = nullptr) {
         CheckColumn(g, field, on, off, caption);
@@ -323,67 +292,101 @@ void TFrmEditorTable::WireListPages()
             t->Post();
         };
     };
-    column(DBGridKeys, "CONSTRAINT_TYPE", "Type")
-        ->SetLookupList({QStringLiteral("P"), QStringLiteral("R"), QStringLiteral("U")},
-                        {QStringLiteral("Primary"), QStringLiteral("Foreign"), QStringLiteral("Unique")});
-    ellipsis(DBGridKeys, "COLUMNS", picker(DBGridKeys, scKeys));
-    checks(DBGridKeys, "STATUS", "ENABLED", "DISABLED", "Enabled");
-    column(DBGridKeys, "R_TABLE", "Referencing table");
-    column(DBGridKeys, "RefColumns", "Referencing columns");
-    column(DBGridKeys, "DELETE_RULE", "On delete")
-        ->SetLookupList({QStringLiteral("NO ACTION"), QStringLiteral("CASCADE"), QStringLiteral("SET NULL")},
-                        {QStringLiteral("No action"), QStringLiteral("Cascade"), QStringLiteral("Set null")});
-    checks(DBGridKeys, "DEFERRABLE", "DEFERRABLE", "NOT DEFERRABLE", "Deferrable");
-    checks(DBGridKeys, "DEFERRED", "DEFERRED", "IMMEDIATE", "Deferred");
-    DBGridKeys->OnColEnter = [this](grid::TDBGridEh*) { DBGridKeysColEnter(); };
-    DBGridKeys->OnGetCellParams = [](grid::TDBGridEh* g, grid::TGridCellParamsEh& p) {
-        if (!p.Column) return;
-        const QString field = p.Column->FieldName().toUpper();
-        if (field != QLatin1String("R_TABLE") && field != QLatin1String("REFCOLUMNS") && field != QLatin1String("DELETE_RULE")) return;
-        db::TDataSet* t = g->DataSet();
-        if (t->RowText(p.Row, t->FieldByName(QStringLiteral("CONSTRAINT_TYPE")), false) != QLatin1String("R"))
-            p.Background = QApplication::palette().color(QPalette::Button);
-    };
-
-    column(DBGridChecks, "SEARCH_CONDITION", "Condition");
-    ellipsis(DBGridChecks, "SEARCH_CONDITION", [this] { ShowCheckConditionText(); });
-    checks(DBGridChecks, "STATUS", "ENABLED", "DISABLED", "Enabled");
-    checks(DBGridChecks, "DEFERRABLE", "DEFERRABLE", "NOT DEFERRABLE", "Deferrable");
-    checks(DBGridChecks, "DEFERRED", "DEFERRED", "IMMEDIATE", "Deferred");
-
-    grid::TColumnEh* size = column(DBGridIndexes, "INDEX_SIZE_ALT", "Size");
-    size->SetReadOnly(true);
-    size->SetVisible(false);
-    size->SetAlignment(Qt::AlignRight);
-    column(DBGridIndexes, "Type")
-        ->SetLookupList({QStringLiteral("NORMAL"), QStringLiteral("UNIQUE"), QStringLiteral("BITMAP"), QStringLiteral("DOMAIN"),
-                         QStringLiteral("LOB"), QStringLiteral("CLUSTER")},
-                        {QStringLiteral("Normal"), QStringLiteral("Unique"), QStringLiteral("Bitmap"), QStringLiteral("Domain"),
-                         QStringLiteral("Lob"), QStringLiteral("Cluster")});
-    ellipsis(DBGridIndexes, "COLUMNS", picker(DBGridIndexes, scIndexes));
-    checks(DBGridIndexes, "COMPRESSION", "ENABLED", "DISABLED", "Compress");
-    checks(DBGridIndexes, "PARTITIONED", "YES", "NO", "Partitioned");
-    grid::TColumnEh* indexStorage = ellipsis(DBGridIndexes, "StorageInfo", [this] { EditStorage(false); });
-    indexStorage->Title().SetCaption(QStringLiteral("Storage"));
-    indexStorage->SetReadOnly(true);
-
-    DBGridPrivileges->installEventFilter(new TFocusInFilter(this, [this] { DBGridPrivilegesEnter(); }));
-    for (const char* f : {"Select", "Insert", "Update", "Delete", "References", "Alter", "Index"})
-        column(DBGridPrivileges, f)->SetLookupList({QString(), QStringLiteral("YES"), QStringLiteral("GRANTABLE")},
-                                                   {QString(), QStringLiteral("Yes"), QStringLiteral("Grantable")});
-    checks(DBGridTriggers, "STATUS", "ENABLED", "DISABLED", "Enabled");
-    for (const auto& c : DBGridTriggers->Columns())
-        if (c->FieldName() != QLatin1String("STATUS")) c->SetReadOnly(true);
-
-    BuildListMenus();
-    laidOut.dismiss();
-    for (grid::TDBGridEh* g : grids) g->Columns().EndUpdate();
-    // The states the loads gave the pages while they were not made.
-    if (FListsEditable >= 0) ShowListsEditing();
-    for (int g = 0; g < lgCount; ++g) {
-        if (FListLoading[g] >= 0) ShowListLoading(TListGrid(g));
-        if (FListSizing[g]) std::exchange(FListSizing[g], nullptr)(ListGrid(TListGrid(g)));
+    switch (Page) {
+    case lgKeys:
+        TBKeys = bar(DBGridKeys, "TBKeys");
+        tbEditTableAddKey = action(TBKeys, "tbEditTableAddKey", QStringLiteral("Add"), QStringLiteral("Add Key"), adder(DBGridKeys));
+        tbEditTableDelKey = action(TBKeys, "tbEditTableDelKey", QStringLiteral("Del"), QStringLiteral("Drop Key"), deleter(DBGridKeys));
+        column(DBGridKeys, "CONSTRAINT_TYPE", "Type")
+            ->SetLookupList({QStringLiteral("P"), QStringLiteral("R"), QStringLiteral("U")},
+                            {QStringLiteral("Primary"), QStringLiteral("Foreign"), QStringLiteral("Unique")});
+        ellipsis(DBGridKeys, "COLUMNS", picker(DBGridKeys, scKeys));
+        checks(DBGridKeys, "STATUS", "ENABLED", "DISABLED", "Enabled");
+        column(DBGridKeys, "R_TABLE", "Referencing table");
+        column(DBGridKeys, "RefColumns", "Referencing columns");
+        column(DBGridKeys, "DELETE_RULE", "On delete")
+            ->SetLookupList({QStringLiteral("NO ACTION"), QStringLiteral("CASCADE"), QStringLiteral("SET NULL")},
+                            {QStringLiteral("No action"), QStringLiteral("Cascade"), QStringLiteral("Set null")});
+        checks(DBGridKeys, "DEFERRABLE", "DEFERRABLE", "NOT DEFERRABLE", "Deferrable");
+        checks(DBGridKeys, "DEFERRED", "DEFERRED", "IMMEDIATE", "Deferred");
+        DBGridKeys->OnColEnter = [this](grid::TDBGridEh*) { DBGridKeysColEnter(); };
+        DBGridKeys->OnGetCellParams = [](grid::TDBGridEh* g, grid::TGridCellParamsEh& p) {
+            if (!p.Column) return;
+            const QString field = p.Column->FieldName().toUpper();
+            if (field != QLatin1String("R_TABLE") && field != QLatin1String("REFCOLUMNS") && field != QLatin1String("DELETE_RULE")) return;
+            db::TDataSet* t = g->DataSet();
+            if (t->RowText(p.Row, t->FieldByName(QStringLiteral("CONSTRAINT_TYPE")), false) != QLatin1String("R"))
+                p.Background = QApplication::palette().color(QPalette::Button);
+        };
+        break;
+    case lgChecks:
+        TBChecks = bar(DBGridChecks, "TBChecks");
+        tbEditTableAddCheck = action(TBChecks, "tbEditTableAddCheck", QStringLiteral("Add"), QStringLiteral("Add Check"), adder(DBGridChecks));
+        tbEditTableDelCheck = action(TBChecks, "tbEditTableDelCheck", QStringLiteral("Del"), QStringLiteral("Drop Check"), deleter(DBGridChecks));
+        column(DBGridChecks, "SEARCH_CONDITION", "Condition");
+        ellipsis(DBGridChecks, "SEARCH_CONDITION", [this] { ShowCheckConditionText(); });
+        checks(DBGridChecks, "STATUS", "ENABLED", "DISABLED", "Enabled");
+        checks(DBGridChecks, "DEFERRABLE", "DEFERRABLE", "NOT DEFERRABLE", "Deferrable");
+        checks(DBGridChecks, "DEFERRED", "DEFERRED", "IMMEDIATE", "Deferred");
+        break;
+    case lgIndexes: {
+        TBIndexes = bar(DBGridIndexes, "TBIndexes");
+        tbEditTableAddIndex = action(TBIndexes, "tbEditTableAddIndex", QStringLiteral("Add"), QStringLiteral("Add Index"), adder(DBGridIndexes));
+        tbEditTableDelIndex = action(TBIndexes, "tbEditTableDelIndex", QStringLiteral("Del"), QStringLiteral("Drop Index"), deleter(DBGridIndexes));
+        tbEditTableShowIndexSize = action(TBIndexes, "tbEditTableShowIndexSize", QStringLiteral("Size"), QStringLiteral("Show indexes size"),
+                                          [this] { tbEditTableShowIndexSizeClick(); });
+        grid::TColumnEh* size = column(DBGridIndexes, "INDEX_SIZE_ALT", "Size");
+        size->SetReadOnly(true);
+        size->SetVisible(false);
+        size->SetAlignment(Qt::AlignRight);
+        column(DBGridIndexes, "Type")
+            ->SetLookupList({QStringLiteral("NORMAL"), QStringLiteral("UNIQUE"), QStringLiteral("BITMAP"), QStringLiteral("DOMAIN"),
+                             QStringLiteral("LOB"), QStringLiteral("CLUSTER")},
+                            {QStringLiteral("Normal"), QStringLiteral("Unique"), QStringLiteral("Bitmap"), QStringLiteral("Domain"),
+                             QStringLiteral("Lob"), QStringLiteral("Cluster")});
+        ellipsis(DBGridIndexes, "COLUMNS", picker(DBGridIndexes, scIndexes));
+        checks(DBGridIndexes, "COMPRESSION", "ENABLED", "DISABLED", "Compress");
+        checks(DBGridIndexes, "PARTITIONED", "YES", "NO", "Partitioned");
+        grid::TColumnEh* indexStorage = ellipsis(DBGridIndexes, "StorageInfo", [this] { EditStorage(false); });
+        indexStorage->Title().SetCaption(QStringLiteral("Storage"));
+        indexStorage->SetReadOnly(true);
+        break;
     }
+    case lgPrivileges:
+        TBPrivileges = bar(DBGridPrivileges, "TBPrivileges");
+        tbEditTableAddPrivilege = action(TBPrivileges, "tbEditTableAddPrivilege", QStringLiteral("Add"), QString(), adder(DBGridPrivileges));
+        tbEditTableDelPrivilege = action(TBPrivileges, "tbEditTableDelPrivilege", QStringLiteral("Del"), QString(), deleter(DBGridPrivileges));
+        for (QAction* a : {tbEditTableAddPrivilege.Get(), tbEditTableDelPrivilege.Get()}) a->setToolTip(QString());
+        DBGridPrivileges->installEventFilter(new TFocusInFilter(this, [this] { DBGridPrivilegesEnter(); }));
+        for (const char* f : {"Select", "Insert", "Update", "Delete", "References", "Alter", "Index"})
+            column(DBGridPrivileges, f)->SetLookupList({QString(), QStringLiteral("YES"), QStringLiteral("GRANTABLE")},
+                                                       {QString(), QStringLiteral("Yes"), QStringLiteral("Grantable")});
+        break;
+    case lgTriggers:
+        TBTriggers = bar(DBGridTriggers, "TBTriggers");
+        tbEditTableAddTrigger = action(TBTriggers, "tbEditTableAddTrigger", QStringLiteral("Add"), QStringLiteral("Add Trigger"), [this] {
+            UObjectsOperations::OpenCreateTriggerWnd(CBOwner->currentText().trimmed(), ETableName->text().trimmed());
+        });
+        tbEditTableDelTrigger = action(TBTriggers, "tbEditTableDelTrigger", QStringLiteral("Del"), QStringLiteral("Drop Trigger"),
+                                       [this] { tbEditTableDelTriggerClick(); });
+        tbEditTableOpenTrigger = action(TBTriggers, "tbEditTableOpenTrigger", QStringLiteral("Open"), QStringLiteral("Open Trigger"),
+                                        [this] { tbEditTableOpenTriggerClick(); });
+        checks(DBGridTriggers, "STATUS", "ENABLED", "DISABLED", "Enabled");
+        // What no statement writes is not edited: a trigger's name, owner, type and event (only
+        // its state is altered).
+        for (const auto& c : DBGridTriggers->Columns())
+            if (c->FieldName() != QLatin1String("STATUS")) c->SetReadOnly(true);
+        break;
+    case lgCount:
+        break;
+    }
+    BuildListMenu(Page);
+    laidOut.dismiss();
+    grid->Columns().EndUpdate();
+    // The states the loads gave the page while it was not made.
+    if (FListsEditable >= 0) ShowListEditing(Page);
+    if (FListLoading[Page] >= 0) ShowListLoading(Page);
+    if (FListSizing[Page]) std::exchange(FListSizing[Page], nullptr)(grid);
 }
 
 void TFrmEditorTable::BuildEditing()
@@ -520,7 +523,8 @@ void TFrmEditorTable::ApplyListsEditing()
     FTriggersAddable = !bNewObject && UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::OpenNewUnitWithText);
     // Partitioned indexes go with the partitioning the table has or may have.
     FIndexesPartitionedShown = TSPartitions->TabVisible();
-    if (FListPagesWired) ShowListsEditing();
+    for (int g = 0; g < lgCount; ++g)
+        if (FListPageWired[g]) ShowListEditing(TListGrid(g));
     if (FExternalPage.Made())
         for (QAction* a : {tbEditTableExternalLocationsAdd.Get(), tbEditTableExternalLocationsDel.Get()}) a->setEnabled(editable);
     if (FPartitionsPage.Made())
@@ -529,16 +533,31 @@ void TFrmEditorTable::ApplyListsEditing()
             a->setEnabled(editable);
 }
 
-void TFrmEditorTable::ShowListsEditing()
+void TFrmEditorTable::ShowListEditing(TListGrid Page)
 {
-    for (QAction* a : {tbEditTableAddKey.Get(), tbEditTableDelKey.Get(), tbEditTableAddCheck.Get(), tbEditTableDelCheck.Get(),
-                       tbEditTableAddIndex.Get(), tbEditTableDelIndex.Get(), tbEditTableAddPrivilege.Get(), tbEditTableDelPrivilege.Get()})
-        a->setEnabled(FListsEditable);
-    tbEditTableAddTrigger->setEnabled(FTriggersAddable);
-    tbEditTableDelTrigger->setEnabled(FListsEditable && !FListsNewTable);
-    tbEditTableOpenTrigger->setEnabled(!FListsNewTable);
-    tbEditTableShowIndexSize->setEnabled(!FListsNewTable);
-    DBGridIndexes->FindFieldColumn(QStringLiteral("PARTITIONED"))->SetVisible(FIndexesPartitionedShown);
+    switch (Page) {
+    case lgKeys:
+        for (QAction* a : {tbEditTableAddKey.Get(), tbEditTableDelKey.Get()}) a->setEnabled(FListsEditable);
+        break;
+    case lgChecks:
+        for (QAction* a : {tbEditTableAddCheck.Get(), tbEditTableDelCheck.Get()}) a->setEnabled(FListsEditable);
+        break;
+    case lgIndexes:
+        for (QAction* a : {tbEditTableAddIndex.Get(), tbEditTableDelIndex.Get()}) a->setEnabled(FListsEditable);
+        tbEditTableShowIndexSize->setEnabled(!FListsNewTable);
+        DBGridIndexes->FindFieldColumn(QStringLiteral("PARTITIONED"))->SetVisible(FIndexesPartitionedShown);
+        break;
+    case lgPrivileges:
+        for (QAction* a : {tbEditTableAddPrivilege.Get(), tbEditTableDelPrivilege.Get()}) a->setEnabled(FListsEditable);
+        break;
+    case lgTriggers:
+        tbEditTableAddTrigger->setEnabled(FTriggersAddable);
+        tbEditTableDelTrigger->setEnabled(FListsEditable && !FListsNewTable);
+        tbEditTableOpenTrigger->setEnabled(!FListsNewTable);
+        break;
+    case lgCount:
+        break;
+    }
 }
 
 void TFrmEditorTable::tbEditTableDelTriggerClick()

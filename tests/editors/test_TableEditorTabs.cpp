@@ -644,9 +644,9 @@ TEST_F(TableEditorTabsTest, AScriptTakesTheRowsAGridsSearchHidesAndLeavesTheUser
 
 } // namespace
 
-// The Keys, Checks, Indexes, Privileges and Triggers pages are made when one of them is first
-// reached: the load fills their tables, and the grids take their rows, sizing, loading and editing
-// states and current rows when made. Each path that reaches them is taken in a window that made
+// The Keys, Checks, Indexes, Privileges and Triggers pages are each made when first reached: the
+// load fills their tables, and a grid takes its rows, sizing, loading and editing states and
+// current row when made. Each path that reaches them is taken in a window that made
 // them with itself and in one that made them then: the five pages in sight are the same.
 TEST_F(TableEditorTabsTest, ListPagesMadeWhenFirstReachedAreThePagesMadeWithTheWindow)
 {
@@ -698,6 +698,12 @@ TEST_F(TableEditorTabsTest, ListPagesMadeWhenFirstReachedAreThePagesMadeWithTheW
         // Each window has a table of its own: its name and the server's names of its keys aside.
         return out.join(u'\n').replace(e->ETableName->text(), L("<table>")).replace(QRegularExpression(L("SYS_C\\d+")), L("SYS_C")).toStdString();
     };
+    // Which of the five pages are made: K, C, I, P, T, or - for each.
+    const auto madeOnes = [](TFrmEditorTable* e) {
+        std::string out;
+        for (int g = 0; g < TFrmEditorTable::lgCount; ++g) out += e->FListPage[g].Made() ? "KCIPT"[g] : '-';
+        return out;
+    };
     // Rows other than the first made current by the user before the pages are reached.
     const auto stood = [](TFrmEditorTable* e) {
         e->MT_Keys->MoveToRow(2);
@@ -708,29 +714,31 @@ TEST_F(TableEditorTabsTest, ListPagesMadeWhenFirstReachedAreThePagesMadeWithTheW
         const char* Path;
         // Before the load has ended (the page's loading state handed over).
         bool WhileLoading;
+        // The pages the path makes.
+        const char* Makes;
         std::function<void(TFrmEditorTable*)> Reach;
     } paths[] = {
-        {"a page shown by the user", false,
+        {"a page shown by the user", false, "-C---",
          [](TFrmEditorTable* e) {
              ShowPage(e, e->TSChecks);
              ShowPage(e, e->TSColumns);
          }},
-        {"a page shown by the program", false, [](TFrmEditorTable* e) { e->PCEditTable->SetActivePage(e->TSTriggers); }},
-        {"the object menu's locate of an index", false,
+        {"a page shown by the program", false, "----T", [](TFrmEditorTable* e) { e->PCEditTable->SetActivePage(e->TSTriggers); }},
+        {"the object menu's locate of an index", false, "--I--",
          [](TFrmEditorTable* e) { e->LocateOpenObject(L("INDEX_") + e->ETableName->text() + L("_QC")); }},
-        {"the object menu's locate of a key", false,
+        {"the object menu's locate of a key", false, "K----",
          [](TFrmEditorTable* e) { e->LocateOpenObject(L("CONSTRAINT_") + e->ETableName->text() + L("_UK")); }},
-        {"a bar's action", false, [](TFrmEditorTable* e) { EXPECT_TRUE(e->tbEditTableAddKey->isEnabled()); }},
-        {"the grid's cell aid", false, [](TFrmEditorTable* e) { e->DBGridPrivilegesEnter(); }},
-        {"a script, then a page shown", false,
-         [](TFrmEditorTable* e) {
+        {"a bar's action", false, "K----", [](TFrmEditorTable* e) { EXPECT_TRUE(e->tbEditTableAddKey->isEnabled()); }},
+        {"the grid's cell aid", false, "---P-", [](TFrmEditorTable* e) { e->DBGridPrivilegesEnter(); }},
+        {"a script, then a page shown", false, "---P-",
+         [&madeOnes](TFrmEditorTable* e) {
              // A script walks the tables without making the pages.
-             const bool made = e->FListPages.Made();
+             const std::string made = madeOnes(e);
              e->GenerateSQL2();
-             EXPECT_EQ(e->FListPages.Made(), made);
+             EXPECT_EQ(madeOnes(e), made);
              ShowPage(e, e->TSPrivileges);
          }},
-        {"a page shown while the load reads", true,
+        {"a page shown while the load reads", true, nullptr,
          [](TFrmEditorTable* e) {
              ShowPage(e, e->TSIndexes);
              // The triggers' grid shows its loading until the load's end.
@@ -745,13 +753,14 @@ TEST_F(TableEditorTabsTest, ListPagesMadeWhenFirstReachedAreThePagesMadeWithTheW
         if (e && wait) EXPECT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
         return e;
     };
-    const auto walk = [&](TFrmEditorTable* e, const auto& p) {
+    const auto walk = [&](TFrmEditorTable* e, const auto& p, bool late) {
         if (p.WhileLoading) {
             p.Reach(e);
             EXPECT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
         } else {
             stood(e);
             p.Reach(e);
+            if (late) EXPECT_EQ(madeOnes(e), p.Makes) << p.Path;
         }
         return shown(e);
     };
@@ -759,25 +768,25 @@ TEST_F(TableEditorTabsTest, ListPagesMadeWhenFirstReachedAreThePagesMadeWithTheW
         // The reference: the pages made as soon as the window is, before its other pages and load.
         UObjectEditors::RegisterEditorClass(igTable, [](QWidget* owner, const QString& caption) {
             auto* e = new TFrmEditorTable(owner, caption);
-            e->FListPages.Reach();
+            for (TLatePage& page : e->FListPage) page.Reach();
             return e;
         });
         TFrmEditorTable* early = open(listTable(), !p.WhileLoading);
         ASSERT_NE(early, nullptr) << p.Path;
-        const std::string made = walk(early, p);
+        const std::string made = walk(early, p, false);
         early->HasCloseQuery = false;
         early->close();
         TFrmEditorTable::Register();
         TFrmEditorTable* e = open(listTable(), !p.WhileLoading);
         ASSERT_NE(e, nullptr) << p.Path;
         if (!p.WhileLoading) {
-            EXPECT_FALSE(e->FListPages.Made()) << p.Path;
+            EXPECT_EQ(madeOnes(e), "-----") << p.Path;
             EXPECT_EQ(e->findChild<QWidget*>(L("DBGridKeys")), nullptr) << p.Path;
             EXPECT_EQ(e->MT_Keys->RecordCount(), 3) << p.Path;
             EXPECT_GE(e->MT_Indexes->RecordCount(), 2) << p.Path;
         }
-        const std::string late = walk(e, p);
-        EXPECT_TRUE(e->FListPages.Made()) << p.Path;
+        const std::string late = walk(e, p, true);
+        EXPECT_EQ(madeOnes(e), "KCIPT") << p.Path;
         EXPECT_EQ(late, made) << p.Path;
         e->HasCloseQuery = false;
         e->close();
@@ -787,7 +796,7 @@ TEST_F(TableEditorTabsTest, ListPagesMadeWhenFirstReachedAreThePagesMadeWithTheW
         UObjectEditors::OpenObjectEditor(igTable, L("SCOTT"), listTable(), QString(), false, true, QString()));
     ASSERT_NE(readOnly, nullptr);
     EXPECT_TRUE(testsupport::WaitUntil([readOnly] { return readOnly->bLoadDataComplete; }));
-    EXPECT_TRUE(readOnly->FListPages.Made());
+    EXPECT_EQ(madeOnes(readOnly), "KCIPT");
     for (const auto& [page, g] : grids(readOnly)) EXPECT_TRUE(g->ReadOnly()) << g->objectName().toStdString();
     readOnly->HasCloseQuery = false;
     readOnly->close();
