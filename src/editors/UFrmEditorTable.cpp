@@ -357,6 +357,7 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     FExternalPage.SetMaker([this] { MakeExternalPage(); });
     FPartitionsPage.SetMaker([this] { MakePartitionsPage(); });
     FStatsPage.SetMaker([this] { MakeStatsPage(); });
+    for (int g = 0; g < lgCount; ++g) FListPage[g].SetMaker([this, g] { MakeListPage(TListGrid(g)); });
 
     QColumns = new dac::TOraQuery(this);
     QColumns->setObjectName(QStringLiteral("QColumns"));
@@ -404,6 +405,13 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     // The window shows its Columns page from the first paint.
     TSExternal->SetTabVisible(false);
     PCEditTable->SetActivePage(TSColumns);
+    // A list page is made when it shows, on whichever path shows it.
+    connect(PCEditTable, &QTabWidget::currentChanged, this, [this] {
+        const QWidget* page = PCEditTable->currentWidget();
+        const vcl::TTabSheet* const pages[lgCount] = {TSKeys, TSChecks, TSIndexes, TSPrivileges, TSTriggers};
+        for (int g = 0; g < lgCount; ++g)
+            if (page == pages[g]) FListPage[g].Reach();
+    });
     // The window goes into the main window once the first load's worker has started (LoadData):
     // its placing and first layout need not hold up the reading.
     FPlaceLater = true;
@@ -431,29 +439,15 @@ void TFrmEditorTable::MakeOtherPages(int Upto)
     if (FPagesMade < 1 && Upto >= 1) {
         FPagesMade = 1;
         BuildAttributesPage();
-        DBGridKeys = MakeGrid(TSKeys, "DBGridKeys", MT_Keys,
-                              {{"CONSTRAINT_NAME", "Name", 150}, {"CONSTRAINT_TYPE", "Type", 50}, {"COLUMNS", "Columns", 150},
-                               {"R_TABLE", "Referenced table", 150}, {"RefColumns", "Referenced columns", 150},
-                               {"DELETE_RULE", "Delete rule", 80}, {"STATUS", "Status", 70}});
-        DBGridChecks = MakeGrid(TSChecks, "DBGridChecks", MT_Checks,
-                                {{"CONSTRAINT_NAME", "Name", 150}, {"SEARCH_CONDITION", "Condition", 300}, {"STATUS", "Status", 70}});
-        DBGridIndexes = MakeGrid(TSIndexes, "DBGridIndexes", MT_Indexes,
-                                 {{"OWNER", "Owner", 100}, {"INDEX_NAME", "Name", 150}, {"Type", "Type", 80},
-                                  {"COLUMNS", "Columns", 200}, {"TABLESPACE_NAME", "Tablespace", 100}});
-        DBGridPrivileges = MakeGrid(TSPrivileges, "DBGridPrivileges", MT_Privileges,
-                                    {{"GRANTEE", "Grantee", 150}, {"Select", "Select", 70}, {"Insert", "Insert", 70},
-                                     {"Update", "Update", 70}, {"Delete", "Delete", 70}, {"References", "References", 70},
-                                     {"Alter", "Alter", 70}, {"Index", "Index", 70}});
-        DBGridTriggers = MakeGrid(TSTriggers, "DBGridTriggers", MT_Triggers,
-                                  {{"OWNER", "Owner", 100}, {"TRIGGER_NAME", "Name", 150}, {"TRIGGER_TYPE", "Type", 120},
-                                   {"TRIGGERING_EVENT", "Event", 150}, {"STATUS", "Status", 70}});
         // A read-only window is made read-only whole once its pages are (SetReadOnlyProps): a
-        // page made later would miss it.
+        // page made later would miss it. A new table's lists are made with its window.
         if (bReanOnly) {
             FPartitionsPage.Reach();
             FExternalPage.Reach();
             FStatsPage.Reach();
         }
+        if (bReanOnly || bNewObject)
+            for (TLatePage& page : FListPage) page.Reach();
     }
     if (FPagesMade >= 2 || Upto < 2) return;
     FPagesMade = 2;
@@ -468,10 +462,6 @@ void TFrmEditorTable::MakeOtherPages(int Upto)
     connect(CBPreserveRowsOnCommit, &QCheckBox::clicked, this, [this] { CBPreserveRowsOnCommitClick(); });
     connect(CBCompress, &QCheckBox::clicked, this, [this] { CBCompressClick(); });
     connect(CBMaxExtentUnlimited, &QCheckBox::clicked, this, [this] { CBMaxExtentUnlimitedClick(); });
-    // What no statement writes is not edited in the grids: a trigger's name, owner, type and event
-    // (only its state is altered), storage texts and row counts.
-    for (const QString& f : {QStringLiteral("OWNER"), QStringLiteral("TRIGGER_NAME"), QStringLiteral("TRIGGER_TYPE"), QStringLiteral("TRIGGERING_EVENT")})
-        if (grid::TColumnEh* c = DBGridTriggers->FindFieldColumn(f)) c->SetReadOnly(true);
     BuildEditing();
     BuildGridMenus();
     BuildTabs();
@@ -479,10 +469,90 @@ void TFrmEditorTable::MakeOtherPages(int Upto)
     if (FPartitionsPage.Made()) WirePartitionsPage();
     laidOut.dismiss();
     layOut();
+    for (int g = 0; g < lgCount; ++g)
+        if (FListPage[g].Made()) WireListPage(TListGrid(g));
     ApplyReadOnly(false);
 }
 
-TFrmEditorTable::~TFrmEditorTable() = default;
+void TFrmEditorTable::MakeListPage(TListGrid Page)
+{
+    vcl::TTabSheet* sheet = nullptr;
+    switch (Page) {
+    case lgKeys:
+        sheet = TSKeys;
+        DBGridKeys = MakeGrid(TSKeys, "DBGridKeys", MT_Keys,
+                              {{"CONSTRAINT_NAME", "Name", 150}, {"CONSTRAINT_TYPE", "Type", 50}, {"COLUMNS", "Columns", 150},
+                               {"R_TABLE", "Referenced table", 150}, {"RefColumns", "Referenced columns", 150},
+                               {"DELETE_RULE", "Delete rule", 80}, {"STATUS", "Status", 70}});
+        break;
+    case lgChecks:
+        sheet = TSChecks;
+        DBGridChecks = MakeGrid(TSChecks, "DBGridChecks", MT_Checks,
+                                {{"CONSTRAINT_NAME", "Name", 150}, {"SEARCH_CONDITION", "Condition", 300}, {"STATUS", "Status", 70}});
+        break;
+    case lgIndexes:
+        sheet = TSIndexes;
+        DBGridIndexes = MakeGrid(TSIndexes, "DBGridIndexes", MT_Indexes,
+                                 {{"OWNER", "Owner", 100}, {"INDEX_NAME", "Name", 150}, {"Type", "Type", 80},
+                                  {"COLUMNS", "Columns", 200}, {"TABLESPACE_NAME", "Tablespace", 100}});
+        break;
+    case lgPrivileges:
+        sheet = TSPrivileges;
+        DBGridPrivileges = MakeGrid(TSPrivileges, "DBGridPrivileges", MT_Privileges,
+                                    {{"GRANTEE", "Grantee", 150}, {"Select", "Select", 70}, {"Insert", "Insert", 70},
+                                     {"Update", "Update", 70}, {"Delete", "Delete", 70}, {"References", "References", 70},
+                                     {"Alter", "Alter", 70}, {"Index", "Index", 70}});
+        break;
+    case lgTriggers:
+        sheet = TSTriggers;
+        DBGridTriggers = MakeGrid(TSTriggers, "DBGridTriggers", MT_Triggers,
+                                  {{"OWNER", "Owner", 100}, {"TRIGGER_NAME", "Name", 150}, {"TRIGGER_TYPE", "Type", 120},
+                                   {"TRIGGERING_EVENT", "Event", 150}, {"STATUS", "Status", 70}});
+        break;
+    case lgCount:
+        return;
+    }
+    ShowMadePage(sheet);
+    if (FPagesMade >= 2) WireListPage(Page);
+}
+
+grid::TDBGridEh* TFrmEditorTable::ListGrid(TListGrid Grid) const
+{
+    const TOnLatePage<grid::TDBGridEh>* const grids[lgCount] = {&DBGridKeys, &DBGridChecks, &DBGridIndexes, &DBGridPrivileges, &DBGridTriggers};
+    return grids[Grid]->Get();
+}
+
+void TFrmEditorTable::SetListLoading(std::initializer_list<TListGrid> Grids, bool Loading)
+{
+    for (TListGrid g : Grids) {
+        FListLoading[g] = Loading;
+        if (!FListPageWired[g]) continue;
+        if (Loading) TDBGridEhHelper::StartLoadingEx(ListGrid(g), QString());
+        else TDBGridEhHelper::EndLoadingEx(ListGrid(g));
+    }
+}
+
+void TFrmEditorTable::ShowListLoading(TListGrid Grid)
+{
+    // A grid made later shows what its loading's start, and its end when it came, left.
+    grid::TDBGridEh* g = ListGrid(Grid);
+    TDBGridEhHelper::StartLoadingEx(g, QString());
+    if (!FListLoading[Grid]) TDBGridEhHelper::EndLoadingEx(g);
+}
+
+void TFrmEditorTable::SizeListGrid(TListGrid Grid, std::function<void(grid::TDBGridEh*)> Size)
+{
+    // A later load's sizing takes the place of one still waiting, as a grid's own does.
+    FListSizing[Grid] = std::move(Size);
+    if (FListPageWired[Grid]) std::exchange(FListSizing[Grid], nullptr)(ListGrid(Grid));
+}
+
+TFrmEditorTable::~TFrmEditorTable()
+{
+    // The page control reports page changes while its pages go with the window: the list pages
+    // are not made then.
+    disconnect(PCEditTable, nullptr, this, nullptr);
+}
 
 void TFrmEditorTable::ApplyReadOnly(bool NewTable)
 {
@@ -580,8 +650,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
     const auto ready = [this, isNew, columnsLoading, header, pagesLater] {
         // A window shown before its other pages are made has its header set already.
         if (!pagesLater) header();
-        for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers})
-            TDBGridEhHelper::StartLoadingEx(g, QString());
+        SetListLoading({lgKeys, lgChecks, lgIndexes, lgPrivileges, lgTriggers}, true);
         // The Partitions page's grids when it is made (else when it is, see WirePartitionsPage).
         FPartitionGridsLoading = true;
         if (FPartitionsPage.Made())
@@ -820,7 +889,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
                     LoadKeys_and_Checks();
                     FKeyColumns.reset();
                     filled->Keys = true;
-                    for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks}) TDBGridEhHelper::EndLoadingEx(g);
+                    SetListLoading({lgKeys, lgChecks}, false);
                 });
                 bool indexesShaping = false;
                 if (!bExternalTable) {
@@ -858,7 +927,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
                         });
                         LoadIndexes();
                         filled->Indexes = true;
-                        TDBGridEhHelper::EndLoadingEx(DBGridIndexes);
+                        SetListLoading({lgIndexes}, false);
                     });
                 };
                 try {
@@ -894,7 +963,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
                     auto taken = qScopeGuard([this] { FReadyPrivileges.reset(); });
                     LoadPrivileges();
                     filled->Privileges = true;
-                    TDBGridEhHelper::EndLoadingEx(DBGridPrivileges);
+                    SetListLoading({lgPrivileges}, false);
                 });
                 if (withTriggers) {
                     UDM::SetQueryParams(qTriggers, names, values);
@@ -917,8 +986,8 @@ void TFrmEditorTable::LoadData(bool bFirst)
             ReadyPages();
             if (!columnsError->isEmpty()) {
                 // The load ends here: the message is shown and the editor stays usable.
-                for (grid::TDBGridEh* g : {DBGridColumns, DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers})
-                    TDBGridEhHelper::EndLoadingEx(g);
+                TDBGridEhHelper::EndLoadingEx(DBGridColumns);
+                SetListLoading({lgKeys, lgChecks, lgIndexes, lgPrivileges, lgTriggers}, false);
                 UFunc::ShowErrorMsg(*columnsError);
                 return;
             }
@@ -941,8 +1010,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
             ApplyReadOnly(bNewObject);
             ApplyListsEditing();
             if (!error->isEmpty()) UFunc::ShowErrorMsg(*error);
-            for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers})
-                TDBGridEhHelper::EndLoadingEx(g);
+            SetListLoading({lgKeys, lgChecks, lgIndexes, lgPrivileges, lgTriggers}, false);
             FPartitionGridsLoading = false;
             if (FPartitionsPage.Made())
                 for (grid::TDBGridEh* g : {DBGridPartitions.Get(), DBGridSubpartitions.Get()}) TDBGridEhHelper::EndLoadingEx(g);
@@ -1083,9 +1151,10 @@ void TFrmEditorTable::LoadKeys_and_Checks()
     TMemTableEhHelper::LoadFromDS(MT_Keys1, MT_Keys);
     TMemTableEhHelper::LoadFromDS(MT_Checks1, MT_Checks);
     for (db::TMemTableEh* t : {MT_Keys, MT_Checks}) t->EnableControls();
-    SizeColumns(DBGridKeys, {QStringLiteral("CONSTRAINT_NAME"), QStringLiteral("COLUMNS"),
-                             QStringLiteral("R_TABLE"), QStringLiteral("RefColumns")}, 20, 300);
-    SizeColumns(DBGridChecks, {QStringLiteral("CONSTRAINT_NAME"), QStringLiteral("SEARCH_CONDITION")}, 20, 800);
+    SizeListGrid(lgKeys, [](grid::TDBGridEh* g) {
+        SizeColumns(g, {QStringLiteral("CONSTRAINT_NAME"), QStringLiteral("COLUMNS"), QStringLiteral("R_TABLE"), QStringLiteral("RefColumns")}, 20, 300);
+    });
+    SizeListGrid(lgChecks, [](grid::TDBGridEh* g) { SizeColumns(g, {QStringLiteral("CONSTRAINT_NAME"), QStringLiteral("SEARCH_CONDITION")}, 20, 800); });
 }
 
 void TFrmEditorTable::LoadIndexes()
@@ -1109,7 +1178,9 @@ void TFrmEditorTable::LoadIndexes()
         UTableParts::ShapeIndexRows(MT_Indexes, FIndexColumns ? &FIndexColumns->Columns : nullptr, true);
     }
     TMemTableEhHelper::LoadFromDS(MT_Indexes1, MT_Indexes);
-    SizeColumns(DBGridIndexes, {QStringLiteral("OWNER"), QStringLiteral("INDEX_NAME"), QStringLiteral("COLUMNS")}, 20, 300);
+    SizeListGrid(lgIndexes, [](grid::TDBGridEh* g) {
+        SizeColumns(g, {QStringLiteral("OWNER"), QStringLiteral("INDEX_NAME"), QStringLiteral("COLUMNS")}, 20, 300);
+    });
 }
 
 void TFrmEditorTable::BuildAttributesPage()
@@ -1740,7 +1811,7 @@ void TFrmEditorTable::LoadPrivileges()
     if (FReadyPrivileges) TMemTableEhHelper::LoadFromDS(MT_Privileges, FReadyPrivileges.get());
     else UTableParts::FillPrivileges(source, MT_Privileges);
     TMemTableEhHelper::LoadFromDS(MT_Privileges1, MT_Privileges);
-    SizeColumns(DBGridPrivileges, {QStringLiteral("GRANTEE")}, 20, 300);
+    SizeListGrid(lgPrivileges, [](grid::TDBGridEh* g) { SizeColumns(g, {QStringLiteral("GRANTEE")}, 20, 300); });
 }
 
 void TFrmEditorTable::LoadTriggers()
@@ -1758,7 +1829,7 @@ void TFrmEditorTable::LoadTriggers()
     auto enable = qScopeGuard([this] { MT_Triggers->EnableControls(); });
     UTableParts::FillTriggers(QTriggers, MT_Triggers);
     TMemTableEhHelper::LoadFromDS(MT_Triggers1, MT_Triggers);
-    SizeAllColumns(DBGridTriggers, 450);
+    SizeListGrid(lgTriggers, [](grid::TDBGridEh* g) { SizeAllColumns(g, 450); });
 }
 
 void TFrmEditorTable::LocateOpenObject(const QString& Hint)

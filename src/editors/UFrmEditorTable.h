@@ -57,9 +57,6 @@ public:
     QLineEdit* ETableComment;
     QPushButton *bTableName, *bTableComment;
     QMenu* PM_TableName;
-    // The index grid's menu: "Analyze Index".
-    QMenu* PM_Indexes;
-    QAction* mtableEditorAnalyzeIndex;
     vcl::TPageControl* PCEditTable;
     vcl::TTabSheet *TSAttributes, *TSExternal, *TSColumns, *TSKeys, *TSChecks, *TSIndexes, *TSPrivileges,
         *TSPartitions, *TSTriggers, *TSStats, *TSData;
@@ -76,12 +73,12 @@ public:
     QComboBox *CBoxCompress, *CBResultCache, *CBBufferPool, *CBFlashCache, *CBCellFlashCache;
     QLineEdit *EDegree, *EInstances;
     grid::TDBGridEh* DBGridColumns;
-    // The other pages' widgets are made by the first load, while its worker reads.
-    grid::TDBGridEh* DBGridKeys;
-    grid::TDBGridEh* DBGridChecks;
-    grid::TDBGridEh* DBGridIndexes;
-    grid::TDBGridEh* DBGridPrivileges;
-    grid::TDBGridEh* DBGridTriggers;
+    // The Keys, Checks, Indexes, Privileges and Triggers pages: each made when first reached (see
+    // MakeListPage), with its bar, actions and menu; the loads fill their tables.
+    enum TListGrid { lgKeys, lgChecks, lgIndexes, lgPrivileges, lgTriggers, lgCount };
+    TLatePage FListPage[lgCount];
+    TOnLatePage<grid::TDBGridEh> DBGridKeys{FListPage[lgKeys]}, DBGridChecks{FListPage[lgChecks]}, DBGridIndexes{FListPage[lgIndexes]},
+        DBGridPrivileges{FListPage[lgPrivileges]}, DBGridTriggers{FListPage[lgTriggers]};
     // The Partitions page: the partitions above, the subpartitions panel below (range only); made
     // when first reached (see MakePartitionsPage), with its bars, actions and menus.
     TLatePage FPartitionsPage;
@@ -245,10 +242,17 @@ public:
     // ---- editing the lists (UFrmEditorTable_Edit.cpp): each page's tool bar, the new rows'
     // defaults, the deferrable rule, the cells' pick lists and check boxes, the column picker,
     // the text editors, the storage dialog, the index sizes and the table name's menu.
-    QToolBar *TBColumns, *TBKeys, *TBChecks, *TBIndexes, *TBPrivileges, *TBTriggers;
-    QAction *tbEditTableAddColumn, *tbEditTableDelColumn, *tbEditTableAddKey, *tbEditTableDelKey, *tbEditTableAddCheck,
-        *tbEditTableDelCheck, *tbEditTableAddIndex, *tbEditTableDelIndex, *tbEditTableShowIndexSize, *tbEditTableAddPrivilege,
-        *tbEditTableDelPrivilege, *tbEditTableAddTrigger, *tbEditTableDelTrigger, *tbEditTableOpenTrigger;
+    QToolBar* TBColumns;
+    QAction *tbEditTableAddColumn, *tbEditTableDelColumn;
+    // The list pages' bars and actions come with their pages (WireListPage).
+    TOnLatePage<QToolBar> TBKeys{FListPage[lgKeys]}, TBChecks{FListPage[lgChecks]}, TBIndexes{FListPage[lgIndexes]},
+        TBPrivileges{FListPage[lgPrivileges]}, TBTriggers{FListPage[lgTriggers]};
+    TOnLatePage<QAction> tbEditTableAddKey{FListPage[lgKeys]}, tbEditTableDelKey{FListPage[lgKeys]},
+        tbEditTableAddCheck{FListPage[lgChecks]}, tbEditTableDelCheck{FListPage[lgChecks]}, tbEditTableAddIndex{FListPage[lgIndexes]},
+        tbEditTableDelIndex{FListPage[lgIndexes]}, tbEditTableShowIndexSize{FListPage[lgIndexes]},
+        tbEditTableAddPrivilege{FListPage[lgPrivileges]}, tbEditTableDelPrivilege{FListPage[lgPrivileges]},
+        tbEditTableAddTrigger{FListPage[lgTriggers]}, tbEditTableDelTrigger{FListPage[lgTriggers]},
+        tbEditTableOpenTrigger{FListPage[lgTriggers]};
     QAction *tnLinks1, *tnQuery1, *tnRename1, *tnCreateSynonym1, *tnCopyObject1, *tnCopyWithData1, *tnDrop1, *tnDropWithPurge1;
     QMenu* PopupMenuColumnTypesList;
     // The lists take rows and edits while the form can be applied.
@@ -295,8 +299,13 @@ public:
     std::unique_ptr<TSelectResultView> FrmData;
     QStatusBar* StatusBarSQLWindow;
     QLabel *LStatusBarTimer, *LStatusBarStatus;
-    QMenu *PM_Columns, *PM_Keys, *PM_Checks, *PM_Privileges, *PM_Triggers;
-    QAction *mtableEditorRebuildIndex, *mtableEditorKeysOpen1, *mtableEditorKeysQuerydata1;
+    QMenu* PM_Columns;
+    // The list grids' menus come with their pages (BuildListMenu); the index grid's offers
+    // "Analyze Index" and "Rebuild Index".
+    TOnLatePage<QMenu> PM_Keys{FListPage[lgKeys]}, PM_Checks{FListPage[lgChecks]}, PM_Indexes{FListPage[lgIndexes]},
+        PM_Privileges{FListPage[lgPrivileges]}, PM_Triggers{FListPage[lgTriggers]};
+    TOnLatePage<QAction> mtableEditorAnalyzeIndex{FListPage[lgIndexes]}, mtableEditorRebuildIndex{FListPage[lgIndexes]},
+        mtableEditorKeysOpen1{FListPage[lgKeys]}, mtableEditorKeysQuerydata1{FListPage[lgKeys]};
     void PCEditTableChange();
     // The table's rows, queried again at every visit, edited in a transaction the user ends.
     void OpenDataTab();
@@ -343,6 +352,7 @@ private:
     void BuildTabs();
     void MakeStatsPage();
     void BuildGridMenus();
+    void BuildListMenu(TListGrid Page);
     // The referenced table of the current key row: owner (the user's without one) and name.
     void ReferencedTable(QString& Owner, QString& Table) const;
     grid::TDBGridEh* FPopupGrid = nullptr;
@@ -355,10 +365,10 @@ private:
     void ApplyReadOnly(bool NewTable);
     // Of it, the owner, name and comment: what an existing table's header shows from its first paint.
     void ApplyHeaderReadOnly(bool NewTable);
-    // Every page but the Columns, Partitions, External and Stats pages, made once in two parts (1:
-    // the pages' widgets, 2: their tool bars, menus and states): an existing table's window shows
-    // and its load reads before. The Partitions, External and Stats pages are made when first
-    // reached (a read-only window makes them with the others).
+    // The Attributes page and what the pages share, made once in two parts (1: the widgets, 2:
+    // the tool bars, menus and states): an existing table's window shows and its load reads
+    // before. The Partitions, External, Stats and list pages are made when first reached (a
+    // read-only window makes them with the others, a new table's window its list pages).
     void MakeOtherPages(int Upto);
     int FPagesMade = 0;
     // Makes what is not made yet and readies the pages for the load started: before its steps
@@ -366,6 +376,24 @@ private:
     void ReadyPages();
     std::function<void()> FReadyPages;
     void BuildAttributesPage();
+    // A list page's making when first reached: its grid, then (once the other pages are) its bar,
+    // cells' aids, menu and signals, then the states the loads gave it while it was not made: the
+    // grid's loading state, its columns' sizing and the editing state. The grid takes its table,
+    // and the table's current row, when made.
+    void MakeListPage(TListGrid Page);
+    void WireListPage(TListGrid Page);
+    // Which list pages have their bar, aids, menu and states (once, whichever part comes last).
+    bool FListPageWired[lgCount] = {};
+    grid::TDBGridEh* ListGrid(TListGrid Grid) const;
+    // A list grid's loading state (-1: no load has touched it) and its last sizing not applied.
+    int FListLoading[lgCount] = {-1, -1, -1, -1, -1};
+    std::function<void(grid::TDBGridEh*)> FListSizing[lgCount];
+    void SetListLoading(std::initializer_list<TListGrid> Grids, bool Loading);
+    void ShowListLoading(TListGrid Grid);
+    void SizeListGrid(TListGrid Grid, std::function<void(grid::TDBGridEh*)> Size);
+    // What ApplyListsEditing gave the list pages' actions and columns.
+    bool FListsNewTable = false, FTriggersAddable = false, FIndexesPartitionedShown = false;
+    void ShowListEditing(TListGrid Page);
     // The External page's making when first reached: its widgets, then (once the other pages
     // are) its bar, menu and signals, then the states the loads gave it while it was not made.
     void MakeExternalPage();

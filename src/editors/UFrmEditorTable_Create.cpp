@@ -111,8 +111,14 @@ void TFrmEditorTable::DisableFormControls()
 {
     ReadyPages();
     // Every row takes part in the script: a grid's search or filter row is given up first.
-    // The Partitions page's grids are given up only when made: a grid made since has no search.
-    QList<grid::TDBGridEh*> grids{DBGridColumns, DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers};
+    // The Partitions and list pages' grids are given up only when made: a grid made since has no
+    // search.
+    QList<grid::TDBGridEh*> grids{DBGridColumns};
+    db::TMemTableEh* const lists[lgCount] = {MT_Keys, MT_Checks, MT_Indexes, MT_Privileges, MT_Triggers};
+    for (int g = 0; g < lgCount; ++g) {
+        if (FListPage[g].Made()) grids << ListGrid(TListGrid(g));
+        else if (lists[g]->Filtered()) lists[g]->SetFiltered(false);
+    }
     if (FPartitionsPage.Made()) grids << DBGridPartitions << DBGridSubpartitions;
     for (grid::TDBGridEh* g : grids) {
         if (!g->SearchPanel().SearchText().isEmpty()) g->SearchPanel().SetSearchText(QString());

@@ -76,6 +76,34 @@ private:
     std::function<void()> FHandler;
 };
 
+// The grid's column of the field, added (80 wide) when the grid has none; captioned when given.
+grid::TColumnEh* AidColumn(grid::TDBGridEh* g, const char* field, const char* caption = nullptr)
+{
+    grid::TColumnEh* c = g->FindFieldColumn(QLatin1String(field));
+    if (!c) {
+        c = g->Columns().Add();
+        c->SetFieldName(QLatin1String(field));
+        c->SetWidth(80);
+    }
+    if (caption) c->Title().SetCaption(QString::fromUtf8(caption));
+    return c;
+}
+
+// The field's column as a check box of the two values.
+void CheckColumn(grid::TDBGridEh* g, const char* field, const char* on, const char* off, const char* caption = nullptr)
+{
+    AidColumn(g, field, caption)->SetCheckboxKeys(QLatin1String(on), QLatin1String(off));
+}
+
+// The field's column with an ellipsis button running the handler.
+grid::TColumnEh* EllipsisColumn(grid::TDBGridEh* g, const char* field, std::function<void()> handler)
+{
+    grid::TColumnEh* c = AidColumn(g, field);
+    c->SetButtonStyle(grid::cbsEllipsis);
+    c->OnEditButtonClick = [handler](grid::TColumnEh*) { handler(); };
+    return c;
+}
+
 const QStringList kDefaultColumnTypes{
     "binary_double", "binary_float", "blob", "clob", "char()", "date", "integer", "interval day to second", "interval year to month",
     "long", "long raw", "nclob", "number", "nvarchar2()", "raw()", "timestamp", "timestamp with local time zone",
@@ -231,39 +259,138 @@ void TFrmEditorTable::BuildColumnsBar()
     tbEditTableDelColumn = AddBarAction(TBColumns, "tbEditTableDelColumn", QStringLiteral("Del"), QStringLiteral("Drop Column"), RowDeleter(DBGridColumns));
 }
 
-void TFrmEditorTable::BuildEditing()
+void TFrmEditorTable::WireListPage(TListGrid Page)
 {
-    // ---- tool bars, each above its page's grid (the Columns page's is made with its grid)
-    const auto bar = [this](grid::TDBGridEh* grid, const char* name) { return AddGridBar(grid, name); };
+    if (std::exchange(FListPageWired[Page], true)) return;
+    grid::TDBGridEh* const grid = ListGrid(Page);
+    // The grid's columns are given their editors, lists and states below: laid out once at the end.
+    grid->Columns().BeginUpdate();
+    auto laidOut = qScopeGuard([grid] { grid->Columns().EndUpdate(); });
+    // The tool bar above the grid, its actions; the cells' aids.
+    const auto bar = [this](grid::TDBGridEh* g, const char* name) { return AddGridBar(g, name); };
     const auto action = [this](QToolBar* tb, const char* name, const QString& caption, const QString& hint, std::function<void()> handler) {
         return AddBarAction(tb, name, caption, hint, std::move(handler));
     };
-    const auto adder = [](grid::TDBGridEh* grid) { return RowAdder(grid); };
-    const auto deleter = [](grid::TDBGridEh* grid) { return RowDeleter(grid); };
-    TBKeys = bar(DBGridKeys, "TBKeys");
-    tbEditTableAddKey = action(TBKeys, "tbEditTableAddKey", QStringLiteral("Add"), QStringLiteral("Add Key"), adder(DBGridKeys));
-    tbEditTableDelKey = action(TBKeys, "tbEditTableDelKey", QStringLiteral("Del"), QStringLiteral("Drop Key"), deleter(DBGridKeys));
-    TBChecks = bar(DBGridChecks, "TBChecks");
-    tbEditTableAddCheck = action(TBChecks, "tbEditTableAddCheck", QStringLiteral("Add"), QStringLiteral("Add Check"), adder(DBGridChecks));
-    tbEditTableDelCheck = action(TBChecks, "tbEditTableDelCheck", QStringLiteral("Del"), QStringLiteral("Drop Check"), deleter(DBGridChecks));
-    TBIndexes = bar(DBGridIndexes, "TBIndexes");
-    tbEditTableAddIndex = action(TBIndexes, "tbEditTableAddIndex", QStringLiteral("Add"), QStringLiteral("Add Index"), adder(DBGridIndexes));
-    tbEditTableDelIndex = action(TBIndexes, "tbEditTableDelIndex", QStringLiteral("Del"), QStringLiteral("Drop Index"), deleter(DBGridIndexes));
-    tbEditTableShowIndexSize = action(TBIndexes, "tbEditTableShowIndexSize", QStringLiteral("Size"), QStringLiteral("Show indexes size"),
-                                      [this] { tbEditTableShowIndexSizeClick(); });
-    TBPrivileges = bar(DBGridPrivileges, "TBPrivileges");
-    tbEditTableAddPrivilege = action(TBPrivileges, "tbEditTableAddPrivilege", QStringLiteral("Add"), QString(), adder(DBGridPrivileges));
-    tbEditTableDelPrivilege = action(TBPrivileges, "tbEditTableDelPrivilege", QStringLiteral("Del"), QString(), deleter(DBGridPrivileges));
-    for (QAction* a : {tbEditTableAddPrivilege, tbEditTableDelPrivilege}) a->setToolTip(QString());
-    TBTriggers = bar(DBGridTriggers, "TBTriggers");
-    tbEditTableAddTrigger = action(TBTriggers, "tbEditTableAddTrigger", QStringLiteral("Add"), QStringLiteral("Add Trigger"), [this] {
-        UObjectsOperations::OpenCreateTriggerWnd(CBOwner->currentText().trimmed(), ETableName->text().trimmed());
-    });
-    tbEditTableDelTrigger = action(TBTriggers, "tbEditTableDelTrigger", QStringLiteral("Del"), QStringLiteral("Drop Trigger"),
-                                   [this] { tbEditTableDelTriggerClick(); });
-    tbEditTableOpenTrigger = action(TBTriggers, "tbEditTableOpenTrigger", QStringLiteral("Open"), QStringLiteral("Open Trigger"),
-                                    [this] { tbEditTableOpenTriggerClick(); });
+    const auto adder = [](grid::TDBGridEh* g) { return RowAdder(g); };
+    const auto deleter = [](grid::TDBGridEh* g) { return RowDeleter(g); };
+    const auto column = [](grid::TDBGridEh* g, const char* field, const char* caption = nullptr) { return AidColumn(g, field, caption); };
+    const auto checks = [](grid::TDBGridEh* g, const char* field, const char* on, const char* off, const char* caption = nullptr) {
+        CheckColumn(g, field, on, off, caption);
+    };
+    const auto ellipsis = [](grid::TDBGridEh* g, const char* field, std::function<void()> handler) {
+        return EllipsisColumn(g, field, std::move(handler));
+    };
+    const auto picker = [this](grid::TDBGridEh* g, TFrmSelectColumnsType kind) {
+        return [this, g, kind] {
+            db::TDataSet* t = g->DataSet();
+            if (t->ReadOnly() || (t->IsEmpty() && t->State() != db::dsInsert)) return;
+            if (Editing(t)) t->Post();
+            QString list = Text(t, "COLUMNS");
+            if (!UFrmSelectColumns::ShowFrmSelectColumns(MT_Columns, list, kind)) return;
+            t->Edit();
+            SetText(t, "COLUMNS", list);
+            t->Post();
+        };
+    };
+    switch (Page) {
+    case lgKeys:
+        TBKeys = bar(DBGridKeys, "TBKeys");
+        tbEditTableAddKey = action(TBKeys, "tbEditTableAddKey", QStringLiteral("Add"), QStringLiteral("Add Key"), adder(DBGridKeys));
+        tbEditTableDelKey = action(TBKeys, "tbEditTableDelKey", QStringLiteral("Del"), QStringLiteral("Drop Key"), deleter(DBGridKeys));
+        column(DBGridKeys, "CONSTRAINT_TYPE", "Type")
+            ->SetLookupList({QStringLiteral("P"), QStringLiteral("R"), QStringLiteral("U")},
+                            {QStringLiteral("Primary"), QStringLiteral("Foreign"), QStringLiteral("Unique")});
+        ellipsis(DBGridKeys, "COLUMNS", picker(DBGridKeys, scKeys));
+        checks(DBGridKeys, "STATUS", "ENABLED", "DISABLED", "Enabled");
+        column(DBGridKeys, "R_TABLE", "Referencing table");
+        column(DBGridKeys, "RefColumns", "Referencing columns");
+        column(DBGridKeys, "DELETE_RULE", "On delete")
+            ->SetLookupList({QStringLiteral("NO ACTION"), QStringLiteral("CASCADE"), QStringLiteral("SET NULL")},
+                            {QStringLiteral("No action"), QStringLiteral("Cascade"), QStringLiteral("Set null")});
+        checks(DBGridKeys, "DEFERRABLE", "DEFERRABLE", "NOT DEFERRABLE", "Deferrable");
+        checks(DBGridKeys, "DEFERRED", "DEFERRED", "IMMEDIATE", "Deferred");
+        DBGridKeys->OnColEnter = [this](grid::TDBGridEh*) { DBGridKeysColEnter(); };
+        DBGridKeys->OnGetCellParams = [](grid::TDBGridEh* g, grid::TGridCellParamsEh& p) {
+            if (!p.Column) return;
+            const QString field = p.Column->FieldName().toUpper();
+            if (field != QLatin1String("R_TABLE") && field != QLatin1String("REFCOLUMNS") && field != QLatin1String("DELETE_RULE")) return;
+            db::TDataSet* t = g->DataSet();
+            if (t->RowText(p.Row, t->FieldByName(QStringLiteral("CONSTRAINT_TYPE")), false) != QLatin1String("R"))
+                p.Background = QApplication::palette().color(QPalette::Button);
+        };
+        break;
+    case lgChecks:
+        TBChecks = bar(DBGridChecks, "TBChecks");
+        tbEditTableAddCheck = action(TBChecks, "tbEditTableAddCheck", QStringLiteral("Add"), QStringLiteral("Add Check"), adder(DBGridChecks));
+        tbEditTableDelCheck = action(TBChecks, "tbEditTableDelCheck", QStringLiteral("Del"), QStringLiteral("Drop Check"), deleter(DBGridChecks));
+        column(DBGridChecks, "SEARCH_CONDITION", "Condition");
+        ellipsis(DBGridChecks, "SEARCH_CONDITION", [this] { ShowCheckConditionText(); });
+        checks(DBGridChecks, "STATUS", "ENABLED", "DISABLED", "Enabled");
+        checks(DBGridChecks, "DEFERRABLE", "DEFERRABLE", "NOT DEFERRABLE", "Deferrable");
+        checks(DBGridChecks, "DEFERRED", "DEFERRED", "IMMEDIATE", "Deferred");
+        break;
+    case lgIndexes: {
+        TBIndexes = bar(DBGridIndexes, "TBIndexes");
+        tbEditTableAddIndex = action(TBIndexes, "tbEditTableAddIndex", QStringLiteral("Add"), QStringLiteral("Add Index"), adder(DBGridIndexes));
+        tbEditTableDelIndex = action(TBIndexes, "tbEditTableDelIndex", QStringLiteral("Del"), QStringLiteral("Drop Index"), deleter(DBGridIndexes));
+        tbEditTableShowIndexSize = action(TBIndexes, "tbEditTableShowIndexSize", QStringLiteral("Size"), QStringLiteral("Show indexes size"),
+                                          [this] { tbEditTableShowIndexSizeClick(); });
+        grid::TColumnEh* size = column(DBGridIndexes, "INDEX_SIZE_ALT", "Size");
+        size->SetReadOnly(true);
+        size->SetVisible(false);
+        size->SetAlignment(Qt::AlignRight);
+        column(DBGridIndexes, "Type")
+            ->SetLookupList({QStringLiteral("NORMAL"), QStringLiteral("UNIQUE"), QStringLiteral("BITMAP"), QStringLiteral("DOMAIN"),
+                             QStringLiteral("LOB"), QStringLiteral("CLUSTER")},
+                            {QStringLiteral("Normal"), QStringLiteral("Unique"), QStringLiteral("Bitmap"), QStringLiteral("Domain"),
+                             QStringLiteral("Lob"), QStringLiteral("Cluster")});
+        ellipsis(DBGridIndexes, "COLUMNS", picker(DBGridIndexes, scIndexes));
+        checks(DBGridIndexes, "COMPRESSION", "ENABLED", "DISABLED", "Compress");
+        checks(DBGridIndexes, "PARTITIONED", "YES", "NO", "Partitioned");
+        grid::TColumnEh* indexStorage = ellipsis(DBGridIndexes, "StorageInfo", [this] { EditStorage(false); });
+        indexStorage->Title().SetCaption(QStringLiteral("Storage"));
+        indexStorage->SetReadOnly(true);
+        break;
+    }
+    case lgPrivileges:
+        TBPrivileges = bar(DBGridPrivileges, "TBPrivileges");
+        tbEditTableAddPrivilege = action(TBPrivileges, "tbEditTableAddPrivilege", QStringLiteral("Add"), QString(), adder(DBGridPrivileges));
+        tbEditTableDelPrivilege = action(TBPrivileges, "tbEditTableDelPrivilege", QStringLiteral("Del"), QString(), deleter(DBGridPrivileges));
+        for (QAction* a : {tbEditTableAddPrivilege.Get(), tbEditTableDelPrivilege.Get()}) a->setToolTip(QString());
+        DBGridPrivileges->installEventFilter(new TFocusInFilter(this, [this] { DBGridPrivilegesEnter(); }));
+        for (const char* f : {"Select", "Insert", "Update", "Delete", "References", "Alter", "Index"})
+            column(DBGridPrivileges, f)->SetLookupList({QString(), QStringLiteral("YES"), QStringLiteral("GRANTABLE")},
+                                                       {QString(), QStringLiteral("Yes"), QStringLiteral("Grantable")});
+        break;
+    case lgTriggers:
+        TBTriggers = bar(DBGridTriggers, "TBTriggers");
+        tbEditTableAddTrigger = action(TBTriggers, "tbEditTableAddTrigger", QStringLiteral("Add"), QStringLiteral("Add Trigger"), [this] {
+            UObjectsOperations::OpenCreateTriggerWnd(CBOwner->currentText().trimmed(), ETableName->text().trimmed());
+        });
+        tbEditTableDelTrigger = action(TBTriggers, "tbEditTableDelTrigger", QStringLiteral("Del"), QStringLiteral("Drop Trigger"),
+                                       [this] { tbEditTableDelTriggerClick(); });
+        tbEditTableOpenTrigger = action(TBTriggers, "tbEditTableOpenTrigger", QStringLiteral("Open"), QStringLiteral("Open Trigger"),
+                                        [this] { tbEditTableOpenTriggerClick(); });
+        checks(DBGridTriggers, "STATUS", "ENABLED", "DISABLED", "Enabled");
+        // What no statement writes is not edited: a trigger's name, owner, type and event (only
+        // its state is altered).
+        for (const auto& c : DBGridTriggers->Columns())
+            if (c->FieldName() != QLatin1String("STATUS")) c->SetReadOnly(true);
+        break;
+    case lgCount:
+        break;
+    }
+    BuildListMenu(Page);
+    laidOut.dismiss();
+    grid->Columns().EndUpdate();
+    // The states the loads gave the page while it was not made.
+    if (FListsEditable >= 0) ShowListEditing(Page);
+    if (FListLoading[Page] >= 0) ShowListLoading(Page);
+    if (FListSizing[Page]) std::exchange(FListSizing[Page], nullptr)(grid);
+}
 
+void TFrmEditorTable::BuildEditing()
+{
     // ---- new rows
     // The loaders give a loaded row's nulls the same defaults (see LoadColumns).
     MT_Columns->OnNewRecord = [](db::TDataSet* t) { TMemTableEhHelper::SetNewRowDefaults(t, UTableParts::ColumnDefaults()); };
@@ -292,25 +419,13 @@ void TFrmEditorTable::BuildEditing()
         if (display) text = IndexSizeText(text);
     };
 
-    // ---- the cells' aids
-    const auto column = [](grid::TDBGridEh* g, const char* field, const char* caption = nullptr) {
-        grid::TColumnEh* c = g->FindFieldColumn(QLatin1String(field));
-        if (!c) {
-            c = g->Columns().Add();
-            c->SetFieldName(QLatin1String(field));
-            c->SetWidth(80);
-        }
-        if (caption) c->Title().SetCaption(QString::fromUtf8(caption));
-        return c;
+    // ---- the Columns grid's cells' aids (the other lists' come with their pages)
+    const auto column = [](grid::TDBGridEh* g, const char* field, const char* caption = nullptr) { return AidColumn(g, field, caption); };
+    const auto checks = [](grid::TDBGridEh* g, const char* field, const char* on, const char* off, const char* caption = nullptr) {
+        CheckColumn(g, field, on, off, caption);
     };
-    const auto checks = [&](grid::TDBGridEh* g, const char* field, const char* on, const char* off, const char* caption = nullptr) {
-        column(g, field, caption)->SetCheckboxKeys(QLatin1String(on), QLatin1String(off));
-    };
-    const auto ellipsis = [&](grid::TDBGridEh* g, const char* field, std::function<void()> handler) {
-        grid::TColumnEh* c = column(g, field);
-        c->SetButtonStyle(grid::cbsEllipsis);
-        c->OnEditButtonClick = [handler](grid::TColumnEh*) { handler(); };
-        return c;
+    const auto ellipsis = [](grid::TDBGridEh* g, const char* field, std::function<void()> handler) {
+        return EllipsisColumn(g, field, std::move(handler));
     };
     const auto textEditor = [this](grid::TDBGridEh* g, const char* field) {
         return [this, g, field] {
@@ -321,18 +436,6 @@ void TFrmEditorTable::BuildEditing()
             if (t->ReadOnly()) return;
             if (!Editing(t)) t->Edit();
             SetText(t, field, text);
-            t->Post();
-        };
-    };
-    const auto picker = [this](grid::TDBGridEh* g, TFrmSelectColumnsType kind) {
-        return [this, g, kind] {
-            db::TDataSet* t = g->DataSet();
-            if (t->ReadOnly() || (t->IsEmpty() && t->State() != db::dsInsert)) return;
-            if (Editing(t)) t->Post();
-            QString list = Text(t, "COLUMNS");
-            if (!UFrmSelectColumns::ShowFrmSelectColumns(MT_Columns, list, kind)) return;
-            t->Edit();
-            SetText(t, "COLUMNS", list);
             t->Post();
         };
     };
@@ -362,65 +465,14 @@ void TFrmEditorTable::BuildEditing()
         else PopupGridMenu(DBGridColumns, PM_Columns, at);
     });
 
-    column(DBGridKeys, "CONSTRAINT_TYPE", "Type")
-        ->SetLookupList({QStringLiteral("P"), QStringLiteral("R"), QStringLiteral("U")},
-                        {QStringLiteral("Primary"), QStringLiteral("Foreign"), QStringLiteral("Unique")});
-    ellipsis(DBGridKeys, "COLUMNS", picker(DBGridKeys, scKeys));
-    checks(DBGridKeys, "STATUS", "ENABLED", "DISABLED", "Enabled");
-    column(DBGridKeys, "R_TABLE", "Referencing table");
-    column(DBGridKeys, "RefColumns", "Referencing columns");
-    column(DBGridKeys, "DELETE_RULE", "On delete")
-        ->SetLookupList({QStringLiteral("NO ACTION"), QStringLiteral("CASCADE"), QStringLiteral("SET NULL")},
-                        {QStringLiteral("No action"), QStringLiteral("Cascade"), QStringLiteral("Set null")});
-    checks(DBGridKeys, "DEFERRABLE", "DEFERRABLE", "NOT DEFERRABLE", "Deferrable");
-    checks(DBGridKeys, "DEFERRED", "DEFERRED", "IMMEDIATE", "Deferred");
-    DBGridKeys->OnColEnter = [this](grid::TDBGridEh*) { DBGridKeysColEnter(); };
-    DBGridKeys->OnGetCellParams = [](grid::TDBGridEh* g, grid::TGridCellParamsEh& p) {
-        if (!p.Column) return;
-        const QString field = p.Column->FieldName().toUpper();
-        if (field != QLatin1String("R_TABLE") && field != QLatin1String("REFCOLUMNS") && field != QLatin1String("DELETE_RULE")) return;
-        db::TDataSet* t = g->DataSet();
-        if (t->RowText(p.Row, t->FieldByName(QStringLiteral("CONSTRAINT_TYPE")), false) != QLatin1String("R"))
-            p.Background = QApplication::palette().color(QPalette::Button);
-    };
-
-    column(DBGridChecks, "SEARCH_CONDITION", "Condition");
-    ellipsis(DBGridChecks, "SEARCH_CONDITION", [this] { ShowCheckConditionText(); });
-    checks(DBGridChecks, "STATUS", "ENABLED", "DISABLED", "Enabled");
-    checks(DBGridChecks, "DEFERRABLE", "DEFERRABLE", "NOT DEFERRABLE", "Deferrable");
-    checks(DBGridChecks, "DEFERRED", "DEFERRED", "IMMEDIATE", "Deferred");
-
-    grid::TColumnEh* size = column(DBGridIndexes, "INDEX_SIZE_ALT", "Size");
-    size->SetReadOnly(true);
-    size->SetVisible(false);
-    size->SetAlignment(Qt::AlignRight);
-    column(DBGridIndexes, "Type")
-        ->SetLookupList({QStringLiteral("NORMAL"), QStringLiteral("UNIQUE"), QStringLiteral("BITMAP"), QStringLiteral("DOMAIN"),
-                         QStringLiteral("LOB"), QStringLiteral("CLUSTER")},
-                        {QStringLiteral("Normal"), QStringLiteral("Unique"), QStringLiteral("Bitmap"), QStringLiteral("Domain"),
-                         QStringLiteral("Lob"), QStringLiteral("Cluster")});
-    ellipsis(DBGridIndexes, "COLUMNS", picker(DBGridIndexes, scIndexes));
-    checks(DBGridIndexes, "COMPRESSION", "ENABLED", "DISABLED", "Compress");
-    checks(DBGridIndexes, "PARTITIONED", "YES", "NO", "Partitioned");
-    grid::TColumnEh* indexStorage = ellipsis(DBGridIndexes, "StorageInfo", [this] { EditStorage(false); });
-    indexStorage->Title().SetCaption(QStringLiteral("Storage"));
-    indexStorage->SetReadOnly(true);
-
-    DBGridPrivileges->installEventFilter(new TFocusInFilter(this, [this] { DBGridPrivilegesEnter(); }));
-    for (const char* f : {"Select", "Insert", "Update", "Delete", "References", "Alter", "Index"})
-        column(DBGridPrivileges, f)->SetLookupList({QString(), QStringLiteral("YES"), QStringLiteral("GRANTABLE")},
-                                                   {QString(), QStringLiteral("Yes"), QStringLiteral("Grantable")});
-    checks(DBGridTriggers, "STATUS", "ENABLED", "DISABLED", "Enabled");
-    for (const auto& c : DBGridTriggers->Columns())
-        if (c->FieldName() != QLatin1String("STATUS")) c->SetReadOnly(true);
-
     connect(EMaxExtent, &QLineEdit::textChanged, this, [this] { EMaxExtentChange(); });
 }
 
 void TFrmEditorTable::BuildHeaderButtons()
 {
     // Made with the window, not with the other pages: the header shows from the first paint, so
-    // the buttons are painted once, in their final state.
+    // the buttons are painted once, in their final state. The partition key pickers come with
+    // their page.
     bTableComment->setEnabled(true);
     connect(bTableComment, &QPushButton::clicked, this, [this] { ETableCommentEditButtons0Click(); });
 
@@ -468,25 +520,50 @@ void TFrmEditorTable::ApplyListsEditing()
     const bool editable = ListsEditable();
     for (db::TMemTableEh* t : {MT_Columns, MT_Keys, MT_Checks, MT_Indexes, MT_Privileges, MT_Part, MT_Subpart, MT_ExternalLoc})
         t->SetReadOnly(!editable);
-    for (QAction* a : {tbEditTableAddColumn, tbEditTableDelColumn, tbEditTableAddKey, tbEditTableDelKey, tbEditTableAddCheck,
-                       tbEditTableDelCheck, tbEditTableAddIndex, tbEditTableDelIndex, tbEditTableAddPrivilege, tbEditTableDelPrivilege})
-        a->setEnabled(editable);
-    // The External and Partitions pages take the state when they are made.
+    for (QAction* a : {tbEditTableAddColumn, tbEditTableDelColumn}) a->setEnabled(editable);
+    // The External, Partitions and list pages take the state when they are made.
     FListsEditable = editable;
+    FListsNewTable = bNewObject;
+    // Triggers are made, dropped and switched by their own statements, on an existing table only;
+    // a new one in a program window.
+    FTriggersAddable = !bNewObject && UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::OpenNewUnitWithText);
+    // Partitioned indexes go with the partitioning the table has or may have.
+    FIndexesPartitionedShown = TSPartitions->TabVisible();
+    for (int g = 0; g < lgCount; ++g)
+        if (FListPageWired[g]) ShowListEditing(TListGrid(g));
     if (FExternalPage.Made())
         for (QAction* a : {tbEditTableExternalLocationsAdd.Get(), tbEditTableExternalLocationsDel.Get()}) a->setEnabled(editable);
     if (FPartitionsPage.Made())
         for (QAction* a : {tbEditTableAddPartition.Get(), tbEditTableDelPartition.Get(), tbEditTableAddSubpartition.Get(),
                            tbEditTableDelSubpartition.Get()})
             a->setEnabled(editable);
-    // Triggers are made, dropped and switched by their own statements, on an existing table only;
-    // a new one in a program window.
-    tbEditTableAddTrigger->setEnabled(!bNewObject && UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::OpenNewUnitWithText));
-    tbEditTableDelTrigger->setEnabled(editable && !bNewObject);
-    tbEditTableOpenTrigger->setEnabled(!bNewObject);
-    tbEditTableShowIndexSize->setEnabled(!bNewObject);
-    // Partitioned indexes go with the partitioning the table has or may have.
-    DBGridIndexes->FindFieldColumn(QStringLiteral("PARTITIONED"))->SetVisible(TSPartitions->TabVisible());
+}
+
+void TFrmEditorTable::ShowListEditing(TListGrid Page)
+{
+    switch (Page) {
+    case lgKeys:
+        for (QAction* a : {tbEditTableAddKey.Get(), tbEditTableDelKey.Get()}) a->setEnabled(FListsEditable);
+        break;
+    case lgChecks:
+        for (QAction* a : {tbEditTableAddCheck.Get(), tbEditTableDelCheck.Get()}) a->setEnabled(FListsEditable);
+        break;
+    case lgIndexes:
+        for (QAction* a : {tbEditTableAddIndex.Get(), tbEditTableDelIndex.Get()}) a->setEnabled(FListsEditable);
+        tbEditTableShowIndexSize->setEnabled(!FListsNewTable);
+        DBGridIndexes->FindFieldColumn(QStringLiteral("PARTITIONED"))->SetVisible(FIndexesPartitionedShown);
+        break;
+    case lgPrivileges:
+        for (QAction* a : {tbEditTableAddPrivilege.Get(), tbEditTableDelPrivilege.Get()}) a->setEnabled(FListsEditable);
+        break;
+    case lgTriggers:
+        tbEditTableAddTrigger->setEnabled(FTriggersAddable);
+        tbEditTableDelTrigger->setEnabled(FListsEditable && !FListsNewTable);
+        tbEditTableOpenTrigger->setEnabled(!FListsNewTable);
+        break;
+    case lgCount:
+        break;
+    }
 }
 
 void TFrmEditorTable::tbEditTableDelTriggerClick()

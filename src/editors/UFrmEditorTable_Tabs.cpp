@@ -379,57 +379,73 @@ void TFrmEditorTable::BuildGridMenus()
 {
     const auto menu = [this](const char* name) { return NewGridMenu(name); };
     const auto click = [](QMenu* m, const char* name, const QString& caption, QAction* button) { return AddMenuButton(m, name, caption, button); };
-    const auto handler = [this](QMenu* m, const char* name, const QString& caption, std::function<void()> run) {
-        return AddMenuHandler(m, name, caption, std::move(run));
-    };
     const auto printExport = [this](QMenu* m) { AddPrintExport(m); };
     PM_Columns = menu("PM_Columns");
     click(PM_Columns, "mtableEditorNewColumn", QStringLiteral("New Column"), tbEditTableAddColumn);
     click(PM_Columns, "mtableEditorDelColumn", QStringLiteral("Drop Column"), tbEditTableDelColumn);
     printExport(PM_Columns);
+    // The Partitions, External and list pages' menus come with their pages (WirePartitionsPage,
+    // WireExternalPage, BuildListMenu).
+}
 
-    PM_Keys = menu("PM_Keys");
-    click(PM_Keys, "mtableEditorNewKey", QStringLiteral("New Key"), tbEditTableAddKey);
-    click(PM_Keys, "mtableEditorDelKey", QStringLiteral("Drop Key"), tbEditTableDelKey);
-    PM_Keys->addSeparator();
-    mtableEditorKeysOpen1 = handler(PM_Keys, "mtableEditorKeysOpen1", QStringLiteral("Open"), [this] { mtableEditorKeysOpen1Click(); });
-    mtableEditorKeysQuerydata1 =
-        handler(PM_Keys, "mtableEditorKeysQuerydata1", QStringLiteral("Query data"), [this] { mtableEditorKeysQuerydata1Click(); });
-    printExport(PM_Keys);
-    connect(PM_Keys, &QMenu::aboutToShow, this, [this] { PM_KeysPopup(); });
-
-    PM_Checks = menu("PM_Checks");
-    click(PM_Checks, "mtableEditorNewChecks", QStringLiteral("New Check"), tbEditTableAddCheck);
-    handler(PM_Checks, "mtableEditorOpenCheck", QStringLiteral("Open Check Condition"), [this] {
-        if (MT_Checks->Active() && !MT_Checks->IsEmpty()) ShowCheckConditionText();
-    });
-    click(PM_Checks, "mtableEditorDelCheck", QStringLiteral("Drop Check"), tbEditTableDelCheck);
-    printExport(PM_Checks);
-
-    PM_Indexes = menu("PM_Indexes");
-    click(PM_Indexes, "mtableEditorNewIndex", QStringLiteral("New Index"), tbEditTableAddIndex);
-    click(PM_Indexes, "mtableEditorDelIndex", QStringLiteral("Drop Index"), tbEditTableDelIndex);
-    PM_Indexes->addSeparator();
-    mtableEditorAnalyzeIndex = handler(PM_Indexes, "mtableEditorAnalyzeIndex", QStringLiteral("Analyze Index"), [this] { mtableEditorAnalyzeIndexClick(); });
-    mtableEditorRebuildIndex = handler(PM_Indexes, "mtableEditorRebuildIndex", QStringLiteral("Rebuild Index"), [this] { mtableEditorRebuildIndexClick(); });
-    printExport(PM_Indexes);
-
-    PM_Privileges = menu("PM_Privileges");
-    click(PM_Privileges, "mtableEditorNewPrivileg", QStringLiteral("New"), tbEditTableAddPrivilege);
-    click(PM_Privileges, "mtableEditorDeletePrivileg", QStringLiteral("Delete"), tbEditTableDelPrivilege);
-    printExport(PM_Privileges);
-
-    PM_Triggers = menu("PM_Triggers");
-    click(PM_Triggers, "mtableEditorNewTrigger", QStringLiteral("New Trigger"), tbEditTableAddTrigger);
-    click(PM_Triggers, "mtableEditorOpenTrigger", QStringLiteral("Open Trigger"), tbEditTableOpenTrigger);
-    click(PM_Triggers, "mtableEditorDropTrigger", QStringLiteral("Drop Trigger"), tbEditTableDelTrigger);
-    printExport(PM_Triggers);
-
-    // The Partitions and External pages' menus come with their pages (WirePartitionsPage, WireExternalPage).
-    for (const auto& [g, m] : std::initializer_list<std::pair<grid::TDBGridEh*, QMenu*>>{
-             {DBGridKeys, PM_Keys}, {DBGridChecks, PM_Checks}, {DBGridIndexes, PM_Indexes}, {DBGridPrivileges, PM_Privileges},
-             {DBGridTriggers, PM_Triggers}})
-        AddGridMenu(g, m);
+void TFrmEditorTable::BuildListMenu(TListGrid Page)
+{
+    const auto menu = [this](const char* name) { return NewGridMenu(name); };
+    const auto click = [](QMenu* m, const char* name, const QString& caption, QAction* button) { return AddMenuButton(m, name, caption, button); };
+    const auto handler = [this](QMenu* m, const char* name, const QString& caption, std::function<void()> run) {
+        return AddMenuHandler(m, name, caption, std::move(run));
+    };
+    const auto printExport = [this](QMenu* m) { AddPrintExport(m); };
+    QMenu* made = nullptr;
+    switch (Page) {
+    case lgKeys:
+        made = PM_Keys = menu("PM_Keys");
+        click(PM_Keys, "mtableEditorNewKey", QStringLiteral("New Key"), tbEditTableAddKey);
+        click(PM_Keys, "mtableEditorDelKey", QStringLiteral("Drop Key"), tbEditTableDelKey);
+        PM_Keys->addSeparator();
+        mtableEditorKeysOpen1 = handler(PM_Keys, "mtableEditorKeysOpen1", QStringLiteral("Open"), [this] { mtableEditorKeysOpen1Click(); });
+        mtableEditorKeysQuerydata1 =
+            handler(PM_Keys, "mtableEditorKeysQuerydata1", QStringLiteral("Query data"), [this] { mtableEditorKeysQuerydata1Click(); });
+        printExport(PM_Keys);
+        connect(PM_Keys, &QMenu::aboutToShow, this, [this] { PM_KeysPopup(); });
+        break;
+    case lgChecks:
+        made = PM_Checks = menu("PM_Checks");
+        click(PM_Checks, "mtableEditorNewChecks", QStringLiteral("New Check"), tbEditTableAddCheck);
+        handler(PM_Checks, "mtableEditorOpenCheck", QStringLiteral("Open Check Condition"), [this] {
+            if (MT_Checks->Active() && !MT_Checks->IsEmpty()) ShowCheckConditionText();
+        });
+        click(PM_Checks, "mtableEditorDelCheck", QStringLiteral("Drop Check"), tbEditTableDelCheck);
+        printExport(PM_Checks);
+        break;
+    case lgIndexes:
+        made = PM_Indexes = menu("PM_Indexes");
+        click(PM_Indexes, "mtableEditorNewIndex", QStringLiteral("New Index"), tbEditTableAddIndex);
+        click(PM_Indexes, "mtableEditorDelIndex", QStringLiteral("Drop Index"), tbEditTableDelIndex);
+        PM_Indexes->addSeparator();
+        mtableEditorAnalyzeIndex =
+            handler(PM_Indexes, "mtableEditorAnalyzeIndex", QStringLiteral("Analyze Index"), [this] { mtableEditorAnalyzeIndexClick(); });
+        mtableEditorRebuildIndex =
+            handler(PM_Indexes, "mtableEditorRebuildIndex", QStringLiteral("Rebuild Index"), [this] { mtableEditorRebuildIndexClick(); });
+        printExport(PM_Indexes);
+        break;
+    case lgPrivileges:
+        made = PM_Privileges = menu("PM_Privileges");
+        click(PM_Privileges, "mtableEditorNewPrivileg", QStringLiteral("New"), tbEditTableAddPrivilege);
+        click(PM_Privileges, "mtableEditorDeletePrivileg", QStringLiteral("Delete"), tbEditTableDelPrivilege);
+        printExport(PM_Privileges);
+        break;
+    case lgTriggers:
+        made = PM_Triggers = menu("PM_Triggers");
+        click(PM_Triggers, "mtableEditorNewTrigger", QStringLiteral("New Trigger"), tbEditTableAddTrigger);
+        click(PM_Triggers, "mtableEditorOpenTrigger", QStringLiteral("Open Trigger"), tbEditTableOpenTrigger);
+        click(PM_Triggers, "mtableEditorDropTrigger", QStringLiteral("Drop Trigger"), tbEditTableDelTrigger);
+        printExport(PM_Triggers);
+        break;
+    case lgCount:
+        return;
+    }
+    AddGridMenu(ListGrid(Page), made);
 }
 
 void TFrmEditorTable::PopupGridMenu(grid::TDBGridEh* Grid, QMenu* Menu, const QPoint& At)

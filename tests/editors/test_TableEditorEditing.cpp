@@ -199,7 +199,7 @@ TEST_F(TableEditorEditingTest, ANewTablesToolBarsAddRowsWithTheirDefaultsAndDrop
     e->tbEditTableDelKey->trigger();
     EXPECT_EQ(Ui.Texts(L("question")), QStringList(3, L("Do you really want to delete selected record(s)?")));
     // Selected rows go together.
-    for (QAction* a : {e->tbEditTableAddPrivilege, e->tbEditTableAddPrivilege, e->tbEditTableAddPrivilege}) {
+    for (QAction* a : {e->tbEditTableAddPrivilege.Get(), e->tbEditTableAddPrivilege.Get(), e->tbEditTableAddPrivilege.Get()}) {
         a->trigger();
         e->MT_Privileges->Post();
     }

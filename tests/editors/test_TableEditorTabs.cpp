@@ -112,6 +112,33 @@ protected:
         }
         return nullptr;
     }
+    // A widget's name, class, state and what it holds.
+    static QString Described(QWidget* w, QWidget* page)
+    {
+        QString s = w->objectName() + u' ' + QLatin1String(w->metaObject()->className()) + (w->isEnabled() ? L(" on") : L(" off"))
+                    + (w->isVisibleTo(page) ? L(" shown") : L(" hidden"));
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            s += u' ' + c->currentText() + u' ' + QString::number(c->count()) + (c->isEditable() ? L(" editable") : L(""));
+        if (auto* l = qobject_cast<QLineEdit*>(w))
+            s += u' ' + l->text() + (l->isReadOnly() ? L(" read-only ") : L(" ")) + l->palette().color(QPalette::Base).name();
+        if (auto* b = qobject_cast<QCheckBox*>(w)) s += b->isChecked() ? L(" checked") : L(" unchecked");
+        if (auto* m = qobject_cast<QPlainTextEdit*>(w)) s += u' ' + m->toPlainText() + (m->isReadOnly() ? L(" read-only") : L(""));
+        if (auto* g = qobject_cast<grid::TDBGridEh*>(w)) {
+            s += u' ' + QString::number(int(g->contextMenuPolicy()));
+            for (int i = 0; i < g->Columns().Count(); ++i) {
+                const grid::TColumnEh* c = g->Columns()[i];
+                s += u'\n' + c->FieldName() + u' ' + c->Title().Caption() + u' ' + QString::number(c->Width()) + (c->Visible() ? L(" shown") : L(" hidden"))
+                     + (c->ReadOnly() ? L(" read-only ") : L(" ")) + QString::number(int(c->ButtonStyle())) + u' ' + c->PickList().join(u',')
+                     + QString::number(int(c->Alignment()));
+            }
+        }
+        if (auto* v = qobject_cast<grid::TDBVertGridEh*>(w))
+            for (int i = 0; i < v->Rows().Count(); ++i) s += u'\n' + v->Rows()[i]->FieldName() + u' ' + v->Rows()[i]->Title().Caption();
+        if (auto* b = qobject_cast<QToolBar*>(w))
+            for (QAction* a : b->actions())
+                s += u'\n' + a->objectName() + u' ' + a->text() + (a->isEnabled() ? L(" on") : L(" off")) + (a->isVisible() ? L(" shown") : L(" hidden"));
+        return s;
+    }
     UObjectsOperations::TRoutes Saved;
 };
 
@@ -617,37 +644,170 @@ TEST_F(TableEditorTabsTest, AScriptTakesTheRowsAGridsSearchHidesAndLeavesTheUser
 
 } // namespace
 
+// The Keys, Checks, Indexes, Privileges and Triggers pages are each made when first reached: the
+// load fills their tables, and a grid takes its rows, sizing, loading and editing states and
+// current row when made. Each path that reaches them is taken in a window that made
+// them with itself and in one that made them then: the five pages in sight are the same.
+TEST_F(TableEditorTabsTest, ListPagesMadeWhenFirstReachedAreThePagesMadeWithTheWindow)
+{
+    // A table with rows in every list, new for each window.
+    int table = 0;
+    const auto listTable = [&table] {
+        // Names of one length: the grids size their columns to them.
+        const QString n = L("LISTS_") + QString::number(100 + ++table);
+        for (const QString& sql :
+             {L("create table %1 (id number primary key, code varchar2(10) constraint %1_uk unique, emp number constraint %1_fk "
+                "references hr.employees (id), qty number constraint %1_qty check (qty > 0), a_rather_long_column_name_for_sizing number)"),
+              L("create index %1_qc on %1 (qty, code)"), L("create index %1_long_index_name_to_size_its_column on %1 (emp, qty)"),
+              L("grant select, insert on %1 to hr"), L("grant update on %1 to public"), L("grant references on %1 to hr with grant option"),
+              L("create trigger %1_bi before insert on %1 for each row begin null; end;")})
+            DM->OraSessionMain->ExecSQL(sql.arg(n));
+        return n;
+    };
+    const auto grids = [](TFrmEditorTable* e) {
+        return QList<std::pair<vcl::TTabSheet*, grid::TDBGridEh*>>{
+            {e->TSKeys, e->DBGridKeys}, {e->TSChecks, e->DBGridChecks}, {e->TSIndexes, e->DBGridIndexes},
+            {e->TSPrivileges, e->DBGridPrivileges}, {e->TSTriggers, e->DBGridTriggers}};
+    };
+    // The five pages in sight: every widget, each grid's rows as shown, its current row and
+    // selection, its loading state, and the grids' menus.
+    const auto shown = [&grids](TFrmEditorTable* e) {
+        QStringList out;
+        for (const auto& [page, g] : grids(e)) {
+            ShowPage(e, page);
+            QCoreApplication::processEvents();
+            for (QWidget* w : page->findChildren<QWidget*>()) {
+                // A grid's search panel is made, hidden, when first asked for (a script asks a
+                // made grid): hidden, it shows nothing.
+                const bool search = w->objectName() == L("SearchPanel") || w->parentWidget()->objectName() == L("SearchPanel");
+                if (!(search && !w->isVisibleTo(page))) out << Described(w, page);
+            }
+            out << g->objectName() + L(" current ") + QString::number(g->currentIndex().row()) + L(" of the table's ")
+                       + QString::number(g->DataSet()->CurrentRow()) + L(" selected ")
+                       + QString::number(g->SelectedRows().Count()) + (g->LoadingStatusActive() ? L(" loading") : L(" loaded"));
+            QAbstractItemModel* m = g->model();
+            for (int r = 0; r < m->rowCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < m->columnCount(); ++c) cells << m->index(r, c).data().toString();
+                out << cells.join(u'|');
+            }
+        }
+        for (QMenu* m : {e->PM_Keys.Get(), e->PM_Checks.Get(), e->PM_Indexes.Get(), e->PM_Privileges.Get(), e->PM_Triggers.Get()})
+            out << m->objectName() + u' ' + Items(m).join(u',');
+        ShowPage(e, e->TSColumns);
+        // Each window has a table of its own: its name and the server's names of its keys aside.
+        return out.join(u'\n').replace(e->ETableName->text(), L("<table>")).replace(QRegularExpression(L("SYS_C\\d+")), L("SYS_C")).toStdString();
+    };
+    // Which of the five pages are made: K, C, I, P, T, or - for each.
+    const auto madeOnes = [](TFrmEditorTable* e) {
+        std::string out;
+        for (int g = 0; g < TFrmEditorTable::lgCount; ++g) out += e->FListPage[g].Made() ? "KCIPT"[g] : '-';
+        return out;
+    };
+    // Rows other than the first made current by the user before the pages are reached.
+    const auto stood = [](TFrmEditorTable* e) {
+        e->MT_Keys->MoveToRow(2);
+        e->MT_Indexes->MoveToRow(1);
+        e->MT_Privileges->MoveToRow(1);
+    };
+    const struct {
+        const char* Path;
+        // Before the load has ended (the page's loading state handed over).
+        bool WhileLoading;
+        // The pages the path makes.
+        const char* Makes;
+        std::function<void(TFrmEditorTable*)> Reach;
+    } paths[] = {
+        {"a page shown by the user", false, "-C---",
+         [](TFrmEditorTable* e) {
+             ShowPage(e, e->TSChecks);
+             ShowPage(e, e->TSColumns);
+         }},
+        {"a page shown by the program", false, "----T", [](TFrmEditorTable* e) { e->PCEditTable->SetActivePage(e->TSTriggers); }},
+        {"the object menu's locate of an index", false, "--I--",
+         [](TFrmEditorTable* e) { e->LocateOpenObject(L("INDEX_") + e->ETableName->text() + L("_QC")); }},
+        {"the object menu's locate of a key", false, "K----",
+         [](TFrmEditorTable* e) { e->LocateOpenObject(L("CONSTRAINT_") + e->ETableName->text() + L("_UK")); }},
+        {"a bar's action", false, "K----", [](TFrmEditorTable* e) { EXPECT_TRUE(e->tbEditTableAddKey->isEnabled()); }},
+        {"the grid's cell aid", false, "---P-", [](TFrmEditorTable* e) { e->DBGridPrivilegesEnter(); }},
+        {"a script, then a page shown", false, "---P-",
+         [&madeOnes](TFrmEditorTable* e) {
+             // A script walks the tables without making the pages.
+             const std::string made = madeOnes(e);
+             e->GenerateSQL2();
+             EXPECT_EQ(madeOnes(e), made);
+             ShowPage(e, e->TSPrivileges);
+         }},
+        {"a page shown while the load reads", true, nullptr,
+         [](TFrmEditorTable* e) {
+             ShowPage(e, e->TSIndexes);
+             // The triggers' grid shows its loading until the load's end.
+             if (!e->bLoadDataComplete) {
+                 EXPECT_TRUE(e->DBGridTriggers->LoadingStatusActive());
+                 EXPECT_FALSE(e->DBGridTriggers->isEnabled());
+             }
+         }},
+    };
+    const auto open = [this](const QString& name, bool wait) {
+        auto* e = dynamic_cast<TFrmEditorTable*>(UObjectEditors::OpenObjectEditor(igTable, L("SCOTT"), name, QString(), false, false, QString()));
+        if (e && wait) EXPECT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+        return e;
+    };
+    const auto walk = [&](TFrmEditorTable* e, const auto& p, bool late) {
+        if (p.WhileLoading) {
+            p.Reach(e);
+            EXPECT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+        } else {
+            stood(e);
+            p.Reach(e);
+            if (late) EXPECT_EQ(madeOnes(e), p.Makes) << p.Path;
+        }
+        return shown(e);
+    };
+    for (const auto& p : paths) {
+        // The reference: the pages made as soon as the window is, before its other pages and load.
+        UObjectEditors::RegisterEditorClass(igTable, [](QWidget* owner, const QString& caption) {
+            auto* e = new TFrmEditorTable(owner, caption);
+            for (TLatePage& page : e->FListPage) page.Reach();
+            return e;
+        });
+        TFrmEditorTable* early = open(listTable(), !p.WhileLoading);
+        ASSERT_NE(early, nullptr) << p.Path;
+        const std::string made = walk(early, p, false);
+        early->HasCloseQuery = false;
+        early->close();
+        TFrmEditorTable::Register();
+        TFrmEditorTable* e = open(listTable(), !p.WhileLoading);
+        ASSERT_NE(e, nullptr) << p.Path;
+        if (!p.WhileLoading) {
+            EXPECT_EQ(madeOnes(e), "-----") << p.Path;
+            EXPECT_EQ(e->findChild<QWidget*>(L("DBGridKeys")), nullptr) << p.Path;
+            EXPECT_EQ(e->MT_Keys->RecordCount(), 3) << p.Path;
+            EXPECT_GE(e->MT_Indexes->RecordCount(), 2) << p.Path;
+        }
+        const std::string late = walk(e, p, true);
+        EXPECT_EQ(madeOnes(e), "KCIPT") << p.Path;
+        EXPECT_EQ(late, made) << p.Path;
+        e->HasCloseQuery = false;
+        e->close();
+    }
+    // A read-only window makes the pages with its others: it is made read-only whole then.
+    auto* readOnly = dynamic_cast<TFrmEditorTable*>(
+        UObjectEditors::OpenObjectEditor(igTable, L("SCOTT"), listTable(), QString(), false, true, QString()));
+    ASSERT_NE(readOnly, nullptr);
+    EXPECT_TRUE(testsupport::WaitUntil([readOnly] { return readOnly->bLoadDataComplete; }));
+    EXPECT_EQ(madeOnes(readOnly), "KCIPT");
+    for (const auto& [page, g] : grids(readOnly)) EXPECT_TRUE(g->ReadOnly()) << g->objectName().toStdString();
+    readOnly->HasCloseQuery = false;
+    readOnly->close();
+}
+
 // The External, Partitions and Stats pages are made when first reached (an external or partitioned
 // table's load reaches its page): a heap table's window never makes them unless something reaches
 // them, and then each is the page a window that made it with its other pages shows.
 TEST_F(TableEditorTabsTest, APageMadeWhenFirstReachedIsThePageMadeWithTheWindow)
 {
-    // A widget's name, class, state and what it holds.
-    const auto widget = [](QWidget* w, QWidget* page) {
-        QString s = w->objectName() + u' ' + QLatin1String(w->metaObject()->className()) + (w->isEnabled() ? L(" on") : L(" off"))
-                    + (w->isVisibleTo(page) ? L(" shown") : L(" hidden"));
-        if (auto* c = qobject_cast<QComboBox*>(w))
-            s += u' ' + c->currentText() + u' ' + QString::number(c->count()) + (c->isEditable() ? L(" editable") : L(""));
-        if (auto* l = qobject_cast<QLineEdit*>(w))
-            s += u' ' + l->text() + (l->isReadOnly() ? L(" read-only ") : L(" ")) + l->palette().color(QPalette::Base).name();
-        if (auto* b = qobject_cast<QCheckBox*>(w)) s += b->isChecked() ? L(" checked") : L(" unchecked");
-        if (auto* m = qobject_cast<QPlainTextEdit*>(w)) s += u' ' + m->toPlainText() + (m->isReadOnly() ? L(" read-only") : L(""));
-        if (auto* g = qobject_cast<grid::TDBGridEh*>(w)) {
-            s += u' ' + QString::number(int(g->contextMenuPolicy()));
-            for (int i = 0; i < g->Columns().Count(); ++i) {
-                const grid::TColumnEh* c = g->Columns()[i];
-                s += u'\n' + c->FieldName() + u' ' + c->Title().Caption() + u' ' + QString::number(c->Width()) + (c->Visible() ? L(" shown") : L(" hidden"))
-                     + (c->ReadOnly() ? L(" read-only ") : L(" ")) + QString::number(int(c->ButtonStyle())) + u' ' + c->PickList().join(u',')
-                     + QString::number(int(c->Alignment()));
-            }
-        }
-        if (auto* v = qobject_cast<grid::TDBVertGridEh*>(w))
-            for (int i = 0; i < v->Rows().Count(); ++i) s += u'\n' + v->Rows()[i]->FieldName() + u' ' + v->Rows()[i]->Title().Caption();
-        if (auto* b = qobject_cast<QToolBar*>(w))
-            for (QAction* a : b->actions())
-                s += u'\n' + a->objectName() + u' ' + a->text() + (a->isEnabled() ? L(" on") : L(" off")) + (a->isVisible() ? L(" shown") : L(" hidden"));
-        return s;
-    };
+    const auto widget = [](QWidget* w, QWidget* page) { return Described(w, page); };
     // What a page shows, in sight, and does.
     const auto shown = [widget](TFrmEditorTable* e, vcl::TTabSheet* page) {
         ShowPage(e, page);
