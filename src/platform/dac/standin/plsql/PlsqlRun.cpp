@@ -240,6 +240,13 @@ TFlow TRun::ExecOne(const TStmt& s, TFrame& f)
         case TStmt::K::Call:
             if (s.AssignResult) {
                 TValue r = Call(*s.Site, f);
+                // A whole number into a plain local of a NUMBER kind: stored as AssignDirect stores
+                // one (a debugger's batch takes a code so at each value it reads).
+                if (TypeOf(r.V) == QMetaType::LongLong && !r.Fields && !r.Coll && !r.Cursor && PlainLocal(s.Target) && s.Target.Type
+                    && (s.Target.Type->Kind == TType::K::Number || s.Target.Type->Kind == TType::K::Integer)) {
+                    StoreInteger(s.Target, *static_cast<const qint64*>(r.V.constData()), f);
+                    return {};
+                }
                 Assign(s.Target, s.Target.Type ? Convert(std::move(r), s.Target.Type) : std::move(r), f);
             } else {
                 Call(*s.Site, f);
