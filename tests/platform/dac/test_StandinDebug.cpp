@@ -514,6 +514,96 @@ TEST_F(StandinDebug, PathsAfterTheVariableAnswerAsWhenFirstAsked)
     EXPECT_EQ(Result, QStringLiteral("v1"));
 }
 
+// GET_VALUE called with plain locals or literals (its arguments read where they lie, its value
+// written into a VARCHAR2 local in place) answers as the same call with computed arguments:
+// codes, values and errors, for every kind of out argument, at a stop inside a unit called
+// through one without debug information and at one inside a package.
+TEST_F(StandinDebug, GetValueOfLocalsAndLiteralsAnswersAsOfComputedArguments)
+{
+    Run({"create or replace procedure via_plain(n in out number) is\nbegin\n  bump(n);\nend;"});
+    Start(QStringLiteral("declare\n  type nums is table of number;\n  type rec_t is record (a number, b varchar2(10));\n"
+                         "  n number := 42;\n  t varchar2(20) := 'text';\n  z number;\n"
+                         "  d date := to_date('2026-12-13 10:20:30', 'YYYY-MM-DD HH24:MI:SS');\n  ok boolean := true;\n  r rec_t;\n"
+                         "  c nums := nums(5, null, 7);\n  e nums;\n  w varchar2(100) := rpad('x', 60, 'y');\n"
+                         "  mx integer := 9223372036854775807;\n  mn integer := -9223372036854775807;\n  ng number := -42;\n  zr number := 0;\n"
+                         "begin\n  r.a := 1.5; r.b := 'q';\n  mn := mn - 1;\n  via_plain(n);\n  counters.hit;\n  :res := t || n;\nend;"));
+    // The call's arguments: the block's locals, literals, or computed from the locals.
+    enum class TArgs { Locals, Literals, Computed };
+    // The out argument: its declaration and how it is named.
+    const struct {
+        const char* Declaration;
+        const char* Name;
+    } outs[] = {{"val varchar2(32767);", "val"},
+                {"val varchar2(3);", "val"},
+                {"val varchar2(10) not null := '-';", "val"},
+                {"val char(12);", "val"},
+                {"type o_t is record (s varchar2(100));\n  o o_t;", "o.s"}};
+    // code|value|error of one call (the value's text, <null> for none).
+    const auto ask = [&](TArgs args, size_t out, const QString& name, int frame, const QString& format) {
+        const QString target = QLatin1String(outs[out].Name);
+        const QString call =
+            args == TArgs::Locals     ? QStringLiteral("v, f, %1, fm").arg(target)
+            : args == TArgs::Computed ? QStringLiteral("v || '', f + 0, %1, fm || ''").arg(target)
+                                      : QStringLiteral("'%1', %2, %3, %4")
+                                            .arg(QString(name).replace(u'\'', QStringLiteral("''")), QString::number(frame), target,
+                                                 format.isEmpty() ? QStringLiteral("''") : QStringLiteral("'%1'").arg(format));
+        const QString block = QStringLiteral("declare\n  v varchar2(200) := :vn;\n  f integer := :f;\n  fm varchar2(50) := :fmt;\n  %1\n"
+                                             "  r integer;\nbegin\n  r := sys.dbms_debug.get_value(%2);\n  :r := r;\n  :v := %3;\n"
+                                             "exception\n  when others then :e := sqlerrm;\nend;")
+                                  .arg(QLatin1String(outs[out].Declaration), call, target);
+        TOraBinds b{In(QStringLiteral("vn"), name), In(QStringLiteral("f"), frame, OraType::NUMBER), In(QStringLiteral("fmt"), format),
+                    Out(QStringLiteral("r"), OraType::NUMBER), Out(QStringLiteral("v")), Out(QStringLiteral("e"))};
+        Exec(*Debug, block, &b);
+        const auto text = [](const TOraBind& x) { return x.IsNull ? QStringLiteral("<null>") : x.Value.toString(); };
+        return (text(b[3]) + u'|' + text(b[4]) + u'|' + text(b[5])).toStdString();
+    };
+    const struct {
+        const char* Name;
+        int Frame;
+        const char* Format;
+        const char* Expected;   // with the first out argument
+    } cases[] = {
+        // In bump, called through via_plain (no debug information), called by the block.
+        {"n", 0, "", "0|42|<null>"},        {"k", 0, "", "0|10|<null>"},           {"t", 0, "", "3|<null>|<null>"},
+        {"n", 1, "", "2|<null>|<null>"},    {"t", 2, "", "0|text|<null>"},         {"z", 2, "", "32|<null>|<null>"},
+        {"d", 2, "", "0|13-DEC-26|<null>"}, {"d", 2, "YYYY-MM-DD HH24:MI", "0|2026-12-13 10:20|<null>"},
+        {"d", 2, "YYYY-ZZ", "5|<null>|<null>"}, {"t", 2, "DD", "0|text|<null>"},   {"ok", 2, "", "0|TRUE|<null>"},
+        {"r", 2, "", "4|<null>|<null>"},    {"r.a", 2, "", "0|1.5|<null>"},        {"r.b", 2, "", "0|q|<null>"},
+        {"r.x", 2, "", "3|<null>|<null>"},  {"c", 2, "", "18|<null>|<null>"},      {"c(3)", 2, "", "0|7|<null>"},
+        {"c(2)", 2, "", "32|<null>|<null>"}, {"c(4)", 2, "", "19|<null>|<null>"},  {"e", 2, "", "40|<null>|<null>"},
+        {"e(1)", 2, "", "40|<null>|<null>"}, {"w", 2, "", "0|xyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy|<null>"},
+        {"nothing", 2, "", "3|<null>|<null>"}, {"1x", 2, "", "3|<null>|<null>"}, {"n", 3, "", "1|<null>|<null>"},
+        {"n", -1, "", "1|<null>|<null>"},   {"mx", 2, "", "0|9223372036854775807|<null>"},
+        {"mn", 2, "", "0|-9223372036854775808|<null>"}, {"ng", 2, "", "0|-42|<null>"}, {"zr", 2, "", "0|0|<null>"},
+        // In the package's procedure: its package's variable by the frame.
+        {"hits", 0, "", "0|7|<null>"},      {"n", 1, "", "0|43|<null>"},           {"hits", 1, "", "3|<null>|<null>"}};
+    TStop s = Continue(kAnyCall);
+    for (int i = 0; i < 10 && s.Name != QLatin1String("BUMP"); ++i) s = Continue(kAnyCall);
+    ASSERT_EQ(s.Name, QStringLiteral("BUMP"));
+    bool inPackage = false;
+    for (const auto& c : cases) {
+        if (!inPackage && QLatin1String(c.Name) == QLatin1String("hits")) {
+            for (int i = 0; i < 10 && s.Name != QLatin1String("COUNTERS"); ++i) s = Continue(kAnyCall);
+            ASSERT_EQ(s.Name, QStringLiteral("COUNTERS"));
+            inPackage = true;
+        }
+        const QString name = QLatin1String(c.Name);
+        const QString format = QLatin1String(c.Format);
+        SCOPED_TRACE(QStringLiteral("%1 at frame %2 in %3").arg(name).arg(c.Frame).arg(s.Name).toStdString());
+        for (size_t out = 0; out < std::size(outs); ++out) {
+            SCOPED_TRACE(outs[out].Declaration);
+            const std::string expected = ask(TArgs::Computed, out, name, c.Frame, format);
+            if (out == 0) { EXPECT_EQ(expected, c.Expected); }
+            EXPECT_EQ(ask(TArgs::Locals, out, name, c.Frame, format), expected);
+            // (-1 is no literal but an expression.)
+            if (c.Frame >= 0) { EXPECT_EQ(ask(TArgs::Literals, out, name, c.Frame, format), expected); }
+        }
+    }
+    Finish();
+    EXPECT_EQ(TargetError, QString());
+    EXPECT_EQ(Result, QStringLiteral("text43"));
+}
+
 TEST_F(StandinDebug, RecordsFieldsAndVarchar2KeysAreReadAndSetAsOracleDoes)
 {
     Start(QStringLiteral("declare\n  type rec_t is record (a number, b varchar2(10));\n"

@@ -161,6 +161,33 @@ TEST_F(StandinPlsqlAssignInPlace, WholeNumbersLiteralsAndLocalsStoredAsTheGenera
     ExpectAsTheGeneralPath(cases);
 }
 
+// A code of DBMS_DEBUG or DBMS_PIPE (whose functions are called as statements, their result then
+// assigned) into a plain local of a NUMBER kind is stored without its conversion and assignment:
+// the same answers and errors as into a field, whatever the variable held before. (No session is
+// attached, so GET_VALUE answers 29 and sets its out argument, u, to NULL.)
+TEST_F(StandinPlsqlAssignInPlace, CodesOfBuiltInsStoredAsTheGeneralPathStoresThem)
+{
+    const char* const value = "sys.dbms_debug.get_value(t, 0, u, t)";
+    const TAssignCase cases[] = {
+        {"number", "5", value, "29", 0},
+        {"number", "null", value, "29", 0},
+        {"number(2)", "2.5", value, "29", 0},
+        {"number(1)", "5", value, nullptr, -6502},
+        {"number(2,1)", "5", value, nullptr, -6502},
+        {"number(3,1)", "5", value, "29", 0},
+        {"number not null", "1", value, "29", 0},
+        {"pls_integer", "5", value, "29", 0},
+        {"integer", "2.5", value, "29", 0},
+        {"binary_double", "1", value, "29", 0},
+        {"varchar2(1)", "'z'", value, nullptr, -6502},
+        {"varchar2(2)", "null", value, "29", 0},
+        {"char(3)", "'z'", value, "29 ", 0},
+        {"number(1)", "7", "sys.dbms_pipe.next_item_type", "0", 0},
+        {"number not null", "7", "sys.dbms_pipe.next_item_type", "0", 0},
+    };
+    ExpectAsTheGeneralPath(cases);
+}
+
 // SUBSTR into a VARCHAR2 is cut where its text lies and written over the variable's own text
 // where that has room: the same answers and errors as the general path, from a text, a number,
 // NULL, past the end, through a surrogate pair (SQLite's to answer), into a NOT NULL or a

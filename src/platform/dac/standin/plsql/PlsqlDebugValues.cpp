@@ -13,6 +13,8 @@
 
 #include <QHash>
 
+#include <optional>
+
 namespace dac::standin::plsql {
 
 // A variable found: where its value is and its type.
@@ -124,14 +126,22 @@ int Walk(const TPath& path, TPlace& p)
 }
 
 // A date shows in the format asked, else in the session's date format, as TO_CHAR shows it.
-QString Shown(const TValue& v, const TTypeRef& t, const QString& format, TEngine& e)
+void Shown(const TValue& v, const TTypeRef& t, const QString& format, TEngine& e, TDebugShown& out)
 {
-    if (t && t->Kind == TType::K::Boolean) return v.V.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    const QString text = ValueText(v.V);
-    if (t && t->Kind == TType::K::Date && LooksLikeDate(text))
-        return FormatOraDate(ParseCalendarText(text), format.isEmpty() ? e.Host().NlsDateFormat() : format);
-    if (t && t->Kind == TType::K::Timestamp && !format.isEmpty() && LooksLikeTimestamp(text)) return FormatOraDate(ParseCalendarText(text), format);
-    return text;
+    if (t && t->Kind == TType::K::Boolean) {
+        out.Text = v.V.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        return;
+    }
+    // A whole number's letters are its ValueText (and no date's stored form).
+    if (TypeOf(v.V) == QMetaType::LongLong) {
+        out.Count = db::DecimalLetters(*static_cast<const qint64*>(v.V.constData()), 0, out.Letters);
+        return;
+    }
+    out.Text = ValueText(v.V);
+    if (t && t->Kind == TType::K::Date && LooksLikeDate(out.Text))
+        out.Text = FormatOraDate(ParseCalendarText(out.Text), format.isEmpty() ? e.Host().NlsDateFormat() : format);
+    else if (t && t->Kind == TType::K::Timestamp && !format.isEmpty() && LooksLikeTimestamp(out.Text))
+        out.Text = FormatOraDate(ParseCalendarText(out.Text), format);
 }
 
 } // namespace
@@ -294,8 +304,8 @@ int TEngine::DebugLocate(TDebugRun& d, const QString& text, int frame, const TVa
         if (!p.Value) return kNoSuchObject;
         return Walk(PathOf(toks, 1), p);
     }
-    TDebugName looked;
-    const TDebugName* name = &looked;
+    std::optional<TDebugName> looked;   // (made only for a name not kept)
+    const TDebugName* name = nullptr;
     if (remember && d.T) {
         if (!d.Names) d.Names = std::make_shared<TDebugNames>();
         TDebugNames& kept = *d.Names;
@@ -326,6 +336,7 @@ int TEngine::DebugLocate(TDebugRun& d, const QString& text, int frame, const TVa
         name = &kept.Names[i];
     } else {
         looked = FrameName(d, text, frame);
+        name = &*looked;
     }
     if (name->Rc != 0) return name->Rc;
     if (name->Holder) {
@@ -348,37 +359,45 @@ int TEngine::DebugLocate(TDebugRun& d, const QString& text, int frame, const TVa
     return Walk(name->Path, p);
 }
 
+int TEngine::DebugGetValue(const QVariant& variable, const QVariant& frame, const TValue* handle, const TTypeRef& handleType,
+                           const QVariant& format, TDebugShown& shown)
+{
+    // (The name read where it lies when it is a text, as the batch passes it.)
+    QString storage;
+    const QString& name = TypeOf(variable) == QMetaType::QString ? *static_cast<const QString*>(variable.constData()) : (storage = ValueText(variable));
+    const int frameNo = handle ? 0 : WholeArg(frame);
+    const QString shownFormat = ValueText(format);
+    int rc = kCommunication;
+    DebugRead([&](TDebugRun& d) {
+        TPlace p;
+        int code = d.E->DebugLocate(d, name, frameNo, handle, handleType, p, true);
+        if (code == 0) {
+            if (p.Type && p.Type->Kind == TType::K::Collection) code = p.Value->Coll ? kIndexedTable : kNullCollection;
+            else if (p.Type && (p.Type->Kind == TType::K::Record || p.Type->Kind == TType::K::RefCursor)) code = kUnknownType;
+            else if (p.Value->IsNull()) code = kNullValue;
+            else {
+                try {
+                    Shown(*p.Value, p.Type, shownFormat, *d.E, shown);
+                } catch (const rtl::EOraError&) {
+                    code = kIllegalValue;   // a format that is no date format
+                }
+            }
+        }
+        rc = code;
+    });
+    return rc;
+}
+
 TValue TEngine::DbmsDebugValues(const TSubprogram& sp, std::vector<TValue>& args)
 {
     const QString& name = sp.Name;
     const bool byHandle = sp.Params.size() > 1 && sp.Params[1].Name == QLatin1String("HANDLE");
     if (name == QLatin1String("GET_VALUE")) {
-        const QString variable = ValueText(args[0].V);
-        const int frame = byHandle ? 0 : WholeArg(args[1].V);
-        const TValue& handle = args[1];
-        const TTypeRef& handleType = sp.Params[1].Type;
-        const QString format = args.size() > 3 ? ValueText(args[3].V) : QString();
-        int rc = kCommunication;
-        QVariant shown;
-        DebugRead([&](TDebugRun& d) {
-            TPlace p;
-            int code = d.E->DebugLocate(d, variable, frame, byHandle ? &handle : nullptr, handleType, p, true);
-            if (code == 0) {
-                if (p.Type && p.Type->Kind == TType::K::Collection) code = p.Value->Coll ? kIndexedTable : kNullCollection;
-                else if (p.Type && (p.Type->Kind == TType::K::Record || p.Type->Kind == TType::K::RefCursor)) code = kUnknownType;
-                else if (p.Value->IsNull()) code = kNullValue;
-                else {
-                    try {
-                        shown = Shown(*p.Value, p.Type, format, *d.E);
-                    } catch (const rtl::EOraError&) {
-                        code = kIllegalValue;   // a format that is no date format
-                    }
-                }
-            }
-            rc = code;
-        });
+        TDebugShown shown;
+        const int rc = DebugGetValue(args[0].V, byHandle ? QVariant() : args[1].V, byHandle ? &args[1] : nullptr, sp.Params[1].Type,
+                                     args.size() > 3 ? args[3].V : QVariant(), shown);
         args[2] = TValue();
-        if (rc == 0) args[2].V = std::move(shown);
+        if (rc == 0) args[2].V = std::move(shown).ToText();
         return TValue::Integer(rc);
     }
     if (name == QLatin1String("GET_INDEXES")) {

@@ -2,10 +2,21 @@
 // What DBMS_DEBUG's two files share: the package's codes for a unit, and its records built and read.
 
 #include "platform/dac/standin/plsql/PlsqlEngine.h"
+#include "platform/data/RowValues.h"
 
 #include <functional>
 
 namespace dac::standin::plsql {
+
+// A value's text as GET_VALUE shows it: a whole number's letters written here (a refresh shows
+// thousands, each without a text made), any other value's text.
+struct TDebugShown {
+    QString Text;
+    char16_t Letters[db::kDecimalChars];
+    qsizetype Count = -1;   // the letters' count; -1: Text
+    QStringView View() const { return Count >= 0 ? QStringView(Letters, Count) : QStringView(Text); }
+    QString ToText() && { return Count >= 0 ? View().toString() : std::move(Text); }
+};
 
 // A unit's namespace (0 anonymous block, 1 specification or top-level unit, 2 body, 3 trigger),
 // its LIBUNITTYPE, and a line as the package shows it (a trigger's counted from its block).

@@ -232,6 +232,10 @@ public:
     // raised).
     TValue DbmsDebug(const TSubprogram& sp, std::vector<TValue>& args);
     TValue DbmsDebugValues(const TSubprogram& sp, std::vector<TValue>& args);
+    // GET_VALUE's answer: its code, and the value's text in shown when the code is 0. The
+    // arguments as the call passes them (frame ignored with a PROGRAM_INFO handle).
+    int DebugGetValue(const QVariant& variable, const QVariant& frame, const TValue* handle, const TTypeRef& handleType,
+                      const QVariant& format, struct TDebugShown& shown);
     // A variable of the stopped target (this engine): of frame# (0 the current one), or of the
     // package a PROGRAM_INFO handle names; DBMS_DEBUG's code when it is not there.
     // remember: the reads' own lookups, under the target's lock, keep what they found in the frames.

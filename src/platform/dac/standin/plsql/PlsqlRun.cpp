@@ -2,6 +2,7 @@
 // statements inside them.
 
 #include "platform/dac/standin/plsql/PlsqlRun.h"
+#include "platform/dac/standin/plsql/PlsqlDebugValues.h"
 #include "platform/dac/standin/plsql/PlsqlStack.h"
 #include "platform/dac/standin/StandinSession.h"
 #include "platform/rtl/SysUtils.h"
@@ -239,6 +240,13 @@ TFlow TRun::ExecOne(const TStmt& s, TFrame& f)
         case TStmt::K::Call:
             if (s.AssignResult) {
                 TValue r = Call(*s.Site, f);
+                // A whole number into a plain local of a NUMBER kind: stored as AssignDirect stores
+                // one (a debugger's batch takes a code so at each value it reads).
+                if (TypeOf(r.V) == QMetaType::LongLong && !r.Fields && !r.Coll && !r.Cursor && PlainLocal(s.Target) && s.Target.Type
+                    && (s.Target.Type->Kind == TType::K::Number || s.Target.Type->Kind == TType::K::Integer)) {
+                    StoreInteger(s.Target, *static_cast<const qint64*>(r.V.constData()), f);
+                    return {};
+                }
                 Assign(s.Target, s.Target.Type ? Convert(std::move(r), s.Target.Type) : std::move(r), f);
             } else {
                 Call(*s.Site, f);
@@ -647,8 +655,49 @@ void TRun::ExecuteImmediate(const TStmt& s, TFrame& f)
 // ---------------------------------------------------------------------------
 // Calls
 
+TCallSite::TDirect TRun::DirectOf(const TCallSite& site)
+{
+    const TSubprogram* sp = site.Target;
+    // A built-in has no body, and nothing defines one later.
+    if (!sp || sp->Body || sp->Definition || !sp->Unit || sp->Unit->Owner != QLatin1String("SYS")) return TCallSite::TDirect::None;
+    // An IN argument that reading runs nothing for: a literal or a plain local, read where it lies.
+    const auto inPlace = [&](size_t p) {
+        const TExpr* e = site.Actuals[p].get();
+        return e && (e->Fast == TExpr::TFast::Literal || (e->Fast == TExpr::TFast::Ref && e->Params.size() == 1 && PlainLocal(e->Params[0])));
+    };
+    if (sp->Unit->Name == QLatin1String("DBMS_DEBUG") && sp->Name == QLatin1String("GET_VALUE") && sp->Params.size() == 4
+        && sp->Params[1].Name != QLatin1String("HANDLE") && sp->Params[2].Mode == TParam::TMode::Out && site.Actuals.size() == 4
+        && inPlace(0) && inPlace(1) && inPlace(3) && site.HasTarget[2])
+        return TCallSite::TDirect::DebugGetValue;
+    return TCallSite::TDirect::None;
+}
+
+TValue TRun::DebugGetValue(const TCallSite& site, TFrame& f)
+{
+    const auto in = [&](const TExpr& e) -> const QVariant& { return e.Fast == TExpr::TFast::Literal ? e.Literal : LocalSlot(e.Params[0], f).V; };
+    const QVariant& variable = in(*site.Actuals[0]);
+    const QVariant& frame = in(*site.Actuals[1]);
+    const QVariant& format = in(*site.Actuals[3]);
+    if (StackNearlyFull()) Raise(6500);
+    TDebugShown shown;
+    const int rc = E.DebugGetValue(variable, frame, nullptr, nullptr, format, shown);
+    // Copy-out: the value's text, or NULL; a VARCHAR2 local takes it where it lies, as Assign
+    // would take the text.
+    const TRef& out = site.OutTargets[2];
+    if (PlainLocal(out) && out.Type && out.Type->Kind == TType::K::Varchar && (rc != 0 || !shown.View().isEmpty())) {
+        StoreText(out, rc == 0 ? shown.View() : QStringView(), f);
+    } else {
+        TValue v;
+        if (rc == 0) v.V = std::move(shown).ToText();
+        Assign(out, std::move(v), f);
+    }
+    return TValue::Integer(rc);
+}
+
 TValue TRun::Call(const TCallSite& site, TFrame& f)
 {
+    if (site.Direct == TCallSite::TDirect::Unknown) site.Direct = DirectOf(site);
+    if (site.Direct == TCallSite::TDirect::DebugGetValue) return DebugGetValue(site, f);
     TSubprogram* sp = site.Target;
     std::vector<TValue> args(sp->Params.size());
     for (size_t p = 0; p < sp->Params.size(); ++p) {

@@ -168,6 +168,10 @@ private:
     // A collection's elements as the JSON array TABLE() reads (ORA-03001 for those it has no form for).
     QString ElementsJson(const TValue& v);
     TValue Call(const TCallSite& site, TFrame& f);
+    // Call's direct form for a site (TCallSite::TDirect), told once; and GET_VALUE called by it,
+    // answering as Invoke does.
+    static TCallSite::TDirect DirectOf(const TCallSite& site);
+    TValue DebugGetValue(const TCallSite& site, TFrame& f);
     void OpenCursor(TCursorState& c, const TCursorDecl* decl, const TSqlStmt* sql, const std::vector<TExprRef>& args, TFrame& f);
     bool FetchRow(TCursorState& c, TValue& row, int fields);
     void ExecuteImmediate(const TStmt& s, TFrame& f);

@@ -537,6 +537,11 @@ struct TCallSite {
     TSrcPos Pos;
     int Given = -1;                     // a site SQL made: its first Given formals have actuals
     std::vector<TSubprogram*> Alternatives;   // ... and the overloads with as many
+    // A built-in the interpreter calls without its argument lists, its arguments read where
+    // they lie (TRun::Call tells it at the site's first run): not told yet, none, or
+    // DBMS_DEBUG.GET_VALUE of a frame.
+    enum class TDirect : unsigned char { Unknown, None, DebugGetValue };
+    mutable TDirect Direct = TDirect::Unknown;
 };
 
 // A compiled unit: procedure, function, package (specification and body), trigger, or anonymous block.
