@@ -65,6 +65,8 @@ qint64 TStandinSession::ExecuteArray(const QString& text, const TOraBinds& binds
 qint64 TStandinSession::RunArray(const QString& text, const TOraBinds& binds, int iterations, bool collect,
                                  std::vector<TOraBatchError>& errors)
 {
+    const TRebuildKeep keep(this);
+    CatchUpDue();
     SyncTemporaryTables();
     // One iteration's binds, made once: each iteration puts its items in place (the lists are
     // shared, never copied per row).

@@ -33,8 +33,17 @@ const QString& TableIndexes()
 
 } // namespace
 
+QString TStandinSession::KeyIndexSql(const QString& owner, const QString& index, const QString& table, const QStringList& columns)
+{
+    QStringList quoted;
+    for (const QString& col : columns) quoted << Quote(col);
+    return QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)").arg(Quote(PhysicalName(owner, index)), Quote(PhysicalName(owner, table)), quoted.join(u','));
+}
+
 QString TStandinSession::UniqueIndexOn(const QString& owner, const QString& table, const QStringList& columns)
 {
+    // A table made later has the indexes of its keys made with it: the dictionary's are its own.
+    const bool unmade = !FAddingToUnmade.isEmpty() && PhysicalName(owner, table) == FAddingToUnmade;
     const QStringList want = Sorted(columns);
     for (const auto& r : QueryP(TableIndexes(), {owner, table})) {
         if (r[2].toString() != QLatin1String("UNIQUE")) continue;
@@ -42,7 +51,7 @@ QString TStandinSession::UniqueIndexOn(const QString& owner, const QString& tabl
         for (const auto& c : QueryP(QStringLiteral("SELECT COLUMN_NAME FROM \"KS$IND_COLUMNS\" WHERE INDEX_OWNER = ?1 AND INDEX_NAME = ?2"), {r[0], r[1]}))
             have << c[0].toString();
         if (Sorted(have) == want
-            && !QueryP(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1 ORDER BY rowid DESC LIMIT 1"), {PhysicalName(r[0].toString(), r[1].toString())}).isEmpty())
+            && (unmade || !QueryP(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1 ORDER BY rowid DESC LIMIT 1"), {PhysicalName(r[0].toString(), r[1].toString())}).isEmpty()))
             return r[1].toString();
     }
     return {};
@@ -84,14 +93,17 @@ bool TStandinSession::EnforceKey(const QString& owner, const QString& table, con
         own = true;
         if (!newTable) {
             made = true;
-            QStringList quoted;
-            for (const QString& col : columns) quoted << Quote(col);
-            const QByteArray sql = QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
-                                       .arg(Quote(PhysicalName(owner, index)), Quote(PhysicalName(owner, table)), quoted.join(u','))
-                                       .toUtf8();
-            if (sqlite3_exec(FDb, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const auto refused = [&] {
                 if (type == QLatin1String("P")) Ora(QStringLiteral("ORA-02437: cannot validate (%1.%2) - primary key violated").arg(owner, cname));
                 Ora(QStringLiteral("ORA-02299: cannot validate (%1.%2) - duplicate keys found").arg(owner, cname));
+            };
+            const QString indexPhys = PhysicalName(owner, index);
+            if (!FAddingToUnmade.isEmpty() && PhysicalName(owner, table) == FAddingToUnmade) {
+                // Made with the table; a name SQLite holds already refuses it now as it would be then.
+                if (FServer->Unmade(indexPhys) || !QueryP(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?1"), {indexPhys}).isEmpty()) refused();
+            } else {
+                const QByteArray sql = KeyIndexSql(owner, index, table, columns).toUtf8();
+                if (sqlite3_exec(FDb, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) refused();
             }
         }
         ExecP(QStringLiteral("INSERT OR REPLACE INTO \"KS$INDEXES\"(OWNER, INDEX_NAME, TABLE_OWNER, TABLE_NAME, UNIQUENESS)"

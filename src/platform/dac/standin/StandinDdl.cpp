@@ -176,6 +176,11 @@ TExecResult TStandinSession::RunDdl(const QString& text, const TToks& toksIn, co
     if (!event.Sysevent.isEmpty()) {
         const std::vector<plsql::TUnit*> before = SystemTriggers(QStringLiteral("BEFORE"), event);
         for (const plsql::TUnit* u : SystemTriggers(QStringLiteral("AFTER"), event)) after.emplace_back(u->Owner, u->Name);
+        // The triggers' statements may read any table: none is left for later.
+        if (!before.empty() || !after.empty()) {
+            FKeep.clear();
+            CatchUpDue();
+        }
         if (!before.empty()) {
             EndTransaction(true);
             try {

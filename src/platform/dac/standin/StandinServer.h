@@ -477,16 +477,24 @@ public:
     // same table, so that a run of additions costs one rebuild (StandinPendingRebuilds.cpp). Each
     // is also a row of KS$PENDING_REBUILDS, committed with the ALTER, so a file opened after a
     // crash knows them. Changed only by the session holding the writer.
+    // A table CREATE TABLE made in the dictionary only (Unmade) is pending the same way: SQLite's
+    // table is made once, with the constraints added after it, when something first needs it.
     struct TPendingRebuild {
         int Session = 0;   // the session that may go on adding (0: none, as after a reopen)
         QString Owner, Table;
+        bool Unmade = false;   // SQLite has no table yet (known to the session that made it)
     };
+    using TTableKeys = std::vector<std::pair<QString, QString>>;   // (owner, table)
     bool RebuildsPending() const { return FRebuildsPending.load(std::memory_order_acquire); }
-    void AddPendingRebuild(int session, const QString& owner, const QString& table);
-    // The pending tables but the one the session keeps (keepOwner, keepTable; empty: none).
-    std::vector<TPendingRebuild> DueRebuilds(int session, const QString& keepOwner, const QString& keepTable) const;
+    void AddPendingRebuild(int session, const QString& owner, const QString& table, bool unmade = false);
+    // The pending tables but those the session keeps.
+    std::vector<TPendingRebuild> DueRebuilds(int session, const TTableKeys& keep) const;
+    // The session's own pending tables.
+    std::vector<TPendingRebuild> PendingOf(int session) const;
     // True when `session` has (owner, table) pending.
     bool PendsRebuild(int session, const QString& owner, const QString& table) const;
+    // True when the table of that physical name is known only to the dictionary as yet.
+    bool Unmade(const QString& physical) const;
     void RebuildsDone(const std::vector<TPendingRebuild>& done);
     // Another program (or server) on the same file may have left tables pending: they are known
     // from the file's rows, read under the write lock. A temporary server's file is its own.

@@ -777,6 +777,11 @@ void TStandinSession::EndDdl(bool ok, const QSet<QString>* changed)
     {
         TStandinLocks& locks = FServer->RowLocks();
         std::lock_guard<std::mutex> lock(locks.Lock);
+        // A table made in the dictionary only is pending from its commit, before any other
+        // writer can come.
+        if (done)
+            for (const auto& [owner, table] : std::as_const(FMadeLater)) FServer->AddPendingRebuild(FId, owner, table, true);
+        FMadeLater.clear();
         FWriter = false;
         if (locks.Writer == this) locks.Writer = nullptr;
         locks.Changed.notify_all();
@@ -840,6 +845,8 @@ bool TStandinSession::ObjectExists(const QString& physical) const
         found = sqlite3_step(st) == SQLITE_ROW;
         sqlite3_reset(st);
     }
+    // A table made in the dictionary whose SQLite table waits for its constraints to settle.
+    if (!found) found = FServer->Unmade(physical);
     if (cached && found) FObjectExists.insert(physical, true);
     return found;
 }
@@ -1066,6 +1073,8 @@ std::vector<TOraColumn> TStandinSession::Describe(const QString& text)
         SeeSchemaChanges();
         const TToks toks = Tokenize(text);
         const TStmtInfo info = ClassifyStatement(toks);
+        const TRebuildKeep keep(this);
+        CatchUpDue();
         CheckOneStatement(toks, info);
         std::vector<TOraColumn> cols;
         if (info.Kind == TStmtKind::Select) {
@@ -1296,6 +1305,9 @@ TToks WithCondition(const TToks& toks, const TToks& condition)
 
 TExecResult TStandinSession::RunQuery(const TToks& toks, const TStmtInfo& info, TOraBinds& binds)
 {
+    // A block's query of a table another session made meanwhile (the client's own were made as
+    // the block began).
+    CatchUpDue();
     TTranslated tr = TranslateDml(toks, Resolver());
     if (tr.ForUpdate) {
         // The rows are locked first (waiting for their holders), then read as committed.
@@ -1323,6 +1335,7 @@ TExecResult TStandinSession::RunQuery(const TToks& toks, const TStmtInfo& info, 
 
 TExecResult TStandinSession::RunDml(const TToks& toks, const TStmtInfo& info, TOraBinds& binds)
 {
+    CatchUpDue();
     if (FLockDepth == 0)
         return Locking([&] {
             try {

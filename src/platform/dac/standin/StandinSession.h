@@ -688,21 +688,32 @@ private:
     // an ALTER TABLE ... ADD; false when the table must be made again now.
     bool PutOffRebuild(const QString& owner, const QString& table);
     // The table the statement before kept pending, put back as a statement ends (statements nest).
+    // It also counts how deep statements nest (a table is made later only by a statement of the
+    // client's own, not one run inside another).
     struct TRebuildKeep {
-        explicit TRebuildKeep(TStandinSession* s) : S(s), Owner(std::move(s->FKeepOwner)), Table(std::move(s->FKeepTable)) {}
+        explicit TRebuildKeep(TStandinSession* s) : S(s), Keep(std::move(s->FKeep)) { s->FKeep.clear(); ++s->FRunDepth; }
         TRebuildKeep(const TRebuildKeep&) = delete;
         TRebuildKeep& operator=(const TRebuildKeep&) = delete;
         ~TRebuildKeep();
         TStandinSession* S;
-        QString Owner, Table;
+        TStandinServer::TTableKeys Keep;
     };
     // Before a statement (a TRebuildKeep made first): notes what it keeps pending and brings the
     // other pending tables up to date.
     void CatchUpBefore(const TToks& toks, const TStmtInfo& info);
-    // With the writer free (locks.Lock held by lock): makes the pending tables but the kept one
+    // Brings every pending table but the kept ones up to date; a table made later by another
+    // session's running DDL is waited for.
+    void CatchUpDue();
+    // With the writer free (locks.Lock held by lock): makes the pending tables but the kept ones
     // again, in a transaction of their own; false when none was due.
     bool CatchUpRebuilds(std::unique_lock<std::mutex>& lock);
-    QString CreateTableSql(const QString& owner, const QString& table, const QString& physical);
+    // CREATE TABLE of a plain table by the client's own statement: true when its SQLite table is
+    // left to be made once its constraints settle (the dictionary rows are written).
+    bool MakeTableLater(const QString& owner, const QString& table);
+    // keysApart: every enabled key is left out, its index made beside the table (KeyIndexSql).
+    QString CreateTableSql(const QString& owner, const QString& table, const QString& physical, bool keysApart = false);
+    // The unique index that enforces a key added to a table SQLite holds.
+    static QString KeyIndexSql(const QString& owner, const QString& index, const QString& table, const QStringList& columns);
     // Tables whose foreign keys refer to a table (other than itself).
     QStringList ReferencingTables(const QString& owner, const QString& table);
 
@@ -825,7 +836,12 @@ private:
     // The connection's foreign keys are off: DDL turned them off, and the next writer that is not
     // DDL turns them on (see TakeWriter).
     bool FKeysOff = false;
-    QString FKeepOwner, FKeepTable;   // the pending table this statement adds to (CatchUpBefore)
+    TStandinServer::TTableKeys FKeep;   // the pending tables this statement leaves pending (CatchUpBefore)
+    int FRunDepth = 0;   // statements running, the client's and those inside it (TRebuildKeep)
+    // Tables this CREATE TABLE made in the dictionary only: pending once it commits (EndDdl).
+    TStandinServer::TTableKeys FMadeLater;
+    // The table made later that the running ALTER TABLE adds constraints to (physical name).
+    QString FAddingToUnmade;
     // The last ALTER TABLE changed only an identity's generator, which nothing that reads the
     // table sees: what depends on it stays as it is.
     bool FDependentsKept = false;

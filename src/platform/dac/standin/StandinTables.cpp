@@ -115,6 +115,20 @@ void TStandinSession::CreateTable(const QString& text, const TToks& toks)
     }
     // Everything read from the dictionary before SQLite's schema changes (see TableTriggerSql).
     const QString definition = CreateTableSql(owner, name, phys);
+    // A plain table whose keys a script adds next: SQLite's table is made once they settle. What
+    // SQLite refuses as it reads the definition (names that differ only in case, say) is made
+    // now, and refused.
+    const bool keyed = std::any_of(constraints.begin(), constraints.end(), [](const TConstraintDef& d) { return d.Type != QLatin1String("C"); });
+    // Objects made over an earlier table of the name (an invalid view) are compiled again over
+    // SQLite's table as the statement ends. The text is the dependents' lookup's own (StandinDdl).
+    if (!temporary && !external && !keyed && partitioning.Type.isEmpty() && !physical.contains(QStringLiteral("IOT_TYPE"))
+        && QueryP(QStringLiteral("SELECT DISTINCT REFERENCED_OWNER, OWNER, NAME, TYPE FROM \"KS$DEPENDENCIES\" WHERE REFERENCED_NAME = ?1"), {name}).isEmpty()) {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = definition.toUtf8();
+        const bool accepted = sqlite3_prepare_v2(FDb, sql.constData(), static_cast<int>(sql.size()), &st, nullptr) == SQLITE_OK;
+        sqlite3_finalize(st);
+        if (accepted && MakeTableLater(owner, name)) return;
+    }
     const QStringList triggers = TableTriggerSql(owner, name);
     Exec(definition);
     for (const QString& sql : triggers) Exec(sql);
@@ -136,7 +150,7 @@ QStringList TStandinSession::ReferencingTables(const QString& owner, const QStri
     return out;
 }
 
-QString TStandinSession::CreateTableSql(const QString& owner, const QString& table, const QString& physical)
+QString TStandinSession::CreateTableSql(const QString& owner, const QString& table, const QString& physical, bool keysApart)
 {
     const TNameResolver resolver = DefinitionResolver();
     QStringList defs;
@@ -179,7 +193,8 @@ QString TStandinSession::CreateTableSql(const QString& owner, const QString& tab
         for (const QString& col : columns) quoted << Quote(col);
         if (type == QLatin1String("P") || type == QLatin1String("U")) {
             // A key whose index exists in SQLite (added later, or an index of its own) is enforced by it; the rebuild keeps it.
-            if (!QueryP(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1 ORDER BY rowid DESC LIMIT 1"), {PhysicalName(owner, k[6].toString())}).isEmpty())
+            if (keysApart
+                || !QueryP(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1 ORDER BY rowid DESC LIMIT 1"), {PhysicalName(owner, k[6].toString())}).isEmpty())
                 continue;
             defs << QStringLiteral("CONSTRAINT %1 %2 (%3)").arg(Quote(name), type == QLatin1String("P") ? QStringLiteral("PRIMARY KEY") : QStringLiteral("UNIQUE"),
                                                               quoted.join(u','));
@@ -469,11 +484,31 @@ void TStandinSession::Rebuild(const QString& owner, const QString& table, bool c
 {
     const QString phys = PhysicalName(owner, table);
     const QString fresh = phys + QStringLiteral("$REBUILD");
+    // The table, its indexes and its triggers as SQLite holds them, in one reading of its schema.
+    const auto stored = QueryP(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE tbl_name = ?1 AND sql IS NOT NULL ORDER BY rowid"), {phys});
+    if (std::none_of(stored.begin(), stored.end(), [&](const QVariantList& r) { return r[0].toString() == QLatin1String("table") && r[1].toString() == phys; })) {
+        // A table made in the dictionary only (MakeTableLater): made now with the constraints
+        // added since, each key's index beside it as ALTER TABLE makes it on a table SQLite
+        // holds, in the order they were made. Everything is read before SQLite's schema changes.
+        const QString definition = CreateTableSql(owner, table, phys, true);
+        QStringList indexes;
+        for (const auto& i : QueryP(QStringLiteral("SELECT INDEX_NAME FROM \"KS$INDEXES\" WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2 AND OWNER = ?1"
+                                                   " ORDER BY rowid"), {owner, table})) {
+            QStringList columns;
+            for (const auto& c : QueryP(QStringLiteral("SELECT COLUMN_NAME FROM \"KS$IND_COLUMNS\" WHERE INDEX_OWNER = ?1 AND INDEX_NAME = ?2"
+                                                       " ORDER BY COLUMN_POSITION"), {owner, i[0]}))
+                columns << c[0].toString();
+            indexes << KeyIndexSql(owner, i[0].toString(), table, columns);
+        }
+        const QStringList triggers = TableTriggerSql(owner, table);
+        Exec(definition);
+        for (const QString& sql : std::as_const(indexes)) Exec(sql);
+        for (const QString& sql : triggers) Exec(sql);
+        return;
+    }
     // The definition as the dictionary now gives it, while the table's indexes are there: a key
     // whose index exists is left to it, whether the table is copied or made again empty.
     const QString definition = CreateTableSql(owner, table, phys);
-    // The table, its indexes and its triggers as SQLite holds them, in one reading of its schema.
-    const auto stored = QueryP(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE tbl_name = ?1 AND sql IS NOT NULL ORDER BY rowid"), {phys});
     // SQLite's table as it was: its rows and keys, and so the rows that reference it, unchanged.
     if (constraintsOnly)
         for (const auto& r : stored)
@@ -626,6 +661,19 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
             RecordColumn(owner, name, col, nextId++);
         }
         std::stable_partition(constraints.begin(), constraints.end(), [](const TConstraintDef& d) { return d.Type != QLatin1String("R"); });
+        // A table made later (kept so by this statement, CatchUpBefore) is made with them; it has no
+        // rows to check.
+        if (columns.empty() && std::find(FKeep.begin(), FKeep.end(), std::pair(owner, name)) != FKeep.end()
+            && FServer->Unmade(PhysicalName(owner, name))) {
+            struct TAdding {
+                QString& Phys;
+                ~TAdding() { Phys.clear(); }
+            } adding{FAddingToUnmade};
+            FAddingToUnmade = PhysicalName(owner, name);
+            for (auto& def : constraints) RecordConstraint(owner, name, def, false);
+            TouchObject(owner, name, QStringLiteral("TABLE"));
+            return;
+        }
         // Keys SQLite holds the indexes of change nothing of the table SQLite has: it stays as it is.
         bool kept = columns.empty();
         for (auto& def : constraints) kept = RecordConstraint(owner, name, def, false) && kept;
