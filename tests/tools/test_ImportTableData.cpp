@@ -799,7 +799,11 @@ TEST_F(ImportTableData, BreakStopsTheRunAndKeepsWhatWasCommitted)
     Prepare(w, WriteCsv(3000));
     w->CBUseArrayDML->setChecked(false);
     w->SECommitEveryRecords->setValue(1000);
+    // The insert of row 1500 is held, so the break comes mid-run however the threads are
+    // scheduled (a loaded machine once let the run finish before the break).
+    std::shared_ptr<dac::standin::TStandinLatch> latch = Server->BlockNextCall(QStringLiteral("values \\(1500,"));
     QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+    ASSERT_TRUE(latch->WaitUntilBlocked(30000));
     EXPECT_TRUE(w->Running());
     EXPECT_FALSE(w->btnExecute->isEnabled());
     // Closing is refused while the run holds the session.
@@ -807,13 +811,14 @@ TEST_F(ImportTableData, BreakStopsTheRunAndKeepsWhatWasCommitted)
     EXPECT_EQ(Said(), QStringList{QStringLiteral("The import is still running: break it before closing the window.")});
     Ui.Messages.clear();
     w->BreakSQL();
+    latch->Release();
     ASSERT_TRUE(RunEnd(w));
     EXPECT_TRUE(w->btnExecute->isEnabled());
     const QStringList said = Said();
     ASSERT_EQ(said.size(), 1);
     const QString count = Scalar(QStringLiteral("select count(*) from imp_t"));
     EXPECT_TRUE(said[0].endsWith(QStringLiteral("rows committed: %1.").arg(count))) << said[0].toStdString();
-    EXPECT_EQ(count.toInt() % 1000, 0) << count.toStdString();
+    EXPECT_EQ(count, QStringLiteral("1000"));
     // The session is usable and holds nothing uncommitted: the next run imports every row.
     Exec(QStringLiteral("delete from imp_t"));
     Ui.Messages.clear();
