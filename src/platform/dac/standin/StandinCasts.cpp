@@ -271,9 +271,8 @@ void FnCast(sqlite3_context* c, int, sqlite3_value** a)
     }
 }
 
-// KS_NUMBER_FIT(value, scale, check): the value as a NUMBER(p, scale) column keeps it (Oracle
-// rounds when it stores), on its decimal digits. With check, 1 when that differs from the value,
-// else 0. A whole number in a column of scale 0 or more costs no text.
+// Whether a NUMBER column of the scale would keep the value otherwise (Oracle rounds when it
+// stores), on its decimal digits. A whole number in a column of scale 0 or more costs no text.
 bool NumberUnfit(sqlite3_value* v, int scale)
 {
     const int type = sqlite3_value_type(v);
@@ -282,6 +281,9 @@ bool NumberUnfit(sqlite3_value* v, int scale)
     return Decimal::RoundToScale(value, scale) != value;
 }
 
+// KS_NUMBER_FIT(value, scale, check): the value as a NUMBER(p, scale) column keeps it (Oracle
+// rounds when it stores), on its decimal digits. With check, 1 when that differs from the value,
+// else 0. A whole number in a column of scale 0 or more costs no text.
 void FnNumberFit(sqlite3_context* c, int, sqlite3_value** a)
 {
     sqlite3_value* v = a[0];
