@@ -31,6 +31,7 @@
 #include "platform/dac/standin/StandinSqlite.h"
 #include "platform/rtl/TextEncoding.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <cstring>
@@ -270,6 +271,16 @@ void FnCast(sqlite3_context* c, int, sqlite3_value** a)
     }
 }
 
+// Whether a NUMBER column of the scale would keep the value otherwise (Oracle rounds when it
+// stores), on its decimal digits. A whole number in a column of scale 0 or more costs no text.
+bool NumberUnfit(sqlite3_value* v, int scale)
+{
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_NULL || (type == SQLITE_INTEGER && scale >= 0)) return false;
+    const QString value = CanonicalNumber(v);
+    return Decimal::RoundToScale(value, scale) != value;
+}
+
 // KS_NUMBER_FIT(value, scale, check): the value as a NUMBER(p, scale) column keeps it (Oracle
 // rounds when it stores), on its decimal digits. With check, 1 when that differs from the value,
 // else 0. A whole number in a column of scale 0 or more costs no text.
@@ -277,19 +288,29 @@ void FnNumberFit(sqlite3_context* c, int, sqlite3_value** a)
 {
     sqlite3_value* v = a[0];
     const int scale = sqlite3_value_int(a[1]);
-    const bool check = sqlite3_value_int(a[2]) != 0;
-    const int type = sqlite3_value_type(v);
-    if (type == SQLITE_NULL || (type == SQLITE_INTEGER && scale >= 0)) {
-        if (check) sqlite3_result_int(c, 0);
-        else sqlite3_result_value(c, v);
+    if (sqlite3_value_int(a[2]) != 0) {
+        sqlite3_result_int(c, NumberUnfit(v, scale) ? 1 : 0);
         return;
     }
-    if (check) {
-        const QString value = CanonicalNumber(v);
-        sqlite3_result_int(c, Decimal::RoundToScale(value, scale) != value ? 1 : 0);
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_NULL || (type == SQLITE_INTEGER && scale >= 0)) {
+        sqlite3_result_value(c, v);
         return;
     }
     ResultNumberCast(c, v, 0, scale);
+}
+
+// KS_NUMBERS_UNFIT(value, scale, value, scale, ...): 1 when any value differs from what its
+// NUMBER column of that scale keeps, else 0. A row's columns in one call: a table's insert
+// trigger asks it of every row.
+void FnNumbersUnfit(sqlite3_context* c, int argc, sqlite3_value** a)
+{
+    for (int i = 0; i + 1 < argc; i += 2)
+        if (NumberUnfit(a[i], sqlite3_value_int(a[i + 1]))) {
+            sqlite3_result_int(c, 1);
+            return;
+        }
+    sqlite3_result_int(c, 0);
 }
 
 // KS_TS_FIT(value, precision, zoned, check): the value as a TIMESTAMP(precision) column keeps it
@@ -323,6 +344,55 @@ void FnTimestampFit(sqlite3_context* c, int, sqlite3_value** a)
     if (fitted == text) { unchanged(); return; }
     if (check) sqlite3_result_int(c, 1);
     else ResultText(c, fitted);
+}
+
+// KS_INSERTED(rowid, statement, ...): what a table's AFTER INSERT trigger does to a row that
+// needs it (a DEFAULT ON NULL column filled, values rounded to their columns), each statement
+// run with the row's rowid as ?1, in order; the first error is the INSERT's. Run here rather
+// than written as the trigger's body: SQLite allocates and clears a trigger program's registers
+// each time it fires, and the body's UPDATEs (their keys, indexes and own triggers) held most of
+// them, on every row, for work few rows need. The statements are prepared once a connection.
+struct TInsertedWork {
+    sqlite3* Db = nullptr;
+    QHash<QByteArray, sqlite3_stmt*> Statements;
+    ~TInsertedWork()
+    {
+        for (sqlite3_stmt* st : std::as_const(Statements)) sqlite3_finalize(st);
+    }
+};
+
+void FnInserted(sqlite3_context* c, int argc, sqlite3_value** a)
+{
+    auto* work = static_cast<TInsertedWork*>(sqlite3_user_data(c));
+    const sqlite3_int64 rowid = sqlite3_value_int64(a[0]);
+    for (int i = 1; i < argc; ++i) {
+        const char* text = reinterpret_cast<const char*>(sqlite3_value_text(a[i]));
+        const int bytes = sqlite3_value_bytes(a[i]);
+        auto it = work->Statements.find(QByteArray::fromRawData(text, bytes));
+        sqlite3_stmt* st = it == work->Statements.end() ? nullptr : *it;
+        // One still stepping (the same work met again under itself) is left to its caller.
+        const bool own = st && sqlite3_stmt_busy(st);
+        if (!st || own) {
+            st = nullptr;
+            if (sqlite3_prepare_v2(work->Db, text, bytes, &st, nullptr) != SQLITE_OK) {
+                const QByteArray message = sqlite3_errmsg(work->Db);
+                sqlite3_finalize(st);
+                sqlite3_result_error(c, message.constData(), int(message.size()));
+                return;
+            }
+            if (!own) work->Statements.insert(QByteArray(text, bytes), st);
+        }
+        sqlite3_bind_int64(st, 1, rowid);
+        const int rc = sqlite3_step(st);
+        const QByteArray message = rc == SQLITE_DONE || rc == SQLITE_ROW ? QByteArray() : QByteArray(sqlite3_errmsg(work->Db));
+        if (own) sqlite3_finalize(st);
+        else sqlite3_reset(st);
+        if (!message.isNull()) {
+            sqlite3_result_error(c, message.constData(), int(message.size()));
+            return;
+        }
+    }
+    sqlite3_result_null(c);
 }
 
 // TO_TIMESTAMP_TZ: a text without a zone would take the session's time zone, which the stand-in
@@ -425,6 +495,11 @@ void RegisterCastFunctions(sqlite3* db, TFunctionContext* ctx)
     sqlite3_create_function_v2(db, "KS_CAST", 4, flags, ctx, Safe<FnCast>, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "KS_TS_FIT", 4, flags, ctx, Safe<FnTimestampFit>, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "KS_NUMBER_FIT", 3, flags, ctx, Safe<FnNumberFit>, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "KS_NUMBERS_UNFIT", -1, flags, ctx, Safe<FnNumbersUnfit>, nullptr, nullptr, nullptr);
+    // It changes rows: neither innocuous nor deterministic. Its statements go with it (the
+    // connection parked or closed drops it first).
+    sqlite3_create_function_v2(db, "KS_INSERTED", -1, SQLITE_UTF8, new TInsertedWork{db, {}}, Safe<FnInserted>, nullptr, nullptr,
+                               [](void* work) { delete static_cast<TInsertedWork*>(work); });
     for (int n = 1; n <= 3; ++n) sqlite3_create_function_v2(db, "TO_TIMESTAMP_TZ", n, flags, ctx, Safe<FnToTimestampTz>, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "TO_YMINTERVAL", 1, flags, ctx, Safe<FnToYmInterval>, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "TO_DSINTERVAL", 1, flags, ctx, Safe<FnToDsInterval>, nullptr, nullptr, nullptr);

@@ -257,6 +257,7 @@ TStandinServer::~TStandinServer()
     PersistSequences();
     for (sqlite3* db : FParked) sqlite3_close_v2(db);
     FParked.clear();
+    if (FOwner) sqlite3_create_function_v2(FOwner, "KS_INSERTED", -1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (FOwner) sqlite3_close_v2(FOwner);
     if (FTemporary && !FTempDir.isEmpty()) QDir(FTempDir).removeRecursively();
 }
@@ -309,6 +310,9 @@ sqlite3* TStandinServer::TakeParkedConnection()
 void TStandinServer::ParkConnection(sqlite3* db)
 {
     if (!db) return;
+    // The statements the tables' insert work keeps go with its function (a session that takes
+    // the connection registers it again); left prepared, they would keep a closed one open.
+    sqlite3_create_function_v2(db, "KS_INSERTED", -1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (ResetForParking(db)) {
         std::lock_guard<std::mutex> lock(FParkedLock);
         if (FParked.size() < kParkedConnections) {

@@ -283,7 +283,8 @@ QStringList TStandinSession::TableTriggerSql(const QString& owner, const QString
     const auto columns = QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, DATA_SCALE, DATA_DEFAULT, DEFAULT_ON_NULL, IDENTITY_GENERATION"
                                                " FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 ORDER BY COLUMN_NAME"),
                                 {owner, table});
-    // What a new row may need after its insert, as (condition, statement), in the order it is done.
+    // What a new row may need after its insert, as (condition on NEW, statement on the stored row
+    // ?1), in the order it is done.
     QList<QPair<QString, QString>> inserted;
     QStringList out = RoundingTriggerSql(owner, table, columns, inserted);
     const QString phys = PhysicalName(owner, table);
@@ -302,7 +303,7 @@ QStringList TStandinSession::TableTriggerSql(const QString& owner, const QString
             const QString value = TranslateExpression(Tokenize(c[tcDefault].toString()), DefinitionResolver());
             // Each column's default before the fits, the last column's first.
             inserted.prepend({QStringLiteral("NEW.%1 IS NULL").arg(Quote(col)),
-                              QStringLiteral("UPDATE %1 SET %2 = (%3) WHERE rowid = NEW.rowid AND NEW.%2 IS NULL").arg(Quote(phys), Quote(col), value)});
+                              QStringLiteral("UPDATE %1 SET %2 = (%3) WHERE rowid = ?1 AND %2 IS NULL").arg(Quote(phys), Quote(col), value)});
             const QString message = QStringLiteral("ORA-01407: cannot update (\"%1\".\"%2\".\"%3\") to NULL").arg(owner, table, col).replace(u'\'', QStringLiteral("''"));
             out << QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 FOR EACH ROW WHEN NEW.%2 IS NULL BEGIN SELECT RAISE(ABORT, '%4'); END")
                        .arg(Quote(phys + QStringLiteral("$NOTNULL$") + col), Quote(col), Quote(phys), message);
@@ -311,15 +312,18 @@ QStringList TStandinSession::TableTriggerSql(const QString& owner, const QString
     // One trigger for all of it: SQLite runs a trigger's program (a frame allocated and cleared)
     // for every row, whatever its condition then says, so a row costs one program rather than one
     // for each column default and fit. Its statements each keep their own condition and run in
-    // the order separate triggers would fire (SQLite fires the one made last first).
+    // the order separate triggers would fire (SQLite fires the one made last first). They are
+    // KS_INSERTED's, not the body's: a body holding them made that frame several times larger.
+    // Each reads the stored row, which differs from NEW only in a column an earlier one filled
+    // (an identity, whose number fits as NULL did).
     if (!inserted.isEmpty()) {
-        QStringList when, body;
+        QStringList when, work;
         for (const auto& step : std::as_const(inserted)) {
             when << QLatin1Char('(') + step.first + QLatin1Char(')');
-            body << step.second;
+            work << QLatin1Char('\'') + QString(step.second).replace(u'\'', QStringLiteral("''")) + QLatin1Char('\'');
         }
-        out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 FOR EACH ROW WHEN %3 BEGIN %4; END")
-                   .arg(Quote(phys + QStringLiteral("$INSERTED$")), Quote(phys), when.join(QStringLiteral(" OR ")), body.join(QStringLiteral("; ")));
+        out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 FOR EACH ROW WHEN %3 BEGIN SELECT KS_INSERTED(NEW.rowid, %4); END")
+                   .arg(Quote(phys + QStringLiteral("$INSERTED$")), Quote(phys), when.join(QStringLiteral(" OR ")), work.join(QStringLiteral(", ")));
     }
     return out;
 }
@@ -335,18 +339,22 @@ QStringList TStandinSession::RoundingTriggerSql(const QString& owner, const QStr
     const QString phys = PhysicalName(owner, table);
     // A NUMBER(p, s) column keeps a value rounded to s places; NUMBER(p) and INTEGER to whole ones.
     // One statement for each kind of change of the table's rows, whatever their number of columns.
-    QStringList changed, sets, numbers;
+    QStringList changed, newValues, stored, sets, numbers;
     for (const auto& c : columns) {
         const QVariant& scale = c[tcScale];
         if (c[tcType].toString() != QLatin1String("NUMBER") || !scale.isValid() || scale.isNull() || scale.toDouble() < 0) continue;
         const QString col = Quote(c[tcName].toString());
         changed << QStringLiteral("KS_NUMBER_FIT(NEW.%1, %2, 1)").arg(col).arg(scale.toInt());
+        newValues << QStringLiteral("NEW.%1, %2").arg(col).arg(scale.toInt());
+        stored << QStringLiteral("%1, %2").arg(col).arg(scale.toInt());
         sets << QStringLiteral("%1 = KS_NUMBER_FIT(%1, %2, 0)").arg(col).arg(scale.toInt());
         numbers << col;
     }
     if (!numbers.isEmpty()) {
         const QString when = changed.join(QStringLiteral(" OR ")), set = sets.join(QStringLiteral(", "));
-        inserted.prepend({when, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = NEW.rowid AND (%3)").arg(Quote(phys), set, when)});
+        // Every inserted row is asked: one call for all its columns.
+        inserted.prepend({QStringLiteral("KS_NUMBERS_UNFIT(%1)").arg(newValues.join(QStringLiteral(", "))),
+                          QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?1 AND KS_NUMBERS_UNFIT(%3)").arg(Quote(phys), set, stored.join(QStringLiteral(", ")))});
         out << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %5 ON %2 FOR EACH ROW WHEN %3 BEGIN UPDATE %2 SET %4 WHERE rowid = NEW.rowid; END")
                    .arg(Quote(phys + QStringLiteral("$NFITU$")), Quote(phys), when, set, numbers.join(QStringLiteral(", ")));
     }
@@ -359,7 +367,7 @@ QStringList TStandinSession::RoundingTriggerSql(const QString& owner, const QStr
             return QStringLiteral("KS_TS_FIT(%1, %2, %3, %4)").arg(value).arg(c[tcScale].toInt()).arg(zoned).arg(check);
         };
         const QString when = fit(QStringLiteral("NEW.") + col, 1), set = fit(col, 0);
-        inserted.prepend({when, QStringLiteral("UPDATE %1 SET %2 = %3 WHERE rowid = NEW.rowid AND %4").arg(Quote(phys), col, set, when)});
+        inserted.prepend({when, QStringLiteral("UPDATE %1 SET %2 = %3 WHERE rowid = ?1 AND %4").arg(Quote(phys), col, set, fit(col, 1))});
         out << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %4 ON %2 FOR EACH ROW WHEN %3 BEGIN UPDATE %2 SET %4 = %5 WHERE rowid = NEW.rowid; END")
                    .arg(Quote(phys + QStringLiteral("$FITU$") + c[0].toString()), Quote(phys), when, col, set);
     }
