@@ -615,6 +615,8 @@ void TFrmEditorTable::LoadUsers()
 void TFrmEditorTable::LoadData(bool bFirst)
 {
     TFrmTemplateObjectEditor::LoadData(bFirst);
+    FReferencingKeys.clear();
+    FReferencingKeysRead = false;
     // Partitions show for a new table and for one the last load found partitioned (read before
     // the worker takes the table's row).
     const bool partitionsShown = bNewObject || (!bFirst && MTTableInfo->Active() && !MTTableInfo->IsEmpty()
@@ -683,7 +685,6 @@ void TFrmEditorTable::LoadData(bool bFirst)
     dac::TOraQuery* qColumns = QColumns;
     auto keyColumns = std::make_shared<TKeyColumns>();
     auto indexColumns = std::make_shared<TIndexColumns>();
-    auto referencing = std::make_shared<QList<TReferencingKey>>();
     dac::TOraQuery* qIndexes = QIndexes;
     dac::TOraQuery* qDba = QPrivileges_dba;
     dac::TOraQuery* qAll = QPrivileges_all;
@@ -853,35 +854,10 @@ void TFrmEditorTable::LoadData(bool bFirst)
                         }
                         qAsync->Close();
                     }
-                    // Other tables' foreign keys to the table's keys, with their columns: what a key
-                    // dropped with CASCADE takes along.
-                    if (!pairs.isEmpty()) {
-                        qAsync->Close();
-                        qAsync->SetSession(mainSession);
-                        qAsync->SetSQL(QStringLiteral(
-                            "select c.owner, c.table_name, c.constraint_name, c.r_constraint_name, c.delete_rule, c.status, c.deferrable, "
-                            "c.deferred, k.column_name from sys.all_constraints&DBLink c, sys.all_cons_columns&DBLink k where "
-                            "c.constraint_type = 'R' and c.r_owner = :o and c.r_constraint_name in (select constraint_name from "
-                            "sys.all_constraints&DBLink where owner = :o and table_name = :n and constraint_type in ('P', 'U')) and not "
-                            "(c.owner = :o and c.table_name = :n) and k.owner = c.owner and k.constraint_name = c.constraint_name "
-                            "order by 1, 2, 3, k.position"));
-                        UDM::SetQueryParams(qAsync, names, values);
-                        qAsync->Open();
-                        for (; !qAsync->Eof(); qAsync->Next()) {
-                            if (referencing->isEmpty() || referencing->last().Owner != Str(qAsync, "OWNER")
-                                || referencing->last().Name != Str(qAsync, "CONSTRAINT_NAME"))
-                                referencing->append({Str(qAsync, "OWNER"), Str(qAsync, "TABLE_NAME"), Str(qAsync, "CONSTRAINT_NAME"),
-                                                     Str(qAsync, "R_CONSTRAINT_NAME"), Str(qAsync, "DELETE_RULE"), Str(qAsync, "STATUS"),
-                                                     Str(qAsync, "DEFERRABLE"), Str(qAsync, "DEFERRED"), {}});
-                            referencing->last().Columns << Str(qAsync, "COLUMN_NAME");
-                        }
-                        qAsync->Close();
-                    }
                 }
                 handColumns(true);
-                invoke([this, comment, keyColumns, referencing, filled] {
+                invoke([this, comment, keyColumns, filled] {
                     ReadyPages();
-                    FReferencingKeys = *referencing;
                     FTableComment = *comment;
                     ETableComment->setText(FTableComment);
                     LoadExternalTableSettings();
@@ -982,7 +958,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
             // A view that failed before the columns' step was handed: the columns fill all the same.
             handColumns(true);
         },
-        [this, comment, referencing, error, columnsError, filled] {
+        [this, comment, error, columnsError, filled] {
             ReadyPages();
             if (!columnsError->isEmpty()) {
                 // The load ends here: the message is shown and the editor stays usable.
@@ -992,7 +968,6 @@ void TFrmEditorTable::LoadData(bool bFirst)
                 return;
             }
             if (!filled->Keys) {
-                FReferencingKeys = *referencing;
                 FTableComment = *comment;
                 ETableComment->setText(FTableComment);
                 LoadExternalTableSettings();
@@ -1552,6 +1527,41 @@ void TFrmEditorTable::ShowPartitioningEditable()
         edit->setPalette(p);
         button->setEnabled(box->isEnabled());
     }
+}
+
+const QList<TFrmEditorTable::TReferencingKey>& TFrmEditorTable::ReferencingKeys()
+{
+    if (FReferencingKeysRead || !DM) return FReferencingKeys;
+    // Other tables' foreign keys to the table's keys, with their columns: what a key dropped with
+    // CASCADE takes along. The load's names and link.
+    dac::TOraQuery q;
+    q.SetSession(DM->OraSessionMain);
+    q.SetSQL(QStringLiteral(
+        "select c.owner, c.table_name, c.constraint_name, c.r_constraint_name, c.delete_rule, c.status, c.deferrable, "
+        "c.deferred, k.column_name from sys.all_constraints&DBLink c, sys.all_cons_columns&DBLink k where "
+        "c.constraint_type = 'R' and c.r_owner = :o and c.r_constraint_name in (select constraint_name from "
+        "sys.all_constraints&DBLink where owner = :o and table_name = :n and constraint_type in ('P', 'U')) and not "
+        "(c.owner = :o and c.table_name = :n) and k.owner = c.owner and k.constraint_name = c.constraint_name "
+        "order by 1, 2, 3, k.position"));
+    UDM::SetQueryParams(&q, FLoadParamNames, FLoadParamValues);
+    QList<TReferencingKey> keys;
+    try {
+        q.Open();
+        for (; !q.Eof(); q.Next()) {
+            if (keys.isEmpty() || keys.last().Owner != Str(&q, "OWNER") || keys.last().Name != Str(&q, "CONSTRAINT_NAME"))
+                keys.append({Str(&q, "OWNER"), Str(&q, "TABLE_NAME"), Str(&q, "CONSTRAINT_NAME"), Str(&q, "R_CONSTRAINT_NAME"),
+                             Str(&q, "DELETE_RULE"), Str(&q, "STATUS"), Str(&q, "DEFERRABLE"), Str(&q, "DEFERRED"), {}});
+            keys.last().Columns << Str(&q, "COLUMN_NAME");
+        }
+    } catch (const rtl::Exception& e) {
+        // The script is made on a click or a close: the failure is shown there and read again
+        // the next time, never thrown into the event loop.
+        UFunc::ShowErrorMsg(e.Message());
+        return FReferencingKeys;
+    }
+    FReferencingKeys = std::move(keys);
+    FReferencingKeysRead = true;
+    return FReferencingKeys;
 }
 
 void TFrmEditorTable::OpenWithParams(dac::TOraQuery* Query)

@@ -133,11 +133,13 @@ public:
 
     // The loaded table comment.
     QString FTableComment;
-    // Another table's foreign key to a key of this table, as loaded (dictionary spelling).
+    // Another table's foreign key to a key of this table (dictionary spelling).
     struct TReferencingKey {
         QString Owner, Table, Name, RefKey, DeleteRule, Status, Deferrable, Deferred;
         QStringList Columns;
     };
+    // Read when a script first drops one of the loaded primary or unique keys, once a load
+    // (ReferencingKeys): no other script needs them, so the load does not wait for them.
     QList<TReferencingKey> FReferencingKeys;
 
     TCreateFormTypeConnect ConnectOnCreateForm() const override;
@@ -454,4 +456,7 @@ private:
         QHash<int, QString> ReAddAfter, ReAddColumns;
     };
     TKeyPlan PlanKeys();
+    // The other tables' foreign keys to the table's keys, read on the first call after a load.
+    const QList<TReferencingKey>& ReferencingKeys();
+    bool FReferencingKeysRead = false;
 };

@@ -5,6 +5,7 @@
 
 #include "editors/UFrmEditorTable.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -854,12 +855,13 @@ TFrmEditorTable::TKeyPlan TFrmEditorTable::PlanKeys()
     QHash<QString, int> current;
     for (MT_Keys->First(); !MT_Keys->Eof(); MT_Keys->Next()) current.insert(NameKey(F(MT_Keys, "CONSTRAINT_NAME")), MT_Keys->RecNo());
     // The loaded keys: dropped ones, referenced ones, and every key's columns.
-    QSet<QString> referenced, primary;
+    QSet<QString> referenced, primary, unique;
     QHash<QString, QString> loadedColumns;
     for (MT_Keys1->First(); !MT_Keys1->Eof(); MT_Keys1->Next()) {
         const QString n = NameKey(F(MT_Keys1, "CONSTRAINT_NAME")), type = F(MT_Keys1, "CONSTRAINT_TYPE");
         loadedColumns.insert(n, F(MT_Keys1, "COLUMNS"));
         if (type == QLatin1String("P")) primary.insert(n);
+        if (type == QLatin1String("U")) unique.insert(n);
         if (type == QLatin1String("R") && F(MT_Keys1, "R_OWNER") == ObjectOwnerLD) referenced.insert(F(MT_Keys1, "R_CONSTRAINT_NAME"));
         const auto at = current.constFind(n);
         bool same = at != current.constEnd();
@@ -869,12 +871,17 @@ TFrmEditorTable::TKeyPlan TFrmEditorTable::PlanKeys()
         }
         if (!same) plan.Dropped.insert(n);
     }
-    for (const TReferencingKey& r : FReferencingKeys) referenced.insert(r.RefKey);
+    // Other tables' foreign keys can only hang on a dropped primary or unique key: only then are
+    // they read.
+    const bool keyDropped = std::any_of(plan.Dropped.cbegin(), plan.Dropped.cend(),
+                                        [&](const QString& n) { return primary.contains(n) || unique.contains(n); });
+    if (keyDropped)
+        for (const TReferencingKey& r : ReferencingKeys()) referenced.insert(r.RefKey);
     // A primary key goes with CASCADE, and so does a unique key that foreign keys reference
     // (without it the server refuses to drop it).
     for (const QString& n : std::as_const(plan.Dropped))
         if (primary.contains(n) || referenced.contains(n)) plan.Cascaded.insert(n);
-    if (FReferencingKeys.isEmpty()) return plan;
+    if (!keyDropped || FReferencingKeys.isEmpty()) return plan;
     // The form's keys that are added, by their columns under the columns' new names.
     QHash<QString, QString> renamed;
     for (MT_Columns->First(); !MT_Columns->Eof(); MT_Columns->Next())

@@ -307,14 +307,14 @@ TEST_F(TableEditorTest, KeysCarryTheirColumnsAndChecksLeaveOutTheServersNotNull)
     const QStringList checks{QStringLiteral("QTY_NN|\"QTY\" IS NOT NULL"), QStringLiteral("QTY_POS|qty > 0")};
     EXPECT_EQ(J(Rows(e->MT_Checks, checkFields)), J(checks));
     EXPECT_EQ(J(Rows(e->MT_Checks1, checkFields)), J(checks));
-    // One statement reads the columns of every key and referenced key, another the other tables'
-    // foreign keys to them with their columns.
+    // One statement reads the columns of every key and referenced key; the other tables' foreign
+    // keys to them are left to a script that drops a key.
     int consColumns = 0, referencing = 0;
     for (const QString& s : Server->Statements())
         if (s.contains(QLatin1String("all_cons_columns"), Qt::CaseInsensitive))
             ++(s.contains(QLatin1String("c.r_owner = :o"), Qt::CaseInsensitive) ? referencing : consColumns);
     EXPECT_EQ(consColumns, 1);
-    EXPECT_EQ(referencing, 1);
+    EXPECT_EQ(referencing, 0);
     e->close();
 }
 
@@ -2274,6 +2274,56 @@ TEST_F(TableEditorTest, TheAlterScriptOfKeyAndPartitionEdits)
         e->GenerateSQL2();
         if (c.Script) EXPECT_EQ(e->SMSQLWin->Text().toStdString(), c.Script) << c.What;
         else EXPECT_TRUE(e->SMSQLWin->Text().startsWith(QLatin1String("-- Create table"))) << c.What;
+    }
+}
+
+// The other tables' foreign keys to the table's keys are read by the first script that drops a
+// primary or unique key, once a load; a reload reads them again, as they are then.
+TEST_F(TableEditorTest, OtherTablesForeignKeysAreReadOnceByTheFirstScriptThatDropsAKey)
+{
+    DM->OraSessionMain->ExecSQL(QStringLiteral("create table lines (order_id number(10,2) constraint lines_fk references orders (id))"));
+    const auto reads = [this] {
+        int n = 0;
+        for (const QString& s : Server->Statements()) n += s.contains(QLatin1String("c.r_owner = :o"), Qt::CaseInsensitive);
+        return n;
+    };
+    const struct {
+        const char* What;
+        std::function<void(TFrmEditorTable*)> Edit;
+        int Reads;              // after the script is made twice
+        const char* Named;      // what the script says of the other table's key
+    } cases[] = {
+        {"nothing changed", [](TFrmEditorTable*) {}, 0, nullptr},
+        {"a key's status", [](TFrmEditorTable* e) { EditRow(e->MT_Keys, "CONSTRAINT_NAME", "ORDERS_UK", {{"STATUS", L("DISABLED")}}); }, 0,
+         nullptr},
+        {"the foreign key dropped", [](TFrmEditorTable* e) { DeleteRow(e->MT_Keys, "CONSTRAINT_NAME", "ORDERS_FK"); }, 0, nullptr},
+        {"the unique key dropped", [](TFrmEditorTable* e) { DeleteRow(e->MT_Keys, "CONSTRAINT_NAME", "ORDERS_UK"); }, 1, nullptr},
+        {"the primary key on new columns",
+         [](TFrmEditorTable* e) { EditRow(e->MT_Keys, "CONSTRAINT_NAME", "ORDERS_PK", {{"COLUMNS", L("ID, NOTE")}}); }, 1,
+         "-- The cascade also drops the foreign keys that reference it: LINES_FK of LINES"},
+        {"the primary key renamed",
+         [](TFrmEditorTable* e) { EditRow(e->MT_Keys, "CONSTRAINT_NAME", "ORDERS_PK", {{"CONSTRAINT_NAME", L("ORDERS_KEY")}}); }, 1,
+         "alter table LINES\n  add constraint LINES_FK foreign key (ORDER_ID)"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<TFrmEditorTable> e = Hidden("ORDERS");
+        ASSERT_NE(e, nullptr);
+        const int before = reads();
+        EXPECT_FALSE(e->DataOnFormIsChanged()) << c.What;
+        c.Edit(e.get());
+        for (int i = 0; i < 2; ++i) {
+            e->GenerateSQL2();
+            if (c.Named) {
+                EXPECT_TRUE(e->SMSQLWin->Text().contains(QLatin1String(c.Named))) << c.What << "\n" << e->SMSQLWin->Text().toStdString();
+            }
+        }
+        EXPECT_EQ(reads() - before, c.Reads) << c.What;
+        // A reload forgets them: the same edit reads them again.
+        e->LoadData(false);
+        ASSERT_TRUE(testsupport::WaitUntil([&e] { return e->bLoadDataComplete; })) << c.What;
+        c.Edit(e.get());
+        e->GenerateSQL2();
+        EXPECT_EQ(reads() - before, 2 * c.Reads) << c.What;
     }
 }
 
