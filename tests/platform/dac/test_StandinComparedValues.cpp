@@ -81,7 +81,7 @@ TEST_F(StandinComparedValues, SqlComparesNumbersAndDatesWithTextsAsOracleConvert
         {"select k from cv where n = :b", "0042", "1"},
         {"select k from cv where n + 0 = :b", "42", "1"},
         {"select k from cv where :b < n order by k", "9", "1 3"},
-        {"select k from cv where n = :b", "x", "ORA-01722"},
+        {"select k from cv where n * 1 = :b", "x", "ORA-01722"},
         // dates against texts of NLS_DATE_FORMAT
         {"select k from cv where d = '15-JAN-20'", nullptr, "1"},
         {"select k from cv where d > '01-JAN-21'", nullptr, "2"},

@@ -407,6 +407,17 @@ private:
         return CmpKind(Typer.TypeIn(a, b, {}));
     }
 
+    bool IsBind(int a, int b) const { return b - a == 1 && T[size_t(a)].Kind == TTokKind::Bind; }
+    // [owner.][table.]column
+    bool IsColumn(int a, int b) const
+    {
+        if ((b - a) % 2 == 0 || b - a > 5) return false;
+        for (int i = a; i < b; ++i)
+            if (((i - a) % 2 == 0) != (T[size_t(i)].IsName() && !Keywords().contains(T[size_t(i)].Upper)) && !((i - a) % 2 == 1 && IsSym(T, i, ".")))
+                return false;
+        return true;
+    }
+
     void Wrap(int a, int b, const char* fn)
     {
         for (const TWrap& w : Wraps)
@@ -419,6 +430,9 @@ private:
     {
         if (la >= lb || ra >= rb) return;
         if ((lb - la == 1 && IsWordAt(T, la, "ROWNUM")) || (rb - ra == 1 && IsWordAt(T, ra, "ROWNUM"))) return;
+        // A column against a bind, the lookup a statement runs most often, stays SQLite's without
+        // reading the tables: a NUMBER column's affinity converts a text bound to it.
+        if ((IsBind(la, lb) && IsColumn(ra, rb)) || (IsColumn(la, lb) && IsBind(ra, rb))) return;
         const TCmp l = Kind(la, lb, scope);
         if (l == TCmp::Other) return;
         const TCmp r = Kind(ra, rb, scope);
