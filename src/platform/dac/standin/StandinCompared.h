@@ -11,8 +11,9 @@ namespace dac::standin {
 // (a number bound stays itself), and a text beside a DATE or TIMESTAMP becomes TO_DATE /
 // TO_TIMESTAMP (NLS formats). Operands are typed as the select items are (literals, calls, the
 // columns of their query block and the blocks around it); SQLite alone would compare by storage
-// class or a column's affinity ("4 = '4'" false, "'10' > 9" by kind). A text beside a bind stays
-// SQLite's. Runs on the statement's Oracle tokens, before its names are rewritten.
+// class or a column's affinity ("4 = '4'" false, "'10' > 9" by kind). A text beside a bind, and
+// a plain column beside a bind, stay SQLite's. Runs on the statement's Oracle tokens, before its
+// names are rewritten.
 void ConvertComparedValues(TToks& toks, const TNameResolver& resolver);
 
 } // namespace dac::standin
