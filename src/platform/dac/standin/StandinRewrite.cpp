@@ -3,6 +3,7 @@
 // joins written with (+), ROWNUM limits, NULL ordering and the operators whose
 // NULL and date rules differ.
 
+#include "platform/dac/standin/StandinCompared.h"
 #include "platform/dac/standin/StandinNumbers.h"
 #include "platform/dac/standin/StandinSql.h"
 
@@ -132,6 +133,7 @@ public:
         ExpandCompoundStars(T, R);
         NativeOrderKeys(T, R);
         AddHeadings();
+        ConvertComparedValues(T, R);
         RewriteRowids(T, R);
         Syntax();
         Literals();
@@ -159,6 +161,7 @@ public:
 
     QString Expression(QStringList* bindNames)
     {
+        ConvertComparedValues(T, R);
         Syntax();
         Literals();
         T = RewriteCasts(T);

@@ -1,11 +1,15 @@
 // The Oracle types of a query's select items, read from what the statement
 // says (literals, casts, functions and the columns they take) rather than from
-// the values SQLite happens to return.
+// the values SQLite happens to return; and, by the same reading, the implicit
+// conversions Oracle makes where a comparison meets a number or a date with a
+// text (SQLite would compare them by storage class or by a column's affinity).
 
-#include "platform/dac/standin/StandinSql.h"
+#include "platform/dac/standin/StandinCompared.h"
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
+#include <deque>
 
 namespace dac::standin {
 
@@ -83,6 +87,13 @@ int ArgumentTypeOf(const QString& fn)
 class TTyper {
 public:
     TTyper(const TToks& t, const TNameResolver& r) : T(t), R(r) {}
+
+    // The type of [a, b) with the columns of `tables` in reach.
+    QString TypeIn(int a, int b, const QList<QPair<QString, QString>>& tables)
+    {
+        Tables = tables;
+        return Expr(a, b);
+    }
 
     // The types of the select items of the query block whose SELECT is at sel; end: the block's end.
     QStringList Block(int sel, int end, QStringList* fromTables)
@@ -261,6 +272,237 @@ private:
     QList<QPair<QString, QString>> Tables;
 };
 
+// How a compared operand takes part in Oracle's implicit conversion.
+enum class TCmp { Other, Number, Text, Date, Timestamp, Bind };
+
+TCmp CmpKind(const QString& type)
+{
+    if (type.startsWith(QLatin1String("NUMBER")) || type.startsWith(QLatin1String("FLOAT")) || type.startsWith(QLatin1String("BINARY_"))
+        || type == QLatin1String("INTEGER"))
+        return TCmp::Number;
+    if (type.startsWith(QLatin1String("VARCHAR")) || type.startsWith(QLatin1String("NVARCHAR2")) || type.startsWith(QLatin1String("CHAR"))
+        || type.startsWith(QLatin1String("NCHAR")))
+        return TCmp::Text;
+    if (type == QLatin1String("DATE")) return TCmp::Date;
+    if (type.startsWith(QLatin1String("TIMESTAMP")) && !type.contains(QLatin1String(" WITH "))) return TCmp::Timestamp;
+    return TCmp::Other;
+}
+
+// The conversion Oracle applies to an operand of kind `from` compared with one of kind `to`
+// (null: none). A bind converts only to a number: TO_NUMBER leaves a number bound as one, and a
+// bind's date or timestamp may carry more than a text of NLS_DATE_FORMAT would. A text compared
+// with a bind stays SQLite's: which side converts depends on the bound value, and an index of the
+// text column serves the usual text bind.
+const char* Conversion(TCmp to, TCmp from)
+{
+    if (to == TCmp::Number && (from == TCmp::Text || from == TCmp::Bind)) return "TO_NUMBER";
+    if (from != TCmp::Text) return nullptr;
+    if (to == TCmp::Date) return "TO_DATE";
+    if (to == TCmp::Timestamp) return "TO_TIMESTAMP";
+    return nullptr;
+}
+
+// Finds the comparisons of a statement (=, <>, <, <=, >, >=, [NOT] BETWEEN, [NOT] IN with a list)
+// whose operands Oracle would convert, and wraps the converted operand in its conversion: the
+// tokens are read once, each operand typed with the columns of its query block and the blocks
+// around it in reach (read only when an operand names a column).
+class TComparedValues {
+public:
+    TComparedValues(const TToks& t, const TNameResolver& r) : T(t), R(r), Typer(t, r) {}
+
+    // Whether the statement changed.
+    bool Run(TToks& out)
+    {
+        const int n = static_cast<int>(T.size());
+        // Most statements the rewrite sees have no comparison (an INSERT's values).
+        if (std::none_of(T.begin(), T.end(), [](const TTok& t) { return IsComparison(t) || t.Is("BETWEEN") || t.Is("IN"); })) return false;
+        Scopes.push_back({});
+        TScope* top = &Scopes.back();
+        // UPDATE's and DELETE's table is the statement's own block.
+        if (IsWordAt(T, 0, "UPDATE")) {
+            top->From = 0;
+            top->End = FindWord(T, 1, n, {"SET"});
+            if (top->End < 0) top->From = -1;
+        } else if (IsWordAt(T, 0, "DELETE")) {
+            top->From = IsWordAt(T, 1, "FROM") ? 1 : 0;
+            top->End = n;
+        }
+        Scan(0, n, top);
+        if (Wraps.empty()) return false;
+        std::sort(Wraps.begin(), Wraps.end(), [](const TWrap& x, const TWrap& y) { return x.A != y.A ? x.A < y.A : x.B > y.B; });
+        std::vector<int> closes(size_t(n) + 1, 0);
+        for (const TWrap& w : Wraps) ++closes[size_t(w.B)];
+        out.clear();
+        out.reserve(T.size() + 3 * Wraps.size());
+        size_t w = 0;
+        for (int i = 0; i <= n; ++i) {
+            for (int k = 0; k < closes[size_t(i)]; ++k) out.push_back(SymTok(QStringLiteral(")")));
+            for (; w < Wraps.size() && Wraps[w].A == i; ++w) {
+                out.push_back(WordTok(QString::fromLatin1(Wraps[w].Fn)));
+                out.push_back(SymTok(QStringLiteral("(")));
+            }
+            if (i < n) out.push_back(T[size_t(i)]);
+        }
+        return true;
+    }
+
+private:
+    struct TScope {
+        int From = -1;   // the token before the block's table references (FROM, UPDATE, DELETE); -1 for none
+        int End = 0;
+        TScope* Outer = nullptr;
+        bool Read = false;
+        QList<QPair<QString, QString>> Tables;   // its own, then those of the blocks around it
+    };
+    struct TWrap {
+        int A, B;
+        const char* Fn;
+    };
+
+    const TToks& T;
+    const TNameResolver& R;
+    TTyper Typer;
+    std::deque<TScope> Scopes;   // stable addresses for the Outer links
+    std::vector<TWrap> Wraps;
+
+    const QList<QPair<QString, QString>>& TablesOf(TScope* s)
+    {
+        if (!s->Read) {
+            s->Read = true;
+            if (s->From >= 0) s->Tables = FromListTables(T, s->From, s->End, R);
+            if (s->Outer) s->Tables += TablesOf(s->Outer);
+        }
+        return s->Tables;
+    }
+
+    // Where the operand ends that starts at i.
+    int OperandEnd(int i, int to) const
+    {
+        while (i < to && !Ends(i)) i = Skip(T, i);
+        return i;
+    }
+
+    static bool IsComparison(const TTok& t)
+    {
+        return t.Kind == TTokKind::Symbol
+               && (t.Text == QLatin1String("=") || t.Text == QLatin1String("<>") || t.Text == QLatin1String("!=") || t.Text == QLatin1String("^=")
+                   || t.Text == QLatin1String("<") || t.Text == QLatin1String("<=") || t.Text == QLatin1String(">") || t.Text == QLatin1String(">="));
+    }
+
+    // Whether the token at i ends an operand (an operand is within operators that bind tighter).
+    bool Ends(int i) const
+    {
+        const TTok& t = T[size_t(i)];
+        if (t.Kind == TTokKind::Symbol) return t.Text == QLatin1String(",") || t.Text == QLatin1String(";") || IsComparison(t);
+        return t.Kind == TTokKind::Word && Keywords().contains(t.Upper) && t.Upper != QLatin1String("OVER") && t.Upper != QLatin1String("CASE");
+    }
+
+    TCmp Kind(int a, int b, TScope* scope)
+    {
+        if (b - a == 1 && T[size_t(a)].Kind == TTokKind::Bind) return TCmp::Bind;
+        // A literal or a call says its type without the tables.
+        for (int i = a; i < b; ++i)
+            if (T[size_t(i)].IsName() && !IsSym(T, i + 1, "(") && !Keywords().contains(T[size_t(i)].Upper))
+                return CmpKind(Typer.TypeIn(a, b, TablesOf(scope)));
+        return CmpKind(Typer.TypeIn(a, b, {}));
+    }
+
+    bool IsBind(int a, int b) const { return b - a == 1 && T[size_t(a)].Kind == TTokKind::Bind; }
+    // [owner.][table.]column
+    bool IsColumn(int a, int b) const
+    {
+        if ((b - a) % 2 == 0 || b - a > 5) return false;
+        for (int i = a; i < b; ++i)
+            if (((i - a) % 2 == 0) != (T[size_t(i)].IsName() && !Keywords().contains(T[size_t(i)].Upper)) && !((i - a) % 2 == 1 && IsSym(T, i, ".")))
+                return false;
+        return true;
+    }
+
+    void Wrap(int a, int b, const char* fn)
+    {
+        for (const TWrap& w : Wraps)
+            if (w.A == a && w.B == b) return;
+        Wraps.push_back({a, b, fn});
+    }
+
+    // Oracle's conversion between two operands; ROWNUM limits keep the forms their rewrite reads.
+    void Compare(int la, int lb, int ra, int rb, TScope* scope)
+    {
+        if (la >= lb || ra >= rb) return;
+        if ((lb - la == 1 && IsWordAt(T, la, "ROWNUM")) || (rb - ra == 1 && IsWordAt(T, ra, "ROWNUM"))) return;
+        // A column against a bind, the lookup a statement runs most often, stays SQLite's without
+        // reading the tables: a NUMBER column's affinity converts a text bound to it.
+        if ((IsBind(la, lb) && IsColumn(ra, rb)) || (IsColumn(la, lb) && IsBind(ra, rb))) return;
+        const TCmp l = Kind(la, lb, scope);
+        if (l == TCmp::Other) return;
+        const TCmp r = Kind(ra, rb, scope);
+        if (const char* fn = Conversion(l, r)) Wrap(ra, rb, fn);
+        else if (const char* fn = Conversion(r, l)) Wrap(la, lb, fn);
+    }
+
+    void Scan(int from, int to, TScope* scope)
+    {
+        TScope* const around = scope;
+        int start = from;    // where the operand before i starts
+        bool assigns = false;   // in a SET list, "=" assigns
+        for (int i = from; i < to;) {
+            const TTok& t = T[size_t(i)];
+            if (IsSym(T, i, "(")) {
+                const int c = MatchParen(T, i);
+                if (c < 0) return;
+                Scan(i + 1, c, scope);
+                i = c + 1;
+                continue;
+            }
+            if (IsWordAt(T, i, "CASE")) {
+                const int e = MatchCase(T, i);
+                if (e < 0) return;
+                Scan(i + 1, e, scope);
+                i = e + 1;
+                continue;
+            }
+            if (IsWordAt(T, i, "SELECT")) {
+                // A query block: its tables, then those around it, are in reach up to its end.
+                TScope block;
+                block.From = FindWord(T, i + 1, to, {"FROM"});
+                block.End = to;
+                block.Outer = around;   // a compound query's branches sit side by side
+                Scopes.push_back(block);
+                scope = &Scopes.back();
+            }
+            if (IsWordAt(T, i, "SET")) assigns = true;
+            else if (IsWordAt(T, i, "WHERE")) assigns = false;
+            if (IsComparison(t)) {
+                const bool quantified = IsWordAt(T, i + 1, "ANY") || IsWordAt(T, i + 1, "ALL") || IsWordAt(T, i + 1, "SOME");
+                if (!quantified && !(assigns && t.Text == QLatin1String("=")))
+                    Compare(start, i, i + 1, OperandEnd(i + 1, to), scope);
+                start = ++i;
+                continue;
+            }
+            const bool negated = IsWordAt(T, i, "NOT") && (IsWordAt(T, i + 1, "BETWEEN") || IsWordAt(T, i + 1, "IN"));
+            if (negated) { ++i; continue; }
+            if (IsWordAt(T, i, "BETWEEN") || IsWordAt(T, i, "IN")) {
+                const int lb = IsWordAt(T, i - 1, "NOT") ? i - 1 : i;
+                if (IsWordAt(T, i, "BETWEEN")) {
+                    const int low = OperandEnd(i + 1, to);
+                    if (IsWordAt(T, low, "AND")) {
+                        Compare(start, lb, i + 1, low, scope);
+                        Compare(start, lb, low + 1, OperandEnd(low + 1, to), scope);
+                    }
+                } else if (IsSym(T, i + 1, "(") && !IsWordAt(T, i + 2, "SELECT") && !IsWordAt(T, i + 2, "WITH")) {
+                    const int c = MatchParen(T, i + 1);
+                    if (c > 0)
+                        for (const auto& [a, b] : Split(T, i + 2, c)) Compare(start, lb, a, b, scope);
+                }
+                start = ++i;
+                continue;
+            }
+            if (Ends(i)) start = i + 1;
+            i = Skip(T, i);
+        }
+    }
+};
+
 } // namespace
 
 QList<QPair<QString, QString>> FromListTables(const TToks& toks, int from, int end, const TNameResolver& resolver)
@@ -321,6 +563,12 @@ QStringList QueryItemTypes(const TToks& toks, const TNameResolver& resolver, QSt
     if (sel < 0) return {};
     TTyper typer(toks, resolver);
     return typer.Block(sel, static_cast<int>(toks.size()), fromTables);
+}
+
+void ConvertComparedValues(TToks& toks, const TNameResolver& resolver)
+{
+    TToks out;
+    if (TComparedValues(toks, resolver).Run(out)) toks = std::move(out);
 }
 
 QStringList QueryOrderKeys(const TToks& toks)
