@@ -114,7 +114,8 @@ struct TOraTextList::TData {
         const qint64 at = bytes ? Allocate(bytes, wide) : 0;
         if (wide) {
             std::copy_n(from, n, reinterpret_cast<char16_t*>(At(at)));
-        } else {
+        } else if (bytes > 0) {
+            // An empty text takes no room: a list of only such texts has no block to point into.
             char* to = At(at);
             for (qsizetype k = 0; k < n; ++k) to[k] = char(from[k]);
         }
