@@ -825,6 +825,9 @@ bool TStandinSession::ObjectExists(const QString& physical) const
         const auto it = FObjectExists.constFind(physical);
         if (it != FObjectExists.constEnd()) return *it;
     }
+    // A table made in the dictionary whose SQLite table waits for its constraints to settle: asked
+    // first, as SQLite's schema, having no such table, would be read to its beginning.
+    bool found = FServer->Unmade(physical);
     // SQLite's schema has no index on names and begins with the dictionary's several hundred
     // views: read from the end, the user's tables (made later) are found at once. Then the
     // session's own tables (its PLAN_TABLE), in the connection's temp schema. Each statement is
@@ -833,7 +836,6 @@ bool TStandinSession::ObjectExists(const QString& physical) const
     static const char* const sql[2] = {"SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?1 ORDER BY rowid DESC LIMIT 1",
                                        "SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND name = ?1"};
     const QByteArray n = physical.toUtf8();
-    bool found = false;
     for (int i = 0; i < 2 && !found; ++i) {
         sqlite3_stmt*& st = FObjectExistsSt[i];
         if (!st && sqlite3_prepare_v2(FDb, sql[i], -1, &st, nullptr) != SQLITE_OK) {
@@ -845,8 +847,6 @@ bool TStandinSession::ObjectExists(const QString& physical) const
         found = sqlite3_step(st) == SQLITE_ROW;
         sqlite3_reset(st);
     }
-    // A table made in the dictionary whose SQLite table waits for its constraints to settle.
-    if (!found) found = FServer->Unmade(physical);
     if (cached && found) FObjectExists.insert(physical, true);
     return found;
 }
