@@ -492,8 +492,12 @@ void TStandinSession::Rebuild(const QString& owner, const QString& table, bool c
 {
     const QString phys = PhysicalName(owner, table);
     const QString fresh = phys + QStringLiteral("$REBUILD");
-    // The table, its indexes and its triggers as SQLite holds them, in one reading of its schema.
-    const auto stored = QueryP(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE tbl_name = ?1 AND sql IS NOT NULL ORDER BY rowid"), {phys});
+    // The table, its indexes and its triggers as SQLite holds them, in one reading of its schema
+    // (which has no index on names): none when SQLite's schema, which this DDL's transaction has
+    // read, holds no table of the name in any case, as for a table made later.
+    const bool held = sqlite3_table_column_metadata(FDb, "main", phys.toUtf8().constData(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) == SQLITE_OK;
+    const auto stored = held ? QueryP(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE tbl_name = ?1 AND sql IS NOT NULL ORDER BY rowid"), {phys})
+                             : QList<QVariantList>();
     if (std::none_of(stored.begin(), stored.end(), [&](const QVariantList& r) { return r[0].toString() == QLatin1String("table") && r[1].toString() == phys; })) {
         // A table made in the dictionary only (MakeTableLater): made now with the constraints
         // added since, each key's index beside it as ALTER TABLE makes it on a table SQLite
