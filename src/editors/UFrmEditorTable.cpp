@@ -708,7 +708,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
     const QString indexOwner = ownerShown.trimmed();
     // Which pages a step has filled: the completion fills the others (empty after a failure).
     struct TFilled {
-        bool Keys = false, Indexes = false, Privileges = false;
+        bool Keys = false, Indexes = false, Attributes = false, Privileges = false;
     };
     auto filled = std::make_shared<TFilled>();
     // Each page fills on this thread as soon as its rows are read, one step at a time, so the
@@ -867,32 +867,10 @@ void TFrmEditorTable::LoadData(bool bFirst)
                     filled->Keys = true;
                     SetListLoading({lgKeys, lgChecks}, false);
                 });
-                bool indexesShaping = false;
-                if (!bExternalTable) {
-                    qIndexes->Close();
-                    UDM::SetQueryParams(qIndexes, names, values);
-                    qIndexes->Open();
-                    qIndexes->FetchAll();
-                    indexColumns->Columns = UTableParts::ReadIndexColumns(qIndexes, qAsync, mainSession, link);
-                    // The index query and its columns are the shaping's until it ends.
-                    indexShaping = QtConcurrent::run([readyIndexes, qIndexes, indexColumns, indexOwner, &indexShapeError] {
-                        try {
-                            TMemTableEhHelper::CloseAndCreateDataSet(readyIndexes.get());
-                            TMemTableEhHelper::LoadFromDS(readyIndexes.get(), qIndexes, UTableParts::IndexDefaults(indexOwner));
-                            UTableParts::ShapeIndexRows(readyIndexes.get(), &indexColumns->Columns, true);
-                        } catch (...) {
-                            indexShapeError = std::current_exception();
-                        }
-                    });
-                    indexesShaping = true;
-                }
-                // The indexes' step is handed before anything read after the indexes can fail: their
-                // page fills whatever happens next, as when the step was handed at once.
-                const auto handIndexes = [&] {
-                    indexShaping.waitForFinished();
-                    if (indexShapeError) std::rethrow_exception(std::exchange(indexShapeError, nullptr));
-                    const std::shared_ptr<db::TMemTableEh> shaped = indexesShaping ? readyIndexes : nullptr;
-                    invoke([this, indexColumns, shaped, indexOwner, filled] {
+                // The indexes' page fills from the rows shaped beside the worker (none for an
+                // external table).
+                const auto indexStep = [this, indexColumns, indexOwner, filled](std::shared_ptr<db::TMemTableEh> shaped) {
+                    return [this, indexColumns, shaped, indexOwner, filled] {
                         ReadyPages();
                         FIndexColumns = indexColumns;
                         // Rows shaped with another owner's defaults are made again here.
@@ -904,7 +882,36 @@ void TFrmEditorTable::LoadData(bool bFirst)
                         LoadIndexes();
                         filled->Indexes = true;
                         SetListLoading({lgIndexes}, false);
+                    };
+                };
+                bool indexesShaping = false;
+                if (!bExternalTable) {
+                    qIndexes->Close();
+                    UDM::SetQueryParams(qIndexes, names, values);
+                    qIndexes->Open();
+                    qIndexes->FetchAll();
+                    indexColumns->Columns = UTableParts::ReadIndexColumns(qIndexes, qAsync, mainSession, link);
+                    // The index query and its columns are the shaping's until it ends. The shaping
+                    // hands the indexes' step itself: their page fills while the worker reads on,
+                    // and before anything read after the indexes can fail.
+                    indexShaping = QtConcurrent::run([readyIndexes, qIndexes, indexColumns, indexOwner, indexStep, &invoke, &indexShapeError] {
+                        try {
+                            TMemTableEhHelper::CloseAndCreateDataSet(readyIndexes.get());
+                            TMemTableEhHelper::LoadFromDS(readyIndexes.get(), qIndexes, UTableParts::IndexDefaults(indexOwner));
+                            UTableParts::ShapeIndexRows(readyIndexes.get(), &indexColumns->Columns, true);
+                            invoke(indexStep(readyIndexes));
+                        } catch (...) {
+                            indexShapeError = std::current_exception();
+                        }
                     });
+                    indexesShaping = true;
+                }
+                // The indexes' step has been handed (or its error is raised) before anything read
+                // after the indexes can fail.
+                const auto handIndexes = [&] {
+                    indexShaping.waitForFinished();
+                    if (indexShapeError) std::rethrow_exception(std::exchange(indexShapeError, nullptr));
+                    if (!indexesShaping) invoke(indexStep(nullptr));
                 };
                 try {
                     CheckTableForIOT();
@@ -931,6 +938,13 @@ void TFrmEditorTable::LoadData(bool bFirst)
                     throw;
                 }
                 handIndexes();
+                // The tablespace list is read and the table's attributes shown while the worker
+                // makes the grantees' rows, the session free meanwhile.
+                invoke([this, filled] {
+                    ReadyPages();
+                    LoadAttributes();
+                    filled->Attributes = true;
+                });
                 TMemTableEhHelper::CloseAndCreateDataSet(readyPrivileges.get());
                 UTableParts::FillPrivileges(qDba->Active() ? qDba : qAll, readyPrivileges.get());
                 invoke([this, filled, readyPrivileges] {
@@ -976,9 +990,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
             if (!filled->Indexes) LoadIndexes();
             // Closed here, not in the keys' step: the worker was reading on then.
             QExternalLoc->Close();
-            if (HasOwner()) LoadSpr();
-            InitSpr();
-            LoadTableInfo();
+            if (!filled->Attributes) LoadAttributes();
             if (!filled->Privileges) LoadPrivileges();
             LoadTriggers();
             // The loaders leave their tables read-only; the form is editable again.
@@ -1429,6 +1441,13 @@ void TFrmEditorTable::CBSubpartitionsTypeChange()
 void TFrmEditorTable::SizeToText(qint64 Bytes, QString& Text, QString& Unit)
 {
     UTableParts::SizeToText(Bytes, Text, Unit);
+}
+
+void TFrmEditorTable::LoadAttributes()
+{
+    if (HasOwner()) LoadSpr();
+    InitSpr();
+    LoadTableInfo();
 }
 
 void TFrmEditorTable::LoadTableInfo()

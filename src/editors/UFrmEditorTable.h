@@ -155,6 +155,8 @@ public:
     void LoadIndexes();
     // The Attributes page from MTTableInfo.
     void LoadTableInfo();
+    // The tablespace list (LoadSpr, InitSpr), then the Attributes page.
+    void LoadAttributes();
     // One row per grantee; each privilege empty, "YES" or "GRANTABLE" (with grant option).
     void LoadPrivileges();
     void LoadTriggers();

@@ -445,10 +445,11 @@ void TFrmTemplateObjectEditor::StartSteppedLoad(std::function<void(const TInvoke
             std::lock_guard<std::mutex> lock(gate->M);
             gate->Ready.push_back(std::move(turn));
             post = !std::exchange(gate->Posted, true);
+            // Under the lock: a helper of the worker may hand steps too.
+            if (Overlap) pending->push_back(state);
         }
         if (post) QMetaObject::invokeMethod(qApp, [gate] { RunNextStep(gate); }, Qt::QueuedConnection);
-        if (Overlap) pending->push_back(state);
-        else wait(state);
+        if (!Overlap) wait(state);
     };
     StartBackgroundLoad(
         [Work, invoke, pending, gate] {

@@ -183,7 +183,8 @@ protected:
     // Overlapped, Invoke returns once Step is handed over, so the worker reads on while this
     // thread fills (the steps run in the order handed): the worker leaves alone what a step uses
     // (a query a step reads is not used again), and a later Invoke raises the error of a step
-    // that has run; Invoke with an empty Step waits for every step handed, raising as well.
+    // that has run; Invoke with an empty Step waits for every step handed, raising as well. An
+    // overlapped Invoke may also be called from a thread the worker waits for before it ends.
     using TInvoke = std::function<void(const std::function<void()>& Step)>;
     void StartSteppedLoad(std::function<void(const TInvoke& Invoke)> Work, std::function<void()> Done, bool Overlap = false);
     void showEvent(QShowEvent* e) override;

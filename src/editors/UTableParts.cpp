@@ -213,15 +213,34 @@ TIndexColumns ReadIndexColumns(dac::TOraQuery* Indexes, dac::TOraQuery* Helper, 
                        + QStringLiteral(") and e.index_owner(+) = c.index_owner and e.index_name(+) = c.index_name and "
                                         "e.column_position(+) = c.column_position order by 1, 2, c.column_position"));
         Helper->Open();
+        Helper->FetchAll();
         const db::TField* column = Helper->FieldByName(QStringLiteral("COLUMN_NAME"));
         const db::TField* expression = Helper->FieldByName(QStringLiteral("COLUMN_EXPRESSION"));
         const db::TField* descend = Helper->FieldByName(QStringLiteral("DESCEND"));
         const db::TField* owner = Helper->FieldByName(QStringLiteral("INDEX_OWNER"));
         const db::TField* name = Helper->FieldByName(QStringLiteral("INDEX_NAME"));
-        for (; !Helper->Eof(); Helper->Next()) {
-            QString text = IndexColumnText(column->AsString(), expression->AsString());
-            if (descend->AsString() == QLatin1String("DESC")) text += QStringLiteral(" DESC");
-            columns[{owner->AsString(), name->AsString()}] << text;
+        // The rows are read where they lie, none made current; an index's key is made once, at
+        // its first row (the rows come by index), and only a system-named column reads its
+        // expression.
+        const int cellCount = 1 + std::max({column->Index(), expression->Index(), descend->Index(), owner->Index(), name->Index()});
+        std::vector<db::TCellView> cells(static_cast<size_t>(cellCount));
+        const auto cell = [&cells](const db::TField* f) -> const db::TCellView& { return cells[size_t(f->Index())]; };
+        db::TCellView lastOwner, lastName;
+        QStringList* list = nullptr;
+        const int rows = Helper->ViewRowCount();
+        for (int r = 0; r < rows; ++r) {
+            Helper->RowCells(r, cells.data(), cellCount);
+            if (!list || !SameCell(cell(owner), lastOwner) || !SameCell(cell(name), lastName)) {
+                list = &columns[{CellText(Helper, r, owner, cell(owner)), CellText(Helper, r, name, cell(name))}];
+                lastOwner = cell(owner);
+                lastName = cell(name);
+            }
+            const QString columnName = CellText(Helper, r, column, cell(column));
+            QString text = columnName.startsWith(QLatin1String("SYS_"))
+                               ? IndexColumnText(columnName, CellText(Helper, r, expression, cell(expression)))
+                               : UFunc::GetEngName(columnName);
+            if (CellText(Helper, r, descend, cell(descend)) == QLatin1String("DESC")) text += QStringLiteral(" DESC");
+            *list << text;
         }
         Helper->Close();
     }

@@ -17,9 +17,11 @@
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTest>
+#include <QThread>
 #include <QToolBar>
 #include <gtest/gtest.h>
 #include <array>
+#include <atomic>
 #include <memory>
 
 #include "core/UDM.h"
@@ -40,6 +42,7 @@
 #include "support/SQLWindowFixture.h"
 
 using dac::standin::TStandinAnswer;
+using dac::standin::TStandinCall;
 
 namespace {
 
@@ -703,6 +706,54 @@ TEST_F(TableEditorTest, AViewFailingMidLoadLeavesTheLaterPagesEmpty)
     EXPECT_TRUE(e->MT_Privileges->IsEmpty());
     EXPECT_TRUE(e->MT_Triggers->IsEmpty());
     e->close();
+}
+
+// The Indexes page fills while the worker reads the grantees: the grantees' statement waits in
+// the server until the page shows (or a while, then answers all the same). The table has no
+// LONG value to read (a deferred one is read through the session the statement holds). Whatever
+// the grantees' views answer, the Attributes page shows the table.
+TEST_F(TableEditorTest, TheIndexesPageFillsWhileTheGranteesAreRead)
+{
+    struct TCase {
+        const char* Table;
+        bool AllRefused;
+        int Grantees;
+        const char* Message;
+    };
+    // Each case its own table: a window closed is gone only later.
+    for (const TCase& c : {TCase{"PG1", false, 1, ""}, TCase{"PG2", true, 0, "Caught async exception Exception:\r\nORA-00942: no all"}}) {
+        SCOPED_TRACE(c.Table);
+        const QString table = QLatin1String(c.Table);
+        DM->OraSessionMain->ExecSQL(QStringLiteral("create table %1 (id number primary key, a number, b varchar2(10))").arg(table));
+        DM->OraSessionMain->ExecSQL(QStringLiteral("create index %1_ab on %1 (a, b desc)").arg(table));
+        DM->OraSessionMain->ExecSQL(QStringLiteral("grant select on %1 to public").arg(table));
+        std::atomic<bool> indexesShown{false}, indexesBeforeGrantees{false};
+        const int dba = Server->OnMatch(QStringLiteral("dba_tab_privs"), [&](const TStandinCall&) {
+            for (int i = 0; i < 300 && !indexesShown; ++i) QThread::msleep(10);
+            indexesBeforeGrantees = indexesShown.load();
+            return TStandinAnswer::Error(942, QStringLiteral("no dba"));
+        });
+        const int all = c.AllRefused ? Server->OnMatch(QStringLiteral("all_tab_privs"), TStandinAnswer::Error(942, QStringLiteral("no all"))) : 0;
+        auto* e = dynamic_cast<TFrmEditorTable*>(
+            UObjectEditors::OpenObjectEditor(igTable, QStringLiteral("SCOTT"), table, QString(), false, false, QString()));
+        ASSERT_NE(e, nullptr);
+        // Looked at here, on the window's thread, while the worker waits.
+        EXPECT_TRUE(testsupport::WaitUntil([&] {
+            if (e->MT_Indexes->Active() && e->MT_Indexes->RecordCount() == 2) indexesShown = true;
+            return e->bLoadDataComplete;
+        }));
+        Server->RemoveHandler(dba);
+        if (all) Server->RemoveHandler(all);
+        EXPECT_TRUE(indexesBeforeGrantees);
+        EXPECT_TRUE(Rows(e->MT_Indexes, {QStringLiteral("INDEX_NAME"), QStringLiteral("COLUMNS")}).contains(table + QStringLiteral("_AB|A, B DESC")));
+        EXPECT_EQ(e->MT_Privileges->RecordCount(), c.Grantees);
+        EXPECT_EQ(e->EPctFree->text(), QStringLiteral("10"));
+        EXPECT_EQ(e->CBTablespace->currentText(), QStringLiteral("USERS"));
+        EXPECT_EQ(J(Ui.Texts(QStringLiteral("errorwindow"))), c.Message) << J(Ui.Texts());
+        Ui.Messages.clear();
+        e->HasCloseQuery = false;
+        e->close();
+    }
 }
 
 TEST_F(TableEditorTest, ARefusedDbaPrivilegesViewFallsBackToTheAllView)
