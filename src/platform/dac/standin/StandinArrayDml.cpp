@@ -137,10 +137,12 @@ qint64 TStandinSession::RunArray(const QString& text, const TOraBinds& binds, in
     FLastTarget = DmlTarget(toks);
     // The statement's binds found once: a name no bind has fails each iteration as a call's would.
     std::vector<size_t> at;
+    std::vector<char> asText;   // the bind is a text column's whole value (TTranslated::TextBinds)
     for (const QString& name : tr.BindNames) {
         const TOraBind* b = FindBind(name, binds);
         if (!b) return each();
         at.push_back(size_t(b - binds.data()));
+        asText.push_back(!tr.TextBinds.isEmpty() && tr.TextBinds.contains(name));
     }
     // The texts of one iteration, read in place by SQLite until the next one binds.
     std::vector<QByteArray> texts(at.size());
@@ -150,7 +152,7 @@ qint64 TStandinSession::RunArray(const QString& text, const TOraBinds& binds, in
             try {
                 sqlite3_reset(st.St);
                 for (size_t n = 0; n < at.size(); ++n)
-                    BindValue(st.St, int(n) + 1, binds[at[n]], item(at[n], i), &texts[n]);
+                    BindValue(st.St, int(n) + 1, binds[at[n]], item(at[n], i), &texts[n], asText[n]);
                 int rc;
                 while ((rc = sqlite3_step(st.St)) == SQLITE_ROW) {
                 }

@@ -32,16 +32,23 @@ const TOraBind* TStandinSession::FindBind(const QString& name, const TOraBinds& 
     return nullptr;
 }
 
-void TStandinSession::BindAll(sqlite3_stmt* st, const QStringList& names, const TOraBinds& binds)
+bool TStandinSession::BindsDate(const TOraBind& b)
+{
+    const int type = b.Value.typeId();
+    return b.TypeCode == OraType::DATE || b.TypeCode == OraType::TIMESTAMP || type == QMetaType::QDateTime || type == QMetaType::QDate
+           || db::IsCalendarValue(b.Value);
+}
+
+void TStandinSession::BindAll(sqlite3_stmt* st, const QStringList& names, const TOraBinds& binds, const QStringList& textBinds)
 {
     for (int i = 0; i < names.size(); ++i) {
         const TOraBind* b = FindBind(names[i], binds);
         if (!b) Ora(QStringLiteral("ORA-01008: not all variables bound"));
-        BindValue(st, i + 1, *b, b->IsNull ? QVariant() : b->Value);
+        BindValue(st, i + 1, *b, b->IsNull ? QVariant() : b->Value, nullptr, !textBinds.isEmpty() && BindsDate(*b) && textBinds.contains(names[i]));
     }
 }
 
-void TStandinSession::BindValue(sqlite3_stmt* st, int idx, const TOraBind& b, const QVariant& v, QByteArray* text)
+void TStandinSession::BindValue(sqlite3_stmt* st, int idx, const TOraBind& b, const QVariant& v, QByteArray* text, bool dateAsText)
 {
     if (!v.isValid() || v.isNull()) { sqlite3_bind_null(st, idx); return; }
     const int type = v.typeId();
@@ -61,6 +68,8 @@ void TStandinSession::BindValue(sqlite3_stmt* st, int idx, const TOraBind& b, co
     if (type == QMetaType::QString) {
         const QString& s = *static_cast<const QString*>(v.constData());
         if (s.isEmpty()) { sqlite3_bind_null(st, idx); return; }   // Oracle's empty string is NULL
+        // A DATE or TIMESTAMP bound as its stored text (a PL/SQL variable's).
+        if (dateAsText && (b.TypeCode == OraType::DATE || b.TypeCode == OraType::TIMESTAMP)) { bindText(SessionText(s, FFn)); return; }
         if (b.TypeCode != OraType::NUMBER && b.TypeCode != OraType::INTEGER) { bindText(s); return; }
     }
     if (type == qMetaTypeId<TOraLobRef>()) {
@@ -79,7 +88,7 @@ void TStandinSession::BindValue(sqlite3_stmt* st, int idx, const TOraBind& b, co
     if (db::IsCalendarValue(v)) {
         db::TCalendarValue c = v.value<db::TCalendarValue>();
         if (b.TypeCode == OraType::DATE) c = c.WithKind(db::TCalendarValue::ckDate);
-        const QByteArray t = CalendarStorageText(c).toUtf8();
+        const QByteArray t = (dateAsText ? SessionText(c, FFn) : CalendarStorageText(c)).toUtf8();
         sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
         return;
     }
@@ -101,7 +110,7 @@ void TStandinSession::BindValue(sqlite3_stmt* st, int idx, const TOraBind& b, co
     case QMetaType::QDateTime: case QMetaType::QDate: {
         const bool ts = b.TypeCode == OraType::TIMESTAMP || b.TypeCode == OraType::TIMESTAMP_TZ || b.TypeCode == OraType::TIMESTAMP_LTZ;
         const db::TCalendarValue c = db::TCalendarValue::FromVariant(v, ts ? db::TCalendarValue::ckTimestamp : db::TCalendarValue::ckDate);
-        const QByteArray t = CalendarStorageText(c).toUtf8();
+        const QByteArray t = (dateAsText ? SessionText(c, FFn) : CalendarStorageText(c)).toUtf8();
         sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
         return;
     }

@@ -550,11 +550,13 @@ bool PlainValue(const TToks& t, int a, int b)
 }
 
 // Each value of [a, b) whose column converts what it is given (TargetConversion), as FUNCTION(value), from the last on.
-void WrapValues(TToks& t, const std::vector<std::pair<int, int>>& values, const std::vector<QString>& wrap)
+void WrapValues(TToks& t, const std::vector<std::pair<int, int>>& values, const std::vector<QString>& wrap, std::vector<int>* textBinds)
 {
     for (int k = std::min(int(values.size()), int(wrap.size())) - 1; k >= 0; --k) {
         const auto [a, b] = values[k];
         if (wrap[k].isEmpty() || b <= a) continue;
+        if (textBinds && b - a == 1 && t[a].Kind == TTokKind::Bind && wrap[k] == QLatin1String("KS_TEXT") && t[a].Text.startsWith(u'?'))
+            textBinds->push_back(QStringView(t[a].Text).mid(1).toInt());
         if (b - a == 1 && (IsWordAt(t, a, "NULL") || IsWordAt(t, a, "DEFAULT"))) continue;
         if (wrap[k] == QLatin1String("KS_NUMBER") && PlainValue(t, a, b)) continue;
         if (wrap[k] == QLatin1String("KS_TEXT") && b - a == 1 && t[a].Kind == TTokKind::String) continue;
@@ -692,7 +694,7 @@ void NativeOrderKeys(TToks& t, const TNameResolver& resolver)
     }
 }
 
-void ConvertNumberTargets(TToks& t, const TNameResolver& resolver)
+void ConvertNumberTargets(TToks& t, const TNameResolver& resolver, std::vector<int>* textBinds)
 {
     if (!resolver.Columns || !resolver.ColumnType) return;
     const bool insert = IsWordAt(t, 0, "INSERT") && IsWordAt(t, 1, "INTO");
@@ -741,7 +743,7 @@ void ConvertNumberTargets(TToks& t, const TNameResolver& resolver)
                                      ? TargetConversion(resolver, physical, t[ca].Name()) : QString());
             }
         }
-        WrapValues(t, values, number);
+        WrapValues(t, values, number, textBinds);
         return;
     }
     // INSERT INTO target [alias] [(columns)] VALUES (...) | query
@@ -764,7 +766,7 @@ void ConvertNumberTargets(TToks& t, const TNameResolver& resolver)
     if (!any) return;
     if (IsWordAt(t, i, "VALUES") && IsSym(t, i + 1, "(")) {
         const int close = MatchParen(t, i + 1);
-        if (close > 0) WrapValues(t, Split(t, i + 2, close), number);
+        if (close > 0) WrapValues(t, Split(t, i + 2, close), number, textBinds);
         return;
     }
     if (!IsWordAt(t, i, "SELECT") && !IsWordAt(t, i, "WITH")) return;
@@ -782,7 +784,7 @@ void ConvertNumberTargets(TToks& t, const TNameResolver& resolver)
         values.push_back({Count(select), Count(select) + 1});
         select.push_back(WrapColumn(m));
     }
-    WrapValues(select, values, number);
+    WrapValues(select, values, number, nullptr);
     select.insert(select.end(), {WordTok(QStringLiteral("FROM")), NameTok(QStringLiteral("KS$V"))});
     head.insert(head.end(), {SymTok(QStringLiteral(")")), WordTok(QStringLiteral("AS")), SymTok(QStringLiteral("("))});
     t.insert(t.end(), select.begin(), select.end());

@@ -78,6 +78,8 @@ void NativeOrderKeys(TToks& t, const TNameResolver& resolver);
 // After the rewrite of an INSERT or UPDATE: every value bound for a NUMBER column goes through
 // KS_NUMBER (an inserted query through a WITH naming its columns), so a text keeps its digits; one
 // bound for a text column through KS_TEXT, so a number is written as Oracle writes it (".5").
-void ConvertNumberTargets(TToks& t, const TNameResolver& resolver);
+// textBinds: the numbers (1-based, as in "?N") of the binds that are the whole value of a text
+// column, which take a bound date as its text by the session's format.
+void ConvertNumberTargets(TToks& t, const TNameResolver& resolver, std::vector<int>* textBinds = nullptr);
 
 } // namespace dac::standin

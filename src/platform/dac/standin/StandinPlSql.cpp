@@ -270,6 +270,8 @@ public:
         sqlite3_stmt* st = TakeChecked(tr.Sql);
         if (!st) st = S.Prepare(tr.Sql, info.Kind);
         FPreparedToks[st] = toks;
+        if (tr.TextBinds.isEmpty()) FPreparedTextBinds.erase(st);
+        else FPreparedTextBinds[st] = tr.TextBinds;
         return st;
     }
     void KeepChecked(sqlite3_stmt* st) override
@@ -328,7 +330,8 @@ public:
         sqlite3_reset(st);
         int rc = SQLITE_DONE;
         try {
-            S.BindAll(st, bindNames, binds);
+            const auto textBinds = FPreparedTextBinds.find(st);
+            S.BindAll(st, bindNames, binds, textBinds == FPreparedTextBinds.end() ? QStringList() : textBinds->second);
             while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
             if (rc != SQLITE_DONE) S.RaiseSqlite(rc, QString::fromUtf8(sqlite3_sql(st)), TStmtKind::Insert);
         } catch (...) {
@@ -430,6 +433,7 @@ private:
     // The statement each prepared DML came from, to find the row a key collision met (a
     // statement SQLite gives the same address again is entered anew as it is prepared).
     std::unordered_map<sqlite3_stmt*, TToks> FPreparedToks;
+    std::unordered_map<sqlite3_stmt*, QStringList> FPreparedTextBinds;   // TTranslated::TextBinds of each
     // Statements the compiler checked, by their SQL, for the schema generation they were made in.
     QHash<QString, sqlite3_stmt*> FChecked;
     int FCheckedGeneration = -1;

@@ -149,7 +149,10 @@ public:
         NullOrdering();
         T = RewriteIsJson(RewriteOperators(T, 0, static_cast<int>(T.size())));
         T = RewriteExactNumbers(T);
-        ConvertNumberTargets(T, R);
+        std::vector<int> textBinds;
+        ConvertNumberTargets(T, R, &textBinds);
+        for (const int k : textBinds)
+            if (k >= 1 && k <= BindNames.size()) out.TextBinds << BindNames[k - 1];
         CommittedTables();
         out.Sql = JoinTokens(T);
         out.BindNames = BindNames;
@@ -161,7 +164,7 @@ public:
 
     QString Expression(QStringList* bindNames)
     {
-        ConvertComparedValues(T, R);
+        ConvertComparedValues(T, R, false);
         Syntax();
         Literals();
         T = RewriteCasts(T);

@@ -1386,11 +1386,11 @@ TExecResult TStandinSession::RunDml(const TToks& toks, const TStmtInfo& info, TO
     try {
         if (shapedSt) {
             st = shapedSt;
-            if (!tr.BindNames.isEmpty()) BindAll(st, tr.BindNames, binds);
+            if (!tr.BindNames.isEmpty()) BindAll(st, tr.BindNames, binds, tr.TextBinds);
             BindLifted(st, shape);
         } else {
             st = Prepare(tr.Sql, info.Kind);
-            BindAll(st, tr.BindNames, binds);
+            BindAll(st, tr.BindNames, binds, tr.TextBinds);
         }
         bool first = true;
         for (;;) {

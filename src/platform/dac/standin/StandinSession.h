@@ -410,12 +410,16 @@ private:
 
     // SQLite statements with Oracle binds.
     sqlite3_stmt* Prepare(const QString& sql, TStmtKind kind);
-    void BindAll(sqlite3_stmt* st, const QStringList& names, const TOraBinds& binds);
+    // textBinds: the names that are the whole value stored into a text column (TTranslated::TextBinds).
+    void BindAll(sqlite3_stmt* st, const QStringList& names, const TOraBinds& binds, const QStringList& textBinds = {});
+    // Whether a bind holds a date or timestamp (its type or its value says so).
+    static bool BindsDate(const TOraBind& b);
     // The bind a statement's name takes (":name" or "name", without regard to case); null: none.
     static const TOraBind* FindBind(const QString& name, const TOraBinds& binds);
     // Binds v as b's type at idx. text: a buffer a text value is put in, read in place by
-    // SQLite until idx is bound again; null: SQLite takes a copy.
-    void BindValue(sqlite3_stmt* st, int idx, const TOraBind& b, const QVariant& v, QByteArray* text = nullptr);
+    // SQLite until idx is bound again; null: SQLite takes a copy. dateAsText: a date or timestamp
+    // is bound as its text by the session's format (it is stored into a text column).
+    void BindValue(sqlite3_stmt* st, int idx, const TOraBind& b, const QVariant& v, QByteArray* text = nullptr, bool dateAsText = false);
     std::vector<TOraColumn> DescribeStatement(sqlite3_stmt* st);
     // The columns SQLite could not trace to a table column get the type the statement says, else the type the
     // table or view of that name records, else NUMBER, RAW or VARCHAR2 by the kind of value (never a date from a text).

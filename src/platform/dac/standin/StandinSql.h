@@ -166,6 +166,9 @@ struct TNameResolver {
     // What a statement reads of a physical table in which other transactions have rows: a
     // subquery of its committed rows (with "_ROWID_" when rowid); empty to read the table itself.
     std::function<QString(const QString& physical, bool rowid)> Visible;
+    // The Oracle type of a bind as a PL/SQL expression declares it (its variable's: "NUMBER",
+    // "VARCHAR2", "DATE"); unset, or empty, where a bind's type is the value's.
+    std::function<QString(const QString& bind)> BindType;
 };
 
 // The result of rewriting a statement for SQLite.
@@ -175,6 +178,9 @@ struct TTranslated {
     bool ForUpdate = false;  // a query that locks ("for update"): the session takes its write lock
     bool NoWait = false;     // ... without waiting for it
     QStringList ReturningInto;   // "returning ... into :a, :b": the output binds, upper case
+    // The binds that are the whole value stored into a text column: a date bound there is stored
+    // as its text by the session's format, as Oracle converts it.
+    QStringList TextBinds;
     // A query's select items: the Oracle type each one's text says ("DATE", "NUMBER", ...), empty where it says none
     // (plain columns, binds), "*" for all the columns of a table; and the tables and views its outer FROM list reads.
     QStringList ItemTypes;

@@ -6,6 +6,8 @@
 
 #include "platform/dac/standin/StandinCompared.h"
 
+#include "platform/rtl/SysUtils.h"
+
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -95,8 +97,14 @@ public:
         return Expr(a, b);
     }
 
-    // The types of the select items of the query block whose SELECT is at sel; end: the block's end.
-    QStringList Block(int sel, int end, QStringList* fromTables)
+    // A select item: its value's tokens [A, B) (without its alias) and its type.
+    struct TItem {
+        int A, B;
+        QString Type;
+    };
+
+    // The select items of the query block whose SELECT is at sel; end: the block's end.
+    std::vector<TItem> BlockItems(int sel, int end, QStringList* fromTables)
     {
         int k = sel + 1;
         if (IsWordAt(T, k, "DISTINCT") || IsWordAt(T, k, "UNIQUE") || IsWordAt(T, k, "ALL")) ++k;
@@ -108,15 +116,22 @@ public:
         if (fromTables)
             for (const auto& t : Tables)
                 if (!t.second.isEmpty()) *fromTables << t.second;
-        QStringList types;
-        for (const auto& [a, b] : Split(T, k, itemsEnd)) types << Item(a, b);
+        std::vector<TItem> items;
+        for (const auto& [a, b] : Split(T, k, itemsEnd)) items.push_back(Item(a, b));
         Tables = saved;
+        return items;
+    }
+
+    QStringList Block(int sel, int end, QStringList* fromTables)
+    {
+        QStringList types;
+        for (const TItem& item : BlockItems(sel, end, fromTables)) types << item.Type;
         return types;
     }
 
 private:
     // A select item without its alias.
-    QString Item(int a, int b)
+    TItem Item(int a, int b)
     {
         if (b - a >= 2 && T[b - 1].IsName() && !IsSym(T, b - 2, ".")) {
             const TTok& p = T[b - 2];
@@ -125,8 +140,8 @@ private:
             if (IsWordAt(T, b - 2, "AS")) b -= 2;
             else if (valueEnd && !IsWordAt(T, b - 1, "END")) --b;
         }
-        if (IsSym(T, b - 1, "*") && (b - a == 1 || IsSym(T, b - 2, "."))) return QStringLiteral("*");   // all columns of a table
-        return Expr(a, b);
+        if (IsSym(T, b - 1, "*") && (b - a == 1 || IsSym(T, b - 2, "."))) return {a, b, QStringLiteral("*")};   // all columns of a table
+        return {a, b, Expr(a, b)};
     }
 
     QString ColumnType(const QString& qualifier, const QString& column) const
@@ -302,32 +317,81 @@ const char* Conversion(TCmp to, TCmp from)
     return nullptr;
 }
 
+// =, <>, !=, ^=, <, <=, >, >=
+bool IsComparisonTok(const TTok& t)
+{
+    return t.Kind == TTokKind::Symbol
+           && (t.Text == QLatin1String("=") || t.Text == QLatin1String("<>") || t.Text == QLatin1String("!=") || t.Text == QLatin1String("^=")
+               || t.Text == QLatin1String("<") || t.Text == QLatin1String("<=") || t.Text == QLatin1String(">") || t.Text == QLatin1String(">="));
+}
+
+// DECODE converts its expression and searches to its first search's type, to a text as well: a
+// number by TO_CHAR, a date by the session's format.
+const char* DecodeConversion(TCmp to, TCmp from)
+{
+    if (to == TCmp::Text && (from == TCmp::Number || from == TCmp::Date || from == TCmp::Timestamp)) return "TO_CHAR";
+    return Conversion(to, from);
+}
+
+const char* CmpTypeName(TCmp k)
+{
+    switch (k) {
+    case TCmp::Number: return "NUMBER";
+    case TCmp::Text: return "CHAR";
+    case TCmp::Date: return "DATE";
+    case TCmp::Timestamp: return "TIMESTAMP";
+    default: return "";
+    }
+}
+
+// A column that stores a DATE or TIMESTAMP given to it as its text (Oracle's implicit TO_CHAR).
+bool IsTextTarget(const QString& type)
+{
+    return CmpKind(type) == TCmp::Text || type == QLatin1String("CLOB") || type == QLatin1String("NCLOB") || type == QLatin1String("LONG");
+}
+
+bool IsCalendar(TCmp k) { return k == TCmp::Date || k == TCmp::Timestamp; }
+
 // Finds the comparisons of a statement (=, <>, <, <=, >, >=, [NOT] BETWEEN, [NOT] IN with a list)
 // whose operands Oracle would convert, and wraps the converted operand in its conversion: the
 // tokens are read once, each operand typed with the columns of its query block and the blocks
 // around it in reach (read only when an operand names a column).
 class TComparedValues {
 public:
-    TComparedValues(const TToks& t, const TNameResolver& r) : T(t), R(r), Typer(t, r) {}
+    TComparedValues(const TToks& t, const TNameResolver& r, bool statement) : T(t), R(r), Typer(t, r), Statement(statement) {}
 
     // Whether the statement changed.
     bool Run(TToks& out)
     {
         const int n = static_cast<int>(T.size());
+        const bool insert = IsWordAt(T, 0, "INSERT") && IsWordAt(T, 1, "INTO"), update = IsWordAt(T, 0, "UPDATE");
         // Most statements the rewrite sees have no comparison (an INSERT's values).
-        if (std::none_of(T.begin(), T.end(), [](const TTok& t) { return IsComparison(t) || t.Is("BETWEEN") || t.Is("IN"); })) return false;
+        const bool compares = std::any_of(T.begin(), T.end(), [](const TTok& t) {
+            return IsComparisonTok(t) || t.Is("BETWEEN") || t.Is("IN") || t.Is("CASE") || t.Is("DECODE");
+        });
+        if (!compares && !insert && !update) return false;
         Scopes.push_back({});
         TScope* top = &Scopes.back();
-        // UPDATE's and DELETE's table is the statement's own block.
-        if (IsWordAt(T, 0, "UPDATE")) {
+        // UPDATE's and DELETE's table is the statement's own block; an UPDATE's FROM list (a
+        // MERGE's source, as the stand-in runs it) is in reach beside it.
+        if (update) {
             top->From = 0;
             top->End = FindWord(T, 1, n, {"SET"});
             if (top->End < 0) top->From = -1;
+            else if (const int from = FindWord(T, top->End, n, {"FROM"}); from > 0) {
+                TScope source;
+                source.From = from;
+                source.End = n;
+                Scopes.push_back(source);
+                top->Outer = &Scopes.back();
+            }
         } else if (IsWordAt(T, 0, "DELETE")) {
             top->From = IsWordAt(T, 1, "FROM") ? 1 : 0;
             top->End = n;
         }
-        Scan(0, n, top);
+        if (insert) StoredByInsert(top);
+        else if (update && top->From == 0) StoredByUpdate(top);
+        if (compares) Scan(0, n, top);
         if (Wraps.empty()) return false;
         std::sort(Wraps.begin(), Wraps.end(), [](const TWrap& x, const TWrap& y) { return x.A != y.A ? x.A < y.A : x.B > y.B; });
         std::vector<int> closes(size_t(n) + 1, 0);
@@ -362,6 +426,7 @@ private:
     const TToks& T;
     const TNameResolver& R;
     TTyper Typer;
+    const bool Statement;   // a SQL statement, not a PL/SQL expression
     std::deque<TScope> Scopes;   // stable addresses for the Outer links
     std::vector<TWrap> Wraps;
 
@@ -382,24 +447,20 @@ private:
         return i;
     }
 
-    static bool IsComparison(const TTok& t)
-    {
-        return t.Kind == TTokKind::Symbol
-               && (t.Text == QLatin1String("=") || t.Text == QLatin1String("<>") || t.Text == QLatin1String("!=") || t.Text == QLatin1String("^=")
-                   || t.Text == QLatin1String("<") || t.Text == QLatin1String("<=") || t.Text == QLatin1String(">") || t.Text == QLatin1String(">="));
-    }
-
     // Whether the token at i ends an operand (an operand is within operators that bind tighter).
     bool Ends(int i) const
     {
         const TTok& t = T[size_t(i)];
-        if (t.Kind == TTokKind::Symbol) return t.Text == QLatin1String(",") || t.Text == QLatin1String(";") || IsComparison(t);
+        if (t.Kind == TTokKind::Symbol) return t.Text == QLatin1String(",") || t.Text == QLatin1String(";") || IsComparisonTok(t);
         return t.Kind == TTokKind::Word && Keywords().contains(t.Upper) && t.Upper != QLatin1String("OVER") && t.Upper != QLatin1String("CASE");
     }
 
     TCmp Kind(int a, int b, TScope* scope)
     {
-        if (b - a == 1 && T[size_t(a)].Kind == TTokKind::Bind) return TCmp::Bind;
+        if (b - a == 1 && T[size_t(a)].Kind == TTokKind::Bind) {
+            const QString declared = R.BindType ? R.BindType(T[size_t(a)].Upper) : QString();
+            return declared.isEmpty() ? TCmp::Bind : CmpKind(declared);
+        }
         // A literal or a call says its type without the tables.
         for (int i = a; i < b; ++i)
             if (T[size_t(i)].IsName() && !IsSym(T, i + 1, "(") && !Keywords().contains(T[size_t(i)].Upper))
@@ -440,6 +501,140 @@ private:
         else if (const char* fn = Conversion(r, l)) Wrap(la, lb, fn);
     }
 
+    // The physical table of [owner.]name at i; i moves past it. Empty when there is none.
+    QString TargetAt(int& i) const
+    {
+        if (i >= static_cast<int>(T.size()) || !T[size_t(i)].IsName()) return {};
+        QString owner, name = T[size_t(i)].Name();
+        ++i;
+        if (IsSym(T, i, ".") && i + 1 < static_cast<int>(T.size()) && T[size_t(i) + 1].IsName()) {
+            owner = name;
+            name = T[size_t(i) + 1].Name();
+            i += 2;
+        }
+        return R.Table ? R.Table(owner, name) : PhysicalName(owner, name);
+    }
+
+    // A DATE or TIMESTAMP value stored into a text column becomes TO_CHAR(value): Oracle's
+    // implicit conversion by the session's format. Decided by the value's type as the statement
+    // says it, never by what the value looks like (a text may have a date's shape).
+    void StoreAsText(const QString& physical, const QString& column, int a, int b)
+    {
+        if (!physical.isEmpty() && !column.isEmpty() && R.ColumnType && IsTextTarget(R.ColumnType(physical, column))) Wrap(a, b, "TO_CHAR");
+    }
+
+    // A lone literal or bind is no DATE or TIMESTAMP (a bound one is converted as it is bound):
+    // most values an INSERT stores are told without typing.
+    bool MayBeCalendar(int a, int b) const { return b - a != 1 || T[size_t(a)].IsName(); }
+
+    // INSERT INTO target [alias] [(columns)] VALUES (...) | query of one block.
+    void StoredByInsert(TScope* top)
+    {
+        const int n = static_cast<int>(T.size());
+        int i = 2;
+        const int target = i;
+        if (i >= n || !T[size_t(i)].IsName()) return;
+        i += IsSym(T, i + 1, ".") ? 3 : 1;
+        if (i < n && T[size_t(i)].IsName() && !IsWordAt(T, i, "VALUES") && !IsWordAt(T, i, "SELECT") && !IsWordAt(T, i, "WITH")) ++i;
+        QStringList columns;
+        bool listed = false;
+        if (IsSym(T, i, "(") && !IsWordAt(T, i + 1, "SELECT") && !IsWordAt(T, i + 1, "WITH")) {
+            const int close = MatchParen(T, i);
+            if (close < 0) return;
+            for (const auto& [a, b] : Split(T, i + 1, close)) columns << (b > a && T[size_t(b) - 1].IsName() ? T[size_t(b) - 1].Name() : QString());
+            listed = true;
+            i = close + 1;
+        }
+        // The values of a calendar type, by their place.
+        std::vector<std::pair<int, std::pair<int, int>>> dates;
+        if (IsWordAt(T, i, "VALUES") && IsSym(T, i + 1, "(")) {
+            const int close = MatchParen(T, i + 1);
+            if (close < 0) return;
+            int place = 0;
+            for (const auto& [a, b] : Split(T, i + 2, close)) {
+                if (MayBeCalendar(a, b) && IsCalendar(Kind(a, b, top))) dates.push_back({place, {a, b}});
+                ++place;
+            }
+        } else if (IsWordAt(T, i, "SELECT") || IsWordAt(T, i, "WITH")) {
+            // The outer block; a compound query's type is its branches' together, left as it is.
+            int sel = -1;
+            for (int k = i; k < n; k = Skip(T, k)) {
+                if (IsWordAt(T, k, "UNION") || IsWordAt(T, k, "INTERSECT") || IsWordAt(T, k, "MINUS") || IsWordAt(T, k, "EXCEPT")) return;
+                if (sel < 0 && IsWordAt(T, k, "SELECT")) sel = k;
+            }
+            if (sel < 0) return;
+            int place = 0;
+            for (const auto& item : Typer.BlockItems(sel, n, nullptr)) {
+                if (item.Type == QLatin1String("*")) return;
+                if (IsCalendar(CmpKind(item.Type))) dates.push_back({place, {item.A, item.B}});
+                ++place;
+            }
+        }
+        if (dates.empty()) return;
+        int at = target;
+        const QString physical = TargetAt(at);
+        if (!listed && R.Columns) columns = R.Columns(physical);
+        for (const auto& [place, range] : dates)
+            if (place < columns.size()) StoreAsText(physical, columns[place], range.first, range.second);
+    }
+
+    // UPDATE target [alias] SET column = value, alias.column = value, ... [FROM ...] [WHERE ...]
+    void StoredByUpdate(TScope* top)
+    {
+        const int n = static_cast<int>(T.size());
+        const int set = top->End;
+        int end = FindWord(T, set + 1, n, {"WHERE", "FROM", "RETURNING", "RETURN"});
+        if (end < 0) end = n;
+        QString physical;
+        bool resolved = false;
+        for (const auto& [a, b] : Split(T, set + 1, end)) {
+            int value = -1;
+            if (b - a >= 3 && T[size_t(a)].IsName() && IsSym(T, a + 1, "=")) value = a + 2;
+            else if (b - a >= 5 && T[size_t(a)].IsName() && IsSym(T, a + 1, ".") && T[size_t(a) + 2].IsName() && IsSym(T, a + 3, "=")) value = a + 4;
+            if (value < 0 || !MayBeCalendar(value, b) || !IsCalendar(Kind(value, b, top))) continue;
+            if (!resolved) {
+                int at = 1;
+                physical = TargetAt(at);
+                resolved = true;
+            }
+            StoreAsText(physical, T[size_t(value) - 2].Name(), value, b);
+        }
+    }
+
+    // DECODE(expr, search, result, ...): expr and every search become the first search's type.
+    void Decode(int open, TScope* scope)
+    {
+        const int close = MatchParen(T, open);
+        if (close < 0) return;
+        const auto args = Split(T, open + 1, close);
+        if (args.size() < 3) return;
+        const TCmp first = Kind(args[1].first, args[1].second, scope);
+        if (first == TCmp::Other || first == TCmp::Bind) return;
+        const auto convert = [&](const std::pair<int, int>& arg) {
+            if (const char* fn = DecodeConversion(first, Kind(arg.first, arg.second, scope))) Wrap(arg.first, arg.second, fn);
+        };
+        convert(args[0]);
+        for (size_t k = 3; k + 1 < args.size(); k += 2) convert(args[k]);
+    }
+
+    // CASE expr WHEN value ...: Oracle converts nothing here, and refuses a number or a date
+    // beside a text (SQLite would compare them by storage class).
+    void SimpleCase(int at, int end, TScope* scope)
+    {
+        const int when = FindWord(T, at + 1, end, {"WHEN"});
+        if (when <= at + 1) return;
+        const TCmp x = Kind(at + 1, when, scope);
+        if (x == TCmp::Other || x == TCmp::Bind) return;
+        for (int w = when; w >= 0 && w < end; w = FindWord(T, w + 1, end, {"WHEN"})) {
+            const int then = FindWord(T, w + 1, end, {"THEN"});
+            if (then < 0) return;
+            const TCmp v = Kind(w + 1, then, scope);
+            if (v != TCmp::Other && v != TCmp::Bind && (x == TCmp::Text) != (v == TCmp::Text))
+                throw rtl::EOraError(QStringLiteral("ORA-00932: inconsistent datatypes: expected %1 got %2")
+                                         .arg(QLatin1String(CmpTypeName(x)), QLatin1String(CmpTypeName(v))));
+        }
+    }
+
     void Scan(int from, int to, TScope* scope)
     {
         TScope* const around = scope;
@@ -457,6 +652,7 @@ private:
             if (IsWordAt(T, i, "CASE")) {
                 const int e = MatchCase(T, i);
                 if (e < 0) return;
+                if (Statement) SimpleCase(i, e, scope);
                 Scan(i + 1, e, scope);
                 i = e + 1;
                 continue;
@@ -472,7 +668,7 @@ private:
             }
             if (IsWordAt(T, i, "SET")) assigns = true;
             else if (IsWordAt(T, i, "WHERE")) assigns = false;
-            if (IsComparison(t)) {
+            if (IsComparisonTok(t)) {
                 const bool quantified = IsWordAt(T, i + 1, "ANY") || IsWordAt(T, i + 1, "ALL") || IsWordAt(T, i + 1, "SOME");
                 if (!quantified && !(assigns && t.Text == QLatin1String("=")))
                     Compare(start, i, i + 1, OperandEnd(i + 1, to), scope);
@@ -497,11 +693,75 @@ private:
                 start = ++i;
                 continue;
             }
+            if (IsWordAt(T, i, "DECODE") && IsSym(T, i + 1, "(")) Decode(i + 1, scope);
             if (Ends(i)) start = i + 1;
             i = Skip(T, i);
         }
     }
 };
+
+// Where the operand before the comparison at i starts (i when it cannot be told).
+int OperandStart(const TToks& t, int i)
+{
+    int start = i, depth = 0;
+    while (start > 0) {
+        const TTok& p = t[size_t(start) - 1];
+        if (IsSym(t, start - 1, ")")) ++depth;
+        else if (IsSym(t, start - 1, "(")) {
+            if (depth == 0) break;
+            --depth;
+        } else if (depth == 0 && (IsSym(t, start - 1, ",") || IsSym(t, start - 1, ";") || IsComparisonTok(p)
+                                  || (p.Kind == TTokKind::Word && Keywords().contains(p.Upper))))
+            break;
+        --start;
+    }
+    return start;
+}
+
+// SQLite compares with no quantifier: "x op ANY (a, b)" becomes "(x op a OR x op b)", "x op ALL
+// (a, b)" "(x op a AND x op b)", as Oracle defines them; "= ANY (query)" is "IN (query)" and
+// "<> ALL (query)" "NOT IN (query)". Another comparison with a query's rows is refused by name.
+void ExpandQuantified(TToks& t)
+{
+    for (int i = 1; i + 2 < static_cast<int>(t.size()); ++i) {
+        if (!IsComparisonTok(t[size_t(i)]) || !(IsWordAt(t, i + 1, "ANY") || IsWordAt(t, i + 1, "SOME") || IsWordAt(t, i + 1, "ALL"))
+            || !IsSym(t, i + 2, "("))
+            continue;
+        const int close = MatchParen(t, i + 2);
+        if (close < 0) return;
+        const bool all = IsWordAt(t, i + 1, "ALL");
+        const QString op = t[size_t(i)].Text;
+        const bool equal = op == QLatin1String("="), unequal = op == QLatin1String("<>") || op == QLatin1String("!=") || op == QLatin1String("^=");
+        if (IsWordAt(t, i + 3, "SELECT") || IsWordAt(t, i + 3, "WITH")) {
+            if (!all && equal) {
+                t.erase(t.begin() + i, t.begin() + i + 2);
+                t.insert(t.begin() + i, WordTok(QStringLiteral("IN")));
+            } else if (all && unequal) {
+                t.erase(t.begin() + i, t.begin() + i + 2);
+                t.insert(t.begin() + i, {WordTok(QStringLiteral("NOT")), WordTok(QStringLiteral("IN"))});
+            } else {
+                NotSupported(QStringLiteral("%1 %2 with a subquery").arg(op, t[size_t(i) + 1].Upper));
+            }
+            continue;
+        }
+        const int start = OperandStart(t, i);
+        if (start == i) continue;
+        const TToks left(t.begin() + start, t.begin() + i);
+        TToks out = {SymTok(QStringLiteral("("))};
+        bool first = true;
+        for (const auto& [a, b] : Split(t, i + 3, close)) {
+            if (!first) out.push_back(WordTok(all ? QStringLiteral("AND") : QStringLiteral("OR")));
+            first = false;
+            out.insert(out.end(), left.begin(), left.end());
+            out.push_back(t[size_t(i)]);
+            out.insert(out.end(), t.begin() + a, t.begin() + b);
+        }
+        out.push_back(SymTok(QStringLiteral(")")));
+        t.erase(t.begin() + start, t.begin() + close + 1);
+        t.insert(t.begin() + start, out.begin(), out.end());
+        i = start + static_cast<int>(out.size()) - 1;
+    }
+}
 
 } // namespace
 
@@ -565,10 +825,11 @@ QStringList QueryItemTypes(const TToks& toks, const TNameResolver& resolver, QSt
     return typer.Block(sel, static_cast<int>(toks.size()), fromTables);
 }
 
-void ConvertComparedValues(TToks& toks, const TNameResolver& resolver)
+void ConvertComparedValues(TToks& toks, const TNameResolver& resolver, bool statement)
 {
+    ExpandQuantified(toks);
     TToks out;
-    if (TComparedValues(toks, resolver).Run(out)) toks = std::move(out);
+    if (TComparedValues(toks, resolver, statement).Run(out)) toks = std::move(out);
 }
 
 QStringList QueryOrderKeys(const TToks& toks)

@@ -780,7 +780,20 @@ TExprRef TCompiler::Expr(int from, int to, TTypeRef want)
         const TToks rewritten = RewritePlsqlArithmetic(out, e->Params);
         BuildNative(rewritten, e->Params, *e);
         if (!e->Substr) TextForm(rewritten, e->Params, *e);
-        e->Sql = QStringLiteral("SELECT ") + TranslateExpression(rewritten, E.Host().Resolver(), &names);
+        // A variable's declared type decides the conversions of its comparisons, as in Oracle.
+        TNameResolver resolver = E.Host().Resolver();
+        resolver.BindType = [&](const QString& bind) -> QString {
+            bool ok = false;
+            const size_t k = size_t(bind.startsWith(QLatin1String("KS$P")) ? bind.mid(4).toInt(&ok) : 0);
+            if (!ok || k >= e->Params.size() || !e->Params[k].Type) return {};
+            switch (e->Params[k].Type->Kind) {
+            case TType::K::Number: case TType::K::Integer: return QStringLiteral("NUMBER");
+            case TType::K::Varchar: case TType::K::Char: return QStringLiteral("VARCHAR2");
+            case TType::K::Date: return QStringLiteral("DATE");
+            default: return {};
+            }
+        };
+        e->Sql = QStringLiteral("SELECT ") + TranslateExpression(rewritten, resolver, &names);
     } catch (const rtl::EOraError& x) {
         Error(from, x.Message().section(u'\n', 0, 0), x.Code());
         return e;

@@ -424,6 +424,11 @@ TOraBinds TRun::SqlBinds(const TSqlStmt& s, TFrame& f)
         // the natural value goes to SQLite as it is
         b.TypeCode = v.V.typeId() == QMetaType::QByteArray ? OraType::RAW
                      : (v.V.typeId() == QMetaType::LongLong || v.V.typeId() == QMetaType::Double) ? OraType::NUMBER : OraType::VARCHAR2;
+        // A DATE or TIMESTAMP variable's stored text says its type, which a text column stores by the session's format.
+        if (const TTypeRef& type = s.Params[i].Type; type && b.TypeCode == OraType::VARCHAR2) {
+            if (type->Kind == TType::K::Date) b.TypeCode = OraType::DATE;
+            else if (type->Kind == TType::K::Timestamp && !type->Name.contains(QLatin1String("ZONE"), Qt::CaseInsensitive)) b.TypeCode = OraType::TIMESTAMP;
+        }
         binds.push_back(std::move(b));
     }
     if (s.Returning)

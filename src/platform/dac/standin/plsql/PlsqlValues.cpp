@@ -1409,7 +1409,12 @@ TValue TRun::Step(const TExpr& e, TFrame& f, std::span<const QVariant> given)
     }
     if (rc == SQLITE_DONE) return out;
     const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
-    if (msg.startsWith(QLatin1String("ORA-"))) Raise(msg.mid(4, 5).toInt(), msg);
+    if (msg.startsWith(QLatin1String("ORA-"))) {
+        const int code = msg.mid(4, 5).toInt();
+        // SQL's invalid number is PL/SQL's value error when an expression converts a text.
+        if (code == 1722) Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: character to number conversion error"));
+        Raise(code, msg);
+    }
     try {
         E.Host().RaiseSqlite(rc, e.Sql, db);
     } catch (const rtl::EOraError& x) {
