@@ -1,5 +1,7 @@
 // The stand-in's session statistics (v$statname, v$sesstat, v$mystat) and long operations.
 
+#include <QElapsedTimer>
+
 #include "test_StandinFixture.h"
 
 using namespace standintest;
@@ -49,6 +51,24 @@ TEST_F(StandinSessionStats, CallsOfASessionAreCountedForItAlone)
     // The reading session's own calls are its own (it made two reads of its id and the ones above).
     EXPECT_GT(Stat(Sid(*Other), stat::UserCalls), otherCalls);
     EXPECT_GE(Stat(sid, stat::CpuUsed), 0);
+}
+
+TEST_F(StandinSessionStats, AWaitForAnotherTransactionsRowIsNotProcessorTime)
+{
+    // The thread's processor clock is read sparingly (each read is a system call): a call that
+    // waits must still have its wait read off the clock, not counted as time the session ran.
+    const int sid = Sid(*Conn);
+    Run({"create table t (n number)", "insert into t values (1)"});
+    Conn->Commit();
+    const auto holder = Logon();
+    Exec(*holder, QStringLiteral("update t set n = 2"));
+    const qint64 before = Stat(sid, stat::CpuUsed);
+    QElapsedTimer call;
+    call.start();
+    EXPECT_EQ(CodeOf(QStringLiteral("select n from t for update wait 1")), 30006);
+    ASSERT_GE(call.elapsed(), 1000);
+    // In centiseconds: the wait alone is 100 of them, the call's own work far less.
+    EXPECT_LT(Stat(sid, stat::CpuUsed) - before, 50);
 }
 
 TEST_F(StandinSessionStats, TestsDefineAndSetStatisticsAndMyStatShowsTheSessionsOwn)

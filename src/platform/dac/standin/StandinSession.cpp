@@ -336,7 +336,7 @@ void TStandinSession::Log(const QString& kind, const QString& text, const TOraBi
     if (FCallCpuStart >= 0 && kind != QLatin1String("logoff")) {
         const qint64 spent = FCallOnSteadyClock
                                  ? std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - FCallStart).count()
-                                 : ThreadCpuNanoseconds() - FCallCpuStart;
+                                 : ThreadCpuNanosecondsCoarse() - FCallCpuStart;
         FServer->SessionStats().AddCpu(FId, spent);
         FCallCpuStart = -1;
         // The statement cache's figures (v$sql, the workload repository).
@@ -520,7 +520,7 @@ void TStandinSession::EnterCall(const QString& kind, const QString& text)
     // (on a loaded machine it includes the time the thread was not scheduled): the thread's own
     // clock is a system call on many machines, too dear for every round trip of a fetch of all rows.
     FCallOnSteadyClock = kind == QLatin1String("fetch");
-    FCallCpuStart = FCallOnSteadyClock ? 0 : ThreadCpuNanoseconds();
+    FCallCpuStart = FCallOnSteadyClock ? 0 : ThreadCpuNanosecondsCoarse();
     FRunLatch.reset();
     FRunLatch = FServer->TakeLatch(text, FId, TStandinLatch::TAt::Running);
 }

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 
 namespace dac::standin {
@@ -254,6 +256,23 @@ qint64 ThreadCpuNanoseconds()
     timespec t{};
     if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
     return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+qint64 ThreadCpuNanosecondsCoarse()
+{
+    using std::chrono::steady_clock;
+    constexpr auto kReadEvery = std::chrono::milliseconds(1);
+    thread_local steady_clock::time_point readAt;
+    thread_local qint64 read = -1, given = 0;
+    const steady_clock::time_point now = steady_clock::now();
+    if (read < 0 || now - readAt >= kReadEvery) {
+        read = ThreadCpuNanoseconds();
+        readAt = now;
+        given = std::max(given, read);
+    } else {
+        given = std::max(given, read + std::chrono::duration_cast<std::chrono::nanoseconds>(now - readAt).count());
+    }
+    return given;
 }
 
 } // namespace dac::standin

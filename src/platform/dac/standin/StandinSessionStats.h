@@ -96,5 +96,11 @@ void RegisterSessionStatFunctions(sqlite3* db, TStandinSessionStats* stats);
 const std::vector<std::pair<const char*, const char*>>& SessionStatViews();
 // The calling thread's CPU time in nanoseconds.
 qint64 ThreadCpuNanoseconds();
+// The same, read from the system at most once a millisecond on each thread: the read is a
+// system call, dearer on a virtual machine than a short INSERT's own work, and a script sends
+// thousands of statements a second. Between reads the steady clock's time since the last read
+// is added (the thread taken to have run), and the value never goes back: a call's figure is off
+// by less than a millisecond, and a wait longer than that is read, not counted.
+qint64 ThreadCpuNanosecondsCoarse();
 
 } // namespace dac::standin
