@@ -4,6 +4,7 @@
 
 #include "platform/dac/standin/StandinDdlParse.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
 #include <optional>
@@ -330,6 +331,11 @@ void TStandinSession::CreateView(const QString& text, const TToks& toks)
     std::optional<TTranslated> checked;
     QSet<QString> reads;
     try {
+        // The query names its tables again and again (typing, comparisons, calls); nothing here
+        // changes SQLite's schema before the translation ends, so whether a name exists is asked once.
+        QHash<QString, bool> exists;
+        FExistsInDdl = &exists;
+        const auto steady = qScopeGuard([this] { FExistsInDdl = nullptr; });
         TNameResolver r = RecordingResolver(reads);
         checked = TranslateDml(query, r);
         if (!checked->BindNames.isEmpty()) Ora(QStringLiteral("ORA-01027: bind variables not allowed for data definition operations"));

@@ -824,6 +824,9 @@ bool TStandinSession::ObjectExists(const QString& physical) const
         }
         const auto it = FObjectExists.constFind(physical);
         if (it != FObjectExists.constEnd()) return *it;
+    } else if (FExistsInDdl) {
+        const auto it = FExistsInDdl->constFind(physical);
+        if (it != FExistsInDdl->constEnd()) return *it;
     }
     // A table made in the dictionary whose SQLite table waits for its constraints to settle: asked
     // first, as SQLite's schema, having no such table, would be read to its beginning.
@@ -848,6 +851,7 @@ bool TStandinSession::ObjectExists(const QString& physical) const
         sqlite3_reset(st);
     }
     if (cached && found) FObjectExists.insert(physical, true);
+    else if (!cached && FExistsInDdl) FExistsInDdl->insert(physical, found);
     return found;
 }
 

@@ -868,6 +868,9 @@ private:
     mutable QHash<QString, bool> FObjectExists;
     mutable int FObjectExistsGeneration = -1;
     mutable sqlite3_stmt* FObjectExistsSt[2] = {nullptr, nullptr};   // ObjectExists's statements (main's schema, temp's), kept
+    // Inside DDL, while a stretch of the statement changes no schema (CREATE VIEW's translation
+    // of its query): ObjectExists's answers in it, found or not. Null outside such a stretch.
+    mutable QHash<QString, bool>* FExistsInDdl = nullptr;
     QHash<QString, qint64> FDataObjectIds;   // DataObjectId's answers of this schema generation
     int FDataObjectIdsGeneration = -1;
     QHash<QString, QStringList> FIdentityAlways;
