@@ -256,6 +256,7 @@ std::shared_ptr<TEditorReadAhead> TFrmEditorTable::ReadColumnsAhead(const QStrin
         try {
             ahead->Query->Open();
             ahead->Query->FetchAll();
+            ahead->Query->LoadDeferredValues();
             ahead->Read = true;
         } catch (...) {
             ahead->Query->Close();
@@ -736,6 +737,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
                 UDM::SetQueryParams(qColumns, names, values);
                 qColumns->Open();
                 qColumns->FetchAll();
+                qColumns->LoadDeferredValues();
             } catch (const rtl::EAbort&) {
                 throw;
             } catch (const rtl::Exception& e) {
@@ -827,6 +829,9 @@ void TFrmEditorTable::LoadData(bool bFirst)
                     UDM::SetQueryParams(qKeys, names, values);
                     qKeys->Open();
                     qKeys->FetchAll();
+                    // The conditions (LONG) are read here: the keys' step runs while the worker
+                    // holds the session for the next statement.
+                    qKeys->LoadDeferredValues();
                     handColumns(false);
                     // The columns of every key and of every key a foreign key references, by pairs.
                     QStringList pairs;
@@ -1589,6 +1594,8 @@ void TFrmEditorTable::OpenWithParams(dac::TOraQuery* Query)
     UDM::SetQueryParams(Query, FLoadParamNames, FLoadParamValues);
     Query->Open();
     Query->FetchAll();
+    // Read where the query is opened (the load's worker): the pages' steps read no server.
+    Query->LoadDeferredValues();
 }
 
 namespace {

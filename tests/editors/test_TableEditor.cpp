@@ -756,6 +756,37 @@ TEST_F(TableEditorTest, TheIndexesPageFillsWhileTheGranteesAreRead)
     }
 }
 
+// The Keys/Checks page fills, a check's condition (a LONG) with it, while the worker's next
+// statement is held in the server with the session: the condition was read before the step was
+// handed, not by the page through the session the statement holds.
+TEST_F(TableEditorTest, TheChecksPageFillsWhileTheNextStatementHoldsTheSession)
+{
+    DM->OraSessionMain->ExecSQL(QStringLiteral("create table ckh (a number default 7 constraint ckh_pos check (a > 0), b number)"));
+    // The table has no key: the indexes' query is the statement after the keys' one.
+    const auto latch = Server->BlockNextCall(QStringLiteral("all_indexes"), 3000);
+    auto* e = dynamic_cast<TFrmEditorTable*>(
+        UObjectEditors::OpenObjectEditor(igTable, QStringLiteral("SCOTT"), QStringLiteral("CKH"), QString(), false, false, QString()));
+    ASSERT_NE(e, nullptr);
+    auto closed = qScopeGuard([&] {
+        latch->Release();
+        EXPECT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+        e->close();
+    });
+    ASSERT_TRUE(latch->WaitUntilBlocked());
+    const QStringList checkFields{QStringLiteral("CONSTRAINT_NAME"), QStringLiteral("SEARCH_CONDITION")};
+    bool heldWhenShown = false;
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+        if (!e->MT_Checks->Active() || e->MT_Checks->RecordCount() != 1) return false;
+        heldWhenShown = latch->IsBlocked();
+        return true;
+    }));
+    EXPECT_TRUE(heldWhenShown);
+    EXPECT_EQ(J(Rows(e->MT_Checks, checkFields)), "CKH_POS|a > 0");
+    EXPECT_EQ(J(Rows(e->MT_Columns, {QStringLiteral("COLUMN_NAME"), QStringLiteral("DATA_DEFAULT")})), "A|7\nB|");
+    latch->Release();
+    EXPECT_FALSE(latch->TimedOut());
+}
+
 TEST_F(TableEditorTest, ARefusedDbaPrivilegesViewFallsBackToTheAllView)
 {
     DM->OraSessionMain->ExecSQL(QStringLiteral("grant select on orders to public with grant option"));

@@ -460,6 +460,16 @@ void TDataSet::FetchAll()
     while (!FCursorExhausted) FetchPage();
 }
 
+void TDataSet::LoadDeferredValues()
+{
+    for (TRecordData* record : FRecords)
+        for (const TField* f : FFields) {
+            if (f->FieldKind() != fkData || f->Index() < 0 || f->Index() >= record->Values.size()) continue;
+            const TCellView c = record->Values.cell(f->Index());
+            if (c.Form == TCellView::Other && c.Boxed && IsDeferred(*c.Boxed)) ReadValue(f, record);
+        }
+}
+
 int TDataSet::FetchMore()
 {
     if (!FActive || FCursorExhausted) return 0;

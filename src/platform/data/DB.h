@@ -667,6 +667,9 @@ public:
     void FetchAll();
     // Reads one more page; returns the number of rows added.
     int FetchMore();
+    // Loads now, on the calling thread, every value of the fetched records that is read on
+    // demand (LoadDeferredValue): whoever reads the rows later talks to no server.
+    void LoadDeferredValues();
 
     // --- controls
     // While disabled, views hear nothing of any change (open and close included);

@@ -120,6 +120,23 @@ TEST(ExactNumbers, IntegersFollowTheCurrentRowAndTheEdit)
     EXPECT_TRUE(n->IsNull());
 }
 
+// Values read on demand are loaded at once where the rows are handed over from: each once,
+// the nulls not at all, and reading them afterwards asks for nothing more.
+TEST(DeferredValuesTest, LoadedAtOnceAreNotAskedForAgain)
+{
+    TLateDataSet ds(ftOraLong);
+    ds.Open();
+    ds.FetchAll();
+    ds.LoadDeferredValues();
+    EXPECT_EQ(ds.Loads, 1);
+    ds.LoadDeferredValues();
+    ds.First();
+    EXPECT_EQ(ds.Fields()[0]->AsString(), QStringLiteral("content"));
+    ds.Next();
+    EXPECT_TRUE(ds.Fields()[0]->IsNull());
+    EXPECT_EQ(ds.Loads, 1);
+}
+
 struct TPlaceholderCase {
     TFieldType type;
     const char* shown;
