@@ -153,16 +153,6 @@ QCheckBox* Check(QWidget* parent, const char* name, const QString& caption)
 
 using UColumnPicker::RunOnWorker;
 
-// An index column as the grid shows it: the name in identifier form, or a function-based
-// column's expression with quotes taken off plain upper-case names only.
-QString IndexColumnText(const QString& Column, const QString& Expression)
-{
-    if (!Column.startsWith(QLatin1String("SYS_")) || Expression.isEmpty()) return UFunc::GetEngName(Column);
-    static const QRegularExpression quotedPlain(QStringLiteral("\"([A-Z][A-Z0-9_$#]*)\""));
-    QString e = Expression;
-    return e.replace(quotedPlain, QStringLiteral("\\1"));
-}
-
 constexpr int kNamesPerStatement = 1000;
 constexpr qint64 kUnlimitedExtents = 2147483645;
 
@@ -672,7 +662,7 @@ void TFrmMatViewEditor::LoadData(bool bFirst)
                 c.Open();
                 for (; !c.Eof(); c.Next()) {
                     const auto at = [&c](int i) { return c.Fields().Fields(i)->AsString(); };
-                    QString text = IndexColumnText(at(2), at(3));
+                    QString text = UTableParts::IndexColumnText(at(2), at(3));
                     if (at(4) == QLatin1String("DESC")) text += QStringLiteral(" DESC");
                     loaded->Columns[{at(0), at(1)}] << text;
                 }

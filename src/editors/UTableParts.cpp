@@ -124,8 +124,11 @@ QString Quoted(const QString& s)
     return QLatin1Char('\'') + q + QLatin1Char('\'');
 }
 
-// An index column as the editor shows it: the column, or the expression of a function-based
-// column with quotes taken off plain upper-case names only (upper("Mixed") keeps its quotes).
+// At most this many indexes in one IN list.
+constexpr int kPairsPerStatement = 1000;
+
+} // namespace
+
 QString IndexColumnText(const QString& Column, const QString& Expression)
 {
     if (!Column.startsWith(QLatin1String("SYS_")) || Expression.isEmpty()) return UFunc::GetEngName(Column);
@@ -133,11 +136,6 @@ QString IndexColumnText(const QString& Column, const QString& Expression)
     QString e = Expression;
     return e.replace(quotedPlain, QStringLiteral("\\1"));
 }
-
-// At most this many indexes in one IN list.
-constexpr int kPairsPerStatement = 1000;
-
-} // namespace
 
 db::TMemTableEh* MakeColumnsTable(QObject* Owner, const char* Name) { return MakeTable(Owner, Name, kColumnFields); }
 db::TMemTableEh* MakeIndexesTable(QObject* Owner, const char* Name) { return MakeTable(Owner, Name, kIndexFields); }

@@ -35,6 +35,10 @@ QString PrivilegesAllSQL();
 QString TriggersSQL();
 QString TableInfoSQL();
 
+// An index column as the editor shows it: the column, or the expression of a function-based
+// column with quotes taken off plain upper-case names only (upper("Mixed") keeps its quotes).
+QString IndexColumnText(const QString& Column, const QString& Expression);
+
 // The columns of every index the open index query lists, by (owner, index name) in dictionary
 // spelling, read in statements of at most 1,000 indexes on the helper query (worker).
 using TIndexColumns = QHash<QPair<QString, QString>, QStringList>;
