@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <sys/stat.h>
+#include <thread>
 
 #include "test_StandinFixture.h"
 
@@ -174,6 +175,32 @@ TEST_F(StandinDictionary, TheProgramsOuterJoinQueriesRun)
                                                            {"C_VIEW", "VIEW", QVariant()}, {"S_SEQ", "SEQUENCE", QVariant()}}));
     // A mark that joins two optional tables to different ones is beyond the rewrite.
     EXPECT_EQ(Code([&] { Query(*Conn, QStringLiteral("select * from a_tab a, b_tab b where a.x(+) = b.x(+)")); }), 3001);
+}
+
+TEST_F(StandinDictionary, TheSysPackagesArgumentsAreRecordedOnceWhenTwoLogOnAtATime)
+{
+    const QString sql = QStringLiteral("select count(*) from sys.all_arguments where owner = 'SYS' and package_name = 'DBMS_OUTPUT'");
+    const int recorded = Query(*Conn, sql).At(0, 0).toInt();
+    ASSERT_GT(recorded, 0);
+    // A new server's first two logons at once record the arguments once between them.
+    const QString name = Name + QStringLiteral("b"), connect = QStringLiteral("standin:") + name;
+    auto server = TStandinServer::Create(name);
+    std::unique_ptr<IOraConnection> first, second;
+    const auto logon = [&connect](std::unique_ptr<IOraConnection>& c) {
+        c = OraDriverFor(connect)->Attach(connect);
+        TOraLogon l;
+        l.UserName = QStringLiteral("scott");
+        l.Password = QStringLiteral("tiger");
+        c->BeginSession(l);
+    };
+    std::thread a([&] { logon(first); }), b([&] { logon(second); });
+    a.join();
+    b.join();
+    EXPECT_EQ(Query(*first, sql).At(0, 0).toInt(), recorded);
+    EXPECT_EQ(Query(*second, sql).At(0, 0).toInt(), recorded);
+    first.reset();
+    second.reset();
+    TStandinServer::Destroy(name);
 }
 
 TEST_F(StandinDictionary, TheProgramsDictionaryQueriesRun)

@@ -448,7 +448,7 @@ plsql::TEngine& TStandinSession::Plsql()
     return *FPlsql;
 }
 
-TExecResult TStandinSession::RunPlSql(const QString& text, const TToks& toks, const TStmtInfo& info, TOraBinds& binds)
+TExecResult TStandinSession::RunPlSql(const QString& text, const std::shared_ptr<const TToks>& toks, const TStmtInfo& info, TOraBinds& binds)
 {
     TExecResult r;
     r.SqlCode = info.SqlFunctionCode;

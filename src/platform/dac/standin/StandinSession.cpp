@@ -237,10 +237,19 @@ void TStandinSession::Open()
     FFn.CreateWorkloadSnapshot = [this] { return qint64(FServer->Workload().CreateSnapshot(FServer->Now())); };
     CreatePlanTable();
     // The SYS packages the engine emulates list their arguments as Oracle's do (a new
-    // database's first logon records them; a failure leaves it to the next).
+    // database's first logon records them, in one transaction rather than a commit a row, and
+    // once when two log on at a time; a failure leaves it to the next).
+    const QString recorded = QStringLiteral("SELECT 1 FROM \"KS$ARGUMENTS\" WHERE OWNER = 'SYS' AND PACKAGE_NAME = 'DBMS_OUTPUT' LIMIT 1");
     try {
-        if (QueryP(QStringLiteral("SELECT 1 FROM \"KS$ARGUMENTS\" WHERE OWNER = 'SYS' AND PACKAGE_NAME = 'DBMS_OUTPUT' LIMIT 1")).isEmpty())
-            Plsql().RecordBuiltinArguments();
+        if (QueryP(recorded).isEmpty() && sqlite3_exec(FDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            bool done = false;
+            try {
+                if (QueryP(recorded).isEmpty()) Plsql().RecordBuiltinArguments();
+                done = sqlite3_exec(FDb, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+            } catch (const rtl::Exception&) {
+            }
+            if (!done) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
     } catch (const rtl::Exception&) {
     }
 }
@@ -1198,7 +1207,7 @@ TExecResult TStandinSession::Run(const QString& text, TOraBinds& binds)
             return RunAlterSystem(FServer, FId, toks, info);
         }
         return RunDdl(text, toks, info);
-    case TStmtKind::PlSqlBlock: case TStmtKind::Call: return RunPlSql(text, toks, info, binds);
+    case TStmtKind::PlSqlBlock: case TStmtKind::Call: return RunPlSql(text, held, info, binds);
     case TStmtKind::Unknown:
         Ora(QStringLiteral("ORA-00900: invalid SQL statement"));
     case TStmtKind::Explain: return RunExplain(toks, info);

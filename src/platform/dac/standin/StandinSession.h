@@ -372,7 +372,7 @@ private:
     qint64 RunArray(const QString& text, const TOraBinds& binds, int iterations, bool collect, std::vector<TOraBatchError>& errors);
     static bool IsInsertAllOrFirst(const TToks& toks);
     TExecResult RunDdl(const QString& text, const TToks& toks, const TStmtInfo& info);
-    TExecResult RunPlSql(const QString& text, const TToks& toks, const TStmtInfo& info, TOraBinds& binds);
+    TExecResult RunPlSql(const QString& text, const std::shared_ptr<const TToks>& toks, const TStmtInfo& info, TOraBinds& binds);
     TExecResult RunAlterSession(const TToks& toks);
     // EXPLAIN PLAN (StandinExplain.cpp, whose head tells the plan's rows).
     TExecResult RunExplain(const TToks& toks, const TStmtInfo& info);

@@ -673,8 +673,9 @@ void TEngine::RetireNaming(QSet<QString> names)
     const auto mentions = [](TUnit& u) -> const QSet<QString>& {
         if (u.Mentions.isEmpty()) {
             u.Mentions.insert(u.Name);
-            for (const TTok& t : u.Toks)
-                if (t.IsName()) u.Mentions.insert(t.Name());
+            if (u.Toks)
+                for (const TTok& t : *u.Toks)
+                    if (t.IsName()) u.Mentions.insert(t.Name());
             for (const QString& used : u.Uses) u.Mentions.insert(used.section(u'\n', 1, 1));
         }
         return u.Mentions;
@@ -771,7 +772,7 @@ std::shared_ptr<TUnit> TEngine::Load(const QString& owner, const QString& name, 
     }
     Lines(*u);
     try {
-        u->Toks = Tokenize(u->Source);
+        u->Toks = std::make_shared<const TToks>(Tokenize(u->Source));
     } catch (const rtl::EOraError&) {
         return u;
     }
@@ -798,11 +799,11 @@ std::shared_ptr<TUnit> TEngine::Load(const QString& owner, const QString& name, 
     return u;
 }
 
-std::vector<TCompileError> TEngine::CompileSource(TUnit& u, const TToks* read)
+std::vector<TCompileError> TEngine::CompileSource(TUnit& u, std::shared_ptr<const TToks> read)
 {
     Lines(u);
     try {
-        u.Toks = read ? *read : Tokenize(u.Source);
+        u.Toks = read ? std::move(read) : std::make_shared<const TToks>(Tokenize(u.Source));
     } catch (const rtl::EOraError& e) {
         return {{{1, 1}, QStringLiteral("PLS-00103: %1").arg(e.Message()), 103}};
     }
@@ -888,7 +889,7 @@ namespace {
 
 } // namespace
 
-qint64 TEngine::RunBlock(const QString& text, const TToks& toks, TOraBinds& binds, bool isCall)
+qint64 TEngine::RunBlock(const QString& text, const std::shared_ptr<const TToks>& toks, TOraBinds& binds, bool isCall)
 {
     qint64 rows = 0;
     RunOnDeepStack([&] { rows = RunBlockHere(text, toks, binds, isCall); });
@@ -908,7 +909,7 @@ void TEngine::CompileBlockOnly(const QString& text)
     if (!errors.empty()) RaiseCompileErrors(errors);
 }
 
-qint64 TEngine::RunBlockHere(const QString& text, const TToks& toks, TOraBinds& binds, bool isCall)
+qint64 TEngine::RunBlockHere(const QString& text, const std::shared_ptr<const TToks>& toks, TOraBinds& binds, bool isCall)
 {
     CheckGeneration();
     // A block sent again (the debugger's, a window's reader) runs as compiled the first time,
@@ -930,7 +931,7 @@ qint64 TEngine::RunBlockHere(const QString& text, const TToks& toks, TOraBinds& 
     }
     FErrorOffset = 0;
     // A block's text is the statement the session has just read: its tokens are those.
-    const std::vector<TCompileError> errors = CompileSource(*u, isCall ? nullptr : &toks);
+    const std::vector<TCompileError> errors = CompileSource(*u, isCall ? nullptr : toks);
     if (!errors.empty()) {
         const TSrcPos p = errors.front().Pos;
         if (!isCall && p.Line >= 1 && p.Line <= static_cast<int>(u->LineStarts.size())) FErrorOffset = u->LineStarts[size_t(p.Line - 1)] + p.Col - 1;

@@ -162,7 +162,7 @@ public:
     TEngine& operator=(const TEngine&) = delete;
 
     // An anonymous block or CALL: runs it with the client's binds; raises EOraError.
-    qint64 RunBlock(const QString& text, const TToks& toks, TOraBinds& binds, bool isCall);
+    qint64 RunBlock(const QString& text, const std::shared_ptr<const TToks>& toks, TOraBinds& binds, bool isCall);
     // CREATE of a unit (the source from its kind word on): compiles it and records its errors;
     // true when it has errors. external: errors a test set for it (they replace the compiler's).
     bool CompileUnit(const QString& owner, const QString& name, const QString& type, bool debug, const QStringList& external);
@@ -265,7 +265,7 @@ public:
 private:
     std::shared_ptr<TUnit> Load(const QString& owner, const QString& name, const QString& type);
     // read: the source's tokens when the caller has them already.
-    std::vector<TCompileError> CompileSource(TUnit& u, const TToks* read = nullptr);
+    std::vector<TCompileError> CompileSource(TUnit& u, std::shared_ptr<const TToks> read = nullptr);
     void CheckGeneration();
     // Retires the compiled units, blocks and SQL call sites that name any of `names`, and in turn
     // those that name a retired unit.
@@ -286,7 +286,7 @@ private:
     std::map<QString, std::shared_ptr<TUnit>> FBlocks;   // anonymous blocks by schema, date format and text
     qint64 RunCompiled(const std::shared_ptr<TUnit>& u, TOraBinds& binds);
     // RunBlock and CompileUnit on the deep stack (PlsqlStack.h).
-    qint64 RunBlockHere(const QString& text, const TToks& toks, TOraBinds& binds, bool isCall);
+    qint64 RunBlockHere(const QString& text, const std::shared_ptr<const TToks>& toks, TOraBinds& binds, bool isCall);
     bool CompileUnitHere(const QString& owner, const QString& name, const QString& type, bool debug, const QStringList& external);
     std::vector<std::shared_ptr<TCallSite>> FRetiredSites;   // dropped while a call may still run them
     int FGeneration = -1;

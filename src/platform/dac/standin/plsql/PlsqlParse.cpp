@@ -13,7 +13,7 @@ TNesting::TNesting(TCompiler& c) : C(c)
     if (++C.Nesting > kMaxPlsqlNesting || StackNearlyFull()) throw TSyntaxError{C.I, QStringLiteral("PLS-00123: program too large (nesting)")};
 }
 
-TCompiler::TCompiler(TEngine& engine, TUnit& unit) : E(engine), U(unit), T(unit.Toks) {}
+TCompiler::TCompiler(TEngine& engine, TUnit& unit) : E(engine), U(unit), T(*unit.Toks) {}
 
 // ---------------------------------------------------------------------------
 // Tokens
@@ -314,7 +314,7 @@ TTypeRef TCompiler::SchemaType(const QStringList& names)
     if (source.isEmpty()) return nullptr;
     TUnit tmp;
     try {
-        tmp.Toks = Tokenize(source);
+        tmp.Toks = std::make_shared<const TToks>(Tokenize(source));
     } catch (const rtl::EOraError&) {
         return nullptr;
     }
@@ -392,7 +392,7 @@ TTypeRef TCompiler::ColumnTypeSpec(const QString& physical, const QString& colum
     const QString ot = E.Host().Resolver().ColumnType(physical, column);
     if (ot.isEmpty()) return nullptr;
     TUnit tmp;
-    tmp.Toks = Tokenize(ot);
+    tmp.Toks = std::make_shared<const TToks>(Tokenize(ot));
     tmp.LineStarts = {0};
     TCompiler c(E, tmp);
     c.Scopes.push_back({});

@@ -548,7 +548,8 @@ struct TCallSite {
 struct TUnit {
     QString Owner, Name, Type;   // "PROCEDURE", "FUNCTION", "PACKAGE", "PACKAGE BODY", "TRIGGER", "" for a block
     QString Source;
-    TToks Toks;
+    // Shared, not copied: a block's are the tokens its session read the statement into.
+    std::shared_ptr<const TToks> Toks;
     std::vector<int> LineStarts;
     bool Debug = false;
     // Procedure / function / trigger body / anonymous block
