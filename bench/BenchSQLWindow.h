@@ -21,10 +21,15 @@
 
 namespace bench {
 
+// Waits in the event loop as a user's window does. processEvents with a time returns at once when
+// nothing is posted, so looping on it spun the thread: it took a processor from the threads doing
+// the work waited for. The tick sees a condition set without an event within a millisecond.
 inline void WaitFor(const std::function<bool()>& condition)
 {
     QDeadlineTimer limit(30000);
-    while (!condition() && !limit.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QTimer tick;
+    tick.start(1);
+    while (!condition() && !limit.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 // The stand-in server of the SQL-window figures.
