@@ -66,7 +66,7 @@ void Report()
     dlg->CBOpenReport->setChecked(false);
     const double stall = bench::LongestStallMs([&] {
         dlg->SBRunReport->click();
-        while (dlg->Running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        bench::WaitFor([&] { return !dlg->Running(); });
     });
     bench::ReportNote(QStringLiteral("%1; %2 bytes; longest stall %3 ms")
                           .arg(dlg->LabelPleaseWait->text())
@@ -104,7 +104,7 @@ void SnapshotList()
     const double stall = bench::LongestStallMs([&] {
         shown.start();
         list->show();
-        while (list->TimerSnapLoad->isActive() || list->Loading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        bench::WaitFor([&] { return !list->TimerSnapLoad->isActive() && !list->Loading(); });
         QCoreApplication::processEvents();
         listed = list->DBGridEhSnapshots->model()->rowCount();
         QElapsedTimer k;
