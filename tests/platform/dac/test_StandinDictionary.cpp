@@ -186,18 +186,27 @@ TEST_F(StandinDictionary, TheSysPackagesArgumentsAreRecordedOnceWhenTwoLogOnAtAT
     const QString name = Name + QStringLiteral("b"), connect = QStringLiteral("standin:") + name;
     auto server = TStandinServer::Create(name);
     std::unique_ptr<IOraConnection> first, second;
-    const auto logon = [&connect](std::unique_ptr<IOraConnection>& c) {
-        c = OraDriverFor(connect)->Attach(connect);
-        TOraLogon l;
-        l.UserName = QStringLiteral("scott");
-        l.Password = QStringLiteral("tiger");
-        c->BeginSession(l);
+    QString firstError, secondError;
+    const auto logon = [&connect](std::unique_ptr<IOraConnection>& c, QString& error) {
+        try {
+            c = OraDriverFor(connect)->Attach(connect);
+            TOraLogon l;
+            l.UserName = QStringLiteral("scott");
+            l.Password = QStringLiteral("tiger");
+            c->BeginSession(l);
+        } catch (const rtl::Exception& e) {
+            error = e.Message();
+        }
     };
-    std::thread a([&] { logon(first); }), b([&] { logon(second); });
+    std::thread a([&] { logon(first, firstError); }), b([&] { logon(second, secondError); });
     a.join();
     b.join();
-    EXPECT_EQ(Query(*first, sql).At(0, 0).toInt(), recorded);
-    EXPECT_EQ(Query(*second, sql).At(0, 0).toInt(), recorded);
+    EXPECT_EQ(firstError, QString());
+    EXPECT_EQ(secondError, QString());
+    if (firstError.isEmpty() && secondError.isEmpty()) {
+        EXPECT_EQ(Query(*first, sql).At(0, 0).toInt(), recorded);
+        EXPECT_EQ(Query(*second, sql).At(0, 0).toInt(), recorded);
+    }
     first.reset();
     second.reset();
     TStandinServer::Destroy(name);
