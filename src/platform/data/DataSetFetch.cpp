@@ -210,8 +210,13 @@ bool TDataSet::SharePostedRow(const TDataSet& source, int row)
     if (from->Values.size() != count) return false;
     // A row in source's storage is read where it lies: it lies in source's current storage, rows
     // source reads of others in storage it keeps alive, and this dataset keeps all of it. Any
-    // other row (one edited, one holding boxed values) is copied whole.
-    if (from->Values.Shareable() && std::find(FSharedArenas.begin(), FSharedArenas.end(), source.FRowArena) == FSharedArenas.end()) {
+    // other row (one edited) is copied whole into this dataset's storage, where a later load may
+    // share it in turn; one holding boxed values gets a block of its own.
+    if (!from->Values.Shareable()) {
+        AddPostedRow(FRowArena->CopyRow(from->Values));
+        return true;
+    }
+    if (std::find(FSharedArenas.begin(), FSharedArenas.end(), source.FRowArena) == FSharedArenas.end()) {
         for (const std::shared_ptr<const TRowArena>& a : source.FSharedArenas)
             if (std::find(FSharedArenas.begin(), FSharedArenas.end(), a) == FSharedArenas.end()) FSharedArenas.push_back(a);
         FSharedArenas.push_back(source.FRowArena);

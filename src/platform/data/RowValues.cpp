@@ -920,6 +920,25 @@ TRowValues TRowArena::EndRow()
     return row;
 }
 
+TRowValues TRowArena::CopyRow(const TRowValues& row)
+{
+    // Not while a row is being built: its bytes lie where the copy would go.
+    if (!row.FBlock || (row.FBlock[6] & kHasBoxed) || FRowBytes > 0) return TRowValues(row);
+    const qsizetype bytes = BlockBytes(row.FBlock);
+    FRowBytes = 0;
+    FCells = 0;
+    FBoxed = false;
+    resize(bytes);
+    unsigned char* b = data();
+    std::memcpy(b, row.FBlock, size_t(bytes));
+    b[6] |= kInArena;
+    FUsed += bytes;
+    FRowBytes = 0;
+    TRowValues copy;
+    copy.FBlock = b;
+    return copy;
+}
+
 void TRowArena::AbandonRow()
 {
     if (FBoxed) {

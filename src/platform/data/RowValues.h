@@ -183,6 +183,9 @@ public:
     TRowValues EndRow();
     // Drops the row being built.
     void AbandonRow();
+    // The row's values in a block of this arena (one copy of its bytes), so that later loads
+    // may share it; a row holding boxed values gets a copy of its own instead.
+    TRowValues CopyRow(const TRowValues& row);
     // Memory for an object kept with the rows (8-byte aligned), between rows.
     void* Allocate(qsizetype bytes);
     // Frees every chunk: no block made before may be in use.

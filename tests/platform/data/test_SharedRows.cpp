@@ -312,3 +312,61 @@ TEST(SharedRows, ALoadSharesOnlyFromSourcesOfTheSameFieldsWhicheverCameBefore)
     EXPECT_FALSE(taken);
     EXPECT_EQ(target.ViewRowCount(), 0);
 }
+
+// A row of the source's own (an edited one) is copied into the loading table's storage: a table
+// loaded from that one then shares it, and both keep the values after the source changes or goes.
+// A row holding a boxed value is copied whole each time.
+TEST(SharedRows, ACopiedRowLiesInTheLoadingTableSoTheNextLoadSharesIt)
+{
+    const auto define = [](TMemTableEh& t) {
+        t.FieldDefs().Clear();
+        t.FieldDefs().Add("ID", ftInteger);
+        t.FieldDefs().Add("NAME", ftMemo);
+        t.CreateDataSet();
+    };
+    const QString longText(600, u'x');
+    auto source = std::make_unique<TTable>();
+    TTable first, second;
+    define(*source);
+    define(first);
+    define(second);
+    for (int i = 1; i <= 20; ++i) source->AppendRecord({i, QStringLiteral("row %1").arg(i)});
+    source->Last();
+    source->Edit();
+    source->FieldByName("NAME")->SetValue(longText);   // a text this long is boxed in the row
+    source->Post();
+    ASSERT_FALSE(source->AllRecords()[0]->Values.Shareable());
+
+    const auto load = [](TTable& to, const TDataSet& from) {
+        to.ReplaceRecords([&] {
+            for (int r = 0; r < from.ViewRowCount(); ++r) ASSERT_TRUE(to.LoadPackedShared(from, r));
+        });
+    };
+    load(first, *source);
+    load(second, first);
+    const auto names = [](const TTable& t) {
+        QStringList out;
+        for (int r = 0; r < t.ViewRowCount(); ++r) out << t.RowValue(r, t.FieldByName("NAME")).toString();
+        return out;
+    };
+    QStringList expected;
+    for (int i = 1; i < 20; ++i) expected << QStringLiteral("row %1").arg(i);
+    expected << longText;
+    EXPECT_EQ(names(first), expected);
+    EXPECT_EQ(names(second), expected);
+    for (int r = 0; r < 19; ++r) {
+        EXPECT_TRUE(first.AllRecords()[size_t(r)]->Values.Shareable()) << r;
+        EXPECT_TRUE(second.AllRecords()[size_t(r)]->Values.Shareable()) << r;
+    }
+    EXPECT_FALSE(first.AllRecords().back()->Values.Shareable());
+
+    source->First();
+    source->Edit();
+    source->FieldByName("NAME")->SetValue(QStringLiteral("changed"));
+    source->Post();
+    source.reset();
+    first.First();
+    first.Delete();
+    EXPECT_EQ(names(first), expected.mid(1));
+    EXPECT_EQ(names(second), expected);
+}
