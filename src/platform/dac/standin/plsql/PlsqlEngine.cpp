@@ -914,7 +914,7 @@ qint64 TEngine::RunBlockHere(const QString& text, const std::shared_ptr<const TT
     CheckGeneration();
     // A block sent again (the debugger's, a window's reader) runs as compiled the first time,
     // unless that compile is running now (it is called from inside itself).
-    const QString key = isCall ? QString() : FHost.Schema() + u'\n' + FHost.NlsDateFormat() + u'\n' + text;
+    const auto key = isCall ? std::tuple<QString, QString, QString>() : std::make_tuple(FHost.Schema(), FHost.NlsDateFormat(), text);
     if (!isCall)
         if (const auto it = FBlocks.find(key); it != FBlocks.end() && !it->second->Running) return RunCompiled(it->second, binds);
     auto u = std::make_shared<TUnit>();

@@ -53,6 +53,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -283,7 +284,9 @@ private:
     std::map<QString, std::pair<std::shared_ptr<TCallSite>, int>> FSqlSites;   // by name and count
     std::map<QString, std::shared_ptr<TUnit>> FUnits;          // "OWNER\nNAME\nTYPE"
     std::vector<std::shared_ptr<TUnit>> FRetired;
-    std::map<QString, std::shared_ptr<TUnit>> FBlocks;   // anonymous blocks by schema, date format and text
+    // Anonymous blocks by schema, date format and text: the text is held, not copied into a joined
+    // key (a block loading rows is hundreds of kilobytes).
+    std::map<std::tuple<QString, QString, QString>, std::shared_ptr<TUnit>> FBlocks;
     qint64 RunCompiled(const std::shared_ptr<TUnit>& u, TOraBinds& binds);
     // RunBlock and CompileUnit on the deep stack (PlsqlStack.h).
     qint64 RunBlockHere(const QString& text, const std::shared_ptr<const TToks>& toks, TOraBinds& binds, bool isCall);
