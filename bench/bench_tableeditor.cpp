@@ -133,9 +133,12 @@ QString Pair(const QString& owner, const QString& name) { return QStringLiteral(
 void PeerLoad()
 {
     const QString o = QStringLiteral("'") + DM->User + QStringLiteral("'"), n = QStringLiteral("'BENCH_TE'");
-    RunQuery(QStringLiteral("select t.*, c.comments from sys.all_tab_cols t, sys.all_col_comments c where t.owner = %1 and "
-                            "t.table_name = %2 and c.owner(+) = %1 and c.table_name(+) = %2 and c.column_name(+) = t.column_name "
-                            "order by t.column_id").arg(o, n));
+    // The columns as the editor reads them from a server of release 12 and later (the stand-in is
+    // one): with each identity column's generation.
+    RunQuery(QStringLiteral("select t.*, c.comments, i.generation_type from sys.all_tab_cols t, sys.all_col_comments c, "
+                            "sys.all_tab_identity_cols i where t.owner = %1 and t.table_name = %2 and c.owner(+) = %1 and "
+                            "c.table_name(+) = %2 and c.column_name(+) = t.column_name and i.owner(+) = %1 and i.table_name(+) = %2 "
+                            "and i.column_name(+) = t.column_name order by t.column_id").arg(o, n));
     RunQuery(QStringLiteral("select comments from sys.all_tab_comments where owner = %1 and table_name = %2").arg(o, n));
     RunQuery(QStringLiteral("select * from sys.all_tables where owner = %1 and table_name = %2").arg(o, n));
     QStringList pairs;
