@@ -6,7 +6,8 @@
 //   static const bench::TRegister r("what", ours, peer);
 // where ours and peer are callables run once each after one warm-up run of the
 // peer; an optional fourth callable makes the figure's data first, untimed, and a fifth
-// puts back after it what the figures share.
+// puts back after it what the figures share. A figure whose two sides each run on one thread
+// may ask for both to run on one processor (kOneProcessor).
 
 #include "support/PaintCounter.h"
 #include <QEvent>
@@ -27,15 +28,22 @@ struct TFigure {
     std::function<void()> Peer;
     std::function<void()> Prepare;
     std::function<void()> Finish;   // after ours, untimed: puts back what later figures share
+    // Both sides run on the processor the figure starts on (the peer's program inherits it): the
+    // machine's processors need not run at one speed, and a single-threaded side compared with
+    // one on a faster processor measures the processors.
+    bool OneProcessor = false;
 };
+
+enum TProcessors { kAnyProcessor, kOneProcessor };
 
 std::vector<TFigure>& Figures();
 
 struct TRegister {
     TRegister(const char* what, std::function<void()> ours, std::function<void()> peer,
-              std::function<void()> prepare = {}, std::function<void()> finish = {})
+              std::function<void()> prepare = {}, std::function<void()> finish = {}, TProcessors processors = kAnyProcessor)
     {
-        Figures().push_back({QString::fromUtf8(what), std::move(ours), std::move(peer), std::move(prepare), std::move(finish)});
+        Figures().push_back({QString::fromUtf8(what), std::move(ours), std::move(peer), std::move(prepare), std::move(finish),
+                             processors == kOneProcessor});
     }
 };
 

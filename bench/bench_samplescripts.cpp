@@ -115,6 +115,8 @@ const bench::TRegister load(
         GSession->Disconnect();
         GSession.reset();
         dac::standin::TStandinServer::Destroy(kServer);
-    });
+    },
+    // The script runs on the calling thread, as the sqlite3 shell runs on its one.
+    bench::kOneProcessor);
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include "Bench.h"
 #include "platform/vcl/Dialogs.h"
@@ -117,6 +119,17 @@ private:
     vcl::TUIService* FPrevious;
 };
 
+// Keeps the calling thread, and the programs it starts, on the processor it runs on now.
+bool PinToThisProcessor()
+{
+    const int cpu = sched_getcpu();
+    if (cpu < 0) return false;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    return pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0;
+}
+
 double Ms(const std::function<void()>& f)
 {
     // A timed run starts with the event loop idle, as a user's action does: what the preparation
@@ -157,6 +170,9 @@ int main(int argc, char** argv)
         bench::GOursMs = bench::GPeerMs = -1;
         bench::GNote.clear();
         if (f.Prepare) f.Prepare();
+        cpu_set_t allowed;
+        const bool pinned = f.OneProcessor && pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) == 0
+                            && PinToThisProcessor();
         f.Peer();   // warm-up: files cached, code paged in
         // Both timed runs start with the heap given back, as the memory figure needs for ours:
         // otherwise only ours pays for faulting its memory in again.
@@ -167,6 +183,7 @@ int main(int argc, char** argv)
         double ours = Ms(f.Ours);
         if (bench::GOursMs >= 0) ours = bench::GOursMs;
         if (bench::GPeerMs >= 0) peer = bench::GPeerMs;
+        if (pinned) pthread_setaffinity_np(pthread_self(), sizeof allowed, &allowed);
         const double memoryMb = bench::GOursMb >= 0 ? bench::GOursMb : double(bench::PeakKb() - before) / 1024.0;
         const QString peerMemory = bench::GPeerMb >= 0 ? QStringLiteral(" (peer %1 MB)").arg(bench::GPeerMb, 0, 'f', 1) : QString();
         const QString note = bench::GNote.isEmpty() ? QString() : QLatin1Char('\t') + bench::GNote;
