@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstring>
 #include <iterator>
 #include <thread>
 #include <vector>
@@ -101,6 +102,36 @@ TEST(StandinSqliteMemory, ValuesWrittenOnOneThreadComeBackOnAnother)
         for (std::thread& t : readers) t.join();
     }
     for (const QString& failure : failures) EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+}
+
+// A thread keeps at most 4 MB of freed blocks. Once that room is full of one size, the blocks a
+// later workload frees of another size are kept as well: the size holding the most gives back half.
+TEST(StandinSqliteMemory, ALaterWorkloadsBlocksAreKeptWhenAnEarlierOnesFillTheRoom)
+{
+    std::size_t earlierBefore = 0, earlierAfter = 0, later = 0;
+    bool intact = true;
+    std::thread([&] {
+        const sqlite3_mem_methods& m = dac::standin::KeptBlocksMemory();
+        std::vector<void*> blocks;
+        for (int i = 0; i < 5000; ++i) blocks.push_back(m.xMalloc(1000));   // past the room
+        for (void* b : blocks) m.xFree(b);
+        earlierBefore = dac::standin::KeptBlocksBytes(1000);
+        blocks.clear();
+        for (int i = 0; i < 8; ++i) {
+            auto* b = static_cast<char*>(m.xMalloc(4000));
+            std::memset(b, i, 4000);
+            blocks.push_back(b);
+        }
+        for (int i = 0; i < 8; ++i) intact = intact && static_cast<char*>(blocks[size_t(i)])[3999] == char(i);
+        for (void* b : blocks) m.xFree(b);
+        later = dac::standin::KeptBlocksBytes(4000);
+        earlierAfter = dac::standin::KeptBlocksBytes(1000);
+    }).join();
+    EXPECT_TRUE(intact);
+    EXPECT_GT(earlierBefore, std::size_t(3) << 20);
+    EXPECT_LE(earlierBefore, std::size_t(4) << 20);
+    EXPECT_GT(later, std::size_t(0)) << "the later size's blocks went back to the C library";
+    EXPECT_LT(earlierAfter, earlierBefore);
 }
 
 } // namespace

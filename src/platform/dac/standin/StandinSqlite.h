@@ -51,6 +51,8 @@ const TSqliteApi& LoadSqlite();
 // The memory SQLite is given as it is loaded (StandinSqliteMemory.cpp): blocks a thread freed
 // are kept, by size, for its next ones.
 const sqlite3_mem_methods& KeptBlocksMemory();
+// Bytes the calling thread keeps of blocks the size of an n-byte request (for the tests).
+size_t KeptBlocksBytes(int n);
 
 // The library's functions: one load and a branch per call once loaded.
 inline const TSqliteApi& Sqlite()

@@ -20,6 +20,7 @@ constexpr size_t kKeptBytes = size_t(4) << 20; // at most this many kept by a th
 
 struct TKeptBlocks {
     void* Head[kClasses];
+    size_t ClassKept[kClasses];   // bytes kept of each class
     size_t Bytes;
     bool Ending;   // made: releases the blocks as the thread ends
     bool Gone;     // the thread is ending: what it frees goes back to the C library
@@ -28,15 +29,35 @@ thread_local TKeptBlocks tKept{};
 
 size_t ClassBytes(int c) { return size_t(c + 1) * kStep; }
 
+// Gives back the first blocks of class c to the C library, down to keep bytes of it.
+void ReleaseClass(TKeptBlocks& kept, int c, size_t keep)
+{
+    void*& head = kept.Head[c];
+    while (head && kept.ClassKept[c] > keep) {
+        void* next = *static_cast<void**>(head);
+        std::free(head);
+        head = next;
+        kept.ClassKept[c] -= ClassBytes(c);
+        kept.Bytes -= ClassBytes(c);
+    }
+}
+
 void Release(TKeptBlocks& kept)
 {
-    for (void*& head : kept.Head)
-        while (head) {
-            void* next = *static_cast<void**>(head);
-            std::free(head);
-            head = next;
-        }
-    kept.Bytes = 0;
+    for (int c = 0; c < kClasses; ++c) ReleaseClass(kept, c, 0);
+}
+
+// Room for a block of class c once the thread keeps all it may: the class holding the most gives
+// back half of what it holds, so blocks of a workload that has moved on do not keep out those of
+// the one running now. False when class c itself holds the most.
+bool MakeRoom(TKeptBlocks& kept, int c)
+{
+    int fullest = 0;
+    for (int k = 1; k < kClasses; ++k)
+        if (kept.ClassKept[k] > kept.ClassKept[fullest]) fullest = k;
+    if (fullest == c || kept.ClassKept[fullest] == 0) return false;
+    ReleaseClass(kept, fullest, kept.ClassKept[fullest] / 2);
+    return true;
 }
 
 struct TKeptBlocksEnd {
@@ -70,6 +91,7 @@ void* MemMalloc(int n)
         if (void* head = kept.Head[c]) {
             kept.Head[c] = *static_cast<void**>(head);
             kept.Bytes -= ClassBytes(c);
+            kept.ClassKept[c] -= ClassBytes(c);
             block = static_cast<char*>(head);
         } else {
             block = static_cast<char*>(std::malloc(ClassBytes(c)));
@@ -89,10 +111,12 @@ void MemFree(void* p)
     const size_t bytes = *reinterpret_cast<size_t*>(block);
     const int c = int(bytes / kStep) - 1;
     TKeptBlocks& kept = Kept();   // a thread that only frees releases what it kept too
-    if (bytes % kStep == 0 && c < kClasses && !kept.Gone && kept.Bytes + bytes <= kKeptBytes) {
+    if (bytes % kStep == 0 && c < kClasses && !kept.Gone
+        && (kept.Bytes + bytes <= kKeptBytes || (MakeRoom(kept, c) && kept.Bytes + bytes <= kKeptBytes))) {
         *reinterpret_cast<void**>(block) = kept.Head[c];
         kept.Head[c] = block;
         kept.Bytes += bytes;
+        kept.ClassKept[c] += bytes;
         return;
     }
     std::free(block);
@@ -122,6 +146,12 @@ int MemInit(void*) { return SQLITE_OK; }
 void MemShutdown(void*) {}
 
 } // namespace
+
+size_t KeptBlocksBytes(int n)
+{
+    const int c = n > 0 ? int((size_t(n) + kHeader - 1) / kStep) : kClasses;
+    return c < kClasses ? tKept.ClassKept[c] : 0;
+}
 
 const sqlite3_mem_methods& KeptBlocksMemory()
 {
