@@ -925,9 +925,6 @@ TRowValues TRowArena::CopyRow(const TRowValues& row)
     // Not while a row is being built: its bytes lie where the copy would go.
     if (!row.FBlock || (row.FBlock[6] & kHasBoxed) || FRowBytes > 0) return TRowValues(row);
     const qsizetype bytes = BlockBytes(row.FBlock);
-    FRowBytes = 0;
-    FCells = 0;
-    FBoxed = false;
     resize(bytes);
     unsigned char* b = data();
     std::memcpy(b, row.FBlock, size_t(bytes));
