@@ -7,7 +7,8 @@
 // where ours and peer are callables run once each after one warm-up run of the
 // peer; an optional fourth callable makes the figure's data first, untimed, and a fifth
 // puts back after it what the figures share. A figure whose two sides each run on one thread
-// may ask for both to run on one processor (kOneProcessor).
+// may ask for both to run on one processor (kOneProcessor). A figure whose runs last tens of
+// milliseconds may ask for several runs, the two sides alternated, each side's time its fastest.
 
 #include "support/PaintCounter.h"
 #include <QEvent>
@@ -32,6 +33,9 @@ struct TFigure {
     // machine's processors need not run at one speed, and a single-threaded side compared with
     // one on a faster processor measures the processors.
     bool OneProcessor = false;
+    // Runs of each side, alternated (Finish and Prepare between them); each side's time is its
+    // fastest run, the memory the first run's.
+    int Runs = 1;
 };
 
 enum TProcessors { kAnyProcessor, kOneProcessor };
@@ -40,10 +44,11 @@ std::vector<TFigure>& Figures();
 
 struct TRegister {
     TRegister(const char* what, std::function<void()> ours, std::function<void()> peer,
-              std::function<void()> prepare = {}, std::function<void()> finish = {}, TProcessors processors = kAnyProcessor)
+              std::function<void()> prepare = {}, std::function<void()> finish = {}, TProcessors processors = kAnyProcessor,
+              int runs = 1)
     {
         Figures().push_back({QString::fromUtf8(what), std::move(ours), std::move(peer), std::move(prepare), std::move(finish),
-                             processors == kOneProcessor});
+                             processors == kOneProcessor, runs});
     }
 };
 
@@ -80,6 +85,8 @@ void ReportTime(double oursMs, double peerMs);
 // Figures that are no durations (a longest stall, calls per statement): a text
 // printed after the figure's line, from the run of ours.
 void ReportNote(const QString& text);
+// Which of the figure's runs is running, from 0 (a note may sum up the runs).
+int RunIndex();
 
 using testsupport::TPaintCounter;
 

@@ -117,6 +117,6 @@ const bench::TRegister load(
         dac::standin::TStandinServer::Destroy(kServer);
     },
     // The script runs on the calling thread, as the sqlite3 shell runs on its one.
-    bench::kOneProcessor);
+    bench::kOneProcessor, 5);
 
 } // namespace

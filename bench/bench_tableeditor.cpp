@@ -14,6 +14,8 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <ctime>
@@ -42,6 +44,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QMenu>
 #include <QPushButton>
 
@@ -172,6 +175,9 @@ void PeerLoad()
                             "table_owner = %1 and table_name = %2 order by 1,2").arg(o, n));
 }
 
+// The window the load figure opened, closed after its run.
+QPointer<TFrmEditorTable> GLoaded;
+
 const bench::TRegister rLoad(
     "table editor: load of 1,000 columns, 300 indexes, 200 keys, 5,000 grantees (vs its dictionary queries run directly)",
     [] {
@@ -179,17 +185,33 @@ const bench::TRegister rLoad(
         auto* e = static_cast<TFrmEditorTable*>(UObjectEditors::OpenObjectEditor(igTable, DM->User, QStringLiteral("BENCH_TE"), QString(),
                                                                                  false, false, QString()));
         bench::WaitFor([e] { return e->bLoadDataComplete; });
+        // The longest stall of every run.
+        static qint64 longest = 0;
+        longest = std::max(bench::RunIndex() == 0 ? 0 : longest, stalls.Longest);
         bench::ReportNote(QStringLiteral("columns %1, keys %2, indexes %3, grantees %4; longest stall %5 ms")
                               .arg(e->MT_Columns->RecordCount())
                               .arg(e->MT_Keys->RecordCount())
                               .arg(e->MT_Indexes->RecordCount())
                               .arg(e->MT_Privileges->RecordCount())
-                              .arg(stalls.Longest));
+                              .arg(longest));
         e->HasCloseQuery = false;
-        e->close();
+        GLoaded = e;
     },
     [] { PeerLoad(); },
-    [] { EnsureTable(); });
+    [] { EnsureTable(); },
+    // The window closes, untimed, as the user closes it, and the next run opens a new one with
+    // nothing of this one's still running: its session's logon, begun once the load ended, has
+    // ended and the session is freed.
+    [] {
+        if (TFrmEditorTable* e = std::exchange(GLoaded, nullptr)) {
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(e->parentWidget())) sub->close();
+            else e->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TFrmMDIChild::FinishBackgroundConnects();
+        QCoreApplication::processEvents();
+    },
+    bench::kAnyProcessor, 5);
 
 const bench::TRegister rDDL(
     "table editor: GetDDLForObj of 1,000 columns, 300 indexes, 200 keys, 5,000 grantees, a hidden editor (vs its dictionary queries run directly)",

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <malloc.h>
 #include <pthread.h>
@@ -30,6 +31,12 @@ void Keep(qsizetype value)
 double GOursMb = -1, GPeerMb = -1;
 double GOursMs = -1, GPeerMs = -1;
 QString GNote;
+int GRun = 0;
+
+int RunIndex()
+{
+    return GRun;
+}
 
 void ReportNote(const QString& text)
 {
@@ -166,29 +173,46 @@ int main(int argc, char** argv)
     for (const bench::TFigure& f : bench::Figures()) {
         if (!wanted.isEmpty() && std::none_of(wanted.begin(), wanted.end(), [&](const QString& w) { return f.What.contains(w); }))
             continue;
-        bench::GOursMb = bench::GPeerMb = -1;
-        bench::GOursMs = bench::GPeerMs = -1;
         bench::GNote.clear();
         if (f.Prepare) f.Prepare();
         cpu_set_t allowed;
         const bool pinned = f.OneProcessor && pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) == 0
                             && PinToThisProcessor();
         f.Peer();   // warm-up: files cached, code paged in
-        // Both timed runs start with the heap given back, as the memory figure needs for ours:
-        // otherwise only ours pays for faulting its memory in again.
-        malloc_trim(0);
-        double peer = Ms(f.Peer);
-        bench::ResetPeakKb();
-        const long before = bench::PeakKb();
-        double ours = Ms(f.Ours);
-        if (bench::GOursMs >= 0) ours = bench::GOursMs;
-        if (bench::GPeerMs >= 0) peer = bench::GPeerMs;
+        // Several runs alternate the two sides, each side's figure its fastest run: a run of tens
+        // of milliseconds can fall into a moment the processor runs slower, which measures the
+        // machine. The memory is the first run's.
+        double ours = -1, peer = -1, memoryMb = -1, peerMb = -1;
+        for (int run = 0; run < f.Runs; ++run) {
+            bench::GRun = run;
+            if (run > 0) {
+                if (f.Finish) f.Finish();
+                if (f.Prepare) f.Prepare();
+            }
+            bench::GOursMb = bench::GPeerMb = -1;
+            bench::GOursMs = bench::GPeerMs = -1;
+            // Both timed runs start with the heap given back, as the memory figure needs for ours:
+            // otherwise only ours pays for faulting its memory in again.
+            malloc_trim(0);
+            double peerRun = Ms(f.Peer);
+            bench::ResetPeakKb();
+            const long before = bench::PeakKb();
+            double oursRun = Ms(f.Ours);
+            if (bench::GOursMs >= 0) oursRun = bench::GOursMs;
+            if (bench::GPeerMs >= 0) peerRun = bench::GPeerMs;
+            ours = run == 0 ? oursRun : std::min(ours, oursRun);
+            peer = run == 0 ? peerRun : std::min(peer, peerRun);
+            if (run == 0) {
+                memoryMb = bench::GOursMb >= 0 ? bench::GOursMb : double(bench::PeakKb() - before) / 1024.0;
+                peerMb = bench::GPeerMb;
+            }
+        }
         if (pinned) pthread_setaffinity_np(pthread_self(), sizeof allowed, &allowed);
-        const double memoryMb = bench::GOursMb >= 0 ? bench::GOursMb : double(bench::PeakKb() - before) / 1024.0;
-        const QString peerMemory = bench::GPeerMb >= 0 ? QStringLiteral(" (peer %1 MB)").arg(bench::GPeerMb, 0, 'f', 1) : QString();
+        const QString peerMemory = peerMb >= 0 ? QStringLiteral(" (peer %1 MB)").arg(peerMb, 0, 'f', 1) : QString();
         const QString note = bench::GNote.isEmpty() ? QString() : QLatin1Char('\t') + bench::GNote;
-        std::printf("%s\t%.1f ms\t%.1f ms\t%.2f\t%.1f MB%s%s\n", qPrintable(f.What), ours, peer,
-                    peer > 0 ? ours / peer : 0.0, memoryMb, qPrintable(peerMemory), qPrintable(note));
+        const QString runs = f.Runs > 1 ? QStringLiteral("\tbest of %1 alternated runs").arg(f.Runs) : QString();
+        std::printf("%s\t%.1f ms\t%.1f ms\t%.2f\t%.1f MB%s%s%s\n", qPrintable(f.What), ours, peer,
+                    peer > 0 ? ours / peer : 0.0, memoryMb, qPrintable(peerMemory), qPrintable(note), qPrintable(runs));
         std::fflush(stdout);
         if (f.Finish) f.Finish();
     }
