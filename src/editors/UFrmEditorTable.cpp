@@ -20,6 +20,8 @@
 #include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
+#include <mutex>
+#include <vector>
 #include <QSplitter>
 #include <QThread>
 #include <QVBoxLayout>
@@ -747,18 +749,70 @@ void TFrmEditorTable::LoadData(bool bFirst)
             }
             const std::shared_ptr<TColumnsAhead> adopt = columns == qColumns ? nullptr : ahead;
             const bool found = !columns->IsEmpty();
-            // The column rows are shaped on a thread of their own while the worker reads on; their
-            // step is handed as soon as they are made, at the latest before the keys' step (steps
-            // run in the order handed). The worker ends only once the shaping has: the columns
-            // query is the load's until then.
+            // The Columns page's step: the rows shaped, or the table not found.
+            const std::function<void()> columnsStep = [this, found, readyColumns, adopt, columnWidths] {
+                // The query read ahead becomes the editor's; the one made with the window was
+                // not opened.
+                if (adopt) {
+                    delete std::exchange(QColumns, adopt->Query.release());
+                    QColumns->setParent(this);
+                    QColumns->setObjectName(QStringLiteral("QColumns"));
+                }
+                ReadyPages();
+                if (!found) {
+                    // The dictionary does not hold the table: from here on the form makes a new one.
+                    QColumns->Close();
+                    UFunc::ShowErrorMsg(QStringLiteral("Table ") + ObjectName + QStringLiteral(" not found in database"));
+                    bNewObject = true;
+                    TSStats->SetTabVisible(false);
+                    TSPartitions->SetTabVisible(true);
+                }
+                if (found) {
+                    FReadyColumns = readyColumns;
+                    DBGridColumns->SetKnownTextWidths(columnWidths);
+                }
+                LoadColumns();
+                FReadyColumns.reset();
+                TDBGridEhHelper::EndLoadingEx(DBGridColumns);
+                ApplyReadOnly(bNewObject);
+                if (bNewObject) {
+                    bExternalTable = false;
+                    HideColumnsForNewTable();
+                }
+                // The grid lays its rows out now: its next paint is at its final width, and
+                // no layout after it paints the rows again.
+                DBGridColumns->SettleLayout();
+            };
+            // Steps run in the order handed, the columns' first: a step handed before it is kept
+            // until it is, so the worker reads on while the rows are shaped.
+            struct TAfterColumns {
+                std::mutex M;
+                bool Handed = false;
+                std::vector<std::function<void()>> Kept;
+            } after;
+            const auto hand = [&after, &invoke](std::function<void()> step) {
+                std::lock_guard<std::mutex> lock(after.M);
+                if (after.Handed) invoke(step);
+                else after.Kept.push_back(std::move(step));
+            };
+            const auto handKept = [&after, &invoke](const std::function<void()>& first) {
+                std::lock_guard<std::mutex> lock(after.M);
+                invoke(first);
+                after.Handed = true;
+                for (const std::function<void()>& step : std::exchange(after.Kept, {})) invoke(step);
+            };
+            // The column rows are shaped on a thread of their own, which hands their step as soon
+            // as they are made. The worker ends only once the shaping has: the columns query is
+            // the load's until then.
             std::exception_ptr shapeError;
             QFuture<void> shaping;
             if (found)
-                shaping = QtConcurrent::run([readyColumns, columns, columnWidths, &shapeError] {
+                shaping = QtConcurrent::run([readyColumns, columns, columnWidths, &shapeError, &handKept, &columnsStep] {
                     try {
                         TMemTableEhHelper::LoadFromDS(readyColumns.get(), columns, UTableParts::ColumnDefaults());
                         UTableParts::ShapeColumnRows(readyColumns.get());
                         columnWidths->MeasureRows(*readyColumns, kSizedColumnFields);
+                        handKept(columnsStep);
                     } catch (...) {
                         shapeError = std::current_exception();
                     }
@@ -767,49 +821,15 @@ void TFrmEditorTable::LoadData(bool bFirst)
             std::exception_ptr indexShapeError;
             QFuture<void> indexShaping;
             auto indexesShaped = qScopeGuard([&indexShaping] { indexShaping.waitForFinished(); });
-            bool columnsHanded = false;
-            const auto handColumns = [&](bool wait) {
-                if (columnsHanded || (!wait && !shaping.isFinished())) return;
-                shaping.waitForFinished();
-                columnsHanded = true;
-                if (shapeError) std::rethrow_exception(shapeError);
-                invoke([this, found, readyColumns, adopt, columnWidths] {
-                    // The query read ahead becomes the editor's; the one made with the window was
-                    // not opened.
-                    if (adopt) {
-                        delete std::exchange(QColumns, adopt->Query.release());
-                        QColumns->setParent(this);
-                        QColumns->setObjectName(QStringLiteral("QColumns"));
-                    }
-                    ReadyPages();
-                    if (!found) {
-                        // The dictionary does not hold the table: from here on the form makes a new one.
-                        QColumns->Close();
-                        UFunc::ShowErrorMsg(QStringLiteral("Table ") + ObjectName + QStringLiteral(" not found in database"));
-                        bNewObject = true;
-                        TSStats->SetTabVisible(false);
-                        TSPartitions->SetTabVisible(true);
-                    }
-                    if (found) {
-                        FReadyColumns = readyColumns;
-                        DBGridColumns->SetKnownTextWidths(columnWidths);
-                    }
-                    LoadColumns();
-                    FReadyColumns.reset();
-                    TDBGridEhHelper::EndLoadingEx(DBGridColumns);
-                    ApplyReadOnly(bNewObject);
-                    if (bNewObject) {
-                        bExternalTable = false;
-                        HideColumnsForNewTable();
-                    }
-                    // The grid lays its rows out now: its next paint is at its final width, and
-                    // no layout after it paints the rows again.
-                    DBGridColumns->SettleLayout();
-                });
+            // A failed shaping is the load's error, raised once the worker sees it (at the latest
+            // when it has read everything).
+            const auto checkShaping = [&](bool wait) {
+                if (wait) shaping.waitForFinished();
+                if (shaping.isFinished() && shapeError) std::rethrow_exception(std::exchange(shapeError, nullptr));
             };
             // A table not found is a new one: nothing more to read.
             if (!found) {
-                handColumns(true);
+                handKept(columnsStep);
                 return;
             }
             // A failing view ends the reading there: what was read fills its pages, the later
@@ -817,13 +837,13 @@ void TFrmEditorTable::LoadData(bool bFirst)
             try {
                 *comment = SelectSQLText(DM->TS->GetMinSQL(QStringLiteral("all_tab_comments")), names, values, mainSession, qAsync);
                 qAsync->Close();
-                handColumns(false);
+                checkShaping(false);
                 UDM::SetQueryParams(qTableInfo, names, values);
                 qTableInfo->Open();
                 TMemTableEhHelper::LoadFromDS(MTTableInfo, qTableInfo);
                 qTableInfo->Close();
                 CheckTableForExternal();
-                handColumns(false);
+                checkShaping(false);
                 // An external table has no keys, checks or indexes.
                 if (!bExternalTable) {
                     UDM::SetQueryParams(qKeys, names, values);
@@ -832,7 +852,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
                     // The conditions (LONG) are read here: the keys' step runs while the worker
                     // holds the session for the next statement.
                     qKeys->LoadDeferredValues();
-                    handColumns(false);
+                    checkShaping(false);
                     // The columns of every key and of every key a foreign key references, by pairs.
                     QStringList pairs;
                     for (qKeys->First(); !qKeys->Eof(); qKeys->Next()) {
@@ -860,8 +880,8 @@ void TFrmEditorTable::LoadData(bool bFirst)
                         qAsync->Close();
                     }
                 }
-                handColumns(true);
-                invoke([this, comment, keyColumns, filled] {
+                checkShaping(false);
+                hand([this, comment, keyColumns, filled] {
                     ReadyPages();
                     FTableComment = *comment;
                     ETableComment->setText(FTableComment);
@@ -899,12 +919,12 @@ void TFrmEditorTable::LoadData(bool bFirst)
                     // The index query and its columns are the shaping's until it ends. The shaping
                     // hands the indexes' step itself: their page fills while the worker reads on,
                     // and before anything read after the indexes can fail.
-                    indexShaping = QtConcurrent::run([readyIndexes, qIndexes, indexColumns, indexOwner, indexStep, &invoke, &indexShapeError] {
+                    indexShaping = QtConcurrent::run([readyIndexes, qIndexes, indexColumns, indexOwner, indexStep, &hand, &indexShapeError] {
                         try {
                             TMemTableEhHelper::CloseAndCreateDataSet(readyIndexes.get());
                             TMemTableEhHelper::LoadFromDS(readyIndexes.get(), qIndexes, UTableParts::IndexDefaults(indexOwner));
                             UTableParts::ShapeIndexRows(readyIndexes.get(), &indexColumns->Columns, true);
-                            invoke(indexStep(readyIndexes));
+                            hand(indexStep(readyIndexes));
                         } catch (...) {
                             indexShapeError = std::current_exception();
                         }
@@ -916,7 +936,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
                 const auto handIndexes = [&] {
                     indexShaping.waitForFinished();
                     if (indexShapeError) std::rethrow_exception(std::exchange(indexShapeError, nullptr));
-                    if (!indexesShaping) invoke(indexStep(nullptr));
+                    if (!indexesShaping) hand(indexStep(nullptr));
                 };
                 try {
                     CheckTableForIOT();
@@ -945,14 +965,14 @@ void TFrmEditorTable::LoadData(bool bFirst)
                 handIndexes();
                 // The tablespace list is read and the table's attributes shown while the worker
                 // makes the grantees' rows, the session free meanwhile.
-                invoke([this, filled] {
+                hand([this, filled] {
                     ReadyPages();
                     LoadAttributes();
                     filled->Attributes = true;
                 });
                 TMemTableEhHelper::CloseAndCreateDataSet(readyPrivileges.get());
                 UTableParts::FillPrivileges(qDba->Active() ? qDba : qAll, readyPrivileges.get());
-                invoke([this, filled, readyPrivileges] {
+                hand([this, filled, readyPrivileges] {
                     ReadyPages();
                     FReadyPrivileges = readyPrivileges;
                     auto taken = qScopeGuard([this] { FReadyPrivileges.reset(); });
@@ -966,6 +986,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
                     qTriggers->FetchAll();
                 }
                 // The privileges' step has run: its error is the load's, as a view's is.
+                checkShaping(true);
                 invoke({});
             } catch (const rtl::EAbort&) {
                 throw;
@@ -974,8 +995,9 @@ void TFrmEditorTable::LoadData(bool bFirst)
             } catch (const std::exception& e) {
                 *error = QStringLiteral("Caught async exception std::exception:\r\n") + QString::fromLocal8Bit(e.what());
             }
-            // A view that failed before the columns' step was handed: the columns fill all the same.
-            handColumns(true);
+            // A view that failed before the columns' step was handed: the columns fill all the same
+            // (the shaping hands it).
+            checkShaping(true);
         },
         [this, comment, error, columnsError, filled] {
             ReadyPages();
