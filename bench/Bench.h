@@ -7,7 +7,8 @@
 // where ours and peer are callables run once each after one warm-up run of the
 // peer; an optional fourth callable makes the figure's data first, untimed, and a fifth
 // puts back after it what the figures share. A figure whose two sides each run on one thread
-// may ask for both to run on one processor (kOneProcessor). A figure whose runs last tens of
+// may ask for both to run on the fastest processor, one on several threads for the fast ones
+// (TProcessors). A figure whose runs last tens of
 // milliseconds may ask for several runs, the two sides alternated, each side's time its fastest.
 
 #include "support/PaintCounter.h"
@@ -29,16 +30,21 @@ struct TFigure {
     std::function<void()> Peer;
     std::function<void()> Prepare;
     std::function<void()> Finish;   // after ours, untimed: puts back what later figures share
-    // Both sides run on the processor the figure starts on (the peer's program inherits it): the
-    // machine's processors need not run at one speed, and a single-threaded side compared with
-    // one on a faster processor measures the processors.
-    bool OneProcessor = false;
+    // Where both sides run (TProcessors).
+    int Processors = 0;
     // Runs of each side, alternated (Finish and Prepare between them); each side's time is its
     // fastest run, the memory the first run's.
     int Runs = 1;
 };
 
-enum TProcessors { kAnyProcessor, kOneProcessor };
+// The machine's processors need not run at one speed (on the virtual machines here some run two
+// to three times slower than the others, which ones changing over minutes), and a side compared
+// with one on faster processors measures the processors. Measured as the figure starts:
+//   kOneProcessor    both sides on the fastest processor (a side on one thread; the peer's
+//                    program inherits it);
+//   kFastProcessors  every thread of both sides on the processors about as fast as the fastest
+//                    (a side on several threads).
+enum TProcessors { kAnyProcessor, kOneProcessor, kFastProcessors };
 
 std::vector<TFigure>& Figures();
 
@@ -48,7 +54,7 @@ struct TRegister {
               int runs = 1)
     {
         Figures().push_back({QString::fromUtf8(what), std::move(ours), std::move(peer), std::move(prepare), std::move(finish),
-                             processors == kOneProcessor, runs});
+                             int(processors), runs});
     }
 };
 

@@ -211,7 +211,8 @@ const bench::TRegister rLoad(
         TFrmMDIChild::FinishBackgroundConnects();
         QCoreApplication::processEvents();
     },
-    bench::kAnyProcessor, 5);
+    // Its worker, shaping threads and window's thread on the fast processors, as the peer.
+    bench::kFastProcessors, 5);
 
 const bench::TRegister rDDL(
     "table editor: GetDDLForObj of 1,000 columns, 300 indexes, 200 keys, 5,000 grantees, a hidden editor (vs its dictionary queries run directly)",

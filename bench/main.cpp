@@ -2,6 +2,7 @@
 // and prints one tab-separated line per figure.
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -126,15 +127,57 @@ private:
     vcl::TUIService* FPrevious;
 };
 
-// Keeps the calling thread, and the programs it starts, on the processor it runs on now.
-bool PinToThisProcessor()
+// The processors of allowed, fastest first, with the time a fixed loop took on each, the calling
+// thread pinned there in turn.
+std::vector<std::pair<qint64, int>> ProcessorTimes(const cpu_set_t& allowed)
 {
-    const int cpu = sched_getcpu();
-    if (cpu < 0) return false;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    return pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0;
+    std::vector<std::pair<qint64, int>> times;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &allowed)) continue;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        if (pthread_setaffinity_np(pthread_self(), sizeof one, &one) != 0) continue;
+        QElapsedTimer t;
+        t.start();
+        volatile quint64 sum = 0;
+        for (quint64 i = 0; i < 10000000; ++i) sum = sum + i;
+        times.emplace_back(t.nsecsElapsed(), cpu);
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+// Every thread of the process (those made later inherit the calling thread's) on the set.
+void SetAllThreads(const cpu_set_t& set)
+{
+    QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        sched_setaffinity(tid.toInt(), sizeof set, &set);
+}
+
+// Puts the figure's threads where it asks (TProcessors); false when it runs anywhere. The
+// processors chosen are printed with the figure.
+bool PlaceFigure(int processors, const cpu_set_t& allowed, QString& where)
+{
+    if (processors == bench::kAnyProcessor) return false;
+    const std::vector<std::pair<qint64, int>> times = ProcessorTimes(allowed);
+    if (times.empty()) return false;
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    QStringList names;
+    for (const auto& [ns, cpu] : times) {
+        // Within a quarter of the fastest: a processor that fast runs the code as fast.
+        if (processors == bench::kOneProcessor ? cpu != times.front().second : ns > times.front().first * 5 / 4) continue;
+        CPU_SET(cpu, &chosen);
+        names << QString::number(cpu);
+    }
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+    where = QStringLiteral("processor%1 %2 of %3").arg(names.size() > 1 ? QStringLiteral("s") : QString(), names.join(u','))
+                .arg(times.size());
+    if (processors == bench::kOneProcessor) return pthread_setaffinity_np(pthread_self(), sizeof chosen, &chosen) == 0;
+    SetAllThreads(chosen);
+    return true;
 }
 
 double Ms(const std::function<void()>& f)
@@ -176,8 +219,9 @@ int main(int argc, char** argv)
         bench::GNote.clear();
         if (f.Prepare) f.Prepare();
         cpu_set_t allowed;
-        const bool pinned = f.OneProcessor && pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) == 0
-                            && PinToThisProcessor();
+        QString where;
+        const bool placed = pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) == 0
+                            && PlaceFigure(f.Processors, allowed, where);
         f.Peer();   // warm-up: files cached, code paged in
         // Several runs alternate the two sides, each side's figure its fastest run: a run of tens
         // of milliseconds can fall into a moment the processor runs slower, which measures the
@@ -207,10 +251,11 @@ int main(int argc, char** argv)
                 peerMb = bench::GPeerMb;
             }
         }
-        if (pinned) pthread_setaffinity_np(pthread_self(), sizeof allowed, &allowed);
+        if (placed) SetAllThreads(allowed);
         const QString peerMemory = peerMb >= 0 ? QStringLiteral(" (peer %1 MB)").arg(peerMb, 0, 'f', 1) : QString();
         const QString note = bench::GNote.isEmpty() ? QString() : QLatin1Char('\t') + bench::GNote;
-        const QString runs = f.Runs > 1 ? QStringLiteral("\tbest of %1 alternated runs").arg(f.Runs) : QString();
+        QString runs = f.Runs > 1 ? QStringLiteral("\tbest of %1 alternated runs").arg(f.Runs) : QString();
+        if (placed) runs += (runs.isEmpty() ? QStringLiteral("\t") : QStringLiteral(", ")) + where;
         std::printf("%s\t%.1f ms\t%.1f ms\t%.2f\t%.1f MB%s%s%s\n", qPrintable(f.What), ours, peer,
                     peer > 0 ? ours / peer : 0.0, memoryMb, qPrintable(peerMemory), qPrintable(note), qPrintable(runs));
         std::fflush(stdout);
