@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <malloc.h>
 #include <pthread.h>
@@ -128,22 +129,28 @@ private:
 };
 
 // The processors of allowed, fastest first, with the time a fixed loop took on each, the calling
-// thread pinned there in turn.
+// thread pinned there in turn: the shorter of two passes, so that an interrupt in one does not
+// make a processor look slow.
 std::vector<std::pair<qint64, int>> ProcessorTimes(const cpu_set_t& allowed)
 {
+    std::map<int, qint64> fastest;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (!CPU_ISSET(cpu, &allowed)) continue;
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            if (pthread_setaffinity_np(pthread_self(), sizeof one, &one) != 0) continue;
+            QElapsedTimer t;
+            t.start();
+            volatile quint64 sum = 0;
+            for (quint64 i = 0; i < 10000000; ++i) sum = sum + i;
+            const qint64 ns = t.nsecsElapsed();
+            const auto at = fastest.find(cpu);
+            if (at == fastest.end() || ns < at->second) fastest[cpu] = ns;
+        }
     std::vector<std::pair<qint64, int>> times;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (!CPU_ISSET(cpu, &allowed)) continue;
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu, &one);
-        if (pthread_setaffinity_np(pthread_self(), sizeof one, &one) != 0) continue;
-        QElapsedTimer t;
-        t.start();
-        volatile quint64 sum = 0;
-        for (quint64 i = 0; i < 10000000; ++i) sum = sum + i;
-        times.emplace_back(t.nsecsElapsed(), cpu);
-    }
+    for (const auto& [cpu, ns] : fastest) times.emplace_back(ns, cpu);
     std::sort(times.begin(), times.end());
     return times;
 }
