@@ -163,28 +163,35 @@ void SetAllThreads(const cpu_set_t& set)
         sched_setaffinity(tid.toInt(), sizeof set, &set);
 }
 
-// Puts the figure's threads where it asks (TProcessors); false when it runs anywhere. The
-// processors chosen are printed with the figure.
-bool PlaceFigure(int processors, const cpu_set_t& allowed, QString& where)
+constexpr qsizetype kFastAtLeast = 4;
+
+// Puts the figure's threads where it asks (TProcessors), timing the processors now: which run
+// fast changes over minutes. Returns the processors chosen ("3", "0,1,2"), empty when the figure
+// runs anywhere; count is how many were timed.
+QString PlaceFigure(int processors, const cpu_set_t& allowed, int& count)
 {
-    if (processors == bench::kAnyProcessor) return false;
+    if (processors == bench::kAnyProcessor) return {};
     const std::vector<std::pair<qint64, int>> times = ProcessorTimes(allowed);
-    if (times.empty()) return false;
+    if (times.empty()) return {};
+    count = int(times.size());
     cpu_set_t chosen;
     CPU_ZERO(&chosen);
-    QStringList names;
+    QList<int> cpus;
     for (const auto& [ns, cpu] : times) {
-        // Within a quarter of the fastest: a processor that fast runs the code as fast.
-        if (processors == bench::kOneProcessor ? cpu != times.front().second : ns > times.front().first * 5 / 4) continue;
+        // Within a quarter of the fastest: a processor that fast runs the code as fast. A side on
+        // several threads gets at least kFastAtLeast, the fastest, so that its threads are not
+        // crowded on fewer processors than they keep busy.
+        const bool fast = ns <= times.front().first * 5 / 4 || cpus.size() < kFastAtLeast;
+        if (processors == bench::kOneProcessor ? cpu != times.front().second : !fast) continue;
         CPU_SET(cpu, &chosen);
-        names << QString::number(cpu);
+        cpus << cpu;
     }
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
-    where = QStringLiteral("processor%1 %2 of %3").arg(names.size() > 1 ? QStringLiteral("s") : QString(), names.join(u','))
-                .arg(times.size());
-    if (processors == bench::kOneProcessor) return pthread_setaffinity_np(pthread_self(), sizeof chosen, &chosen) == 0;
-    SetAllThreads(chosen);
-    return true;
+    std::sort(cpus.begin(), cpus.end());
+    QStringList names;
+    for (int cpu : cpus) names << QString::number(cpu);
+    if (processors == bench::kOneProcessor) pthread_setaffinity_np(pthread_self(), sizeof chosen, &chosen);
+    else SetAllThreads(chosen);
+    return names.join(u',');
 }
 
 double Ms(const std::function<void()>& f)
@@ -226,9 +233,11 @@ int main(int argc, char** argv)
         bench::GNote.clear();
         if (f.Prepare) f.Prepare();
         cpu_set_t allowed;
-        QString where;
-        const bool placed = pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) == 0
-                            && PlaceFigure(f.Processors, allowed, where);
+        const bool placing = f.Processors != bench::kAnyProcessor && pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) == 0;
+        // The processors each run was placed on.
+        QStringList where;
+        int timed = 0;
+        if (placing) where << PlaceFigure(f.Processors, allowed, timed);
         f.Peer();   // warm-up: files cached, code paged in
         // Several runs alternate the two sides, each side's figure its fastest run: a run of tens
         // of milliseconds can fall into a moment the processor runs slower, which measures the
@@ -239,6 +248,7 @@ int main(int argc, char** argv)
             if (run > 0) {
                 if (f.Finish) f.Finish();
                 if (f.Prepare) f.Prepare();
+                if (placing) where << PlaceFigure(f.Processors, allowed, timed);
             }
             bench::GOursMb = bench::GPeerMb = -1;
             bench::GOursMs = bench::GPeerMs = -1;
@@ -258,11 +268,13 @@ int main(int argc, char** argv)
                 peerMb = bench::GPeerMb;
             }
         }
-        if (placed) SetAllThreads(allowed);
+        if (placing) SetAllThreads(allowed);
         const QString peerMemory = peerMb >= 0 ? QStringLiteral(" (peer %1 MB)").arg(peerMb, 0, 'f', 1) : QString();
         const QString note = bench::GNote.isEmpty() ? QString() : QLatin1Char('\t') + bench::GNote;
         QString runs = f.Runs > 1 ? QStringLiteral("\tbest of %1 alternated runs").arg(f.Runs) : QString();
-        if (placed) runs += (runs.isEmpty() ? QStringLiteral("\t") : QStringLiteral(", ")) + where;
+        if (placing)
+            runs += (runs.isEmpty() ? QStringLiteral("\t") : QStringLiteral(", "))
+                    + QStringLiteral("each on the processors then fastest of %1: %2").arg(timed).arg(where.join(QStringLiteral("; ")));
         std::printf("%s\t%.1f ms\t%.1f ms\t%.2f\t%.1f MB%s%s%s\n", qPrintable(f.What), ours, peer,
                     peer > 0 ? ours / peer : 0.0, memoryMb, qPrintable(peerMemory), qPrintable(note), qPrintable(runs));
         std::fflush(stdout);
