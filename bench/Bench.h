@@ -8,8 +8,8 @@
 // peer; an optional fourth callable makes the figure's data first, untimed, and a fifth
 // puts back after it what the figures share. A figure whose two sides each run on one thread
 // may ask for both to run on the fastest processor, one on several threads for the fast ones
-// (TProcessors). A figure whose runs last tens of
-// milliseconds may ask for several runs, the two sides alternated, each side's time its fastest.
+// (TProcessors). A figure whose runs last tens of milliseconds may ask for several runs, the two
+// sides alternated, each side's time its fastest.
 
 #include "support/PaintCounter.h"
 #include <QEvent>
@@ -39,11 +39,11 @@ struct TFigure {
 
 // The machine's processors need not run at one speed (on the virtual machines here some run two
 // to three times slower than the others, which ones changing over minutes), and a side compared
-// with one on faster processors measures the processors. Measured as the figure starts:
+// with one on faster processors measures the processors. Timed again before each run:
 //   kOneProcessor    both sides on the fastest processor (a side on one thread; the peer's
 //                    program inherits it);
-//   kFastProcessors  every thread of both sides on the processors about as fast as the fastest
-//                    (a side on several threads).
+//   kFastProcessors  every thread of both sides on the processors about as fast as the fastest,
+//                    at least four (a side on several threads).
 enum TProcessors { kAnyProcessor, kOneProcessor, kFastProcessors };
 
 std::vector<TFigure>& Figures();

@@ -14,8 +14,6 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QMdiSubWindow>
-#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <ctime>

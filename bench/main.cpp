@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <map>
 #include <cstdio>
+#include <map>
 #include <malloc.h>
 #include <pthread.h>
 #include <sched.h>

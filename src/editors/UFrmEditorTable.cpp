@@ -964,7 +964,9 @@ void TFrmEditorTable::LoadData(bool bFirst)
                 }
                 handIndexes();
                 // The tablespace list is read and the table's attributes shown while the worker
-                // makes the grantees' rows, the session free meanwhile.
+                // makes the grantees' rows, the session free meanwhile: the step is handed now,
+                // not kept for the shaping to hand while the worker reads the triggers.
+                checkShaping(true);
                 hand([this, filled] {
                     ReadyPages();
                     LoadAttributes();
