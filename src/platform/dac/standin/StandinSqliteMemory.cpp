@@ -28,6 +28,8 @@ struct TKeptBlocks {
 thread_local TKeptBlocks tKept{};
 
 size_t ClassBytes(int c) { return size_t(c + 1) * kStep; }
+// The class of an n-byte request with its header (kClasses and beyond: too big to keep).
+int ClassOf(int n) { return int((size_t(n) + kHeader - 1) / kStep); }
 
 // Gives back the first blocks of class c to the C library, down to keep bytes of it.
 void ReleaseClass(TKeptBlocks& kept, int c, size_t keep)
@@ -84,7 +86,7 @@ void* MemMalloc(int n)
 {
     if (n <= 0) return nullptr;
     const size_t bytes = size_t(n) + kHeader;
-    const int c = int((bytes - 1) / kStep);
+    const int c = ClassOf(n);
     char* block = nullptr;
     if (c < kClasses) {
         TKeptBlocks& kept = Kept();
@@ -149,7 +151,7 @@ void MemShutdown(void*) {}
 
 size_t KeptBlocksBytes(int n)
 {
-    const int c = n > 0 ? int((size_t(n) + kHeader - 1) / kStep) : kClasses;
+    const int c = n > 0 ? ClassOf(n) : kClasses;
     return c < kClasses ? tKept.ClassKept[c] : 0;
 }
 
