@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <vector>
@@ -226,11 +227,11 @@ struct TFrmEditorTable::TIndexColumns {
 // The columns query run on the main session from the pool while the window is made, with the
 // names the first load binds. The reading keeps itself alive until it ends; the query is its own
 // until the load's worker has waited for it, then the load's, and the editor's from the columns'
-// step on.
+// step on. A load started before the reading ends runs on the reading's thread right after it:
+// no second thread is woken, and it reads on in memory the reading has just used.
 struct TFrmEditorTable::TColumnsAhead : TEditorReadAhead {
     QString Owner, Name, DBLink;
     std::unique_ptr<dac::TOraQuery> Query;
-    QFuture<void> Reading;
     // Opened and fetched whole; else the load runs its own query (and shows its error).
     bool Read = false;
     ~TColumnsAhead() override
@@ -238,6 +239,37 @@ struct TFrmEditorTable::TColumnsAhead : TEditorReadAhead {
         // Made on the window's thread: deleted there.
         if (Query && Query->thread() != QThread::currentThread()) Query.release()->deleteLater();
     }
+    // Takes the load's body to run once the reading has ended; false when it has.
+    bool Then(std::function<void()> Body)
+    {
+        std::lock_guard<std::mutex> lock(M);
+        if (Ended) return false;
+        Next = std::move(Body);
+        return true;
+    }
+    void WaitRead()
+    {
+        std::unique_lock<std::mutex> lock(M);
+        C.wait(lock, [this] { return Ended; });
+    }
+    // Called by the reading as it ends.
+    void End()
+    {
+        std::function<void()> next;
+        {
+            std::lock_guard<std::mutex> lock(M);
+            Ended = true;
+            next = std::move(Next);
+        }
+        C.notify_all();
+        if (next) next();
+    }
+
+private:
+    std::mutex M;
+    std::condition_variable C;
+    bool Ended = false;
+    std::function<void()> Next;
 };
 
 std::shared_ptr<TEditorReadAhead> TFrmEditorTable::ReadColumnsAhead(const QString& Owner, const QString& Name, const QString& DBLink)
@@ -254,7 +286,8 @@ std::shared_ptr<TEditorReadAhead> TFrmEditorTable::ReadColumnsAhead(const QStrin
     ahead->Query->SetSQL(UTableParts::ServerColumnsSQL());
     UDM::SetQueryParams(ahead->Query.get(), {QStringLiteral("o"), QStringLiteral("n"), QStringLiteral("DBLink")},
                         {ahead->Owner, ahead->Name, ahead->DBLink});
-    ahead->Reading = QtConcurrent::run([ahead] {
+    // Nothing waits for the task: the load waits for End, which may run the load itself.
+    (void)QtConcurrent::run([ahead] {
         try {
             ahead->Query->Open();
             ahead->Query->FetchAll();
@@ -263,6 +296,7 @@ std::shared_ptr<TEditorReadAhead> TFrmEditorTable::ReadColumnsAhead(const QStrin
         } catch (...) {
             ahead->Query->Close();
         }
+        ahead->End();
     });
     return ahead;
 }
@@ -717,7 +751,15 @@ void TFrmEditorTable::LoadData(bool bFirst)
     // Each page fills on this thread as soon as its rows are read, one step at a time, so the
     // window answers between them; the worker reads the next page's rows meanwhile.
     StartSteppedLoad(
-        [=, this](const TInvoke& invoke) {
+        [=, this](const TInvoke& invoke) mutable {
+            // What the load made for the pages is freed on a thread of the pool once the load has
+            // ended: that freeing (tenths of a millisecond for a large table) does not hold up the
+            // completion. Declared first, it runs after the shapings have ended.
+            auto release = qScopeGuard([&] {
+                (void)QtConcurrent::run([held = std::make_tuple(std::move(readyColumns), std::move(readyPrivileges), std::move(readyIndexes),
+                                                                std::move(columnWidths), std::move(keyColumns), std::move(indexColumns),
+                                                                std::move(ahead))] {});
+            });
             // The queries are the load's until it ends; a new table reads nothing.
             for (dac::TOraQuery* q : {qColumns, qTableInfo, qKeys, qIndexes, qDba, qAll, qTriggers, QIndTableInfo, QPartTableInfo, QPartIndTableInfo,
                                       QPart, QSubpart, QPartColumns, QExternal, QExternalLoc}) {
@@ -732,7 +774,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
             // error ends the load.
             dac::TOraQuery* columns = qColumns;
             if (ahead) {
-                ahead->Reading.waitForFinished();
+                ahead->WaitRead();
                 if (ahead->Read) columns = ahead->Query.get();
             }
             if (columns == qColumns) try {
@@ -1031,7 +1073,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
             if (FPartitionsPage.Made())
                 for (grid::TDBGridEh* g : {DBGridPartitions.Get(), DBGridSubpartitions.Get()}) TDBGridEhHelper::EndLoadingEx(g);
         },
-        true);
+        true, ahead ? TLaunch([ahead](std::function<void()> Body) { return ahead->Then(std::move(Body)); }) : TLaunch());
     if (pagesLater) {
         // From the window's first paint: set when the other pages are ready, the grid, the header
         // and the tab bar would be painted once more. The header takes the existing table's
