@@ -19,7 +19,6 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
-#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <vector>
@@ -227,11 +226,11 @@ struct TFrmEditorTable::TIndexColumns {
 // The columns query run on the main session from the pool while the window is made, with the
 // names the first load binds. The reading keeps itself alive until it ends; the query is its own
 // until the load's worker has waited for it, then the load's, and the editor's from the columns'
-// step on. A load started before the reading ends runs on the reading's thread right after it:
-// no second thread is woken, and it reads on in memory the reading has just used.
+// step on.
 struct TFrmEditorTable::TColumnsAhead : TEditorReadAhead {
     QString Owner, Name, DBLink;
     std::unique_ptr<dac::TOraQuery> Query;
+    QFuture<void> Reading;
     // Opened and fetched whole; else the load runs its own query (and shows its error).
     bool Read = false;
     ~TColumnsAhead() override
@@ -239,37 +238,6 @@ struct TFrmEditorTable::TColumnsAhead : TEditorReadAhead {
         // Made on the window's thread: deleted there.
         if (Query && Query->thread() != QThread::currentThread()) Query.release()->deleteLater();
     }
-    // Takes the load's body to run once the reading has ended; false when it has.
-    bool Then(std::function<void()> Body)
-    {
-        std::lock_guard<std::mutex> lock(M);
-        if (Ended) return false;
-        Next = std::move(Body);
-        return true;
-    }
-    void WaitRead()
-    {
-        std::unique_lock<std::mutex> lock(M);
-        C.wait(lock, [this] { return Ended; });
-    }
-    // Called by the reading as it ends.
-    void End()
-    {
-        std::function<void()> next;
-        {
-            std::lock_guard<std::mutex> lock(M);
-            Ended = true;
-            next = std::move(Next);
-        }
-        C.notify_all();
-        if (next) next();
-    }
-
-private:
-    std::mutex M;
-    std::condition_variable C;
-    bool Ended = false;
-    std::function<void()> Next;
 };
 
 std::shared_ptr<TEditorReadAhead> TFrmEditorTable::ReadColumnsAhead(const QString& Owner, const QString& Name, const QString& DBLink)
@@ -286,8 +254,7 @@ std::shared_ptr<TEditorReadAhead> TFrmEditorTable::ReadColumnsAhead(const QStrin
     ahead->Query->SetSQL(UTableParts::ServerColumnsSQL());
     UDM::SetQueryParams(ahead->Query.get(), {QStringLiteral("o"), QStringLiteral("n"), QStringLiteral("DBLink")},
                         {ahead->Owner, ahead->Name, ahead->DBLink});
-    // Nothing waits for the task: the load waits for End, which may run the load itself.
-    (void)QtConcurrent::run([ahead] {
+    ahead->Reading = QtConcurrent::run([ahead] {
         try {
             ahead->Query->Open();
             ahead->Query->FetchAll();
@@ -296,7 +263,6 @@ std::shared_ptr<TEditorReadAhead> TFrmEditorTable::ReadColumnsAhead(const QStrin
         } catch (...) {
             ahead->Query->Close();
         }
-        ahead->End();
     });
     return ahead;
 }
@@ -774,7 +740,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
             // error ends the load.
             dac::TOraQuery* columns = qColumns;
             if (ahead) {
-                ahead->WaitRead();
+                ahead->Reading.waitForFinished();
                 if (ahead->Read) columns = ahead->Query.get();
             }
             if (columns == qColumns) try {
@@ -1073,7 +1039,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
             if (FPartitionsPage.Made())
                 for (grid::TDBGridEh* g : {DBGridPartitions.Get(), DBGridSubpartitions.Get()}) TDBGridEhHelper::EndLoadingEx(g);
         },
-        true, ahead ? TLaunch([ahead](std::function<void()> Body) { return ahead->Then(std::move(Body)); }) : TLaunch());
+        true);
     if (pagesLater) {
         // From the window's first paint: set when the other pages are ready, the grid, the header
         // and the tab bar would be painted once more. The header takes the existing table's

@@ -338,7 +338,7 @@ void TFrmTemplateObjectEditor::StartLogonAfterLoad()
     ConnectWindowSession();
 }
 
-void TFrmTemplateObjectEditor::StartBackgroundLoad(std::function<void()> Work, std::function<void()> Done, const TLaunch& Launch)
+void TFrmTemplateObjectEditor::StartBackgroundLoad(std::function<void()> Work, std::function<void()> Done)
 {
     ++FLoadGeneration;
     bLoadDataComplete = false;
@@ -365,7 +365,7 @@ void TFrmTemplateObjectEditor::StartBackgroundLoad(std::function<void()> Work, s
     // A load still running (one this replaced) ends before the next uses the same queries; its
     // worker waits, not this thread.
     QFuture<void> previous = FPrevious;
-    std::function<void()> body = [task, Work, caught, previous]() mutable {
+    task->Future = QtConcurrent::run([task, Work, caught, previous]() mutable {
         previous.waitForFinished();
         try {
             Work();
@@ -374,31 +374,12 @@ void TFrmTemplateObjectEditor::StartBackgroundLoad(std::function<void()> Work, s
         } catch (const std::exception& e) {
             task->Error = caught("std::exception", QString::fromLocal8Bit(e.what()));
         }
-    };
-    // Launched elsewhere, the body reports its own end once what it holds is gone (the window's
-    // task among it: its watcher belongs to this thread), and a body dropped unrun ends the load.
-    struct TEnd {
-        QFutureInterface<void> Future;
-        TEnd() { Future.reportStarted(); }
-        ~TEnd() { Future.reportFinished(); }
-    };
-    auto end = std::make_shared<TEnd>();
-    const QFuture<void> launched = end->Future.future();
-    if (Launch && Launch([body, end]() mutable {
-            body();
-            body = nullptr;
-            end.reset();
-        })) {
-        task->Future = launched;
-    } else {
-        task->Future = QtConcurrent::run(std::move(body));
-    }
+    });
     task->Watcher.setFuture(task->Future);
     FPrevious = task->Future;
 }
 
-void TFrmTemplateObjectEditor::StartSteppedLoad(std::function<void(const TInvoke& Invoke)> Work, std::function<void()> Done, bool Overlap,
-                                                const TLaunch& Launch)
+void TFrmTemplateObjectEditor::StartSteppedLoad(std::function<void(const TInvoke& Invoke)> Work, std::function<void()> Done, bool Overlap)
 {
     if (!FStepGate) FStepGate = std::make_shared<TStepGate>();
     std::shared_ptr<TStepGate> gate = FStepGate;
@@ -482,7 +463,7 @@ void TFrmTemplateObjectEditor::StartSteppedLoad(std::function<void(const TInvoke
             });
             Work(invoke);
         },
-        std::move(Done), Launch);
+        std::move(Done));
 }
 
 QString TFrmTemplateObjectEditor::RunOnSession(const QString& Text)

@@ -174,12 +174,9 @@ protected:
     // Runs the statements on the editor's session from a worker while this thread waits in a
     // local event loop; the first failure's message, or empty.
     QString RunOnSession(const QString& Text);
-    // Where a load's worker may run instead of a fresh task of the pool: Launch takes the body
-    // (to run once, on a thread that is not this one) or returns false, leaving it to the pool.
-    using TLaunch = std::function<bool(std::function<void()> Body)>;
     // Runs Work on a worker (it may use only what the editor does not touch meanwhile: its
     // queries on the editor's session), then Done here; either may raise, which is reported.
-    void StartBackgroundLoad(std::function<void()> Work, std::function<void()> Done, const TLaunch& Launch = {});
+    void StartBackgroundLoad(std::function<void()> Work, std::function<void()> Done);
     // A load whose worker hands steps to this thread: Invoke(Step) runs Step here while the
     // worker waits (a page filled as soon as its rows are read). Invoke raises Step's error, and
     // EAbort when the load was replaced or ended or the editor is going, so the worker stops.
@@ -189,8 +186,7 @@ protected:
     // that has run; Invoke with an empty Step waits for every step handed, raising as well. An
     // overlapped Invoke may also be called from a thread the worker waits for before it ends.
     using TInvoke = std::function<void(const std::function<void()>& Step)>;
-    void StartSteppedLoad(std::function<void(const TInvoke& Invoke)> Work, std::function<void()> Done, bool Overlap = false,
-                          const TLaunch& Launch = {});
+    void StartSteppedLoad(std::function<void(const TInvoke& Invoke)> Work, std::function<void()> Done, bool Overlap = false);
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     // The window's session logs on in the background once the load has ended, or as soon as
