@@ -116,7 +116,7 @@ const bench::TRegister rFind(
         for (int i = 0; i < kLookups; ++i) {
             QMdiSubWindow* found = nullptr;
             for (QMdiSubWindow* sub : FrmMain->MdiArea()->subWindowList())
-                if (sub->widget()->windowTitle() == title) {
+                if (sub->widget() && sub->widget()->windowTitle() == title) {
                     found = sub;
                     break;
                 }

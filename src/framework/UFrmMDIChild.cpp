@@ -120,6 +120,8 @@ TFrmMDIChild::~TFrmMDIChild()
     // The list panel has no owner: a window freed without its close frees it here.
     delete pPanelWindow;
     pPanelWindow = nullptr;
+    // Nor does its frame in the main window stay behind empty, listed among the windows.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->deleteLater();
     // The handlers of a shared session must never reach a freed window.
     if (DM && OraSession1 && OraSession1 != OraSessionMdiChild) {
         if (OraSession1->OnConnectionLost && OraSession1 != DM->OraSessionMain

@@ -269,6 +269,16 @@ TEST_F(MDIChildFixture, PanelNumbersAreNeverReused)
     EXPECT_NE(FrmWindowList->findChild<QLabel*>(QStringLiteral("LWindow_1")), nullptr);
 }
 
+TEST_F(MDIChildFixture, AWindowFreedWithoutItsCloseLeavesNoEmptyFrame)
+{
+    auto* w = Open();
+    QPointer<QMdiSubWindow> sub(Sub(w));
+    ASSERT_TRUE(sub);
+    delete w;
+    ASSERT_TRUE(Gone(sub));
+    for (QMdiSubWindow* s : FrmMain->MdiArea()->subWindowList()) EXPECT_NE(s->widget(), nullptr);
+}
+
 TEST_F(MDIChildFixture, StateIsMirroredOnlyWhileActiveAndSaveForAnyWindow)
 {
     auto* a = Open();
