@@ -19,6 +19,8 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
+#include <QPointer>
 #include <exception>
 #include <mutex>
 #include <vector>
@@ -50,6 +52,22 @@
 #include "platform/vcl/Forms.h"
 
 namespace {
+
+// The table loads run one after another on a thread of their own: they read on the main
+// session, which runs one statement at a time anyway, and what that thread keeps from one load's
+// statements (its heap, the server's memory blocks and word texts it holds per thread) is warm
+// for the next, where a thread of the application's pool would meet each load cold.
+QThreadPool* TableLoadThread()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        // Ended with the application, which waits for a load still running.
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(1);
+        pool->setExpiryTimeout(-1);
+    }
+    return pool;
+}
 
 struct TFieldDef {
     const char* Name;
@@ -1039,7 +1057,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
             if (FPartitionsPage.Made())
                 for (grid::TDBGridEh* g : {DBGridPartitions.Get(), DBGridSubpartitions.Get()}) TDBGridEhHelper::EndLoadingEx(g);
         },
-        true);
+        true, TableLoadThread());
     if (pagesLater) {
         // From the window's first paint: set when the other pages are ready, the grid, the header
         // and the tab bar would be painted once more. The header takes the existing table's

@@ -338,7 +338,7 @@ void TFrmTemplateObjectEditor::StartLogonAfterLoad()
     ConnectWindowSession();
 }
 
-void TFrmTemplateObjectEditor::StartBackgroundLoad(std::function<void()> Work, std::function<void()> Done)
+void TFrmTemplateObjectEditor::StartBackgroundLoad(std::function<void()> Work, std::function<void()> Done, QThreadPool* Pool)
 {
     ++FLoadGeneration;
     bLoadDataComplete = false;
@@ -365,7 +365,7 @@ void TFrmTemplateObjectEditor::StartBackgroundLoad(std::function<void()> Work, s
     // A load still running (one this replaced) ends before the next uses the same queries; its
     // worker waits, not this thread.
     QFuture<void> previous = FPrevious;
-    task->Future = QtConcurrent::run([task, Work, caught, previous]() mutable {
+    task->Future = QtConcurrent::run(Pool ? Pool : QThreadPool::globalInstance(), [task, Work, caught, previous]() mutable {
         previous.waitForFinished();
         try {
             Work();
@@ -379,7 +379,8 @@ void TFrmTemplateObjectEditor::StartBackgroundLoad(std::function<void()> Work, s
     FPrevious = task->Future;
 }
 
-void TFrmTemplateObjectEditor::StartSteppedLoad(std::function<void(const TInvoke& Invoke)> Work, std::function<void()> Done, bool Overlap)
+void TFrmTemplateObjectEditor::StartSteppedLoad(std::function<void(const TInvoke& Invoke)> Work, std::function<void()> Done, bool Overlap,
+                                                QThreadPool* Pool)
 {
     if (!FStepGate) FStepGate = std::make_shared<TStepGate>();
     std::shared_ptr<TStepGate> gate = FStepGate;
@@ -463,7 +464,7 @@ void TFrmTemplateObjectEditor::StartSteppedLoad(std::function<void(const TInvoke
             });
             Work(invoke);
         },
-        std::move(Done));
+        std::move(Done), Pool);
 }
 
 QString TFrmTemplateObjectEditor::RunOnSession(const QString& Text)

@@ -28,6 +28,7 @@
 #include "framework/UFrmMDIChildWithScript.h"
 
 class QPushButton;
+class QThreadPool;
 class QToolBar;
 class QToolButton;
 namespace dac { class TOraQuery; class TOraScript; }
@@ -176,7 +177,8 @@ protected:
     QString RunOnSession(const QString& Text);
     // Runs Work on a worker (it may use only what the editor does not touch meanwhile: its
     // queries on the editor's session), then Done here; either may raise, which is reported.
-    void StartBackgroundLoad(std::function<void()> Work, std::function<void()> Done);
+    // The worker is a thread of Pool, else of the application's pool.
+    void StartBackgroundLoad(std::function<void()> Work, std::function<void()> Done, QThreadPool* Pool = nullptr);
     // A load whose worker hands steps to this thread: Invoke(Step) runs Step here while the
     // worker waits (a page filled as soon as its rows are read). Invoke raises Step's error, and
     // EAbort when the load was replaced or ended or the editor is going, so the worker stops.
@@ -186,7 +188,8 @@ protected:
     // that has run; Invoke with an empty Step waits for every step handed, raising as well. An
     // overlapped Invoke may also be called from a thread the worker waits for before it ends.
     using TInvoke = std::function<void(const std::function<void()>& Step)>;
-    void StartSteppedLoad(std::function<void(const TInvoke& Invoke)> Work, std::function<void()> Done, bool Overlap = false);
+    void StartSteppedLoad(std::function<void(const TInvoke& Invoke)> Work, std::function<void()> Done, bool Overlap = false,
+                          QThreadPool* Pool = nullptr);
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     // The window's session logs on in the background once the load has ended, or as soon as

@@ -787,6 +787,36 @@ TEST_F(TableEditorTest, TheChecksPageFillsWhileTheNextStatementHoldsTheSession)
     EXPECT_FALSE(latch->TimedOut());
 }
 
+// The table loads share one thread: a load held in the server keeps the next editor's load and
+// its own refresh waiting, and once it goes on every one of them fills its pages.
+TEST_F(TableEditorTest, LoadsWaitingBehindAHeldOneAllFill)
+{
+    for (const char* t : {"HLD1", "HLD2"})
+        DM->OraSessionMain->ExecSQL(QStringLiteral("create table %1 (id number primary key, a number)").arg(QLatin1String(t)));
+    const auto latch = Server->BlockNextCall(QStringLiteral("all_indexes"), 5000);
+    const auto open = [](const char* t) {
+        return dynamic_cast<TFrmEditorTable*>(
+            UObjectEditors::OpenObjectEditor(igTable, QStringLiteral("SCOTT"), QLatin1String(t), QString(), false, false, QString()));
+    };
+    TFrmEditorTable* first = open("HLD1");
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(latch->WaitUntilBlocked());
+    TFrmEditorTable* second = open("HLD2");
+    ASSERT_NE(second, nullptr);
+    first->LoadData(false);
+    latch->Release();
+    EXPECT_FALSE(latch->TimedOut());
+    for (TFrmEditorTable* e : {first, second}) {
+        EXPECT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+        EXPECT_EQ(J(Rows(e->MT_Columns, {QStringLiteral("COLUMN_NAME")})), "ID\nA");
+        EXPECT_EQ(e->MT_Indexes->RecordCount(), 1);
+        EXPECT_EQ(e->MT_Keys->RecordCount(), 1);
+        e->HasCloseQuery = false;
+        e->close();
+    }
+    EXPECT_EQ(J(Ui.Texts(QStringLiteral("errorwindow"))), "");
+}
+
 TEST_F(TableEditorTest, ARefusedDbaPrivilegesViewFallsBackToTheAllView)
 {
     DM->OraSessionMain->ExecSQL(QStringLiteral("grant select on orders to public with grant option"));
