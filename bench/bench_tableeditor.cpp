@@ -931,12 +931,12 @@ const bench::TRegister rDataPage(
         static bool made = false;
         bench::SharedSQLWindow();
         TFrmEditorTable::Register();
-        if (!made) bench::MakeBigTable(*DM->OraSessionMain, QStringLiteral("bench_big"));
+        if (!made) bench::MakeBigTable(*DM->OraSessionMain, QStringLiteral("bench_data_page"));
         made = true;
         GData = static_cast<TFrmEditorTable*>(
-            UObjectEditors::OpenObjectEditor(igTable, DM->User, QStringLiteral("BENCH_BIG"), QString(), false, false, QString()));
+            UObjectEditors::OpenObjectEditor(igTable, DM->User, QStringLiteral("BENCH_DATA_PAGE"), QString(), false, false, QString()));
         bench::WaitFor([] { return GData->bLoadDataComplete; });
-        GDataSQL = QStringLiteral("select t.*, t.rowid from %1.BENCH_BIG t").arg(DM->User);
+        GDataSQL = QStringLiteral("select t.*, t.rowid from %1.BENCH_DATA_PAGE t").arg(DM->User);
     },
     [] {
         if (GData->FrmData) GData->FrmData->Query()->Close();

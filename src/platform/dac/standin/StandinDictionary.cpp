@@ -969,12 +969,18 @@ const char* const OtherViews[][2] = {
     // for it (an index a key keeps inside its table's b-tree has none). An index-organised table's
     // b-tree is its top index's segment, as Oracle has it; a LOB column has a segment and an
     // index of one extent each.
-    {"DBA_SEGMENTS", "SELECT O.OWNER AS OWNER, COALESCE(T.INDEX_NAME, O.OBJECT_NAME) AS SEGMENT_NAME, NULL AS PARTITION_NAME,"
+    // The pages are counted once a statement, and the segments and objects meet by their names
+    // through an index the join makes: counted again for each object, a schema of 800 tables
+    // took half a minute. ("materialized" in lower case: upper-case words after AS are aliases.)
+    {"DBA_SEGMENTS", "WITH S AS materialized (SELECT json_extract(value, '$[0]') AS SEG, json_extract(value, '$[1]') AS BYTES,"
+                     " json_extract(value, '$[2]') AS BLOCKS FROM json_each(KS_SEGMENTS())),"
+                     " K AS materialized (SELECT OWNER, OBJECT_NAME, OBJECT_TYPE, OWNER || '.' || OBJECT_NAME AS SEG"
+                     " FROM \"KS$OBJECTS\" WHERE OBJECT_TYPE IN ('TABLE', 'INDEX'))"
+                     " SELECT O.OWNER AS OWNER, COALESCE(T.INDEX_NAME, O.OBJECT_NAME) AS SEGMENT_NAME, NULL AS PARTITION_NAME,"
                      " CASE WHEN T.INDEX_NAME IS NULL THEN O.OBJECT_TYPE ELSE 'INDEX' END AS SEGMENT_TYPE,"
                      " COALESCE((SELECT P.TABLESPACE_NAME FROM \"KS$PHYSICAL\" P WHERE P.OWNER = O.OWNER AND P.NAME = O.OBJECT_NAME"
-                     " AND P.KIND = O.OBJECT_TYPE), 'USERS') AS TABLESPACE_NAME, json_extract(S.value, '$[1]') AS BYTES,"
-                     " json_extract(S.value, '$[2]') AS BLOCKS, 1 AS EXTENTS FROM json_each(KS_SEGMENTS()) S JOIN \"KS$OBJECTS\" O"
-                     " ON O.OWNER || '.' || O.OBJECT_NAME = json_extract(S.value, '$[0]') AND O.OBJECT_TYPE IN ('TABLE', 'INDEX')"
+                     " AND P.KIND = O.OBJECT_TYPE), 'USERS') AS TABLESPACE_NAME, S.BYTES AS BYTES,"
+                     " S.BLOCKS AS BLOCKS, 1 AS EXTENTS FROM S JOIN K O ON O.SEG = S.SEG"
                      " LEFT JOIN \"KS$INDEXES\" T ON O.OBJECT_TYPE = 'TABLE' AND T.TABLE_OWNER = O.OWNER AND T.TABLE_NAME = O.OBJECT_NAME"
                      " AND T.INDEX_TYPE = 'IOT - TOP'"
                      " UNION ALL SELECT OWNER, SEGMENT_NAME, NULL, 'LOBSEGMENT', TABLESPACE_NAME, 65536, 8, 1 FROM \"SYS.DBA_LOBS\""
